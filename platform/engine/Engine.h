@@ -1,0 +1,201 @@
+// The database engine: one MariaDB session (local private server or remote server) with named
+// parameters bound client-side, typed results, procedures, named row locks and classified errors.
+// Everything above the platform reaches the database through this unit.
+#pragma once
+
+#include "platform/rtl/Exception.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+#include <memory>
+
+struct st_mysql;
+struct st_mysql_res;
+
+// What kind of failure an engine error is; later layers decide by class, not by text.
+enum class TEngineErrorClass { None, DuplicateKey, RowLocked, LostConnection, AccessDenied, UnknownObject, Syntax, Other };
+
+// An error reported by the server or the client library. Message() is the server's text with the
+// error number in front ("MariaDB Error #1062: Duplicate entry ..."); ServerText() is the bare text.
+class EEngineError : public Exception
+{
+public:
+    EEngineError(int number, const QString &serverText, const QString &sqlState = QString(),
+                 const QString &sql = QString());
+    // An error of the engine layer itself (not from the server), e.g. a refused row lock.
+    EEngineError(TEngineErrorClass errorClass, const QString &message, const QString &sql = QString());
+
+    int Number() const { return m_number; }
+    QString SqlState() const { return m_sqlState; }
+    TEngineErrorClass ErrorClass() const { return m_class; }
+    QString Sql() const { return m_sql; }
+    QString ServerText() const { return m_serverText; }
+
+    // The class a MariaDB server or client error number belongs to.
+    static TEngineErrorClass ClassOf(int number);
+
+private:
+    int m_number = 0;
+    QString m_serverText;
+    QString m_sqlState;
+    TEngineErrorClass m_class = TEngineErrorClass::Other;
+    QString m_sql;
+};
+
+// Column types as the dataset layer sees them. The engine never produces Currency: every DECIMAL is
+// BCD and its value is the exact decimal text (a QString such as "-12.3400"), never a double.
+enum class TEngineType { Unknown, String, FixedChar, Memo, SmallInt, Integer, LargeInt, AutoInc, Float, Currency, BCD,
+                         Boolean, Date, Time, DateTime, Blob, Bytes };
+
+// Values per type in TEngineResult::Rows (SQL NULL is a null QVariant of the column's type):
+//   String/FixedChar/Memo QString; SmallInt/Integer int; LargeInt/AutoInc qlonglong (BIGINT UNSIGNED
+//   qulonglong); Float double; BCD QString (exact); Boolean bool (TINYINT(1)); Date QDate; Time QTime
+//   (a TIME outside 00:00..23:59:59 stays its text); DateTime QDateTime in local time; Blob/Bytes QByteArray.
+struct TEngineColumn
+{
+    QString Name, OriginDatabase, OriginTable, OriginColumn;
+    TEngineType Type = TEngineType::Unknown;
+    int Size = 0;      // characters of a string column, bytes of a Bytes column
+    int Precision = 0; // digits of a decimal
+    int Scale = 0;     // decimals of a decimal
+    bool PrimaryKey = false, AutoIncrement = false, NotNull = false, Generated = false, Unsigned = false;
+};
+
+struct TEngineResult
+{
+    QVector<TEngineColumn> Columns; // empty for a statement that returns no rows
+    QVector<QVector<QVariant>> Rows;
+    qint64 RowsAffected = 0; // rows matched by UPDATE (not only those changed), inserted or deleted
+    qint64 LastInsertID = 0;
+    bool HasRows() const { return !Columns.isEmpty(); }
+    int ColumnIndex(const QString &name) const; // case-insensitive; -1 when absent
+};
+
+// Parameter values by name, without ':'; names are matched case-insensitively. A ":Name" in the text
+// whose name is not in the map stays as written (so "label:LOOP" in a routine body is untouched).
+using TEngineParams = QVariantMap;
+
+enum class TEngineParamMode { In, Out, InOut };
+
+// One parameter of a stored procedure as the server declares it.
+struct TEngineProcParam
+{
+    QString Name;
+    TEngineParamMode Mode = TEngineParamMode::In;
+    QString DataType; // as declared, e.g. "int(11)", "varchar(50)"
+};
+
+struct TEngineProcResult
+{
+    QList<TEngineResult> Results; // the result sets the procedure returned, in order
+    QVariantMap OutParams;        // OUT and INOUT parameters by their declared name
+};
+
+struct TLocalServerOptions
+{
+    QString DatabaseFolder;  // the server's files live inside it
+    QString Password;        // of the engine user "Administrator"
+    QStringList Databases;   // created with the server files on first use
+};
+
+// One MariaDB session. Not thread-safe: use one connection per thread.
+class TEngineConnection : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultPort = 12010;
+    static inline const QString EngineUser = QStringLiteral("Administrator");
+
+    ~TEngineConnection() override;
+
+    // Starts (or reuses) the private server of the folder and logs on as "Administrator".
+    static std::unique_ptr<TEngineConnection> ConnectLocal(const TLocalServerOptions &options,
+                                                           const QString &database);
+    static std::unique_ptr<TEngineConnection> ConnectRemote(const QString &host, int port, const QString &user,
+                                                            const QString &password, const QString &database);
+
+    // Runs the text (one or several statements) and returns one result per statement.
+    QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
+    // The first result that has rows (or the first result when none has).
+    TEngineResult Query(const QString &sql, const TEngineParams &params = {});
+    // Rows affected by the last statement of the text.
+    qint64 Exec(const QString &sql, const TEngineParams &params = {});
+
+    qint64 LastInsertID() const;
+    void Begin(); // raises when a transaction is already active
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // The procedure's parameters in declaration order (empty when it has none or does not exist).
+    QList<TEngineProcParam> ProcedureParams(const QString &name);
+    // inArgs are the values of the IN and INOUT parameters, in declaration order.
+    TEngineProcResult CallProcedure(const QString &name, const QVariantList &inArgs);
+    // Values of IN and INOUT parameters by name; missing ones are NULL.
+    TEngineProcResult CallProcedure(const QString &name, const TEngineParams &args);
+
+    // Named locks (GET_LOCK): true when taken within timeoutSeconds. The server frees them when the
+    // session ends; ReleaseAllLocks frees every one this session holds.
+    bool GetLock(const QString &name, int timeoutSeconds = 0);
+    void ReleaseLock(const QString &name);
+    void ReleaseAllLocks();
+    QSet<QString> HeldLocks() const { return m_locks; }
+    // The lock name of one row: unique per database, table and ID, at most 64 characters.
+    QString RowLockName(const QString &database, const QString &table, qint64 id) const;
+
+    qint64 ConnectionID() const;
+    bool Ping();
+    bool IsConnected() const;
+    void Close();
+    bool IsLocal() const { return m_local; }
+    QString Host() const { return m_host; }
+    int Port() const { return m_port; }
+    QString LocalFolder() const { return m_folder; }
+    QString ServerVersion() const;
+
+    QString Database() const;
+    void SetDatabase(const QString &database);
+
+    // A literal of the value for SQL text: NULL, numbers bare, booleans 1/0, dates ISO in quotes,
+    // byte arrays X'..', anything else a quoted string with its quotes and backslashes escaped.
+    QString QuoteLiteral(const QVariant &value) const;
+    // "name" with inner double quotes doubled (ANSI_QUOTES is always on).
+    static QString QuoteIdentifier(const QString &name);
+
+    // The text with every :Name of params replaced by its literal; text in quotes, identifiers in
+    // quotes and comments is left alone, and so are "::" and ":=".
+    QString BindParams(const QString &sql, const TEngineParams &params) const;
+    // The distinct parameter names of a text, in order of first use.
+    static QStringList ParamNames(const QString &sql);
+
+    // Generated-column facts are cached per session; DDL through this session clears the cache.
+    void ClearMetadataCache();
+
+private:
+    TEngineConnection();
+    void Open(const QString &host, int port, const QString &socket, const QString &user, const QString &password,
+              const QString &database);
+    [[noreturn]] void Fail(const QString &sql);
+    void ReadColumns(st_mysql_res *res, TEngineResult &result);
+    void FillGenerated(QList<TEngineResult> &results);
+    QList<TEngineResult> Run(const QString &sql);
+
+    st_mysql *m_mysql = nullptr;
+    bool m_lost = false;
+    bool m_local = false;
+    QString m_host;
+    int m_port = 0;
+    QString m_folder;
+    QString m_database;
+    qint64 m_lastInsertID = 0;
+    QSet<QString> m_locks;
+    QHash<QString, QSet<QString>> m_generated; // "db\ntable" -> lower-case generated column names
+    QHash<QString, QList<TEngineProcParam>> m_procParams;
+};
