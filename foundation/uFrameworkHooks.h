@@ -22,5 +22,7 @@ struct TvqUserPrompts
     std::function<void(const QString &message)> ShowMessage;
     // Save-file dialog: answers the chosen path, or '' when cancelled.
     std::function<QString(const QString &title, const QString &filter, const QString &defaultName)> SaveFileName;
+    // The application hint (the status bar's message pane); filled by the application window.
+    std::function<void(const QString &hint)> ApplicationHint;
 };
 TvqUserPrompts &UserPrompts();
