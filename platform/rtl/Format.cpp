@@ -302,6 +302,8 @@ QString Format(const QString &fmt, const QVariantList &args)
             }
             if (t == u'f') {
                 text = QString::number(d, 'f', std::clamp(spec.precision < 0 ? 2 : spec.precision, 0, 18));
+                if (text.startsWith(u'-') && text.toDouble() == 0)
+                    text.remove(0, 1); // no "-0.00"
             } else if (t == u'e') {
                 text = FormatExponent(d, std::clamp(spec.precision < 0 ? 15 : spec.precision, 1, 18));
             } else if (t == u'g') {
