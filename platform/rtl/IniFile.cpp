@@ -61,17 +61,23 @@ void TMemIniFile::SetText(const QString &text)
         lines << text.mid(start);
 
     Section *current = nullptr;
+    qsizetype insertAt = -1; // where a repeated section's lines go; -1 appends
     for (const QString &raw : lines) {
         const QString t = raw.trimmed();
         if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']')) {
             const QString name = t.mid(1, t.size() - 2).trimmed();
             const auto it = m_sectionIndex.constFind(Fold(name));
             if (it != m_sectionIndex.constEnd()) {
-                current = &m_sections[*it]; // a repeated section joins the first
+                // A repeated section joins the first, before the blank lines that end it.
+                current = &m_sections[*it];
+                insertAt = current->lines.size();
+                while (insertAt > 0 && current->lines[insertAt - 1].raw.trimmed().isEmpty())
+                    --insertAt;
             } else {
                 m_sections.append(Section{name, raw, {}, {}});
                 m_sectionIndex.insert(Fold(name), int(m_sections.size() - 1));
                 current = &m_sections.last();
+                insertAt = -1;
             }
             continue;
         }
@@ -87,9 +93,12 @@ void TMemIniFile::SetText(const QString &text)
             m_preamble.append(line);
             continue;
         }
-        current->lines.append(line);
+        qsizetype at = current->lines.size();
+        if (insertAt >= 0)
+            at = insertAt++;
+        current->lines.insert(at, line);
         if (line.isKey && !current->keys.contains(Fold(line.key)))
-            current->keys.insert(Fold(line.key), int(current->lines.size() - 1));
+            current->keys.insert(Fold(line.key), int(at));
     }
 }
 
