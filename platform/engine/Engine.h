@@ -40,6 +40,8 @@ public:
 
     // The class a MariaDB server or client error number belongs to.
     static TEngineErrorClass ClassOf(int number);
+    // "DuplicateKey", "RowLocked", ... for traces and test output.
+    static QString ClassText(TEngineErrorClass errorClass);
 
 private:
     int m_number = 0;

@@ -1,0 +1,1000 @@
+// MariaDB sessions over Connector/C: text protocol, client-side parameter binding, typed results.
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineLocalServer.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <errmsg.h>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <fcntl.h>
+
+namespace {
+
+// Session settings every connection starts with, local or remote.
+const char *const SessionInit = "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci, "
+                                "sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Walks a SQL text and reports each ":Name" outside literals, quoted identifiers and comments.
+// onText gets the stretches between parameters (including the skipped parts).
+template <typename TextFn, typename ParamFn> void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
+{
+    const int n = int(sql.size());
+    int copied = 0;
+    int i = 0;
+    auto skipQuoted = [&](QChar quote, bool backslash) {
+        ++i;
+        while (i < n) {
+            const QChar c = sql.at(i);
+            if (backslash && c == u'\\') {
+                i += 2;
+                continue;
+            }
+            if (c == quote) {
+                if (i + 1 < n && sql.at(i + 1) == quote) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'') {
+            skipQuoted(c, true);
+        } else if (c == u'"' || c == u'`') {
+            skipQuoted(c, false);
+        } else if (c == u'#' ||
+                   (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-' &&
+                    (i + 2 >= n || sql.at(i + 2).isSpace() || sql.at(i + 2).unicode() < 32))) {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else if (c == u':') {
+            if (i + 1 < n && (sql.at(i + 1) == u':' || sql.at(i + 1) == u'=')) {
+                i += 2;
+                continue;
+            }
+            if (i > 0 && sql.at(i - 1) == u':') {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && IsNameChar(sql.at(j)))
+                ++j;
+            if (j == i + 1) {
+                ++i;
+                continue;
+            }
+            const std::optional<QString> literal = onParam(sql.mid(i + 1, j - i - 1));
+            if (literal) {
+                onText(QStringView(sql).mid(copied, i - copied));
+                onText(QStringView(*literal));
+                copied = j;
+            }
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    onText(QStringView(sql).mid(copied));
+}
+
+QString EscapeManually(const QString &s)
+{
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\'': out += QLatin1String("''"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case 0: out += QLatin1String("\\0"); break;
+        case 26: out += QLatin1String("\\Z"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool IsDdl(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(ALTER|CREATE|DROP|RENAME)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+template <typename T> bool ParseNumber(const char *p, unsigned long len, T &out)
+{
+    const auto r = std::from_chars(p, p + len, out);
+    return r.ec == std::errc();
+}
+
+int Digits(const char *p, int count)
+{
+    int v = 0;
+    for (int k = 0; k < count; ++k)
+        v = v * 10 + (p[k] - '0');
+    return v;
+}
+
+// "HH:MM:SS[.ffffff]" into a QTime; false for a time outside one day.
+bool ParseTime(const char *p, unsigned long len, QTime &out)
+{
+    if (len < 8 || p[2] != ':' || p[5] != ':')
+        return false;
+    const int h = Digits(p, 2), m = Digits(p + 3, 2), s = Digits(p + 6, 2);
+    int ms = 0;
+    if (len > 9 && p[8] == '.') {
+        const int frac = int(std::min<unsigned long>(len - 9, 3));
+        ms = Digits(p + 9, frac);
+        for (int k = frac; k < 3; ++k)
+            ms *= 10;
+    }
+    out = QTime(h, m, s, ms);
+    return out.isValid();
+}
+
+enum class TConv { Text, Bytes, Bool, Int, LongLong, ULongLong, Double, Decimal, Date, Time, DateTime, Bits };
+
+struct TColumnReader
+{
+    TConv Conv = TConv::Text;
+    QVariant Null;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// EEngineError
+
+QString EEngineError::ClassText(TEngineErrorClass c)
+{
+    switch (c) {
+    case TEngineErrorClass::None: return QStringLiteral("None");
+    case TEngineErrorClass::DuplicateKey: return QStringLiteral("DuplicateKey");
+    case TEngineErrorClass::RowLocked: return QStringLiteral("RowLocked");
+    case TEngineErrorClass::LostConnection: return QStringLiteral("LostConnection");
+    case TEngineErrorClass::AccessDenied: return QStringLiteral("AccessDenied");
+    case TEngineErrorClass::UnknownObject: return QStringLiteral("UnknownObject");
+    case TEngineErrorClass::Syntax: return QStringLiteral("Syntax");
+    case TEngineErrorClass::Other: return QStringLiteral("Other");
+    }
+    return QString();
+}
+
+EEngineError::EEngineError(int number, const QString &serverText, const QString &sqlState, const QString &sql)
+    : Exception(QStringLiteral("MariaDB Error #%1: %2").arg(number).arg(serverText)), m_number(number),
+      m_serverText(serverText), m_sqlState(sqlState), m_class(ClassOf(number)), m_sql(sql)
+{
+}
+
+EEngineError::EEngineError(TEngineErrorClass errorClass, const QString &message, const QString &sql)
+    : Exception(message), m_serverText(message), m_class(errorClass), m_sql(sql)
+{
+}
+
+TEngineErrorClass EEngineError::ClassOf(int number)
+{
+    switch (number) {
+    case 0:
+        return TEngineErrorClass::None;
+    case ER_DUP_ENTRY:                // 1062
+    case ER_DUP_ENTRY_WITH_KEY_NAME:  // 1586
+    case ER_DUP_KEY:                  // 1022
+        return TEngineErrorClass::DuplicateKey;
+    case ER_LOCK_WAIT_TIMEOUT:        // 1205
+    case ER_LOCK_DEADLOCK:            // 1213
+    case 3572:                        // NOWAIT refused
+        return TEngineErrorClass::RowLocked;
+    case CR_CONNECTION_ERROR:         // 2002
+    case CR_CONN_HOST_ERROR:          // 2003
+    case CR_SERVER_GONE_ERROR:        // 2006
+    case CR_SERVER_LOST:              // 2013
+    case CR_SERVER_LOST_EXTENDED:     // 2055
+    case ER_CONNECTION_KILLED:        // 1927
+    case ER_SERVER_SHUTDOWN:          // 1053
+    case 4031:                        // disconnected after idle time-out
+        return TEngineErrorClass::LostConnection;
+    case ER_DBACCESS_DENIED_ERROR:    // 1044
+    case ER_ACCESS_DENIED_ERROR:      // 1045
+    case ER_TABLEACCESS_DENIED_ERROR: // 1142
+    case ER_COLUMNACCESS_DENIED_ERROR:// 1143
+    case ER_SPECIFIC_ACCESS_DENIED_ERROR: // 1227
+    case ER_PROCACCESS_DENIED_ERROR:  // 1370
+    case 1698:                        // access denied without password
+        return TEngineErrorClass::AccessDenied;
+    case ER_NO_SUCH_TABLE:            // 1146
+    case ER_BAD_FIELD_ERROR:          // 1054
+    case ER_BAD_DB_ERROR:             // 1049
+    case ER_SP_DOES_NOT_EXIST:        // 1305
+    case ER_BAD_TABLE_ERROR:          // 1051
+    case ER_UNKNOWN_TABLE:            // 1109
+    case ER_TRG_DOES_NOT_EXIST:       // 1360
+    case ER_CANT_DROP_FIELD_OR_KEY:   // 1091
+        return TEngineErrorClass::UnknownObject;
+    case ER_PARSE_ERROR:              // 1064
+    case ER_SYNTAX_ERROR:             // 1149
+        return TEngineErrorClass::Syntax;
+    default:
+        return TEngineErrorClass::Other;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TEngineResult
+
+int TEngineResult::ColumnIndex(const QString &name) const
+{
+    for (int i = 0; i < Columns.size(); ++i)
+        if (Columns.at(i).Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TEngineConnection
+
+TEngineConnection::TEngineConnection() = default;
+
+TEngineConnection::~TEngineConnection()
+{
+    Close();
+}
+
+std::unique_ptr<TEngineConnection> TEngineConnection::ConnectLocal(const TLocalServerOptions &options,
+                                                                   const QString &database)
+{
+    std::unique_ptr<TEngineConnection> c(new TEngineConnection);
+    c->m_local = true;
+    c->m_folder = TLocalServer::PathsFor(options.DatabaseFolder).Folder;
+    const QString socket = TLocalServer::Acquire(options);
+    try {
+        c->Open(QString(), 0, socket, EngineUser, options.Password, database);
+    } catch (const EEngineError &e) {
+        if (e.ErrorClass() != TEngineErrorClass::LostConnection)
+            throw;
+        // The server went away between the check and the log-in: start it again once.
+        c->Open(QString(), 0, TLocalServer::Acquire(options, true), EngineUser, options.Password, database);
+    }
+    return c;
+}
+
+std::unique_ptr<TEngineConnection> TEngineConnection::ConnectRemote(const QString &host, int port,
+                                                                    const QString &user, const QString &password,
+                                                                    const QString &database)
+{
+    std::unique_ptr<TEngineConnection> c(new TEngineConnection);
+    c->Open(host.trimmed(), port > 0 ? port : DefaultPort, QString(), user.isEmpty() ? EngineUser : user, password,
+            database);
+    return c;
+}
+
+void TEngineConnection::Open(const QString &host, int port, const QString &socket, const QString &user,
+                             const QString &password, const QString &database)
+{
+    Close();
+    m_mysql = mysql_init(nullptr);
+    if (!m_mysql)
+        throw EEngineError(TEngineErrorClass::Other, QStringLiteral("Out of memory creating a database session"));
+    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(m_mysql, MYSQL_INIT_COMMAND, SessionInit);
+    const unsigned int timeout = 10;
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const my_bool noInfile = 0;
+    mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noInfile);
+    const unsigned int protocol = socket.isEmpty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+
+    const QByteArray h = host.toUtf8(), u = user.toUtf8(), p = password.toUtf8(), d = database.toUtf8(),
+                     s = QFile::encodeName(socket);
+    // Matched rather than changed rows, so an UPDATE that writes the same values still counts its row.
+    const unsigned long flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
+    if (!mysql_real_connect(m_mysql, socket.isEmpty() ? h.constData() : "localhost", u.constData(), p.constData(),
+                            d.isEmpty() ? nullptr : d.constData(), socket.isEmpty() ? unsigned(port) : 0,
+                            socket.isEmpty() ? nullptr : s.constData(), flags)) {
+        const EEngineError e(int(mysql_errno(m_mysql)), QString::fromUtf8(mysql_error(m_mysql)),
+                             QString::fromLatin1(mysql_sqlstate(m_mysql)));
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        throw e;
+    }
+    // Programs started later (QProcess) must not inherit the session, or its locks outlive us.
+    int fd = -1;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SOCKET, &fd) == 0 && fd >= 0)
+        fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    m_lost = false;
+    m_host = socket.isEmpty() ? host : QString();
+    m_port = socket.isEmpty() ? port : 0;
+    m_database = database;
+    m_locks.clear();
+    ClearMetadataCache();
+}
+
+void TEngineConnection::Close()
+{
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+    m_locks.clear();
+}
+
+bool TEngineConnection::IsConnected() const
+{
+    return m_mysql && !m_lost;
+}
+
+bool TEngineConnection::Ping()
+{
+    if (!m_mysql)
+        return false;
+    if (mysql_ping(m_mysql) != 0) {
+        if (EEngineError::ClassOf(int(mysql_errno(m_mysql))) == TEngineErrorClass::LostConnection)
+            m_lost = true;
+        return false;
+    }
+    m_lost = false;
+    return true;
+}
+
+qint64 TEngineConnection::ConnectionID() const
+{
+    return m_mysql ? qint64(mysql_thread_id(m_mysql)) : 0;
+}
+
+QString TEngineConnection::ServerVersion() const
+{
+    return m_mysql ? QString::fromLatin1(mysql_get_server_info(m_mysql)) : QString();
+}
+
+QString TEngineConnection::Database() const
+{
+    if (m_mysql) {
+        // The server reports USE statements through session tracking.
+        const char *schema = nullptr;
+        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SCHEMA, &schema) == 0 && schema)
+            return QString::fromUtf8(schema);
+    }
+    return m_database;
+}
+
+void TEngineConnection::SetDatabase(const QString &database)
+{
+    if (!IsConnected())
+        throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"));
+    if (mysql_select_db(m_mysql, database.toUtf8().constData()) != 0)
+        Fail(QStringLiteral("USE ") + QuoteIdentifier(database));
+    m_database = database;
+}
+
+void TEngineConnection::Fail(const QString &sql)
+{
+    const int number = int(mysql_errno(m_mysql));
+    const EEngineError e(number ? number : CR_UNKNOWN_ERROR,
+                         number ? QString::fromUtf8(mysql_error(m_mysql)) : QStringLiteral("Unknown error"),
+                         QString::fromLatin1(mysql_sqlstate(m_mysql)), sql);
+    if (e.ErrorClass() == TEngineErrorClass::LostConnection)
+        m_lost = true;
+    // Leave the session ready for the next statement.
+    if (!m_lost) {
+        while (mysql_more_results(m_mysql) && mysql_next_result(m_mysql) == 0)
+            if (MYSQL_RES *res = mysql_use_result(m_mysql))
+                mysql_free_result(res);
+    }
+    throw e;
+}
+
+void TEngineConnection::ClearMetadataCache()
+{
+    m_generated.clear();
+    m_procParams.clear();
+}
+
+QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngineParams &params)
+{
+    const QString text = BindParams(sql, params);
+    if (IsDdl(text))
+        ClearMetadataCache();
+    QList<TEngineResult> results = Run(text);
+    FillGenerated(results);
+    return results;
+}
+
+TEngineResult TEngineConnection::Query(const QString &sql, const TEngineParams &params)
+{
+    QList<TEngineResult> results = Execute(sql, params);
+    for (TEngineResult &r : results)
+        if (r.HasRows())
+            return std::move(r);
+    return results.isEmpty() ? TEngineResult() : results.first();
+}
+
+qint64 TEngineConnection::Exec(const QString &sql, const TEngineParams &params)
+{
+    const QList<TEngineResult> results = Execute(sql, params);
+    // A CALL ends with a status result; report the last result that counted rows.
+    for (auto it = results.crbegin(); it != results.crend(); ++it)
+        if (!it->HasRows() && it->RowsAffected != 0)
+            return it->RowsAffected;
+    return results.isEmpty() ? 0 : results.last().RowsAffected;
+}
+
+qint64 TEngineConnection::LastInsertID() const
+{
+    return m_lastInsertID;
+}
+
+QList<TEngineResult> TEngineConnection::Run(const QString &sql)
+{
+    if (!IsConnected())
+        throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"),
+                           QStringLiteral("HY000"), sql);
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0)
+        Fail(sql);
+    QList<TEngineResult> results;
+    int status = 0;
+    do {
+        TEngineResult r;
+        if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
+            ReadColumns(res, r);
+            const int count = int(r.Columns.size());
+            QVector<TColumnReader> readers(count);
+            for (int c = 0; c < count; ++c) {
+                const TEngineColumn &col = r.Columns.at(c);
+                const MYSQL_FIELD *f = mysql_fetch_field_direct(res, unsigned(c));
+                TColumnReader &rd = readers[c];
+                QMetaType type;
+                switch (col.Type) {
+                case TEngineType::Boolean: rd.Conv = TConv::Bool; type = QMetaType::fromType<bool>(); break;
+                case TEngineType::SmallInt:
+                case TEngineType::Integer: rd.Conv = TConv::Int; type = QMetaType::fromType<int>(); break;
+                case TEngineType::LargeInt:
+                case TEngineType::AutoInc:
+                    if (f->type == MYSQL_TYPE_BIT) {
+                        rd.Conv = TConv::Bits;
+                        type = QMetaType::fromType<qulonglong>();
+                    } else if (col.Unsigned && f->type == MYSQL_TYPE_LONGLONG) {
+                        rd.Conv = TConv::ULongLong;
+                        type = QMetaType::fromType<qulonglong>();
+                    } else {
+                        rd.Conv = TConv::LongLong;
+                        type = QMetaType::fromType<qlonglong>();
+                    }
+                    break;
+                case TEngineType::Float: rd.Conv = TConv::Double; type = QMetaType::fromType<double>(); break;
+                case TEngineType::BCD:
+                case TEngineType::Currency: rd.Conv = TConv::Decimal; type = QMetaType::fromType<QString>(); break;
+                case TEngineType::Date: rd.Conv = TConv::Date; type = QMetaType::fromType<QDate>(); break;
+                case TEngineType::Time: rd.Conv = TConv::Time; type = QMetaType::fromType<QTime>(); break;
+                case TEngineType::DateTime: rd.Conv = TConv::DateTime; type = QMetaType::fromType<QDateTime>(); break;
+                case TEngineType::Blob:
+                case TEngineType::Bytes: rd.Conv = TConv::Bytes; type = QMetaType::fromType<QByteArray>(); break;
+                default: rd.Conv = TConv::Text; type = QMetaType::fromType<QString>(); break;
+                }
+                rd.Null = QVariant(type);
+            }
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                const unsigned long *lengths = mysql_fetch_lengths(res);
+                QVector<QVariant> values;
+                values.reserve(count);
+                for (int c = 0; c < count; ++c) {
+                    const char *p = row[c];
+                    const TColumnReader &rd = readers.at(c);
+                    if (!p) {
+                        values.append(rd.Null);
+                        continue;
+                    }
+                    const unsigned long len = lengths[c];
+                    switch (rd.Conv) {
+                    case TConv::Text: values.append(QString::fromUtf8(p, qsizetype(len))); break;
+                    case TConv::Decimal: values.append(QString::fromLatin1(p, qsizetype(len))); break;
+                    case TConv::Bytes: values.append(QByteArray(p, qsizetype(len))); break;
+                    case TConv::Bool: values.append(!(len == 1 && p[0] == '0')); break;
+                    case TConv::Int: {
+                        int v = 0;
+                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
+                        break;
+                    }
+                    case TConv::LongLong: {
+                        qlonglong v = 0;
+                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
+                        break;
+                    }
+                    case TConv::ULongLong: {
+                        qulonglong v = 0;
+                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
+                        break;
+                    }
+                    case TConv::Bits: {
+                        qulonglong v = 0;
+                        for (unsigned long k = 0; k < len; ++k)
+                            v = (v << 8) | static_cast<unsigned char>(p[k]);
+                        values.append(QVariant(v));
+                        break;
+                    }
+                    case TConv::Double: {
+                        double v = 0;
+                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
+                        break;
+                    }
+                    case TConv::Date: {
+                        const QDate d = len >= 10 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
+                        values.append(d.isValid() ? QVariant(d) : rd.Null);
+                        break;
+                    }
+                    case TConv::Time: {
+                        QTime t;
+                        if (ParseTime(p, len, t))
+                            values.append(t);
+                        else
+                            values.append(QString::fromLatin1(p, qsizetype(len)));
+                        break;
+                    }
+                    case TConv::DateTime: {
+                        QTime t;
+                        const QDate d = len >= 19 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
+                        if (d.isValid() && ParseTime(p + 11, len - 11, t))
+                            values.append(QDateTime(d, t));
+                        else
+                            values.append(rd.Null);
+                        break;
+                    }
+                    }
+                }
+                r.Rows.append(std::move(values));
+            }
+            const bool failed = mysql_errno(m_mysql) != 0;
+            mysql_free_result(res);
+            if (failed)
+                Fail(sql);
+            r.RowsAffected = r.Rows.size();
+        } else if (mysql_field_count(m_mysql) == 0) {
+            const my_ulonglong affected = mysql_affected_rows(m_mysql);
+            r.RowsAffected = affected == my_ulonglong(-1) ? 0 : qint64(affected);
+            r.LastInsertID = qint64(mysql_insert_id(m_mysql));
+            if (r.LastInsertID != 0)
+                m_lastInsertID = r.LastInsertID;
+        } else {
+            Fail(sql);
+        }
+        results.append(std::move(r));
+        status = mysql_next_result(m_mysql);
+        if (status > 0)
+            Fail(sql);
+    } while (status == 0);
+    return results;
+}
+
+void TEngineConnection::ReadColumns(st_mysql_res *res, TEngineResult &result)
+{
+    const unsigned int count = mysql_num_fields(res);
+    result.Columns.resize(int(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        const MYSQL_FIELD *f = mysql_fetch_field_direct(res, i);
+        TEngineColumn &c = result.Columns[int(i)];
+        c.Name = QString::fromUtf8(f->name, f->name_length);
+        c.OriginDatabase = QString::fromUtf8(f->db, f->db_length);
+        c.OriginTable = QString::fromUtf8(f->org_table, f->org_table_length);
+        c.OriginColumn = QString::fromUtf8(f->org_name, f->org_name_length);
+        c.PrimaryKey = f->flags & PRI_KEY_FLAG;
+        c.AutoIncrement = f->flags & AUTO_INCREMENT_FLAG;
+        c.NotNull = f->flags & NOT_NULL_FLAG;
+        c.Unsigned = f->flags & UNSIGNED_FLAG;
+        const bool binary = f->charsetnr == 63;
+        int maxLen = 1;
+        if (!binary) {
+            const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f->charsetnr);
+            maxLen = cs && cs->char_maxlen > 0 ? int(cs->char_maxlen) : 4;
+        }
+        switch (f->type) {
+        case MYSQL_TYPE_TINY:
+            c.Type = f->length == 1 ? TEngineType::Boolean : TEngineType::SmallInt;
+            break;
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_YEAR:
+            c.Type = TEngineType::SmallInt;
+            break;
+        case MYSQL_TYPE_INT24:
+            c.Type = TEngineType::Integer;
+            break;
+        case MYSQL_TYPE_LONG:
+            c.Type = c.Unsigned ? TEngineType::LargeInt : TEngineType::Integer;
+            break;
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_BIT:
+            c.Type = TEngineType::LargeInt;
+            break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            c.Type = TEngineType::Float;
+            break;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            c.Type = TEngineType::BCD;
+            c.Scale = int(f->decimals);
+            c.Precision = int(f->length) - (f->decimals > 0 ? 1 : 0) - (c.Unsigned ? 0 : 1);
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            c.Type = TEngineType::Date;
+            break;
+        case MYSQL_TYPE_TIME:
+            c.Type = TEngineType::Time;
+            break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+            c.Type = TEngineType::DateTime;
+            break;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_GEOMETRY:
+            c.Type = binary ? TEngineType::Blob : TEngineType::Memo;
+            break;
+        case MYSQL_TYPE_STRING:
+            if (binary)
+                c.Type = TEngineType::Bytes;
+            else
+                c.Type = (f->flags & (ENUM_FLAG | SET_FLAG)) ? TEngineType::String : TEngineType::FixedChar;
+            c.Size = int(f->length) / maxLen;
+            break;
+        default: // VARCHAR, VAR_STRING, ENUM, SET, JSON, NULL
+            c.Type = binary && f->type != MYSQL_TYPE_NULL ? TEngineType::Bytes : TEngineType::String;
+            c.Size = int(f->length) / maxLen;
+            break;
+        }
+        if (c.AutoIncrement && (c.Type == TEngineType::SmallInt || c.Type == TEngineType::Integer ||
+                                c.Type == TEngineType::LargeInt))
+            c.Type = TEngineType::AutoInc;
+    }
+}
+
+void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
+{
+    auto key = [](const TEngineColumn &c) { return c.OriginDatabase + u'\n' + c.OriginTable; };
+    QStringList missing;
+    for (const TEngineResult &r : results)
+        for (const TEngineColumn &c : r.Columns) {
+            if (c.OriginTable.isEmpty() || c.OriginDatabase.isEmpty() ||
+                c.OriginDatabase.compare(QLatin1String("information_schema"), Qt::CaseInsensitive) == 0 ||
+                c.OriginDatabase.compare(QLatin1String("performance_schema"), Qt::CaseInsensitive) == 0)
+                continue;
+            const QString k = key(c);
+            if (!m_generated.contains(k) && !missing.contains(k))
+                missing.append(k);
+        }
+    if (!missing.isEmpty()) {
+        QStringList pairs;
+        for (const QString &k : missing) {
+            const QStringList parts = k.split(u'\n');
+            pairs.append(QStringLiteral("(%1, %2)").arg(QuoteLiteral(parts.at(0)), QuoteLiteral(parts.at(1))));
+            m_generated.insert(k, {});
+        }
+        const QList<TEngineResult> info =
+            Run(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+                               "WHERE IS_GENERATED = 'ALWAYS' AND (TABLE_SCHEMA, TABLE_NAME) IN (%1)")
+                    .arg(pairs.join(QStringLiteral(", "))));
+        for (const QVector<QVariant> &row : info.first().Rows)
+            m_generated[row.at(0).toString() + u'\n' + row.at(1).toString()].insert(row.at(2).toString().toLower());
+    }
+    for (TEngineResult &r : results)
+        for (TEngineColumn &c : r.Columns) {
+            const auto it = m_generated.constFind(key(c));
+            if (it != m_generated.constEnd() && !it->isEmpty())
+                c.Generated = it->contains(c.OriginColumn.toLower());
+        }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Transactions
+
+void TEngineConnection::Begin()
+{
+    if (InTransaction())
+        throw EEngineError(TEngineErrorClass::Other, QStringLiteral("A transaction is already active"));
+    Run(QStringLiteral("START TRANSACTION"));
+}
+
+void TEngineConnection::Commit()
+{
+    Run(QStringLiteral("COMMIT"));
+}
+
+void TEngineConnection::Rollback()
+{
+    Run(QStringLiteral("ROLLBACK"));
+}
+
+bool TEngineConnection::InTransaction() const
+{
+    if (!IsConnected())
+        return false;
+    unsigned int status = 0;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return false;
+    return status & SERVER_STATUS_IN_TRANS;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Procedures
+
+static QString QualifiedName(const QString &name)
+{
+    QStringList parts;
+    for (const QString &p : name.split(u'.'))
+        parts.append(TEngineConnection::QuoteIdentifier(p.trimmed()));
+    return parts.join(u'.');
+}
+
+QList<TEngineProcParam> TEngineConnection::ProcedureParams(const QString &name)
+{
+    const int dot = int(name.indexOf(u'.'));
+    const QString schema = dot < 0 ? QString() : name.left(dot).trimmed();
+    const QString routine = dot < 0 ? name.trimmed() : name.mid(dot + 1).trimmed();
+    const QString key = (schema.isEmpty() ? Database() : schema) + u'\n' + routine.toLower();
+    const auto cached = m_procParams.constFind(key);
+    if (cached != m_procParams.constEnd())
+        return *cached;
+    const QList<TEngineResult> rows =
+        Run(QStringLiteral("SELECT PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER FROM information_schema.PARAMETERS "
+                           "WHERE SPECIFIC_SCHEMA = %1 AND SPECIFIC_NAME = %2 AND ROUTINE_TYPE = 'PROCEDURE' "
+                           "ORDER BY ORDINAL_POSITION")
+                .arg(schema.isEmpty() ? QStringLiteral("DATABASE()") : QuoteLiteral(schema), QuoteLiteral(routine)));
+    QList<TEngineProcParam> params;
+    for (const QVector<QVariant> &row : rows.first().Rows) {
+        TEngineProcParam p;
+        p.Name = row.at(0).toString();
+        const QString mode = row.at(1).toString().toUpper();
+        p.Mode = mode == QLatin1String("OUT")     ? TEngineParamMode::Out
+                 : mode == QLatin1String("INOUT") ? TEngineParamMode::InOut
+                                                  : TEngineParamMode::In;
+        p.DataType = row.at(2).toString();
+        params.append(p);
+    }
+    m_procParams.insert(key, params);
+    return params;
+}
+
+TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const QVariantList &inArgs)
+{
+    const QList<TEngineProcParam> declared = ProcedureParams(name);
+    TEngineParams args;
+    int next = 0;
+    for (const TEngineProcParam &p : declared)
+        if (p.Mode != TEngineParamMode::Out && next < inArgs.size())
+            args.insert(p.Name, inArgs.at(next++));
+    if (declared.isEmpty() && !inArgs.isEmpty()) {
+        // Unknown to the catalog: pass the values as they are and let the server answer.
+        QStringList literals;
+        for (const QVariant &v : inArgs)
+            literals.append(QuoteLiteral(v));
+        TEngineProcResult out;
+        for (TEngineResult &r : Execute(QStringLiteral("CALL %1(%2)").arg(QualifiedName(name), literals.join(u','))))
+            if (r.HasRows())
+                out.Results.append(std::move(r));
+        return out;
+    }
+    return CallProcedure(name, args);
+}
+
+TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const TEngineParams &args)
+{
+    const QList<TEngineProcParam> declared = ProcedureParams(name);
+    QHash<QString, QVariant> byName;
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        byName.insert(it.key().toLower(), it.value());
+
+    QStringList callArgs, declares, outNames;
+    int outs = 0;
+    for (const TEngineProcParam &p : declared) {
+        const QVariant value = byName.value(p.Name.toLower());
+        if (p.Mode == TEngineParamMode::In) {
+            callArgs.append(QuoteLiteral(value));
+            continue;
+        }
+        // OUT values come back through local variables of their declared type.
+        const QString var = QStringLiteral("halden_out_%1").arg(++outs);
+        declares.append(QStringLiteral("DECLARE %1 %2%3;")
+                            .arg(var, p.DataType,
+                                 p.Mode == TEngineParamMode::InOut ? QStringLiteral(" DEFAULT ") + QuoteLiteral(value)
+                                                                   : QString()));
+        callArgs.append(var);
+        outNames.append(p.Name);
+    }
+    QString sql = QStringLiteral("CALL %1(%2)").arg(QualifiedName(name), callArgs.join(QStringLiteral(", ")));
+    if (outs > 0) {
+        QStringList vars;
+        for (int i = 1; i <= outs; ++i)
+            vars.append(QStringLiteral("halden_out_%1").arg(i));
+        sql = QStringLiteral("BEGIN NOT ATOMIC %1 %2; SELECT %3; END")
+                  .arg(declares.join(u' '), sql, vars.join(QStringLiteral(", ")));
+    }
+    QList<TEngineResult> results = Execute(sql);
+    TEngineProcResult out;
+    int lastRows = -1;
+    for (int i = 0; i < results.size(); ++i)
+        if (results.at(i).HasRows())
+            lastRows = i;
+    for (int i = 0; i < results.size(); ++i) {
+        if (!results.at(i).HasRows())
+            continue;
+        if (outs > 0 && i == lastRows) {
+            const TEngineResult &r = results.at(i);
+            for (int k = 0; k < outNames.size() && k < r.Columns.size(); ++k)
+                out.OutParams.insert(outNames.at(k), r.Rows.isEmpty() ? QVariant() : r.Rows.first().at(k));
+        } else {
+            out.Results.append(std::move(results[i]));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Named locks
+
+bool TEngineConnection::GetLock(const QString &name, int timeoutSeconds)
+{
+    const TEngineResult r =
+        Run(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(QuoteLiteral(name)).arg(std::max(0, timeoutSeconds)))
+            .first();
+    const bool taken = !r.Rows.isEmpty() && r.Rows.first().first().toLongLong() == 1;
+    if (taken)
+        m_locks.insert(name);
+    return taken;
+}
+
+void TEngineConnection::ReleaseLock(const QString &name)
+{
+    m_locks.remove(name);
+    if (IsConnected())
+        Run(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(QuoteLiteral(name)));
+}
+
+void TEngineConnection::ReleaseAllLocks()
+{
+    m_locks.clear();
+    if (IsConnected())
+        Run(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"));
+}
+
+QString TEngineConnection::RowLockName(const QString &database, const QString &table, qint64 id) const
+{
+    const QString db = database.isEmpty() ? Database() : database;
+    const QString name = QStringLiteral("%1.%2.%3").arg(db, table).arg(id);
+    if (name.size() <= 64)
+        return name;
+    // Long names: the server refuses lock names over 64 characters.
+    const QByteArray hash =
+        QCryptographicHash::hash((db + u'.' + table).toUtf8(), QCryptographicHash::Md5).toHex();
+    return QStringLiteral("row:%1.%2").arg(QString::fromLatin1(hash)).arg(id);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Literals and parameters
+
+QString TEngineConnection::QuoteIdentifier(const QString &name)
+{
+    QString out = name;
+    out.replace(u'"', QLatin1String("\"\""));
+    return u'"' + out + u'"';
+}
+
+QString TEngineConnection::QuoteLiteral(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return QStringLiteral("NULL");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? u'\'' + d.toString(QStringLiteral("yyyy-MM-dd")) + u'\'' : QStringLiteral("NULL");
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? u'\'' + t.toString(QStringLiteral("HH:mm:ss.zzz")) + u'\'' : QStringLiteral("NULL");
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QStringLiteral("NULL");
+        const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+        return u'\'' + local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\'';
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        return QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + u'\'';
+    }
+    default:
+        break;
+    }
+    if (!value.canConvert<QString>())
+        throw EEngineError(TEngineErrorClass::Other,
+                           QStringLiteral("A value of type %1 cannot be passed to the database")
+                               .arg(QString::fromLatin1(value.typeName())));
+    const QString s = value.toString();
+    if (!m_mysql)
+        return u'\'' + EscapeManually(s) + u'\'';
+    const QByteArray utf8 = s.toUtf8();
+    QByteArray buffer(utf8.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(m_mysql, buffer.data(), utf8.constData(), utf8.size());
+    if (n == static_cast<unsigned long>(-1))
+        return u'\'' + EscapeManually(s) + u'\'';
+    return u'\'' + QString::fromUtf8(buffer.constData(), qsizetype(n)) + u'\'';
+}
+
+QString TEngineConnection::BindParams(const QString &sql, const TEngineParams &params) const
+{
+    if (params.isEmpty())
+        return sql;
+    QHash<QString, QString> literals;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QString key = it.key();
+        if (key.startsWith(u':'))
+            key.remove(0, 1);
+        literals.insert(key.toLower(), QuoteLiteral(it.value()));
+    }
+    QString out;
+    out.reserve(sql.size() + 64);
+    ScanParams(
+        sql, [&](QStringView text) { out += text; },
+        [&](const QString &name) -> std::optional<QString> {
+            const auto it = literals.constFind(name.toLower());
+            if (it == literals.constEnd())
+                return std::nullopt;
+            return *it;
+        });
+    return out;
+}
+
+QStringList TEngineConnection::ParamNames(const QString &sql)
+{
+    QStringList names;
+    ScanParams(
+        sql, [](QStringView) {},
+        [&](const QString &name) -> std::optional<QString> {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            return std::nullopt;
+        });
+    return names;
+}

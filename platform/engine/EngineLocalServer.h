@@ -1,0 +1,42 @@
+// The private MariaDB server of a database folder, shared by every program that opens the folder.
+//
+// Each program using the folder holds a shared flock on "clients.lock" for as long as it uses the server
+// (the kernel drops it when the program ends, however it ends). A small supervising shell script holds
+// "watchdog.lock", starts mariadbd as its child and stops it as soon as it can take "clients.lock"
+// exclusively, i.e. when no program uses the server any more. "start.lock" serialises starting. A server
+// left without its supervisor is adopted by a new one; a crashed server is started again on next use.
+#pragma once
+
+#include "platform/engine/Engine.h"
+
+#include <QString>
+
+class TLocalServer
+{
+public:
+    struct TPaths
+    {
+        QString Folder;   // absolute database folder
+        QString DataDir;  // the server's data directory
+        QString Socket;   // in the folder, or a short path in the run-time folder when the folder's is too long
+        QString PidFile, ErrorLog, Config, Watchdog;
+        QString ClientsLock, StartLock, WatchdogLock;
+    };
+
+    static TPaths PathsFor(const QString &folder);
+
+    // Makes sure the folder's server runs (creating its files, the engine user and the databases on first
+    // use) and registers this program as one of its users until Release or exit. Returns the socket path.
+    // verify checks the socket itself instead of trusting a live supervisor and pid (after a failed log-in).
+    static QString Acquire(const TLocalServerOptions &options, bool verify = false);
+    // This program stops using the folder's server; it stops once no other program uses it.
+    static void Release(const QString &folder);
+    // Waits until the folder's server and its supervisor have ended; false on time-out.
+    static bool WaitStopped(const QString &folder, int timeoutMs);
+    // True while a supervised server of the folder is accepting connections.
+    static bool IsRunning(const QString &folder);
+    // Process ID from the server's pid file, 0 when none.
+    static qint64 ServerProcessID(const QString &folder);
+    // The hash the server stores for a password of the engine user.
+    static QString NativePasswordHash(const QString &password);
+};
