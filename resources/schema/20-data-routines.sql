@@ -1,0 +1,173 @@
+-- Functions and procedures of the data database. They come before the tables because
+-- every table's ID trigger calls UID(). Bodies name the data database's own tables
+-- unqualified: a routine runs with its own database as the default.
+-- Statements end at a line holding only $$ (see README.md).
+
+SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'
+$$
+
+-- The row lock on the active generator row is held until commit, so two sessions
+-- can never be handed the same value.
+CREATE FUNCTION IF NOT EXISTS {DATA}."UID"() RETURNS INT
+  NOT DETERMINISTIC MODIFIES SQL DATA
+  COMMENT 'Next unique ID from the active UIDGenerator row of the system database'
+BEGIN
+  DECLARE vRow INT DEFAULT NULL;
+  DECLARE vNext INT DEFAULT NULL;
+  DECLARE vMax INT DEFAULT NULL;
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
+  SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
+    FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
+  IF vRow IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No UID range: the UIDGenerator table is empty';
+  END IF;
+  IF vNext >= vMax THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'UID range exhausted: add a new UIDGenerator row';
+  END IF;
+  UPDATE {SYSTEMDB}."UIDGenerator"
+    SET "UID" = vNext + 1, "FewRecordsRemain" = (vMax - (vNext + 1) < 1000)
+    WHERE "ID" = vRow;
+  RETURN vNext;
+END
+$$
+
+CREATE PROCEDURE IF NOT EXISTS {DATA}."UID"(OUT "NewUID" INT)
+  MODIFIES SQL DATA
+  COMMENT 'Next unique ID as an output parameter'
+BEGIN
+  SET "NewUID" = "UID"();
+END
+$$
+
+-- The counter row stays locked until commit, so numbers are never handed out twice.
+CREATE FUNCTION IF NOT EXISTS {DATA}."OID"("aTable" VARCHAR(60) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin)
+  RETURNS INT
+  NOT DETERMINISTIC MODIFIES SQL DATA
+  COMMENT 'Next ordinal number of a table or counter key, starting at 1'
+BEGIN
+  DECLARE vNext INT DEFAULT NULL;
+  INSERT INTO "OIDCounters" ("TableName", "LastOID") VALUES ("aTable", 1)
+    ON DUPLICATE KEY UPDATE "LastOID" = "LastOID" + 1;
+  SELECT "LastOID" INTO vNext FROM "OIDCounters" WHERE "TableName" = "aTable";
+  RETURN vNext;
+END
+$$
+
+CREATE FUNCTION IF NOT EXISTS {DATA}."TypeID"("aName" VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS INT
+  NOT DETERMINISTIC READS SQL DATA
+  COMMENT 'ID of the Types row of exactly that name, lowest ID first; NULL when none'
+BEGIN
+  RETURN (SELECT MIN("ID") FROM "Types"
+          WHERE "Name" = "aName" AND BINARY "Name" = BINARY "aName");
+END
+$$
+
+CREATE FUNCTION IF NOT EXISTS {DATA}."StatusID"("aName" VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS INT
+  NOT DETERMINISTIC READS SQL DATA
+  COMMENT 'ID of the Status row of exactly that name, else the lowest ID whose name contains it'
+BEGIN
+  DECLARE vID INT DEFAULT NULL;
+  IF "aName" IS NULL OR "aName" = '' THEN
+    RETURN NULL;
+  END IF;
+  SET vID = (SELECT MIN("ID") FROM "Status"
+             WHERE "Name" = "aName" AND BINARY "Name" = BINARY "aName");
+  IF vID IS NULL THEN
+    SET vID = (SELECT MIN("ID") FROM "Status" WHERE LOCATE("aName", "Name") > 0);
+  END IF;
+  RETURN vID;
+END
+$$
+
+CREATE FUNCTION IF NOT EXISTS {DATA}."YearMonth"("d" DATE) RETURNS INT
+  DETERMINISTIC NO SQL
+  COMMENT 'Year and month as YYYYMM'
+RETURN EXTRACT(YEAR_MONTH FROM "d")
+$$
+
+-- This system exchanges no update files between servers; a run is recorded in the
+-- edit history against the person who started it, and the summaries read from there.
+CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_Execute"(IN "aAuthorID" INT)
+  MODIFIES SQL DATA
+  COMMENT 'Applies waiting updates and records the run'
+BEGIN
+  IF "aAuthorID" > 0 THEN
+    INSERT INTO "EditHistory" ("LinkID", "AuthorID", "StatusID", "LinkTable", "ChangeType")
+      VALUES ("aAuthorID", "aAuthorID", NULL, 'People', 'EXEC');
+  END IF;
+END
+$$
+
+-- The summary views are computed when read, so there is nothing to compile first.
+CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_LogUpdatesWaiting"()
+  READS SQL DATA
+  COMMENT 'Prepares the UpdatesWaitingSummary view'
+BEGIN
+END
+$$
+
+CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_LogUpdatesSaved"()
+  READS SQL DATA
+  COMMENT 'Prepares the UpdatesSavedSummary view'
+BEGIN
+END
+$$
+
+CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_LatestTiming"()
+  READS SQL DATA
+  COMMENT 'Latest edit-history IDs and times per user over the last day'
+BEGIN
+  SELECT "AuthorID", MIN("ID") AS "MinID", MAX("ID") AS "MaxID",
+         COUNT(*) AS "Changes", MAX("DateCreated") AS "LatestChange"
+    FROM "EditHistory"
+    WHERE "DateCreated" > CURRENT_TIMESTAMP - INTERVAL 1 DAY
+    GROUP BY "AuthorID"
+    ORDER BY MAX("DateCreated") DESC;
+END
+$$
+
+-- Rebuilds each single-column foreign-key index whose comment holds "Parent" with that
+-- word removed; the constraint stays in place and enforced.
+CREATE PROCEDURE IF NOT EXISTS {DATA}."ResetConstraintsRemovingParent"(
+    IN "aTableName" VARCHAR(60) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  MODIFIES SQL DATA
+  COMMENT 'Removes the word Parent from the foreign-key descriptions of a table'
+BEGIN
+  DECLARE vDone INT DEFAULT 0;
+  DECLARE vIndex VARCHAR(64);
+  DECLARE vColumn VARCHAR(64);
+  DECLARE vComment VARCHAR(1024);
+  DECLARE cIndexes CURSOR FOR
+    SELECT s."INDEX_NAME", s."COLUMN_NAME", s."INDEX_COMMENT"
+      FROM information_schema."STATISTICS" s
+      WHERE s."TABLE_SCHEMA" = DATABASE() AND s."TABLE_NAME" = "aTableName"
+        AND s."SEQ_IN_INDEX" = 1 AND s."INDEX_NAME" <> 'PRIMARY'
+        AND LOCATE(BINARY 'Parent', s."INDEX_COMMENT") > 0
+        AND NOT EXISTS (SELECT 1 FROM information_schema."STATISTICS" s2
+                        WHERE s2."TABLE_SCHEMA" = s."TABLE_SCHEMA" AND s2."TABLE_NAME" = s."TABLE_NAME"
+                          AND s2."INDEX_NAME" = s."INDEX_NAME" AND s2."SEQ_IN_INDEX" = 2)
+        AND EXISTS (SELECT 1 FROM information_schema."KEY_COLUMN_USAGE" k
+                    WHERE k."TABLE_SCHEMA" = s."TABLE_SCHEMA" AND k."TABLE_NAME" = s."TABLE_NAME"
+                      AND k."COLUMN_NAME" = s."COLUMN_NAME" AND k."REFERENCED_TABLE_NAME" IS NOT NULL);
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET vDone = 1;
+  OPEN cIndexes;
+  read_loop: LOOP
+    FETCH cIndexes INTO vIndex, vColumn, vComment;
+    IF vDone = 1 THEN
+      LEAVE read_loop;
+    END IF;
+    SET @ResetConstraintsSQL =
+      'ALTER TABLE "' || REPLACE("aTableName", '"', '""') || '"'
+      || ' DROP INDEX "' || REPLACE(vIndex, '"', '""') || '"'
+      || ', ADD INDEX "' || REPLACE(vIndex, '"', '""') || '" ("' || REPLACE(vColumn, '"', '""') || '")'
+      || ' COMMENT ' || QUOTE(TRIM(REPLACE(vComment, 'Parent', '')));
+    PREPARE stmt FROM @ResetConstraintsSQL;
+    EXECUTE stmt;
+    DEALLOCATE PREPARE stmt;
+  END LOOP;
+  CLOSE cIndexes;
+  SET @ResetConstraintsSQL = NULL;
+END
+$$
