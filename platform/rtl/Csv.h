@@ -14,7 +14,7 @@ QString CsvLine(const QStringList &cells, QChar delimiter = u',');
 
 class TCsvWriter
 {
-public:
+  public:
     explicit TCsvWriter(QChar delimiter = u',');
     ~TCsvWriter(); // without a successful Close() the target file is left as it was
     TCsvWriter(const TCsvWriter &) = delete;
@@ -26,7 +26,7 @@ public:
     bool Close();
     QString ErrorText() const { return m_error; }
 
-private:
+  private:
     bool Fail(const QString &text);
 
     QChar m_delimiter;

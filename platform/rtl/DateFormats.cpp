@@ -64,14 +64,29 @@ QString FromQtPattern(const QString &qt, bool widenYear)
         const char16_t u = c.unicode();
         QString piece;
         switch (u) {
-        case u'd': piece = QString(std::min<qsizetype>(run, 4), u'd'); break;
-        case u'M': piece = QString(std::min<qsizetype>(run, 4), u'm'); break;
-        case u'y': piece = run <= 2 ? (widenYear ? QStringLiteral("yyyy") : QStringLiteral("yy")) : QStringLiteral("yyyy"); break;
+        case u'd':
+            piece = QString(std::min<qsizetype>(run, 4), u'd');
+            break;
+        case u'M':
+            piece = QString(std::min<qsizetype>(run, 4), u'm');
+            break;
+        case u'y':
+            piece = run <= 2 ? (widenYear ? QStringLiteral("yyyy") : QStringLiteral("yy"))
+                             : QStringLiteral("yyyy");
+            break;
         case u'h':
-        case u'H': piece = run == 1 ? QStringLiteral("h") : QStringLiteral("hh"); break;
-        case u'm': piece = run == 1 ? QStringLiteral("n") : QStringLiteral("nn"); break;
-        case u's': piece = run == 1 ? QStringLiteral("s") : QStringLiteral("ss"); break;
-        case u'z': piece = run == 1 ? QStringLiteral("z") : QStringLiteral("zzz"); break;
+        case u'H':
+            piece = run == 1 ? QStringLiteral("h") : QStringLiteral("hh");
+            break;
+        case u'm':
+            piece = run == 1 ? QStringLiteral("n") : QStringLiteral("nn");
+            break;
+        case u's':
+            piece = run == 1 ? QStringLiteral("s") : QStringLiteral("ss");
+            break;
+        case u'z':
+            piece = run == 1 ? QStringLiteral("z") : QStringLiteral("zzz");
+            break;
         case u'a':
         case u'A':
             piece = QStringLiteral("ampm");
@@ -148,8 +163,8 @@ QString Two(int v)
     return QString::number(v).rightJustified(2, u'0');
 }
 
-void Render(QString &out, const QString &pattern, const QDate &date, const QTime &time, const TFormatSettings &fs,
-            int depth)
+void Render(QString &out, const QString &pattern, const QDate &date, const QTime &time,
+            const TFormatSettings &fs, int depth)
 {
     if (depth > 2)
         return;
@@ -161,7 +176,9 @@ void Render(QString &out, const QString &pattern, const QDate &date, const QTime
             ++k;
         return k;
     };
-    auto name = [](const QStringList &names, int index) { return index >= 0 && index < names.size() ? names[index] : QString(); };
+    auto name = [](const QStringList &names, int index) {
+        return index >= 0 && index < names.size() ? names[index] : QString();
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = pattern[i];
         const char16_t u = c.toLower().unicode();
@@ -262,7 +279,8 @@ void Render(QString &out, const QString &pattern, const QDate &date, const QTime
             out += k == 1 ? QString::number(time.second()) : Two(time.second());
             break;
         case u'z':
-            out += k < 3 ? QString::number(time.msec()) : QString::number(time.msec()).rightJustified(3, u'0');
+            out +=
+                k < 3 ? QString::number(time.msec()) : QString::number(time.msec()).rightJustified(3, u'0');
             break;
         case u't':
             Render(out, k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, date, time, fs, depth + 1);
@@ -383,9 +401,11 @@ bool ParseLocal(const QString &text, QDateTime &value, const QString &order, con
     const QString marker = m.captured(8);
     if (!marker.isEmpty()) {
         const bool am = marker.compare(fs.TimeAMString, Qt::CaseInsensitive) == 0 ||
-                        marker.compare(u"am", Qt::CaseInsensitive) == 0 || marker.compare(u"a", Qt::CaseInsensitive) == 0;
+                        marker.compare(u"am", Qt::CaseInsensitive) == 0 ||
+                        marker.compare(u"a", Qt::CaseInsensitive) == 0;
         const bool pm = marker.compare(fs.TimePMString, Qt::CaseInsensitive) == 0 ||
-                        marker.compare(u"pm", Qt::CaseInsensitive) == 0 || marker.compare(u"p", Qt::CaseInsensitive) == 0;
+                        marker.compare(u"pm", Qt::CaseInsensitive) == 0 ||
+                        marker.compare(u"p", Qt::CaseInsensitive) == 0;
         if ((!am && !pm) || hour < 1 || hour > 12)
             return false;
         hour = hour % 12 + (pm ? 12 : 0);

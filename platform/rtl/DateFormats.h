@@ -29,7 +29,7 @@ struct TFormatSettings
     QStringList LongDayNames;
 };
 
-TFormatSettings FormatSettings(); // the system's
+TFormatSettings FormatSettings();     // the system's
 TFormatSettings FormatSettingsEnGB(); // dd/mm/yyyy, hh:nn:ss, English names
 
 QString ShortDateFormat();

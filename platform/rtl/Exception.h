@@ -9,13 +9,13 @@
 
 class Exception : public std::exception
 {
-public:
+  public:
     explicit Exception(const QString &message);
     QString Message() const { return m_message; }
     // UTF-8 form of Message(), valid for the exception's lifetime.
     const char *what() const noexcept override;
 
-private:
+  private:
     QString m_message;
     QByteArray m_utf8;
 };
@@ -23,14 +23,14 @@ private:
 // A value could not be converted (bad number, date, colour, format argument).
 class EConvertError : public Exception
 {
-public:
+  public:
     using Exception::Exception;
 };
 
 // The silent abort: handlers that show errors must let this one pass without a message.
 class EAbort : public Exception
 {
-public:
+  public:
     EAbort();
     using Exception::Exception;
 };

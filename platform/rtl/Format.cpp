@@ -315,7 +315,8 @@ QString Format(const QString &fmt, const QVariantList &args)
                 const QString rounded = QString::number(d, 'f', decimals);
                 if (rounded.toDouble() == 0)
                     d = 0.0;
-                text = t == u'n' ? loc.toString(d, 'f', decimals) : loc.toCurrencyString(d, QString(), decimals);
+                text =
+                    t == u'n' ? loc.toString(d, 'f', decimals) : loc.toCurrencyString(d, QString(), decimals);
             }
             break;
         }

@@ -105,9 +105,7 @@ void TMemIniFile::SetText(const QString &text)
 QString TMemIniFile::Text() const
 {
     QStringList out;
-    auto put = [&](const Line &line) {
-        out << (line.changed ? line.key + u'=' + line.value : line.raw);
-    };
+    auto put = [&](const Line &line) { out << (line.changed ? line.key + u'=' + line.value : line.raw); };
     for (const Line &line : m_preamble)
         put(line);
     for (const Section &s : m_sections) {
@@ -174,7 +172,8 @@ void TMemIniFile::ReindexSections()
         m_sectionIndex.insert(Fold(m_sections[i].name), i);
 }
 
-QString TMemIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+QString TMemIniFile::ReadString(const QString &section, const QString &ident,
+                                const QString &defaultValue) const
 {
     const Line *line = FindLine(section, ident);
     return line ? line->value : defaultValue;
@@ -203,11 +202,11 @@ double TMemIniFile::ReadFloat(const QString &section, const QString &ident, doub
 }
 
 QDateTime TMemIniFile::ReadDateTime(const QString &section, const QString &ident,
-                                     const QDateTime &defaultValue) const
+                                    const QDateTime &defaultValue) const
 {
     QDateTime value;
     return TryStrToDateTime(ReadString(section, ident, QString()), value, FormatSettings()) ? value
-                                                                                              : defaultValue;
+                                                                                            : defaultValue;
 }
 
 void TMemIniFile::WriteString(const QString &section, const QString &ident, const QString &value)

@@ -13,7 +13,7 @@
 
 class TMemIniFile
 {
-public:
+  public:
     TMemIniFile() = default;
 
     void SetText(const QString &text);
@@ -46,11 +46,11 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
 
-private:
+  private:
     struct Line
     {
-        QString raw;      // the text as read; empty once rewritten
-        QString key;      // empty for comments, blank lines and other text
+        QString raw; // the text as read; empty once rewritten
+        QString key; // empty for comments, blank lines and other text
         QString value;
         bool isKey = false;
         bool changed = false;
@@ -58,7 +58,7 @@ private:
     struct Section
     {
         QString name;
-        QString header;   // the "[Name]" line as read
+        QString header; // the "[Name]" line as read
         QList<Line> lines;
         QHash<QString, int> keys; // folded key -> first line holding it
     };

@@ -10,23 +10,18 @@
 #include <QStringList>
 #include <QVariant>
 
-enum TDuplicates
-{
-    dupIgnore,
-    dupAccept,
-    dupError
-};
+enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 // Index out of bounds, duplicate refused, change not allowed on a sorted list.
 class EStringListError : public Exception
 {
-public:
+  public:
     using Exception::Exception;
 };
 
 class TStringList
 {
-public:
+  public:
     TStringList() = default;
     explicit TStringList(const QStringList &strings);
     QStringList ToStringList() const;
@@ -98,7 +93,7 @@ public:
     // is one quote; unquoted blanks separate items unless StrictDelimiter.
     void SetDelimitedText(const QString &text);
 
-private:
+  private:
     struct Item
     {
         QString string;

@@ -76,7 +76,7 @@ TEST(DateFormats, SeparatorsComeFromTheSettings)
 
 class SystemLocale : public ::testing::Test
 {
-protected:
+  protected:
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 };
 
@@ -105,7 +105,8 @@ TEST_F(SystemLocale, PatternsFollowTheLocale)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(TimeToStr(QTime(14, 7, 9)), "2:07:09 PM");
     EXPECT_EQ(DateTimeToStr(Stamp), "3/5/2024 2:07:09 PM");
-    EXPECT_EQ(StrToDateTime("3/5/2024 2:07 PM", FormatSettings()), QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    EXPECT_EQ(StrToDateTime("3/5/2024 2:07 PM", FormatSettings()),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
 }
 
 TEST(DateFormats, StrToDateTimeReadsEnGBAndIso)

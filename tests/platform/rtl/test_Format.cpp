@@ -23,7 +23,7 @@ void PrintTo(const Case &c, std::ostream *os)
 
 class FormatTest : public ::testing::TestWithParam<Case>
 {
-protected:
+  protected:
     // %n and %m follow the default locale; pin it so the rows are exact.
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
@@ -79,7 +79,9 @@ const Case Cases[] = {
     {"money_negative", "%m", {-1234.5}, QStringLiteral("(\u00a31,234.50)")},
     {"money_precision", "%.0m", {12.4}, QStringLiteral("\u00a312")},
     {"infinite", "%f", {std::numeric_limits<double>::infinity()}, "INF"},
-    {"pointer", "%p", {QVariant::fromValue(reinterpret_cast<void *>(0x1234))},
+    {"pointer",
+     "%p",
+     {QVariant::fromValue(reinterpret_cast<void *>(0x1234))},
      QString("1234").rightJustified(int(sizeof(void *) * 2), u'0')},
     {"text_of_number", "%s", {42}, "42"},
     {"text_of_invalid_is_empty", "[%s]", {QVariant()}, "[]"},

@@ -29,7 +29,12 @@ TEST(MemIniFile, GoldenRoundTripIsLossFree)
 
 TEST(MemIniFile, RoundTripEdgeTexts)
 {
-    const char *rows[] = {"", ";only a comment\n", "\n\n[A]\n\n", "[A]\r\nk=v\r\n", "[A]\rk=v", "key=before any section\n[A]\n"};
+    const char *rows[] = {"",
+                          ";only a comment\n",
+                          "\n\n[A]\n\n",
+                          "[A]\r\nk=v\r\n",
+                          "[A]\rk=v",
+                          "key=before any section\n[A]\n"};
     for (const char *row : rows) {
         SCOPED_TRACE(row);
         TMemIniFile ini;
@@ -42,7 +47,7 @@ TEST(MemIniFile, ReadsWhatTheTextHolds)
 {
     TMemIniFile ini;
     ini.SetText(ReadData(QStringLiteral("ini_roundtrip.ini")));
-    EXPECT_EQ(ini.ReadString("DATABASE", "host", "?"), "db.local");   // trimmed, any case
+    EXPECT_EQ(ini.ReadString("DATABASE", "host", "?"), "db.local"); // trimmed, any case
     EXPECT_EQ(ini.ReadInteger("database", "PORT", 0), 12010);
     EXPECT_EQ(ini.ReadString("Database", "Filter", "?"), "Status='Open' AND Kind=2");
     EXPECT_EQ(ini.ReadString("Layout", "Empty", "?"), "");
@@ -61,10 +66,10 @@ TEST(MemIniFile, GoldenEdits)
 {
     TMemIniFile ini;
     ini.SetText(ReadData(QStringLiteral("ini_edit.in.ini")));
-    ini.WriteString("general", "username", "Bob");       // keeps the written key's case
-    ini.WriteString("General", "Theme", "dark");         // unchanged value: line untouched
-    ini.WriteString("General", "Language", "en");        // new key: before the blank line
-    ini.DeleteKey("Window", "TOP");                      // every line of the key
+    ini.WriteString("general", "username", "Bob"); // keeps the written key's case
+    ini.WriteString("General", "Theme", "dark");   // unchanged value: line untouched
+    ini.WriteString("General", "Language", "en");  // new key: before the blank line
+    ini.DeleteKey("Window", "TOP");                // every line of the key
     ini.WriteBool("Window", "Maximised", true);
     ini.EraseSection("obsolete");
     ini.WriteInteger("Counters", "Runs", 42);
@@ -79,7 +84,7 @@ TEST(MemIniFile, GoldenDuplicateSectionsMerge)
     ini.SetText(ReadData(QStringLiteral("ini_merge.in.ini")));
     EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b"}));
     EXPECT_EQ(ini.ReadString("a", "two", ""), "2");
-    EXPECT_EQ(ini.ReadString("a", "one", ""), "1");       // the first of a repeated key wins
+    EXPECT_EQ(ini.ReadString("a", "one", ""), "1"); // the first of a repeated key wins
     EXPECT_EQ(ini.Text(), ReadData(QStringLiteral("ini_merge.out.ini")));
 }
 
@@ -99,13 +104,13 @@ TEST(MemIniFile, IntegerAndBoolValues)
     struct Row
     {
         const char *value;
-        int integer; // default 7 when not an integer
+        int integer;  // default 7 when not an integer
         bool boolean; // default true when not an integer
     };
     const Row rows[] = {
-        {"0", 0, false},      {"1", 1, true},           {"-3", -3, true},      {" 12 ", 12, true},
-        {"$1F", 31, true},    {"0x10", 16, true},       {"$FFFFFFFF", -1, true}, {"true", 7, true},
-        {"", 7, true},        {"1.5", 7, true},         {"99999999999", 7, true}, {"$", 7, true},
+        {"0", 0, false},   {"1", 1, true},     {"-3", -3, true},         {" 12 ", 12, true},
+        {"$1F", 31, true}, {"0x10", 16, true}, {"$FFFFFFFF", -1, true},  {"true", 7, true},
+        {"", 7, true},     {"1.5", 7, true},   {"99999999999", 7, true}, {"$", 7, true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.value);

@@ -29,19 +29,19 @@ TEST(StringList, NameValueLines)
 {
     TStringList sl(L({"Host=db.local", "Port=12010", "plain", "Filter=a=b"}));
     EXPECT_EQ(sl.Values("host"), "db.local");
-    EXPECT_EQ(sl.Values("filter"), "a=b");          // a value keeps its '='
+    EXPECT_EQ(sl.Values("filter"), "a=b"); // a value keeps its '='
     EXPECT_EQ(sl.Values("missing"), "");
     EXPECT_EQ(sl.Names(1), "Port");
-    EXPECT_EQ(sl.Names(2), "");                     // no separator, no name
+    EXPECT_EQ(sl.Names(2), ""); // no separator, no name
     EXPECT_EQ(sl.ValueFromIndex(2), "");
     EXPECT_EQ(sl.ValueFromIndex(3), "a=b");
     EXPECT_EQ(sl.IndexOfName("PORT"), 1);
 
-    sl.SetValue("port", "3306");                    // replaces in place, keeps the written name
+    sl.SetValue("port", "3306"); // replaces in place, keeps the written name
     EXPECT_EQ(sl[1], "port=3306");
-    sl.SetValue("User", "admin");                   // unknown name: added
+    sl.SetValue("User", "admin"); // unknown name: added
     EXPECT_EQ(sl[4], "User=admin");
-    sl.SetValue("Host", "");                        // empty value: line removed
+    sl.SetValue("Host", ""); // empty value: line removed
     EXPECT_EQ(sl.IndexOfName("Host"), -1);
     EXPECT_EQ(sl.Count(), 4);
 
@@ -59,7 +59,8 @@ TEST(StringList, SortedDuplicates)
         int count;
         bool raises;
     };
-    const Row rows[] = {{"ignore", dupIgnore, 3, false}, {"accept", dupAccept, 4, false}, {"error", dupError, 3, true}};
+    const Row rows[] = {
+        {"ignore", dupIgnore, 3, false}, {"accept", dupAccept, 4, false}, {"error", dupError, 3, true}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         TStringList sl;
@@ -84,7 +85,7 @@ TEST(StringList, SortedListGuardsItsOrder)
     sl.SetSorted(true);
     sl.AddObject("b", 2);
     sl.AddObject("a", 1);
-    EXPECT_EQ(sl.Objects(0), QVariant(1));          // objects travel with their strings
+    EXPECT_EQ(sl.Objects(0), QVariant(1)); // objects travel with their strings
     EXPECT_THROW(sl.Insert(0, "z"), EStringListError);
     EXPECT_THROW(sl.SetStrings(0, "z"), EStringListError);
 
@@ -92,12 +93,12 @@ TEST(StringList, SortedListGuardsItsOrder)
     EXPECT_TRUE(sl.Find("B", index));
     EXPECT_EQ(index, 1);
     EXPECT_FALSE(sl.Find("ab", index));
-    EXPECT_EQ(index, 1);                            // where it would go
+    EXPECT_EQ(index, 1); // where it would go
 
     sl.Clear();
     sl.AddObject("k=1", 7);
     sl.AddObject("m=2", 8);
-    sl.SetValue("k", "9");                          // allowed on a sorted list, object kept
+    sl.SetValue("k", "9"); // allowed on a sorted list, object kept
     EXPECT_EQ(sl.ToStringList(), L({"k=9", "m=2"}));
     EXPECT_EQ(sl.Objects(0), QVariant(7));
 }
@@ -250,7 +251,7 @@ TEST(StringList, CommaTextAlwaysUsesCommaAndDoubleQuote)
     EXPECT_EQ(sl.CommaText(), "\"a b\",c;d");
     sl.SetCommaText("x,\"y z\"");
     EXPECT_EQ(sl.ToStringList(), L({"x", "y z"}));
-    EXPECT_EQ(sl.Delimiter(), u';');                // settings are left as they were
+    EXPECT_EQ(sl.Delimiter(), u';'); // settings are left as they were
     EXPECT_EQ(sl.QuoteChar(), u'\'');
 }
 
