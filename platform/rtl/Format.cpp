@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Spec
+struct Directive
 {
     bool left = false;
     int width = -1;
@@ -189,7 +189,7 @@ QString Format(const QString &fmt, const QVariantList &args)
             continue;
         }
 
-        Spec spec;
+        Directive dir;
         // An index ("%1:s") looks like a width until the colon.
         {
             qsizetype j = i;
@@ -207,42 +207,42 @@ QString Format(const QString &fmt, const QVariantList &args)
             }
         }
         if (i < n && fmt[i] == u'-') {
-            spec.left = true;
+            dir.left = true;
             ++i;
         }
         if (i < n && fmt[i] == u'*') {
-            spec.width = starArg();
+            dir.width = starArg();
             ++i;
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            if (dir.width < 0) {
+                dir.left = true;
+                dir.width = -dir.width;
             }
         } else {
-            spec.width = number(i);
+            dir.width = number(i);
         }
         if (i < n && fmt[i] == u'.') {
             ++i;
             if (i < n && fmt[i] == u'*') {
-                spec.precision = starArg();
+                dir.precision = starArg();
                 ++i;
             } else {
-                spec.precision = std::max(0, number(i));
+                dir.precision = std::max(0, number(i));
             }
         }
         if (i >= n)
             Invalid(fmt);
-        spec.type = fmt[i].toLower();
+        dir.type = fmt[i].toLower();
 
         QString text;
-        const char16_t t = spec.type.unicode();
+        const char16_t t = dir.type.unicode();
         switch (t) {
         case u's': {
             const QVariant &v = next();
             if (v.isValid() && !v.canConvert<QString>())
                 Invalid(fmt);
             text = v.isValid() ? v.toString() : QString();
-            if (spec.precision >= 0 && spec.precision < text.size())
-                text.truncate(spec.precision);
+            if (dir.precision >= 0 && dir.precision < text.size())
+                text.truncate(dir.precision);
             break;
         }
         case u'd': {
@@ -258,7 +258,7 @@ QString Format(const QString &fmt, const QVariantList &args)
                 negative = s < 0;
                 digits = QString::number(s).remove(u'-');
             }
-            text = (negative ? QStringLiteral("-") : QString()) + ZeroPad(digits, spec.precision);
+            text = (negative ? QStringLiteral("-") : QString()) + ZeroPad(digits, dir.precision);
             break;
         }
         case u'u':
@@ -268,7 +268,7 @@ QString Format(const QString &fmt, const QVariantList &args)
             if (bits == 0)
                 Invalid(fmt);
             const quint64 u = AsUnsigned(v, bits);
-            text = ZeroPad(t == u'u' ? QString::number(u) : QString::number(u, 16).toUpper(), spec.precision);
+            text = ZeroPad(t == u'u' ? QString::number(u) : QString::number(u, 16).toUpper(), dir.precision);
             break;
         }
         case u'p': {
@@ -301,15 +301,15 @@ QString Format(const QString &fmt, const QVariantList &args)
                 break;
             }
             if (t == u'f') {
-                text = QString::number(d, 'f', std::clamp(spec.precision < 0 ? 2 : spec.precision, 0, 18));
+                text = QString::number(d, 'f', std::clamp(dir.precision < 0 ? 2 : dir.precision, 0, 18));
                 if (text.startsWith(u'-') && text.toDouble() == 0)
                     text.remove(0, 1); // no "-0.00"
             } else if (t == u'e') {
-                text = FormatExponent(d, std::clamp(spec.precision < 0 ? 15 : spec.precision, 1, 18));
+                text = FormatExponent(d, std::clamp(dir.precision < 0 ? 15 : dir.precision, 1, 18));
             } else if (t == u'g') {
-                text = FormatGeneral(d, std::clamp(spec.precision < 0 ? 15 : spec.precision, 1, 18));
+                text = FormatGeneral(d, std::clamp(dir.precision < 0 ? 15 : dir.precision, 1, 18));
             } else {
-                const int decimals = std::clamp(spec.precision < 0 ? 2 : spec.precision, 0, 18);
+                const int decimals = std::clamp(dir.precision < 0 ? 2 : dir.precision, 0, 18);
                 const QLocale loc = GroupingLocale();
                 // Round first, so a value that rounds to zero shows no minus sign.
                 const QString rounded = QString::number(d, 'f', decimals);
@@ -324,9 +324,9 @@ QString Format(const QString &fmt, const QVariantList &args)
             Invalid(fmt);
         }
 
-        if (spec.width > text.size()) {
-            const QString pad(spec.width - text.size(), u' ');
-            text = spec.left ? text + pad : pad + text;
+        if (dir.width > text.size()) {
+            const QString pad(dir.width - text.size(), u' ');
+            text = dir.left ? text + pad : pad + text;
         }
         out += text;
     }
