@@ -436,8 +436,9 @@ int TvqFrameworkFunctions::GetTextWidth(const QString &text, const QFont &font)
 int TvqFrameworkFunctions::CountDaysOfWeekBetween(const QDate &startDate, const QDate &endDate)
 {
     if (endDate < startDate)
-        TellTimed(Format(QStringLiteral("Start date %s is later than end date %s ... cannot calculate days between"),
-                         {DateToStr(startDate), DateToStr(endDate)}));
+        TellTimed(Format(
+            QStringLiteral("Start date %s is later than end date %s ... cannot calculate days between"),
+            {DateToStr(startDate), DateToStr(endDate)}));
     int count = 0;
     for (QDate d = startDate; d <= endDate; d = d.addDays(1))
         if (d.dayOfWeek() <= 5)
@@ -459,9 +460,9 @@ QString TvqFrameworkFunctions::MonthAphabetic(int monthNumber, TvqPartDateFormat
 {
     static const std::array<const char *, 12> shortNames = {"Jan", "Feb", "Mar",  "Apr", "May", "June",
                                                             "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
-    static const std::array<const char *, 12> longNames = {"January", "February", "March",     "April",
-                                                           "May",     "June",     "July",      "August",
-                                                           "September", "October", "November", "December"};
+    static const std::array<const char *, 12> longNames = {"January",   "February", "March",    "April",
+                                                           "May",       "June",     "July",     "August",
+                                                           "September", "October",  "November", "December"};
     if (monthNumber < 1 || monthNumber > 12)
         return QStringLiteral("Number out of range");
     return QString::fromLatin1((format == dowShort ? shortNames : longNames)[monthNumber - 1]);
@@ -513,25 +514,31 @@ QString TvqFrameworkFunctions::DurationIntervalMessage(const QDateTime &startTim
     return result;
 }
 
-QString TvqFrameworkFunctions::SQLDurationIntervalMessage(const QDateTime &startTime, const QDateTime &endTime,
-                                                          bool withHTML)
+QString TvqFrameworkFunctions::SQLDurationIntervalMessage(const QDateTime &startTime,
+                                                          const QDateTime &endTime, bool withHTML)
 {
     const double elapsed = double(startTime.msecsTo(endTime)) / 1000.0;
     const QString n = Format(QStringLiteral("%.2n"), {elapsed});
     if (elapsed > 90)
-        return withHTML ? QStringLiteral("<p font color = \"#DD0000\"><b>Very Slow,</b> operation has taken more "
-                                         "than 90 seconds.\r") + n + QStringLiteral(" seconds </p>")
-                        : QStringLiteral("Very Slow, operation has taken more than 90 seconds.\r") + n;
+        return withHTML
+                   ? QStringLiteral("<p font color = \"#DD0000\"><b>Very Slow,</b> operation has taken more "
+                                    "than 90 seconds.\r") +
+                         n + QStringLiteral(" seconds </p>")
+                   : QStringLiteral("Very Slow, operation has taken more than 90 seconds.\r") + n;
     if (elapsed > 40)
-        return withHTML ? QStringLiteral("<p font color = \"#990000\"><b>Quite Slow,</b> operation has taken more "
-                                         "than 40 seconds.\r") + n + QStringLiteral(" seconds </p>")
-                        : QStringLiteral("Quite Slow, operation has taken more than 40 seconds.\r") + n;
+        return withHTML
+                   ? QStringLiteral("<p font color = \"#990000\"><b>Quite Slow,</b> operation has taken more "
+                                    "than 40 seconds.\r") +
+                         n + QStringLiteral(" seconds </p>")
+                   : QStringLiteral("Quite Slow, operation has taken more than 40 seconds.\r") + n;
     if (elapsed <= 10)
         return n + (withHTML ? QStringLiteral(" seconds") : QStringLiteral(" seconds."));
-    return withHTML ? QStringLiteral("<p><b>Slow,</b> operation has taken more than 10 seconds.\r<font color = "
-                                     "\"#550000\">") + n + QStringLiteral(" seconds </p>")
-                    : QStringLiteral("Slow, operation has taken more than 10 seconds.\r") + n +
-                          QStringLiteral(" seconds.");
+    return withHTML
+               ? QStringLiteral("<p><b>Slow,</b> operation has taken more than 10 seconds.\r<font color = "
+                                "\"#550000\">") +
+                     n + QStringLiteral(" seconds </p>")
+               : QStringLiteral("Slow, operation has taken more than 10 seconds.\r") + n +
+                     QStringLiteral(" seconds.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,9 +576,10 @@ bool TvqFrameworkFunctions::CreateDir(const QString &folder)
 {
     if (QFileInfo(folder).isDir() || (!folder.isEmpty() && QDir().mkdir(folder)))
         return true;
-    Tell(Format(QStringLiteral("Unable to create folder / directory \"%s\", please create this folder manually "
-                               "and try again."),
-                {folder}));
+    Tell(Format(
+        QStringLiteral("Unable to create folder / directory \"%s\", please create this folder manually "
+                       "and try again."),
+        {folder}));
     return false;
 }
 
@@ -604,8 +612,8 @@ void TvqFrameworkFunctions::OpenFolder(const QString &folder)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
 }
 
-QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &fileExt, const QString &fileName,
-                                            bool saveSilently)
+QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &fileExt,
+                                            const QString &fileName, bool saveSilently)
 {
     const QString name = fileName.trimmed().isEmpty() ? QStringLiteral("Text File Export") : fileName;
     if (saveSilently) {
@@ -615,9 +623,9 @@ QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &
         SetHint(name + QStringLiteral(" saved to disk "));
         return name;
     }
-    const QString filter = fileExt.isEmpty()
-                               ? QStringLiteral("Text files|*.txt| All files (*.*)|*.*")
-                               : Format(QStringLiteral("%s files|*.%s| All files (*.*)|*.*"), {fileExt.toUpper(), fileExt});
+    const QString filter = fileExt.isEmpty() ? QStringLiteral("Text files|*.txt| All files (*.*)|*.*")
+                                             : Format(QStringLiteral("%s files|*.%s| All files (*.*)|*.*"),
+                                                      {fileExt.toUpper(), fileExt});
     if (!UserPrompts().SaveFileName) {
         DebugLog(QStringLiteral("No save dialog installed, file not saved: ") + name);
         return QString();
@@ -655,8 +663,9 @@ bool TvqFrameworkFunctions::ProcessExists(const QString &exeFileName)
     if (exeFileName.isEmpty())
         return false;
     const auto matches = [&exeFileName](const QString &path) {
-        return !path.isEmpty() && (QString::compare(path, exeFileName, Qt::CaseInsensitive) == 0 ||
-                                   QString::compare(QFileInfo(path).fileName(), exeFileName, Qt::CaseInsensitive) == 0);
+        return !path.isEmpty() &&
+               (QString::compare(path, exeFileName, Qt::CaseInsensitive) == 0 ||
+                QString::compare(QFileInfo(path).fileName(), exeFileName, Qt::CaseInsensitive) == 0);
     };
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
@@ -708,9 +717,10 @@ bool TvqFrameworkFunctions::RunAtStartUp(const QString &folder, const QString &e
 QColor TvqFrameworkFunctions::FrameworkColor(int stateID)
 {
     static const std::array<qint32, 31> palette = {
-        0xffffff, 0xf0faff, 0xc4e4ff, 0xafddf3, 0x8ce6f0, 0xf0caa6, 0xffbf00, 0,        0xee687b, 0x7fff00, 0xc0dcc0,
-        0x8fbc8f, 0x33884d, 0x55aa6f, 0x008080, 0x008cff, 0x3f85cd, 0x8f8fbc, 0xcbc0ff, 0xee82ee, 0x8515c7, 0x0000ff,
-        0x3c14dc, 0x4763ff, 0x00ffff, 0x00d7ff, 0xfae6e6, 0xdddddd, 0xaaaaaa, 0xddbdbd, 0x808080};
+        0xffffff, 0xf0faff, 0xc4e4ff, 0xafddf3, 0x8ce6f0, 0xf0caa6, 0xffbf00, 0,
+        0xee687b, 0x7fff00, 0xc0dcc0, 0x8fbc8f, 0x33884d, 0x55aa6f, 0x008080, 0x008cff,
+        0x3f85cd, 0x8f8fbc, 0xcbc0ff, 0xee82ee, 0x8515c7, 0x0000ff, 0x3c14dc, 0x4763ff,
+        0x00ffff, 0x00d7ff, 0xfae6e6, 0xdddddd, 0xaaaaaa, 0xddbdbd, 0x808080};
     if (stateID == 7)
         return QGuiApplication::palette().color(QPalette::Highlight);
     if (stateID >= 0 && stateID <= 30)
@@ -740,9 +750,9 @@ QColor TvqFrameworkFunctions::NextColor(const QColor &colour, bool pastel)
     static const QList<qint32> standard = {0x000000, 0x000080, 0x008080, 0x808000, 0x800000, 0x808080,
                                            0x00ffff, 0x800080, 0xf0caa6, 0xffff00, 0x3f85cd, 0xff0000,
                                            0xf0fbff, 0xff00ff, 0x008000, 0x0000ff};
-    static const QList<qint32> pastels = {0xd6eef5, 0xc08080, 0x4aa854, 0xc0c0c0, 0xd5ffd5, 0x008080, 0xd3e2e2,
-                                          0xffd2a6, 0xa7d6ef, 0x320064, 0xc18f75, 0xbcbcde, 0x829a58, 0x92a3b4,
-                                          0x8cc6ff, 0x8e5b40, 0x64a9bf, 0xdee1c6, 0x808080, 0x7e7efe};
+    static const QList<qint32> pastels = {
+        0xd6eef5, 0xc08080, 0x4aa854, 0xc0c0c0, 0xd5ffd5, 0x008080, 0xd3e2e2, 0xffd2a6, 0xa7d6ef, 0x320064,
+        0xc18f75, 0xbcbcde, 0x829a58, 0x92a3b4, 0x8cc6ff, 0x8e5b40, 0x64a9bf, 0xdee1c6, 0x808080, 0x7e7efe};
     const QList<qint32> &table = pastel ? pastels : standard;
     const qsizetype index = table.indexOf(TColorFromColor(colour));
     return ColorFromTColor(index >= 0 && index + 1 < table.size() ? table[index + 1] : table.first());
@@ -829,7 +839,8 @@ void TvqIDStore::RefreshList()
     }
     Clear();
     if (!RowSource())
-        throw Exception(QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
+        throw Exception(
+            QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
     const QList<QVariantList> rows = RowSource()(FSQLStr);
     // The rows carry the column count; an empty answer is read as the usual two-column lookup.
     const qsizetype columns = rows.isEmpty() ? 2 : rows.first().size();
@@ -842,7 +853,8 @@ void TvqIDStore::RefreshList()
         for (const QVariantList &row : rows)
             AddPair(row.value(0).toString(), row.value(1).toInt());
     } else {
-        TellTimed(QStringLiteral("No SQL to create lookup list, or error in SQL formatting. ERR uFrameworkFunctions 817."));
+        TellTimed(QStringLiteral(
+            "No SQL to create lookup list, or error in SQL formatting. ERR uFrameworkFunctions 817."));
     }
 }
 
@@ -974,7 +986,8 @@ TvqStringObject *TvqStringStore::StringObject(int index) const
 // ---------------------------------------------------------------------------------------------
 // TvqIDTableNameResStrStore
 
-void TvqIDTableNameResStrStore::AddIDTableNameContent(qint32 id, const QString &tableName, const QString &text)
+void TvqIDTableNameResStrStore::AddIDTableNameContent(qint32 id, const QString &tableName,
+                                                      const QString &text)
 {
     AddObject(tableName, NewStringObject(id, text));
 }
@@ -1052,7 +1065,8 @@ void TvqHintManager::SetActive(bool on)
     if (on) {
         DummyShowHint = ShowHintHandler();
         ShowHintHandler() = this;
-        qApp->installEventFilter(this);
+        if (qApp)
+            qApp->installEventFilter(this);
     } else {
         if (qApp)
             qApp->removeEventFilter(this);

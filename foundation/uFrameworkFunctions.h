@@ -16,11 +16,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 #include <memory>
 
 class QDropEvent;
-class QWidget;
 
 // Set once the program has begun to end; never reset. Lazily created singletons and work that
 // must not start during shut-down test it.
