@@ -1,0 +1,608 @@
+// The dialog service: every question, message and input of the program goes through
+// GlobalDialogs(), together with the small modal windows it opens. A test installs a responder
+// in place of the windows, so nothing ever waits on a person.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCalendarWidget;
+class QDateEdit;
+class QFileDialog;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+class QSpinBox;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QTreeView;
+class QFrame;
+class TStringList;
+class TvqHistoryList;
+class TvqExplainOnce;
+
+// ---------------------------------------------------------------------------------------------
+// Seams filled by higher layers
+
+// The global interface settings the dialogs read; the settings layer installs its source.
+struct TvqInterfaceSettings
+{
+    QString GUIFontName = QStringLiteral("Segoe UI");
+    int GUIFontSize = 10;
+};
+using TvqInterfaceSettingsSource = std::function<TvqInterfaceSettings()>;
+TvqInterfaceSettingsSource &InterfaceSettingsSource();
+TvqInterfaceSettings InterfaceSettings(); // the installed source's values, else the defaults
+
+// The database facts the version line shows; the data layer installs its source.
+struct TvqDatabaseFacts
+{
+    bool Connected = false;
+    QString EngineVersion;
+    QString DatabaseName;
+};
+using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
+TvqDatabaseFactsSource &DatabaseFactsSource();
+
+// The SQL text of the Resources row of a name. Unset: read through RowSource().
+using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
+TvqResourceSQLSource &ResourceSQLSource();
+
+// The searchable pick-list windows. The foundation has small windows of its own; the list
+// forms of a later layer replace them through ListPicker().
+struct TvqListPickRequest
+{
+    QString SettingsName; // "LUIDList" or "SearchableCheckListForm"
+    QString Caption;
+    QString SQLStr; // rows of (text, ID); when empty the items come from CommaText
+    QString CommaText;
+    bool MultiSelect = false;
+    int FontSize = 0; // 0: the window's own
+    int Width = 0;
+    int Height = 0;
+};
+struct TvqListPickResult
+{
+    bool Picked = false; // false: closed without a choice
+    int ID = -1; // the current item's ID
+    QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
+    QString SelectedIDs;
+};
+using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
+TvqListPicker &ListPicker();
+
+// A (text, ID) row of a pick list; the first row is the "no choice" entry of five blanks, ID -1.
+struct TvqPickRow
+{
+    QString Text;
+    int ID = -1;
+};
+// Reads the two-column rows of an SQL text through RowSource(); empty without a database.
+QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr);
+
+// ---------------------------------------------------------------------------------------------
+// Responder: answers the dialogs in place of a person
+
+enum class TvqDialogKind
+{
+    TimedMessage,
+    Message, // plain message box
+    Beep,
+    Check, // yes/no
+    StringInput,
+    StringsInput,
+    Integer,
+    Date,
+    Colour,
+    Font,
+    OpenFile,
+    PictureFile,
+    SaveFile,
+    Directory,
+    PickOne, // radio group
+    PickItems, // check list over a comma text
+    PickID, // list over SQL rows
+    Splash,
+    Warning,
+    Progress
+};
+QString DialogKindName(TvqDialogKind kind);
+
+struct TvqDialogRequest
+{
+    TvqDialogKind Kind = TvqDialogKind::Message;
+    QString Caption;
+    QString Text;
+    QStringList Items; // what a picker offers
+    QVariant Value; // the start value (number, date, colour, level, ...)
+};
+
+class TvqDialogResponder
+{
+public:
+    virtual ~TvqDialogResponder() = default;
+    // The answer to one prompt; an invalid QVariant means the window was cancelled or closed.
+    // Messages, beeps, splashes and progress are told to it as well; their answer is ignored
+    // (progress reads a true answer as its cancel button).
+    virtual QVariant Respond(const TvqDialogRequest &request) = 0;
+};
+
+// Answers in the order given and keeps a record of what was asked. Prompts that only inform
+// (messages, beeps, splash, progress) take an answer only when one tagged with their kind
+// is next in line.
+class TvqScriptedResponder : public TvqDialogResponder
+{
+public:
+    TvqScriptedResponder &Answer(const QVariant &value);
+    TvqScriptedResponder &AnswerFor(TvqDialogKind kind, const QVariant &value);
+    TvqScriptedResponder &Cancel();
+
+    QVariant Respond(const TvqDialogRequest &request) override;
+
+    QList<TvqDialogRequest> Asked;
+    QList<TvqDialogRequest> Unanswered; // prompts that wanted an answer and found none, or the wrong kind
+    int Pending() const { return int(m_answers.size()); }
+    // Only the prompts of one kind, in order.
+    QList<TvqDialogRequest> AskedOf(TvqDialogKind kind) const;
+
+private:
+    struct Queued
+    {
+        std::optional<TvqDialogKind> Kind;
+        QVariant Value;
+    };
+    QList<Queued> m_answers;
+};
+
+// Installs a responder (and zero-wait) for its lifetime.
+class TvqScopedResponder
+{
+public:
+    explicit TvqScopedResponder(TvqDialogResponder &responder, bool zeroWait = true);
+    ~TvqScopedResponder();
+    TvqScopedResponder(const TvqScopedResponder &) = delete;
+    TvqScopedResponder &operator=(const TvqScopedResponder &) = delete;
+
+private:
+    TvqDialogResponder *m_previous;
+    bool m_previousZeroWait;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dialog forms
+
+// Base of the framework's small modal windows.
+class TvqDialogForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TvqDialogForm(QWidget *aOwner = nullptr);
+    ~TvqDialogForm() override;
+
+    static QColor BaseColour() { return QColor(211, 224, 231); }
+    int BorderWidth() const { return m_borderWidth; }
+    void SetBorderWidth(int width) { m_borderWidth = width; }
+    // Client-area size and child placement, in the pixels of the design (inside the border).
+    void SetClientSize(int width, int height);
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void Place(QWidget *child, int left, int top, int width, int height);
+    // Keeps the child's distance to the named edges when the window is resized.
+    void Anchor(QWidget *child, Qt::Edges edges);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // The button look of the framework: 30 high, the GUI font in bold, hand cursor.
+    QPushButton *MakeButton(const QString &caption, QWidget *parent = nullptr);
+    // Each member names itself for the construction and destruction trace.
+    void Traced(const char *className);
+    bool m_centreOnMainWindow = true;
+
+private:
+    struct AnchorInfo
+    {
+        QPointer<QWidget> Child;
+        Qt::Edges Edges;
+        int Right = 0;
+        int Bottom = 0;
+    };
+    QList<AnchorInfo> m_anchors;
+    QString m_className = QStringLiteral("TvqDialogForm");
+    int m_borderWidth = 4;
+    bool m_positioned = false;
+};
+
+class TvqStringInputForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqStringInputForm(QWidget *aOwner = nullptr);
+    // Shows modally; the text, or nothing when the window was cancelled (Esc).
+    std::optional<QString> Execute(const QString &aCaption, const QString &aSuggestion);
+    QString EnteredText() const;
+    void SetEnteredText(const QString &text);
+    bool Multiline() const { return FMultiline; }
+    void SetMultiline(bool on);
+
+    QPlainTextEdit *memEnteredText = nullptr;
+    QPushButton *sbGo = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FMultiline = false;
+};
+
+class TvqSpinEditForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqSpinEditForm(QWidget *aOwner = nullptr);
+    int IntegerValue() const;
+    void SetIntegerValue(int value);
+    int MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int value);
+    int MinValue() const { return FMinValue; }
+    void SetMinValue(int value);
+    // The value within the bounds; an out-of-range value is told in a timed message.
+    int CheckRange(int value) const;
+    void accept() override;
+
+    QSpinBox *SpinEdit = nullptr;
+    QPushButton *btnGo = nullptr;
+
+private:
+    int FMaxValue = 0;
+    int FMinValue = 0;
+    int m_checked = 0;
+};
+
+class TvqDatePickerForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqDatePickerForm(QWidget *aOwner = nullptr);
+    QDateTime Date() const;
+    void SetDate(const QDateTime &value);
+
+    QDateEdit *DateEdit = nullptr;
+    QCalendarWidget *Calendar = nullptr;
+    QPushButton *sbGo = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+class TvqDirectorySelector : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqDirectorySelector(QWidget *aOwner = nullptr);
+    QString SelectedPath() const;
+    void SetSelectedPath(const QString &path);
+
+    QTreeView *ShellTree = nullptr;
+    QFileSystemModel *ShellModel = nullptr;
+    QPlainTextEdit *fMemo = nullptr;
+    QFrame *fPanel = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnGo = nullptr;
+    bool OKClicked = false;
+};
+
+class TvqTimedMessage : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqTimedMessage(QWidget *aOwner = nullptr);
+    ~TvqTimedMessage() override;
+    bool SemiTransparent() const { return FSemiTransparent; }
+    void SetSemiTransparent(bool on);
+    // A click on the window: keeps a timed message open (modally) or closes a kept one.
+    void Clicked();
+
+    bool CloseAfterInterval = false;
+    QLabel *BottomPanel = nullptr;
+    QTextEdit *MessageMemo = nullptr;
+    std::unique_ptr<TvqHistoryList> HistoryList;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+
+private:
+    bool HandleKey(QKeyEvent *event);
+    bool FSemiTransparent = false;
+};
+
+class TvqWarningForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqWarningForm(QWidget *aOwner = nullptr);
+    // Shows the warning modally; true unless Cancel was pressed before the time ran out.
+    bool OK(const QString &aWarning, int aDuration);
+
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QTimer *MainTimer = nullptr;
+    QTimer *ProgressTimer = nullptr;
+    QLabel *lbCaption = nullptr;
+    bool OKClicked = false;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void Answer(bool value);
+};
+
+class TvqProgressForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqProgressForm(QWidget *aOwner = nullptr);
+    // Shows the window when hidden (a new showing clears the cancel flag) and moves the bar;
+    // 100 or more completes: beep, "process complete", close.
+    void Progress(int aProgressPercent);
+    bool Cancelled() const { return FFCancel; }
+    void ClearCancel() { FFCancel = false; }
+
+    QPushButton *btnCancel = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    bool FFCancel = false;
+};
+
+class TvqSplashForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    TvqSplashForm(QWidget *aOwner, const QString &aSplashImageFileName);
+    QString Information() const { return FInformation; }
+    void SetInformation(const QString &text);
+    // One step of the pulse; the timer calls it every 150 ms.
+    void TimerTick();
+    int Alpha() const { return m_alpha; }
+    bool GoingUp = true;
+    QString ImageFileName() const { return m_imageFileName; }
+    bool ImageLoaded() const { return m_imageLoaded; }
+
+    QFrame *ImagePanel = nullptr;
+    QLabel *SplashImage = nullptr;
+    QLabel *TextPanel = nullptr;
+    QTimer *Timer = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ApplyAlpha();
+    QString FInformation;
+    QString m_imageFileName;
+    int m_alpha = 185;
+    bool m_imageLoaded = false;
+};
+
+class TvqRadioGroupForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    TvqRadioGroupForm(QWidget *aOwner, const QStringList &aRadioList); // the wide form
+    TvqRadioGroupForm(QWidget *aOwner, const TStringList &aList); // the narrow form
+    int SelectedItem() const;
+    void SetSelectedItem(int index);
+    QString SelectedString() const;
+    int Count() const { return int(m_buttons.size()); }
+
+    QPushButton *btnOK = nullptr;
+    QGroupBox *RadioGroup = nullptr;
+
+private:
+    void Build(const QStringList &items, int windowWidth, int groupWidth, int buttonLeft);
+    QList<QRadioButton *> m_buttons;
+    QButtonGroup *m_group = nullptr;
+};
+
+class TvqHeightWidthForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqHeightWidthForm(QWidget *aOwner = nullptr);
+    int SelectedHeight() const;
+    void SetSelectedHeight(int value);
+    int SelectedWidth() const;
+    void SetSelectedWidth(int value);
+
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnOK = nullptr;
+    bool HeightWidthRatioLocked = true;
+    QLineEdit *leHeight = nullptr;
+    QLineEdit *leWidth = nullptr;
+    int RefHeight = 0;
+    int RefWidth = 0;
+
+private:
+    void HeightEdited();
+    void WidthEdited();
+};
+
+class TvqFlowPanelForm : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqFlowPanelForm(QWidget *aOwner = nullptr);
+    virtual QFrame *AddPanel(const QString &aCaption, const QColor &aColor, int aHeight, int aWidth);
+
+    QFrame *FlowPanel = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The service
+
+// What a timed message of a given text and duration comes to.
+struct TvqTimedMessageLayout
+{
+    int Lines = 1;
+    int Height = 101;
+    int DurationMs = 1300;
+};
+TvqTimedMessageLayout TimedMessageLayout(const QString &aMessage, int aDuration);
+
+void ShowTimedMessage(const QString &aMessage, int aDuration = 0);
+void ShowTimedMessageFmt(const QString &aFormat, const QVariantList &Args);
+// The unit's timed-message window, or none before the first message.
+TvqTimedMessage *TimedMessageWindow();
+
+class TvqGlobalDialogs : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TvqGlobalDialogs(QObject *aOwner = nullptr);
+    ~TvqGlobalDialogs() override;
+
+    // Tests: a responder answers in place of the windows; zero-wait drops every wait of the
+    // timed message, splash, warning countdown and beeps.
+    void SetResponder(TvqDialogResponder *responder) { m_responder = responder; }
+    TvqDialogResponder *Responder() const { return m_responder; }
+    void SetZeroWait(bool on) { m_zeroWait = on; }
+    bool ZeroWait() const { return m_zeroWait; }
+    // Fills the foundation's prompt seam with this service.
+    void InstallPrompts();
+
+    bool SimpleCheck(const QString &aCheckMessage, bool aNoFirst = false);
+    bool SimpleCheck(const QString &aCheckMessage, const QVariantList &Args, bool aNoFirst = false);
+    void ShowMessage(const QString &aMessage);
+    void Beep();
+
+    // '' when cancelled; the overload below tells a cancel apart from an empty answer.
+    QString GetStringInput(const QString &aInputString, const QString &aCaption = QString(), bool aMultiLine = false);
+    std::optional<QString> GetStringInputOrCancel(const QString &aInputString, const QString &aCaption = QString(),
+                                                  bool aMultiLine = false);
+    bool LastInputCancelled() const { return m_lastInputCancelled; }
+    QString GetStringsInput(TStringList &InputStrings, const QString &aCaption = QString());
+    int GetIntegerFromUser(const QString &aCaption, int aInt, int aMaxValue, int aMinValue);
+    QDateTime GetDate(const QDateTime &aDateTime, const QString &aCaption = QString());
+    QColor GetColour(const QColor &AColour);
+    QFont GetFont(const QFont &AFont);
+    QString GetFileName(const QString &aFileType = QString());
+    QString GetPictureFileName();
+    QString GetSaveFileName(const QString &aFileType, const QString &aFileName, const QString &aFileFilter);
+    QString GetDirectory(const QString &aCaption, const QString &aPath);
+
+    QString SelectStringFromList(const QStringList &aRadioList, int &aSelectedIndex, const QString &aCaption);
+    int SelectItemFromList(const QStringList &aRadioList, int aDefaultItem, const QString &aCaption);
+    QString SelectStringFromList(const QString &aCommaList, const QString &aCaption);
+    QString GetIDFromList(const QString &aResourceName);
+    int GetIDFromList(const QString &aCaption, const QString &aSQLStr);
+
+    void ShowSplash(const QString &aCaption, const QString &aSplashFileName, int aDuration);
+    void ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName, int aDuration);
+    void ShowSplashNoClose(const QString &aCaption, const QString &aSplashFileName);
+    void CloseSplash();
+    bool GiveUserWarningThenContinue(const QString &aWarning, int aDuration);
+    void ShowProgress(int aProgressLevel, bool &aCancel, const QString &aCaption);
+    void ExplainOnce(const QString &aSavedReference, const QString &aCheckMessage);
+
+    void StartTiming();
+    void PauseTiming();
+    void StopTiming();
+    double ElapsedTime() const;
+
+    QString ApplicationVersion() const;
+    QString GetNicelyFormattedDateTime() const;
+    QString ShortFileName(const QString &aFileNameWithPath, bool aRemoveAfterFinalDot) const;
+    QString LoadTextFile(const QString &aFileName);
+    QString LoadTextFileWithCarrReturns(const QString &aFileName);
+    bool SaveStringGridToCSVFile(const QList<QStringList> &aRows, const QString &aFileName);
+    bool SaveStringGridToCSVFile(const QTableWidget *aStringGrid, const QString &aFileName);
+    QStringList ParseSearchString(const QString &aSearchString, const QString &aSearchField) const;
+    void CloseAnywhere(QObject *Sender);
+    void SetWindowSizeWithTaskBar(QWidget *aForm);
+    void RhythmicBeeps(int aRepeats, int aFirstBeat, int aSecondBeat);
+    // The body, or nothing when the address cannot be reached or answers an HTTP error.
+    std::optional<QByteArray> DownloadFileFromURL(const QString &aURL);
+    bool DownloadFileFromURLAndSave(const QString &aURL, const QString &aSaveFileName);
+
+    // Waits, unless zero-wait is on.
+    void Wait(int milliseconds);
+    // The save dialog of the prompt seam: the default extension comes from the filter.
+    QString SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName);
+
+    bool FileNameChosen = false;
+    TvqSplashForm *SplashForm() const { return FSplashForm; }
+    TvqProgressForm *ProgressWindow() const { return ProgressForm; }
+    TvqStringInputForm *StringInputForm() const { return FStringInputForm; }
+    TvqSpinEditForm *SpinEditForm() const { return FSE; }
+
+private:
+    // True when a responder took the prompt; answer then holds its reply.
+    bool Ask(const TvqDialogRequest &request, QVariant &answer);
+    TvqSpinEditForm *EnsureSpinEdit();
+    TvqStringInputForm *EnsureStringInput();
+    TvqSplashForm *EnsureSplash(const QString &aSplashFileName);
+    QFileDialog *EnsureOpenDialog();
+    QFileDialog *EnsureSaveDialog();
+    TvqListPickResult Pick(const TvqListPickRequest &request, TvqDialogKind kind, const QStringList &items);
+    QString ReadText(const QString &aFileName, bool filtered);
+    void Own(QWidget *window);
+
+    struct StopWatch
+    {
+        QElapsedTimer Running;
+        qint64 Accumulated = 0;
+        bool Active = false;
+    } FStopWatch;
+    TvqSpinEditForm *FSE = nullptr;
+    QPointer<TvqDatePickerForm> FDatePicker;
+    QPointer<TvqStringInputForm> FStringInputForm;
+    QPointer<TvqDirectorySelector> FDirectorySelector;
+    QPointer<TvqWarningForm> FWarningForm;
+    TvqSplashForm *FSplashForm = nullptr;
+    QPointer<TvqProgressForm> ProgressForm;
+    QPointer<QFileDialog> OpenDialog;
+    QPointer<QFileDialog> SaveDialog;
+    QPointer<QFileDialog> FOpenPictureDialog;
+    QColor m_lastColour;
+    std::unique_ptr<TvqExplainOnce> FExplainOnce;
+    QList<QPointer<QWidget>> m_owned;
+    TvqDialogResponder *m_responder = nullptr;
+    bool m_zeroWait = false;
+    bool m_lastInputCancelled = false;
+};
+
+// The process-wide service, created (and its prompts installed) on first use; none once the
+// program is exiting and it has gone.
+TvqGlobalDialogs *GlobalDialogs();
