@@ -1,6 +1,6 @@
 #include "data/uSecrets.h"
 
-#include "data/uDataTrace.h"
+#include "foundation/uFrameworkFunctions.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -76,12 +76,12 @@ bool LoadKey(TKey &aKey, bool aCreate)
         if (!aCreate)
             return false;
         if (!CreateKeyFile(name)) {
-            DataTrace(QStringLiteral("The secret key file could not be created: ") + name);
+            DebugLog(QStringLiteral("The secret key file could not be created: ") + name);
             return false;
         }
     }
     if (!ReadKeyFile(name, aKey) || !aKey.Valid()) {
-        DataTrace(QStringLiteral("The secret key file is unreadable or damaged: ") + name);
+        DebugLog(QStringLiteral("The secret key file is unreadable or damaged: ") + name);
         return false;
     }
     return true;
@@ -92,8 +92,8 @@ bool LoadKey(TKey &aKey, bool aCreate)
 QString SecretKeyFileName()
 {
     // Kept with the maker's settings, so every application of the installation shares it.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Brevan/Secrets.key");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Brevan/Secrets.key");
 }
 
 bool IsProtectedSecret(const QString &aValue)
@@ -118,21 +118,20 @@ QString ProtectSecret(const QString &aPlain)
     TCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
     int total = 0;
-    ok = ok && ctx
-         && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                               reinterpret_cast<const unsigned char *>(key.Bytes.constData()), nonce)
-                == 1
-         && EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char *>(plain.constData()),
-                              int(plain.size()))
-                == 1;
+    ok =
+        ok && ctx &&
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key.Bytes.constData()), nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char *>(plain.constData()),
+                          int(plain.size())) == 1;
     total = len;
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) == 1;
     total += len;
-    ok = ok && total == plain.size()
-         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, cipher + total) == 1;
+    ok = ok && total == plain.size() &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, cipher + total) == 1;
     OPENSSL_cleanse(plain.data(), size_t(plain.size()));
     if (!ok) {
-        DataTrace(QStringLiteral("A secret could not be protected"));
+        DebugLog(QStringLiteral("A secret could not be protected"));
         return QString();
     }
     return QLatin1String(ProtectedSecretPrefix) + QString::fromLatin1(out.toBase64());
@@ -143,19 +142,20 @@ QString UnprotectSecret(const QString &aProtected)
     if (aProtected.isEmpty())
         return QString();
     if (!IsProtectedSecret(aProtected)) {
-        DataTrace(QStringLiteral("A stored secret is not in the protected form and is ignored"));
+        DebugLog(QStringLiteral("A stored secret is not in the protected form and is ignored"));
         return QString();
     }
-    const auto decoded = QByteArray::fromBase64Encoding(
-        aProtected.mid(int(qstrlen(ProtectedSecretPrefix))).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(aProtected.mid(int(qstrlen(ProtectedSecretPrefix))).toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray &data = decoded.decoded;
     if (!decoded || data.size() < NonceSize + TagSize) {
-        DataTrace(QStringLiteral("A stored secret is damaged and reads as empty"));
+        DebugLog(QStringLiteral("A stored secret is damaged and reads as empty"));
         return QString();
     }
     TKey key;
     if (!LoadKey(key, false)) {
-        DataTrace(QStringLiteral("A stored secret cannot be read without this user's key and reads as empty"));
+        DebugLog(QStringLiteral("A stored secret cannot be read without this user's key and reads as empty"));
         return QString();
     }
 
@@ -169,20 +169,20 @@ QString UnprotectSecret(const QString &aProtected)
     TCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
     int total = 0;
-    bool ok = ctx
-              && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                                    reinterpret_cast<const unsigned char *>(key.Bytes.constData()), nonce)
-                     == 1
-              && EVP_DecryptUpdate(ctx.get(), out, &len, cipher, cipherLen) == 1;
+    bool ok =
+        ctx &&
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key.Bytes.constData()), nonce) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), out, &len, cipher, cipherLen) == 1;
     total = len;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1
-         && EVP_DecryptFinal_ex(ctx.get(), out + total, &len) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1 &&
+         EVP_DecryptFinal_ex(ctx.get(), out + total, &len) == 1;
     total += len;
     QString result;
     if (ok)
         result = QString::fromUtf8(plain.constData(), total);
     else
-        DataTrace(QStringLiteral("A stored secret was altered or made under another key and reads as empty"));
+        DebugLog(QStringLiteral("A stored secret was altered or made under another key and reads as empty"));
     OPENSSL_cleanse(plain.data(), size_t(plain.size()));
     return result;
 }

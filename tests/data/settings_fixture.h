@@ -9,7 +9,7 @@
 
 class TSettingsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

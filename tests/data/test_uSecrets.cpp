@@ -10,7 +10,9 @@ namespace {
 
 int FileMode(const QString &aFileName)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(aFileName).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, SecretsRoundTrip,
                          ::testing::Values(TRoundTrip{"OneCharacter", QStringLiteral("x")},
                                            TRoundTrip{"Typical", QStringLiteral("4k9m2p7q1z")},
                                            TRoundTrip{"NonAscii", QStringLiteral("pässwörd ✓ 密码")},
-                                           TRoundTrip{"QuotesAndLineBreaks", QStringLiteral("a'b\"c\r\nd,e=f")},
+                                           TRoundTrip{"QuotesAndLineBreaks",
+                                                      QStringLiteral("a'b\"c\r\nd,e=f")},
                                            TRoundTrip{"Long", QString(2000, QLatin1Char('k'))}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
@@ -77,7 +80,8 @@ TEST_F(SecretsTest, KeyFileIsMadeOnFirstUseForTheOwnerOnly)
 TEST_F(SecretsTest, KeyOthersCouldReadIsNarrowedAgain)
 {
     const QString stored = ProtectSecret(QStringLiteral("pw"));
-    QFile::setPermissions(SecretKeyFileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(SecretKeyFileName(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_EQ(UnprotectSecret(stored), QStringLiteral("pw"));
     EXPECT_EQ(FileMode(SecretKeyFileName()), 0600);
 }
