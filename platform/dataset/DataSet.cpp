@@ -722,7 +722,7 @@ void TDataSet::CheckBrowseMode()
     if (m_state == dsEdit || m_state == dsInsert) {
         DataEvent(deUpdateRecord);
         if (m_modified)
-            Post();
+            PostRecord(); // the editors have just written back
         else
             Cancel();
     }
@@ -846,6 +846,11 @@ void TDataSet::Post()
                                  ? QStringLiteral("Dataset not in edit or insert mode")
                                  : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     DataEvent(deUpdateRecord);
+    PostRecord();
+}
+
+void TDataSet::PostRecord()
+{
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
     if (m_state != dsEdit && m_state != dsInsert)

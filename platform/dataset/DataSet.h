@@ -225,6 +225,7 @@ private:
     bool AcceptRow(const QVector<QVariant> &row) const;
     void EndEditState();
     void BeginInsertAppend(bool append);
+    void PostRecord();
     void CalculateFields();
     void Resync(TDataEvent event = deDataSetChange);
     void CloseData();
