@@ -671,7 +671,9 @@ TvqStringInputForm::TvqStringInputForm(QWidget *aOwner) : TvqDialogForm(aOwner)
     memEnteredText->setFrameShape(QFrame::NoFrame);
     memEnteredText->setFont(NamedFont(font().family(), 14));
     memEnteredText->document()->setDocumentMargin(2);
-    Place(memEnteredText, 10, 10, 570, 40);
+    // 10 pixels below the memo rather than 20, so one line of the 14-point font fits at the
+    // single-line height.
+    Place(memEnteredText, 10, 10, 570, 50);
     sbGo = MakeButton(QStringLiteral("&Go"));
     Place(sbGo, 570 + 20, 10, 80, 30);
     Anchor(memEnteredText, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
@@ -807,6 +809,7 @@ TvqDatePickerForm::TvqDatePickerForm(QWidget *aOwner) : TvqDialogForm(aOwner)
     Calendar->setFont(NamedFont(font().family(), 10));
     Calendar->setToolTip(QStringLiteral("Press [Enter], or [DoubleClick] on a date to close this window"));
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    Calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     Place(Calendar, 4, 38, 225, 203);
     DateEdit = new QDateEdit(this);
     DateEdit->setToolTip(QStringLiteral("Type in date & press [ENTER] to return to main program"));
@@ -987,6 +990,7 @@ void TvqTimedMessage::SetSemiTransparent(bool on)
     SetTextColour(MessageMemo, on ? grey : Qt::black);
     BottomPanel->setFont(NamedFont(font().family(), 8, !on));
     SetTextColour(BottomPanel, on ? grey : Qt::black);
+    FitHint();
     // The text keeps its centring whatever was written into it.
     QTextCursor cursor(MessageMemo->document());
     cursor.select(QTextCursor::Document);
@@ -997,6 +1001,19 @@ void TvqTimedMessage::SetSemiTransparent(bool on)
     colour.setForeground(on ? grey : QColor(Qt::black));
     colour.setFontWeight(on ? QFont::Normal : QFont::Bold);
     cursor.mergeCharFormat(colour);
+}
+
+void TvqTimedMessage::FitHint()
+{
+    // The bold hint is wider than the window in some fonts: cut it short rather than clip it.
+    const QString hint = QString::fromLatin1(TimedMessageHint).trimmed();
+    BottomPanel->setText(BottomPanel->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(0, width() - 8)));
+}
+
+void TvqTimedMessage::resizeEvent(QResizeEvent *event)
+{
+    TvqDialogForm::resizeEvent(event);
+    FitHint();
 }
 
 void TvqTimedMessage::Clicked()
@@ -1474,7 +1491,6 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     }
     DebugLog(aMessage);
     if (dialogs && dialogs->Responder()) {
-        QVariant answer;
         dialogs->Responder()->Respond({TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
         return;
     }

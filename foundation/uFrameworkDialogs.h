@@ -334,10 +334,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
 
 private:
     bool HandleKey(QKeyEvent *event);
+    void FitHint();
     bool FSemiTransparent = false;
 };
 
