@@ -14,7 +14,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <fcntl.h>
 
 namespace {
@@ -28,8 +27,9 @@ bool IsNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
-// Walks a SQL text and reports each ":Name" outside literals, quoted identifiers and comments.
-// onText gets the stretches between parameters (including the skipped parts).
+// Walks a SQL text and offers each ":Name" outside literals, quoted identifiers and comments to
+// onParam(name, textBefore); when it takes the parameter (returns true) the name is consumed, else it
+// stays in the text. onText gets the text after the last parameter taken.
 template <typename TextFn, typename ParamFn> void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
 {
     const int n = int(sql.size());
@@ -84,12 +84,8 @@ template <typename TextFn, typename ParamFn> void ScanParams(const QString &sql,
                 ++i;
                 continue;
             }
-            const std::optional<QString> literal = onParam(sql.mid(i + 1, j - i - 1));
-            if (literal) {
-                onText(QStringView(sql).mid(copied, i - copied));
-                onText(QStringView(*literal));
+            if (onParam(sql.mid(i + 1, j - i - 1), QStringView(sql).mid(copied, i - copied)))
                 copied = j;
-            }
             i = j;
         } else {
             ++i;
@@ -385,6 +381,13 @@ void TEngineConnection::SetDatabase(const QString &database)
     m_database = database;
 }
 
+void TEngineConnection::Fail(const QByteArray &sql)
+{
+    // The text stays readable in the error even when it carries megabytes of literals.
+    constexpr qsizetype keep = 65536;
+    Fail(sql.size() > keep ? QString::fromUtf8(sql.left(keep)) + QStringLiteral("...") : QString::fromUtf8(sql));
+}
+
 void TEngineConnection::Fail(const QString &sql)
 {
     const int number = int(mysql_errno(m_mysql));
@@ -410,10 +413,10 @@ void TEngineConnection::ClearMetadataCache()
 
 QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngineParams &params)
 {
-    const QString text = BindParams(sql, params);
-    if (IsDdl(text))
+    // Parameters only add literals, so the text as written tells whether it changes the schema.
+    if (IsDdl(sql))
         ClearMetadataCache();
-    QList<TEngineResult> results = Run(text);
+    QList<TEngineResult> results = Run(BindUtf8(sql, params));
     FillGenerated(results);
     return results;
 }
@@ -442,13 +445,12 @@ qint64 TEngineConnection::LastInsertID() const
     return m_lastInsertID;
 }
 
-QList<TEngineResult> TEngineConnection::Run(const QString &sql)
+QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
 {
     if (!IsConnected())
         throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"),
-                           QStringLiteral("HY000"), sql);
-    const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0)
+                           QStringLiteral("HY000"), QString::fromUtf8(sql.left(65536)));
+    if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0)
         Fail(sql);
     QList<TEngineResult> results;
     int status = 0;
@@ -901,48 +903,59 @@ QString TEngineConnection::QuoteIdentifier(const QString &name)
 
 QString TEngineConnection::QuoteLiteral(const QVariant &value) const
 {
+    return QString::fromUtf8(QuoteLiteralUtf8(value));
+}
+
+QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
+{
     if (!value.isValid() || value.isNull())
-        return QStringLiteral("NULL");
+        return QByteArrayLiteral("NULL");
+    auto quoted = [](const QString &text) { return '\'' + text.toUtf8() + '\''; };
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::SChar:
-        return QString::number(value.toLongLong());
+        return QByteArray::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UChar:
-        return QString::number(value.toULongLong());
+        return QByteArray::number(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            return QStringLiteral("NULL");
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+            return QByteArrayLiteral("NULL");
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        return d.isValid() ? u'\'' + d.toString(QStringLiteral("yyyy-MM-dd")) + u'\'' : QStringLiteral("NULL");
+        return d.isValid() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : QByteArrayLiteral("NULL");
     }
     case QMetaType::QTime: {
         const QTime t = value.toTime();
-        return t.isValid() ? u'\'' + t.toString(QStringLiteral("HH:mm:ss.zzz")) + u'\'' : QStringLiteral("NULL");
+        return t.isValid() ? quoted(t.toString(QStringLiteral("HH:mm:ss.zzz"))) : QByteArrayLiteral("NULL");
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
-            return QStringLiteral("NULL");
+            return QByteArrayLiteral("NULL");
         const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
-        return u'\'' + local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\'';
+        return quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
-        return QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + u'\'';
+        QByteArray out;
+        out.reserve(b.size() * 2 + 3);
+        out += "X'";
+        out += b.toHex();
+        out += '\'';
+        return out;
     }
     default:
         break;
@@ -953,35 +966,48 @@ QString TEngineConnection::QuoteLiteral(const QVariant &value) const
                                .arg(QString::fromLatin1(value.typeName())));
     const QString s = value.toString();
     if (!m_mysql)
-        return u'\'' + EscapeManually(s) + u'\'';
+        return quoted(EscapeManually(s));
     const QByteArray utf8 = s.toUtf8();
-    QByteArray buffer(utf8.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m_mysql, buffer.data(), utf8.constData(), utf8.size());
+    QByteArray buffer(utf8.size() * 2 + 3, Qt::Uninitialized);
+    buffer[0] = '\'';
+    const unsigned long n = mysql_real_escape_string(m_mysql, buffer.data() + 1, utf8.constData(), utf8.size());
     if (n == static_cast<unsigned long>(-1))
-        return u'\'' + EscapeManually(s) + u'\'';
-    return u'\'' + QString::fromUtf8(buffer.constData(), qsizetype(n)) + u'\'';
+        return quoted(EscapeManually(s));
+    buffer[qsizetype(n) + 1] = '\'';
+    buffer.truncate(qsizetype(n) + 2);
+    return buffer;
 }
 
 QString TEngineConnection::BindParams(const QString &sql, const TEngineParams &params) const
 {
+    return params.isEmpty() ? sql : QString::fromUtf8(BindUtf8(sql, params));
+}
+
+QByteArray TEngineConnection::BindUtf8(const QString &sql, const TEngineParams &params) const
+{
     if (params.isEmpty())
-        return sql;
-    QHash<QString, QString> literals;
+        return sql.toUtf8();
+    QHash<QString, QByteArray> literals;
+    qsizetype size = sql.size();
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         QString key = it.key();
         if (key.startsWith(u':'))
             key.remove(0, 1);
-        literals.insert(key.toLower(), QuoteLiteral(it.value()));
+        const QByteArray literal = QuoteLiteralUtf8(it.value());
+        size += literal.size();
+        literals.insert(key.toLower(), literal);
     }
-    QString out;
-    out.reserve(sql.size() + 64);
+    QByteArray out;
+    out.reserve(size + 16);
     ScanParams(
-        sql, [&](QStringView text) { out += text; },
-        [&](const QString &name) -> std::optional<QString> {
+        sql, [&](QStringView text) { out += text.toUtf8(); },
+        [&](const QString &name, QStringView before) {
             const auto it = literals.constFind(name.toLower());
             if (it == literals.constEnd())
-                return std::nullopt;
-            return *it;
+                return false;
+            out += before.toUtf8();
+            out += *it;
+            return true;
         });
     return out;
 }
@@ -991,10 +1017,10 @@ QStringList TEngineConnection::ParamNames(const QString &sql)
     QStringList names;
     ScanParams(
         sql, [](QStringView) {},
-        [&](const QString &name) -> std::optional<QString> {
+        [&](const QString &name, QStringView) {
             if (!names.contains(name, Qt::CaseInsensitive))
                 names.append(name);
-            return std::nullopt;
+            return false;
         });
     return names;
 }

@@ -185,9 +185,13 @@ private:
     void Open(const QString &host, int port, const QString &socket, const QString &user, const QString &password,
               const QString &database);
     [[noreturn]] void Fail(const QString &sql);
+    [[noreturn]] void Fail(const QByteArray &sql);
+    QByteArray QuoteLiteralUtf8(const QVariant &value) const;
+    QByteArray BindUtf8(const QString &sql, const TEngineParams &params) const;
     void ReadColumns(st_mysql_res *res, TEngineResult &result);
     void FillGenerated(QList<TEngineResult> &results);
-    QList<TEngineResult> Run(const QString &sql);
+    QList<TEngineResult> Run(const QString &sql) { return Run(sql.toUtf8()); }
+    QList<TEngineResult> Run(const QByteArray &sql);
 
     st_mysql *m_mysql = nullptr;
     bool m_lost = false;

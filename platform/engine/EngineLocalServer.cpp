@@ -34,6 +34,12 @@ namespace {
 // Supervises the server: started by the program through "sh -c ... &" so that it outlives it.
 // $1 server program, $2 its options file, $3 clients lock, $4 supervisor lock, $5 pid to adopt.
 const char *const WatchdogScript = R"(# Supervises this folder's private database server; written by the program, do not edit.
+alive() {
+  # A zombie (an adopted server whose parent does not reap) counts as ended.
+  read -r st < "/proc/$srv/stat" 2>/dev/null || return 1
+  case "$st" in *") Z "*|*") X "*) return 1 ;; esac
+  return 0
+}
 exec 8>>"$4"
 flock -x 8 || exit 1
 if [ -n "$5" ]; then
@@ -45,11 +51,11 @@ fi
 echo started >&3
 exec 3>&-
 exec 9>>"$3"
-while kill -0 "$srv" 2>/dev/null; do
+while alive; do
   if flock -x -w 0.5 9; then
     kill -TERM "$srv" 2>/dev/null
     n=0
-    while kill -0 "$srv" 2>/dev/null; do
+    while alive; do
       sleep 0.1
       n=$((n + 1))
       [ "$n" -eq 600 ] && kill -KILL "$srv" 2>/dev/null

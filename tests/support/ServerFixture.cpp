@@ -140,3 +140,11 @@ void PrintTo(TEngineErrorClass c, std::ostream *os)
 {
     *os << EEngineError::ClassText(c).toStdString();
 }
+
+void PrintTo(TEngineType t, std::ostream *os)
+{
+    static const char *const names[] = {"Unknown", "String", "FixedChar", "Memo", "SmallInt", "Integer",
+                                        "LargeInt", "AutoInc", "Float", "Currency", "BCD", "Boolean",
+                                        "Date", "Time", "DateTime", "Blob", "Bytes"};
+    *os << names[int(t)];
+}

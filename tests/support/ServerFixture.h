@@ -44,3 +44,4 @@ std::unique_ptr<TEngineConnection> RemoteTestConnection(const QString &database 
 #define EXPECT_ENGINE_ERROR(errorClass, statement) EXPECT_TRUE(EngineFailsWith(errorClass, [&] { statement; }))
 
 void PrintTo(TEngineErrorClass c, std::ostream *os);
+void PrintTo(TEngineType t, std::ostream *os);
