@@ -177,19 +177,27 @@ void TEngineQuery::DefineFields(const QVector<TEngineColumn> &columns)
             single = false;
         }
     }
-    if (!single || table.isEmpty())
+    if (!single || table.isEmpty()) {
+        m_tableColumns.clear();
         return;
+    }
 
+    // A table column read twice may come from two copies of the table (a self-join), and which
+    // copy a value belongs to cannot be told: such a result is not written back.
     QStringList seen;
+    for (const TEngineColumn &c : columns) {
+        if (c.OriginColumn.isEmpty())
+            continue;
+        if (seen.contains(c.OriginColumn, Qt::CaseInsensitive))
+            return;
+        seen.append(c.OriginColumn);
+    }
     for (int i = 0; i < columns.size(); ++i) {
         const TEngineColumn &c = columns[i];
-        TField *f = Fields()[i];
-        // An expression, or a second copy of a column, cannot be written back.
-        if (c.OriginColumn.isEmpty() || seen.contains(c.OriginColumn, Qt::CaseInsensitive)) {
-            f->SetReadOnly(true);
+        if (c.OriginColumn.isEmpty()) {
+            Fields()[i]->SetReadOnly(true); // an expression cannot be written back
             continue;
         }
-        seen.append(c.OriginColumn);
         m_tableColumns.append(i);
         if (c.PrimaryKey)
             m_keyIndexes.append(i);
@@ -357,10 +365,14 @@ void TEngineQuery::PostInsert()
     const QString sql = QStringLiteral("INSERT INTO ") + QualifiedTable() + QStringLiteral(" (") + columns +
                         QStringLiteral(") VALUES (") + literals + QStringLiteral(") RETURNING ") + ReadBackList();
     const TEngineResult r = c.Query(sql);
-    m_rowsAffected = r.RowsAffected;
-    m_lastInsertID = c.LastInsertID();
-    if (!r.Rows.isEmpty())
-        StoreReadBack(r.Rows.first());
+    m_rowsAffected = r.Rows.size();
+    if (r.Rows.isEmpty())
+        return;
+    StoreReadBack(r.Rows.first());
+    // A statement that returns rows reports no insert ID of its own: take the read-back one.
+    for (int i : std::as_const(m_tableColumns))
+        if (m_columns[i].AutoIncrement && !values[i].isNull())
+            m_lastInsertID = values[i].toLongLong();
 }
 
 void TEngineQuery::PostUpdate()
