@@ -456,33 +456,6 @@ QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr)
 // ---------------------------------------------------------------------------------------------
 // Responder
 
-QString DialogKindName(TvqDialogKind kind)
-{
-    switch (kind) {
-    case TvqDialogKind::TimedMessage: return QStringLiteral("TimedMessage");
-    case TvqDialogKind::Message: return QStringLiteral("Message");
-    case TvqDialogKind::Beep: return QStringLiteral("Beep");
-    case TvqDialogKind::Check: return QStringLiteral("Check");
-    case TvqDialogKind::StringInput: return QStringLiteral("StringInput");
-    case TvqDialogKind::StringsInput: return QStringLiteral("StringsInput");
-    case TvqDialogKind::Integer: return QStringLiteral("Integer");
-    case TvqDialogKind::Date: return QStringLiteral("Date");
-    case TvqDialogKind::Colour: return QStringLiteral("Colour");
-    case TvqDialogKind::Font: return QStringLiteral("Font");
-    case TvqDialogKind::OpenFile: return QStringLiteral("OpenFile");
-    case TvqDialogKind::PictureFile: return QStringLiteral("PictureFile");
-    case TvqDialogKind::SaveFile: return QStringLiteral("SaveFile");
-    case TvqDialogKind::Directory: return QStringLiteral("Directory");
-    case TvqDialogKind::PickOne: return QStringLiteral("PickOne");
-    case TvqDialogKind::PickItems: return QStringLiteral("PickItems");
-    case TvqDialogKind::PickID: return QStringLiteral("PickID");
-    case TvqDialogKind::Splash: return QStringLiteral("Splash");
-    case TvqDialogKind::Warning: return QStringLiteral("Warning");
-    case TvqDialogKind::Progress: return QStringLiteral("Progress");
-    }
-    return QString();
-}
-
 TvqScriptedResponder &TvqScriptedResponder::Answer(const QVariant &value)
 {
     m_answers.append({std::nullopt, value});

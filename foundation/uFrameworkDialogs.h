@@ -125,7 +125,6 @@ enum class TvqDialogKind
     Warning,
     Progress
 };
-QString DialogKindName(TvqDialogKind kind);
 
 struct TvqDialogRequest
 {
@@ -427,7 +426,6 @@ public:
     int SelectedItem() const;
     void SetSelectedItem(int index);
     QString SelectedString() const;
-    int Count() const { return int(m_buttons.size()); }
 
     QPushButton *btnOK = nullptr;
     QGroupBox *RadioGroup = nullptr;
