@@ -14,8 +14,8 @@ $$
 -- Helpers. Names from information_schema are utf8mb3_general_ci; parameters take the same
 -- collation so comparisons with information_schema columns stay lookups, not scans.
 
-CREATE OR REPLACE FUNCTION "Information"."QuoteName"(aName VARCHAR(255) CHARACTER SET utf8mb4)
-  RETURNS VARCHAR(520) CHARACTER SET utf8mb4
+CREATE OR REPLACE FUNCTION "Information"."QuoteName"(aName VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS VARCHAR(520) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
   RETURN CONCAT('"', REPLACE(aName, '"', '""'), '"')
 $$
@@ -54,8 +54,8 @@ $$
 
 -- Whether a text names an object: aHow 'Function' as a call "name(", 'Call' after CALL, 'Word' as a
 -- plain word; a name after a dot (a column such as NEW.Status) does not count.
-CREATE OR REPLACE FUNCTION "Information"."Mentions"(aText LONGTEXT CHARACTER SET utf8mb4,
-    aName VARCHAR(64) CHARACTER SET utf8mb4, aHow VARCHAR(10))
+CREATE OR REPLACE FUNCTION "Information"."Mentions"(aText LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci,
+    aName VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci, aHow VARCHAR(10))
   RETURNS TINYINT(1)
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
   RETURN aText IS NOT NULL AND aName IS NOT NULL AND aText REGEXP CONCAT(
@@ -66,13 +66,13 @@ $$
 
 -- The table of an InnoDB lock ("db"."table", quoted as the reading session quotes), NULL when the
 -- lock is in another database.
-CREATE OR REPLACE FUNCTION "Information"."LockedTable"(aLockTable VARCHAR(1024) CHARACTER SET utf8mb4,
-    aSchema VARCHAR(64) CHARACTER SET utf8mb4)
-  RETURNS VARCHAR(64) CHARACTER SET utf8mb4
+CREATE OR REPLACE FUNCTION "Information"."LockedTable"(aLockTable VARCHAR(1024) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci,
+    aSchema VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
 BEGIN
-  DECLARE vQuote CHAR(1) CHARACTER SET utf8mb4 DEFAULT LEFT(aLockTable, 1);
-  DECLARE vPrefix VARCHAR(200) CHARACTER SET utf8mb4;
+  DECLARE vQuote CHAR(1) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT LEFT(aLockTable, 1);
+  DECLARE vPrefix VARCHAR(200) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
   IF aSchema IS NULL OR vQuote NOT IN ('`', '"') THEN
     RETURN NULL;
   END IF;
@@ -122,11 +122,11 @@ CREATE OR REPLACE FUNCTION "Information"."ForeignKeyIndex"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aConstraint VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci)
-  RETURNS VARCHAR(64) CHARACTER SET utf8mb3
+  RETURNS VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
   DECLARE vColumn VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT NULL;
-  DECLARE vIndex VARCHAR(64) CHARACTER SET utf8mb3 DEFAULT NULL;
+  DECLARE vIndex VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT k.COLUMN_NAME INTO vColumn FROM information_schema.KEY_COLUMN_USAGE k
     WHERE k.TABLE_SCHEMA = aSchema AND k.TABLE_NAME = aTable AND k.CONSTRAINT_NAME = aConstraint
@@ -144,10 +144,10 @@ CREATE OR REPLACE FUNCTION "Information"."ForeignKeyName"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aConstraint VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci)
-  RETURNS VARCHAR(64) CHARACTER SET utf8mb3
+  RETURNS VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
-  DECLARE vName VARCHAR(64) CHARACTER SET utf8mb3 DEFAULT NULL;
+  DECLARE vName VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT IF(COUNT(*) = 1, MIN(k.COLUMN_NAME), aConstraint) INTO vName FROM information_schema.KEY_COLUMN_USAGE k
     WHERE k.TABLE_SCHEMA = aSchema AND k.TABLE_NAME = aTable AND k.CONSTRAINT_NAME = aConstraint;
@@ -159,10 +159,10 @@ CREATE OR REPLACE FUNCTION "Information"."IndexComment"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aIndex VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci)
-  RETURNS VARCHAR(1024) CHARACTER SET utf8mb3
+  RETURNS VARCHAR(1024) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
-  DECLARE vComment VARCHAR(1024) CHARACTER SET utf8mb3 DEFAULT '';
+  DECLARE vComment VARCHAR(1024) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT '';
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT s.INDEX_COMMENT INTO vComment FROM information_schema.STATISTICS s
     WHERE s.TABLE_SCHEMA = aSchema AND s.TABLE_NAME = aTable AND s.INDEX_NAME = aIndex AND s.SEQ_IN_INDEX = 1
@@ -176,10 +176,10 @@ CREATE OR REPLACE FUNCTION "Information"."IndexForeignKey"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aIndex VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci)
-  RETURNS VARCHAR(64) CHARACTER SET utf8mb3
+  RETURNS VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
-  DECLARE vName VARCHAR(64) CHARACTER SET utf8mb3 DEFAULT NULL;
+  DECLARE vName VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT "Information"."ForeignKeyName"(aSchema, aTable, r.CONSTRAINT_NAME) INTO vName
     FROM information_schema.REFERENTIAL_CONSTRAINTS r
@@ -195,10 +195,10 @@ CREATE OR REPLACE FUNCTION "Information"."ForeignKeyClauses"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aPrefix VARCHAR(20))
-  RETURNS LONGTEXT CHARACTER SET utf8mb4
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
-  DECLARE vText LONGTEXT CHARACTER SET utf8mb4 DEFAULT NULL;
+  DECLARE vText LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT GROUP_CONCAT(f.Clause ORDER BY f.Name SEPARATOR ',\n') INTO vText FROM (
     SELECT r.CONSTRAINT_NAME AS Name, CONCAT(aPrefix, 'CONSTRAINT ', "Information"."QuoteName"(r.CONSTRAINT_NAME),
@@ -226,11 +226,11 @@ CREATE OR REPLACE FUNCTION "Information"."TableSQL"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aTable VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aAllIndexes TINYINT)
-  RETURNS LONGTEXT CHARACTER SET utf8mb4
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
   DECLARE vCollation VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci DEFAULT NULL;
-  DECLARE vOptions, vColumns, vKeys, vForeign, vChecks LONGTEXT CHARACTER SET utf8mb4 DEFAULT NULL;
+  DECLARE vOptions, vColumns, vKeys, vForeign, vChecks LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT t.TABLE_COLLATION, CONCAT(' ENGINE=', t.ENGINE,
       ' DEFAULT CHARSET=', SUBSTRING_INDEX(t.TABLE_COLLATION, '_', 1), ' COLLATE=', t.TABLE_COLLATION,
@@ -294,11 +294,11 @@ CREATE OR REPLACE FUNCTION "Information"."RoutineSQL"(
     aSchema VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aName VARCHAR(64) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci,
     aType VARCHAR(10) CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci)
-  RETURNS LONGTEXT CHARACTER SET utf8mb4
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   READS SQL DATA SQL SECURITY INVOKER
 BEGIN
-  DECLARE vParams TEXT CHARACTER SET utf8mb4 DEFAULT NULL;
-  DECLARE vText LONGTEXT CHARACTER SET utf8mb4 DEFAULT NULL;
+  DECLARE vParams TEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT NULL;
+  DECLARE vText LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT GROUP_CONCAT(CONCAT(IF(aType = 'PROCEDURE', CONCAT(p.PARAMETER_MODE, ' '), ''),
       "Information"."QuoteName"(p.PARAMETER_NAME), ' ', p.DTD_IDENTIFIER) ORDER BY p.ORDINAL_POSITION SEPARATOR ', ')
@@ -501,7 +501,7 @@ WHERE c."Type" = 'Foreign Key'
 UNION
 SELECT c."EnforcingIndex", 'Index', c."TableName", 'Table', c."Name", 'Constraint', c."TableName", 'Table'
 FROM "Information"."Constraints" c
-WHERE c."EnforcingIndex" IS NOT NULL
+WHERE c."Type" = 'Foreign Key' AND c."EnforcingIndex" IS NOT NULL
 UNION
 SELECT s.COLUMN_NAME, 'Column', s.TABLE_NAME, 'Table', IF(s.INDEX_NAME = 'PRIMARY', 'PrimaryKey', s.INDEX_NAME), 'Index',
   s.TABLE_NAME, 'Table'
