@@ -28,10 +28,11 @@ int CharCount(const QString &text)
 // flag; the flag is dropped for the duration (ANSI_QUOTES stays, so names keep their double quotes).
 class TShowModeGuard
 {
-public:
+  public:
     explicit TShowModeGuard(TEngineConnection &connection) : m_connection(connection)
     {
-        m_saved = connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
+        m_saved =
+            connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
         QStringList flags = m_saved.split(u',', Qt::SkipEmptyParts);
         if (!flags.contains(QLatin1String("ANSI")))
             return;
@@ -39,7 +40,8 @@ public:
         for (const char *f : {"REAL_AS_FLOAT", "PIPES_AS_CONCAT", "ANSI_QUOTES", "IGNORE_SPACE"})
             if (!flags.contains(QLatin1String(f)))
                 flags.append(QString::fromLatin1(f));
-        connection.Exec(QStringLiteral("SET SESSION sql_mode = ") + connection.QuoteLiteral(flags.join(u',')));
+        connection.Exec(QStringLiteral("SET SESSION sql_mode = ") +
+                        connection.QuoteLiteral(flags.join(u',')));
         m_changed = true;
     }
     ~TShowModeGuard()
@@ -55,7 +57,7 @@ public:
     TShowModeGuard(const TShowModeGuard &) = delete;
     TShowModeGuard &operator=(const TShowModeGuard &) = delete;
 
-private:
+  private:
     TEngineConnection &m_connection;
     QString m_saved;
     bool m_changed = false;
@@ -118,8 +120,8 @@ QString WithComment(const QString &definition, const QString &literal)
                 ++i;
             }
             ++i; // past the closing quote
-            if (c == u'\'' && depth == 0 && !words.isEmpty() && words.last().Upper == QLatin1String("COMMENT") &&
-                !commentLiteral)
+            if (c == u'\'' && depth == 0 && !words.isEmpty() &&
+                words.last().Upper == QLatin1String("COMMENT") && !commentLiteral)
                 commentLiteral = std::pair{start, std::min(i, n)};
             continue;
         }
@@ -151,7 +153,8 @@ QString WithComment(const QString &definition, const QString &literal)
     if (commentLiteral)
         return definition.left(commentLiteral->first) + literal + definition.mid(commentLiteral->second);
     if (checkAt >= 0)
-        return definition.left(checkAt) + QStringLiteral("COMMENT ") + literal + u' ' + definition.mid(checkAt);
+        return definition.left(checkAt) + QStringLiteral("COMMENT ") + literal + u' ' +
+               definition.mid(checkAt);
     return definition + QStringLiteral(" COMMENT ") + literal;
 }
 
@@ -171,29 +174,43 @@ QString IndexCaption(const QString &serverName)
 
 } // namespace
 
-TCatalog::TCatalog(TEngineConnection &connection) : m_connection(connection)
-{
-}
+TCatalog::TCatalog(TEngineConnection &connection) : m_connection(connection) {}
 
 QString TCatalog::TypeName(const QString &dataType, const QString &columnType)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("tinyint"), QStringLiteral("SmallInt")},   {QStringLiteral("smallint"), QStringLiteral("SmallInt")},
-        {QStringLiteral("mediumint"), QStringLiteral("Integer")},  {QStringLiteral("int"), QStringLiteral("Integer")},
-        {QStringLiteral("integer"), QStringLiteral("Integer")},    {QStringLiteral("year"), QStringLiteral("Integer")},
-        {QStringLiteral("bigint"), QStringLiteral("BigInt")},      {QStringLiteral("bit"), QStringLiteral("BigInt")},
-        {QStringLiteral("double"), QStringLiteral("Float")},       {QStringLiteral("float"), QStringLiteral("Float")},
-        {QStringLiteral("real"), QStringLiteral("Float")},         {QStringLiteral("decimal"), QStringLiteral("Decimal")},
-        {QStringLiteral("numeric"), QStringLiteral("Decimal")},    {QStringLiteral("char"), QStringLiteral("Char")},
-        {QStringLiteral("varchar"), QStringLiteral("VarChar")},    {QStringLiteral("enum"), QStringLiteral("VarChar")},
-        {QStringLiteral("set"), QStringLiteral("VarChar")},        {QStringLiteral("tinytext"), QStringLiteral("CLOB")},
-        {QStringLiteral("text"), QStringLiteral("CLOB")},          {QStringLiteral("mediumtext"), QStringLiteral("CLOB")},
-        {QStringLiteral("longtext"), QStringLiteral("CLOB")},      {QStringLiteral("json"), QStringLiteral("CLOB")},
-        {QStringLiteral("tinyblob"), QStringLiteral("BLOB")},      {QStringLiteral("blob"), QStringLiteral("BLOB")},
-        {QStringLiteral("mediumblob"), QStringLiteral("BLOB")},    {QStringLiteral("longblob"), QStringLiteral("BLOB")},
-        {QStringLiteral("binary"), QStringLiteral("Byte")},        {QStringLiteral("varbinary"), QStringLiteral("VarByte")},
-        {QStringLiteral("date"), QStringLiteral("Date")},          {QStringLiteral("datetime"), QStringLiteral("Timestamp")},
-        {QStringLiteral("timestamp"), QStringLiteral("Timestamp")}, {QStringLiteral("time"), QStringLiteral("Time")},
+        {QStringLiteral("tinyint"), QStringLiteral("SmallInt")},
+        {QStringLiteral("smallint"), QStringLiteral("SmallInt")},
+        {QStringLiteral("mediumint"), QStringLiteral("Integer")},
+        {QStringLiteral("int"), QStringLiteral("Integer")},
+        {QStringLiteral("integer"), QStringLiteral("Integer")},
+        {QStringLiteral("year"), QStringLiteral("Integer")},
+        {QStringLiteral("bigint"), QStringLiteral("BigInt")},
+        {QStringLiteral("bit"), QStringLiteral("BigInt")},
+        {QStringLiteral("double"), QStringLiteral("Float")},
+        {QStringLiteral("float"), QStringLiteral("Float")},
+        {QStringLiteral("real"), QStringLiteral("Float")},
+        {QStringLiteral("decimal"), QStringLiteral("Decimal")},
+        {QStringLiteral("numeric"), QStringLiteral("Decimal")},
+        {QStringLiteral("char"), QStringLiteral("Char")},
+        {QStringLiteral("varchar"), QStringLiteral("VarChar")},
+        {QStringLiteral("enum"), QStringLiteral("VarChar")},
+        {QStringLiteral("set"), QStringLiteral("VarChar")},
+        {QStringLiteral("tinytext"), QStringLiteral("CLOB")},
+        {QStringLiteral("text"), QStringLiteral("CLOB")},
+        {QStringLiteral("mediumtext"), QStringLiteral("CLOB")},
+        {QStringLiteral("longtext"), QStringLiteral("CLOB")},
+        {QStringLiteral("json"), QStringLiteral("CLOB")},
+        {QStringLiteral("tinyblob"), QStringLiteral("BLOB")},
+        {QStringLiteral("blob"), QStringLiteral("BLOB")},
+        {QStringLiteral("mediumblob"), QStringLiteral("BLOB")},
+        {QStringLiteral("longblob"), QStringLiteral("BLOB")},
+        {QStringLiteral("binary"), QStringLiteral("Byte")},
+        {QStringLiteral("varbinary"), QStringLiteral("VarByte")},
+        {QStringLiteral("date"), QStringLiteral("Date")},
+        {QStringLiteral("datetime"), QStringLiteral("Timestamp")},
+        {QStringLiteral("timestamp"), QStringLiteral("Timestamp")},
+        {QStringLiteral("time"), QStringLiteral("Time")},
     };
     const QString type = dataType.toLower();
     const QString declared = columnType.toLower();
@@ -205,9 +222,10 @@ QString TCatalog::TypeName(const QString &dataType, const QString &columnType)
 
 QList<TCatalogTable> TCatalog::Tables()
 {
-    const TEngineResult r = m_connection.Query(QStringLiteral(
-        "SELECT TABLE_NAME, TABLE_COMMENT FROM information_schema.TABLES "
-        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED') ORDER BY TABLE_NAME"));
+    const TEngineResult r =
+        m_connection.Query(QStringLiteral("SELECT TABLE_NAME, TABLE_COMMENT FROM information_schema.TABLES "
+                                          "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE IN ('BASE TABLE', "
+                                          "'SYSTEM VERSIONED') ORDER BY TABLE_NAME"));
     QList<TCatalogTable> out;
     for (const auto &row : r.Rows)
         out.append({Str(row, 0), Str(row, 1)});
@@ -226,11 +244,13 @@ bool TCatalog::TableExists(const QString &table)
 QList<TCatalogColumn> TCatalog::Columns(const QString &table)
 {
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH, "
-                       "NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, IS_GENERATED, "
-                       "GENERATION_EXPRESSION, CHARACTER_SET_NAME, COLLATION_NAME, COLUMN_COMMENT "
-                       "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table "
-                       "ORDER BY ORDINAL_POSITION"),
+        QStringLiteral(
+            "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, COLUMN_TYPE, "
+            "CHARACTER_MAXIMUM_LENGTH, "
+            "NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, IS_GENERATED, "
+            "GENERATION_EXPRESSION, CHARACTER_SET_NAME, COLLATION_NAME, COLUMN_COMMENT "
+            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table "
+            "ORDER BY ORDINAL_POSITION"),
         P{{QStringLiteral("Table"), table}});
     QList<TCatalogColumn> out;
     for (const auto &row : r.Rows) {
@@ -289,17 +309,19 @@ QList<TCatalogForeignKey> TCatalog::ForeignKeys(const QString &table)
     // The supporting index is chosen as the catalog view chooses it: the index named like the key's
     // column, else one that starts with that column, the primary key last.
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT r.TABLE_NAME, r.CONSTRAINT_NAME, r.REFERENCED_TABLE_NAME, r.UPDATE_RULE, r.DELETE_RULE, "
-                       "k.COLUMN_NAME, k.REFERENCED_COLUMN_NAME "
-                       "FROM information_schema.REFERENTIAL_CONSTRAINTS r "
-                       "JOIN information_schema.KEY_COLUMN_USAGE k ON k.TABLE_SCHEMA = DATABASE() "
-                       "AND k.TABLE_NAME = r.TABLE_NAME AND k.CONSTRAINT_NAME = r.CONSTRAINT_NAME "
-                       "WHERE r.CONSTRAINT_SCHEMA = DATABASE() AND (:Table = '' OR r.TABLE_NAME = :Table) "
-                       "ORDER BY r.TABLE_NAME, r.CONSTRAINT_NAME, k.ORDINAL_POSITION"),
+        QStringLiteral(
+            "SELECT r.TABLE_NAME, r.CONSTRAINT_NAME, r.REFERENCED_TABLE_NAME, r.UPDATE_RULE, r.DELETE_RULE, "
+            "k.COLUMN_NAME, k.REFERENCED_COLUMN_NAME "
+            "FROM information_schema.REFERENTIAL_CONSTRAINTS r "
+            "JOIN information_schema.KEY_COLUMN_USAGE k ON k.TABLE_SCHEMA = DATABASE() "
+            "AND k.TABLE_NAME = r.TABLE_NAME AND k.CONSTRAINT_NAME = r.CONSTRAINT_NAME "
+            "WHERE r.CONSTRAINT_SCHEMA = DATABASE() AND (:Table = '' OR r.TABLE_NAME = :Table) "
+            "ORDER BY r.TABLE_NAME, r.CONSTRAINT_NAME, k.ORDINAL_POSITION"),
         P{{QStringLiteral("Table"), table}});
     QList<TCatalogForeignKey> out;
     for (const auto &row : r.Rows) {
-        if (out.isEmpty() || out.last().TableName != Str(row, 0) || out.last().ConstraintName != Str(row, 1)) {
+        if (out.isEmpty() || out.last().TableName != Str(row, 0) ||
+            out.last().ConstraintName != Str(row, 1)) {
             TCatalogForeignKey fk;
             fk.TableName = Str(row, 0);
             fk.ConstraintName = Str(row, 1);
@@ -319,13 +341,15 @@ QList<TCatalogForeignKey> TCatalog::ForeignKeys(const QString &table)
         const TCatalogIndex *best = nullptr;
         int bestRank = 0;
         for (const TCatalogIndex &i : indexes.value(fk.TableName)) {
-            if (i.Columns.isEmpty() || i.Columns.first().compare(fk.Columns.first(), Qt::CaseInsensitive) != 0)
+            if (i.Columns.isEmpty() ||
+                i.Columns.first().compare(fk.Columns.first(), Qt::CaseInsensitive) != 0)
                 continue;
-            const int rank = i.Name.compare(fk.Columns.first(), Qt::CaseInsensitive) == 0 ? 4
+            const int rank = i.Name.compare(fk.Columns.first(), Qt::CaseInsensitive) == 0  ? 4
                              : i.Name.compare(fk.ConstraintName, Qt::CaseInsensitive) == 0 ? 3
-                             : i.Primary                                                  ? 1
-                                                                                          : 2;
-            if (!best || rank > bestRank || (rank == bestRank && i.Name.compare(best->Name, Qt::CaseInsensitive) < 0)) {
+                             : i.Primary                                                   ? 1
+                                                                                           : 2;
+            if (!best || rank > bestRank ||
+                (rank == bestRank && i.Name.compare(best->Name, Qt::CaseInsensitive) < 0)) {
                 best = &i;
                 bestRank = rank;
             }
@@ -341,9 +365,10 @@ QList<TCatalogForeignKey> TCatalog::ForeignKeys(const QString &table)
 QList<TCatalogIndex> TCatalog::Indexes(const QString &table)
 {
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT INDEX_NAME, COLUMN_NAME, NON_UNIQUE, INDEX_TYPE, INDEX_COMMENT, TABLE_NAME "
-                       "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table "
-                       "ORDER BY INDEX_NAME = 'PRIMARY' DESC, NON_UNIQUE, INDEX_NAME, SEQ_IN_INDEX"),
+        QStringLiteral(
+            "SELECT INDEX_NAME, COLUMN_NAME, NON_UNIQUE, INDEX_TYPE, INDEX_COMMENT, TABLE_NAME "
+            "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table "
+            "ORDER BY INDEX_NAME = 'PRIMARY' DESC, NON_UNIQUE, INDEX_NAME, SEQ_IN_INDEX"),
         P{{QStringLiteral("Table"), table}});
     QList<TCatalogIndex> out;
     for (const auto &row : r.Rows) {
@@ -364,8 +389,9 @@ QList<TCatalogIndex> TCatalog::Indexes(const QString &table)
 
 QList<TCatalogView> TCatalog::Views()
 {
-    const TEngineResult r = m_connection.Query(QStringLiteral(
-        "SELECT TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"));
+    const TEngineResult r =
+        m_connection.Query(QStringLiteral("SELECT TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS "
+                                          "WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"));
     QList<TCatalogView> out;
     for (const auto &row : r.Rows)
         out.append({Str(row, 0), Str(row, 1)});
@@ -376,15 +402,17 @@ QList<TCatalogRoutine> TCatalog::Routines(const QString &kind, const QString &na
 {
     const P params{{QStringLiteral("Kind"), kind}, {QStringLiteral("Name"), name}};
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT ROUTINE_NAME, DTD_IDENTIFIER, ROUTINE_COMMENT, ROUTINE_DEFINITION "
-                       "FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_TYPE = :Kind "
-                       "AND (:Name = '' OR ROUTINE_NAME = :Name) ORDER BY ROUTINE_NAME"),
+        QStringLiteral(
+            "SELECT ROUTINE_NAME, DTD_IDENTIFIER, ROUTINE_COMMENT, ROUTINE_DEFINITION "
+            "FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_TYPE = :Kind "
+            "AND (:Name = '' OR ROUTINE_NAME = :Name) ORDER BY ROUTINE_NAME"),
         params);
     const TEngineResult p = m_connection.Query(
-        QStringLiteral("SELECT SPECIFIC_NAME, PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER, DATA_TYPE "
-                       "FROM information_schema.PARAMETERS WHERE SPECIFIC_SCHEMA = DATABASE() AND ROUTINE_TYPE = :Kind "
-                       "AND (:Name = '' OR SPECIFIC_NAME = :Name) AND ORDINAL_POSITION > 0 "
-                       "ORDER BY SPECIFIC_NAME, ORDINAL_POSITION"),
+        QStringLiteral(
+            "SELECT SPECIFIC_NAME, PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER, DATA_TYPE "
+            "FROM information_schema.PARAMETERS WHERE SPECIFIC_SCHEMA = DATABASE() AND ROUTINE_TYPE = :Kind "
+            "AND (:Name = '' OR SPECIFIC_NAME = :Name) AND ORDINAL_POSITION > 0 "
+            "ORDER BY SPECIFIC_NAME, ORDINAL_POSITION"),
         params);
     QHash<QString, QList<TCatalogParam>> paramsOf;
     for (const auto &row : p.Rows)
@@ -416,23 +444,26 @@ QList<TCatalogRoutine> TCatalog::Functions()
 
 std::optional<TCatalogRoutine> TCatalog::Procedure(const QString &name)
 {
-    const QList<TCatalogRoutine> found = name.isEmpty() ? QList<TCatalogRoutine>() : Routines(QStringLiteral("PROCEDURE"), name);
+    const QList<TCatalogRoutine> found =
+        name.isEmpty() ? QList<TCatalogRoutine>() : Routines(QStringLiteral("PROCEDURE"), name);
     return found.isEmpty() ? std::nullopt : std::optional(found.first());
 }
 
 std::optional<TCatalogRoutine> TCatalog::Function(const QString &name)
 {
-    const QList<TCatalogRoutine> found = name.isEmpty() ? QList<TCatalogRoutine>() : Routines(QStringLiteral("FUNCTION"), name);
+    const QList<TCatalogRoutine> found =
+        name.isEmpty() ? QList<TCatalogRoutine>() : Routines(QStringLiteral("FUNCTION"), name);
     return found.isEmpty() ? std::nullopt : std::optional(found.first());
 }
 
 QList<TCatalogTrigger> TCatalog::Triggers(const QString &table)
 {
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_STATEMENT "
-                       "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
-                       "AND (:Table = '' OR EVENT_OBJECT_TABLE = :Table) "
-                       "ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
+        QStringLiteral(
+            "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_STATEMENT "
+            "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+            "AND (:Table = '' OR EVENT_OBJECT_TABLE = :Table) "
+            "ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
         P{{QStringLiteral("Table"), table}});
     QList<TCatalogTrigger> out;
     for (const auto &row : r.Rows) {
@@ -453,9 +484,9 @@ QList<TCatalogTrigger> TCatalog::Triggers(const QString &table)
 
 QList<TCatalogDependency> TCatalog::Dependencies()
 {
-    const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT \"Name\", \"Type\", \"ParentName\", \"ParentType\", \"DependentName\", \"DependentType\", "
-                       "\"DependentParentName\", \"DependentParentType\" FROM \"Information\".\"Dependencies\""));
+    const TEngineResult r = m_connection.Query(QStringLiteral(
+        "SELECT \"Name\", \"Type\", \"ParentName\", \"ParentType\", \"DependentName\", \"DependentType\", "
+        "\"DependentParentName\", \"DependentParentType\" FROM \"Information\".\"Dependencies\""));
     QList<TCatalogDependency> out;
     for (const auto &row : r.Rows)
         out.append({Str(row, 0), Str(row, 1), Str(row, 2), Str(row, 3), Str(row, 4), Str(row, 5), Str(row, 6),
@@ -486,7 +517,8 @@ QString TCatalog::CreateSQL(TCatalogObjectType type, const QString &name)
     case TCatalogObjectType::Function:
         return ShowCreate(QStringLiteral("SHOW CREATE FUNCTION ") + q, QStringLiteral("Create Function"));
     case TCatalogObjectType::Trigger:
-        return ShowCreate(QStringLiteral("SHOW CREATE TRIGGER ") + q, QStringLiteral("SQL Original Statement"));
+        return ShowCreate(QStringLiteral("SHOW CREATE TRIGGER ") + q,
+                          QStringLiteral("SQL Original Statement"));
     case TCatalogObjectType::Event:
         return ShowCreate(QStringLiteral("SHOW CREATE EVENT ") + q, QStringLiteral("Create Event"));
     case TCatalogObjectType::Database:
@@ -555,7 +587,8 @@ void TCatalog::SetForeignKeyDescription(const QString &table, const QString &nam
     CheckLength(QStringLiteral("foreign key \"%1\".\"%2\"").arg(table, name), text, MaxIndexDescription);
     std::optional<TCatalogForeignKey> key;
     for (const TCatalogForeignKey &fk : ForeignKeys(table))
-        if (fk.Name.compare(name, Qt::CaseInsensitive) == 0 || fk.ConstraintName.compare(name, Qt::CaseInsensitive) == 0)
+        if (fk.Name.compare(name, Qt::CaseInsensitive) == 0 ||
+            fk.ConstraintName.compare(name, Qt::CaseInsensitive) == 0)
             key = fk;
     if (!key)
         throw ECatalogError(QStringLiteral("The table \"%1\" has no foreign key \"%2\".").arg(table, name));
@@ -571,13 +604,16 @@ void TCatalog::SetForeignKeyDescription(const QString &table, const QString &nam
     if (key->EnforcingIndex.isEmpty() || key->EnforcingIndex == QLatin1String("PrimaryKey")) {
         // No index of its own to carry the text: give it one, named like its column.
         m_connection.Exec(QStringLiteral("ALTER TABLE %1 ADD INDEX %2 (%3) COMMENT %4")
-                              .arg(qTable, TEngineConnection::QuoteIdentifier(key->Name), columnList(key->Columns), literal));
+                              .arg(qTable, TEngineConnection::QuoteIdentifier(key->Name),
+                                   columnList(key->Columns), literal));
         return;
     }
     // Dropping and adding the index in one statement keeps the constraint supported throughout.
     const TEngineResult r = m_connection.Query(
-        QStringLiteral("SELECT COLUMN_NAME, SUB_PART, COLLATION, NON_UNIQUE FROM information_schema.STATISTICS "
-                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table AND INDEX_NAME = :Index ORDER BY SEQ_IN_INDEX"),
+        QStringLiteral(
+            "SELECT COLUMN_NAME, SUB_PART, COLLATION, NON_UNIQUE FROM information_schema.STATISTICS "
+            "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Table AND INDEX_NAME = :Index ORDER BY "
+            "SEQ_IN_INDEX"),
         P{{QStringLiteral("Table"), table}, {QStringLiteral("Index"), key->EnforcingIndex}});
     QStringList parts;
     bool unique = false;

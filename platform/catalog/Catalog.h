@@ -15,7 +15,7 @@
 // an object that does not exist).
 class ECatalogError : public Exception
 {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -30,14 +30,15 @@ struct TCatalogColumn
 {
     QString TableName, Name;
     int OrdinalPos = 0;
-    QString Type;     // the catalog's type name: "Integer", "VarChar", "Boolean", "Float", "Timestamp", "CLOB" ...
-    QString DataType; // as declared: "varchar(100)", "tinyint(1)", "decimal(19,4)"
-    int Length = 0;   // characters of a (var)char, bytes of a (var)binary, else 0
+    QString
+        Type; // the catalog's type name: "Integer", "VarChar", "Boolean", "Float", "Timestamp", "CLOB" ...
+    QString DataType;             // as declared: "varchar(100)", "tinyint(1)", "decimal(19,4)"
+    int Length = 0;               // characters of a (var)char, bytes of a (var)binary, else 0
     int Precision = 0, Scale = 0; // of a decimal, else 0
     bool Nullable = true;
     QString DefaultExpr; // SQL text of the default ("0", "'It''s'", "current_timestamp()"); null when none
     bool AutoIncrement = false;
-    bool Computed = false; // a generated column (AS (expr))
+    bool Computed = false;   // a generated column (AS (expr))
     bool Persistent = false; // a computed column that is stored
     QString ComputeExpr;
     QString CharacterSet, Collation; // of text columns
@@ -93,7 +94,7 @@ struct TCatalogRoutine
 
 struct TCatalogTrigger
 {
-    QString Name;      // as the catalog names it: without the "<table>_" prefix
+    QString Name;       // as the catalog names it: without the "<table>_" prefix
     QString EngineName; // the server's name
     QString TableName, ActionTime, ActionType, Definition;
 };
@@ -108,7 +109,7 @@ struct TCatalogDependency
 
 class TCatalog
 {
-public:
+  public:
     // Limits of the server's comments, in characters.
     static constexpr int MaxTableDescription = 2048;
     static constexpr int MaxColumnDescription = 1024;
@@ -150,7 +151,7 @@ public:
     // The catalog's type name of a declared type ("tinyint(1)" -> "Boolean").
     static QString TypeName(const QString &dataType, const QString &columnType);
 
-private:
+  private:
     QList<TCatalogRoutine> Routines(const QString &kind, const QString &name);
     QString ShowCreate(const QString &sql, const QString &column);
     static void CheckLength(const QString &what, const QString &text, int limit);

@@ -43,8 +43,8 @@ QList<TScriptStatement> ScriptStatements(const QString &script)
             flush();
             continue;
         }
-        for (const auto &[tag, when] : {std::pair{QLatin1String("-- @when "), true},
-                                        std::pair{QLatin1String("-- @unless "), false}})
+        for (const auto &[tag, when] :
+             {std::pair{QLatin1String("-- @when "), true}, std::pair{QLatin1String("-- @unless "), false}})
             if (t.startsWith(tag)) {
                 current.Condition = t.mid(tag.size()).trimmed();
                 current.WhenExists = when;
@@ -59,9 +59,10 @@ bool ServerTableExists(TEngineConnection &connection, const QString &qualified)
 {
     const QString schema = qualified.section(u'.', 0, 0);
     const QString table = qualified.section(u'.', 1);
-    const TEngineResult r = connection.Query(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :Schema AND TABLE_NAME = :Table"),
-        {{QStringLiteral("Schema"), schema}, {QStringLiteral("Table"), table}});
+    const TEngineResult r =
+        connection.Query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                        ":Schema AND TABLE_NAME = :Table"),
+                         {{QStringLiteral("Schema"), schema}, {QStringLiteral("Table"), table}});
     return !r.Rows.isEmpty() && r.Rows.first().value(0).toLongLong() > 0;
 }
 
@@ -76,8 +77,10 @@ void InstallCatalogViews(TEngineConnection &connection)
     const QList<TScriptStatement> statements = ScriptStatements(QString::fromUtf8(file.readAll()));
 
     // The script is written for the engine's mode; views and routines keep the mode they were made in.
-    const QString savedMode = connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
-    connection.Exec(QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
+    const QString savedMode =
+        connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
+    connection.Exec(
+        QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
     try {
         for (const TScriptStatement &s : statements) {
             if (!s.Condition.isEmpty() && ServerTableExists(connection, s.Condition) != s.WhenExists)

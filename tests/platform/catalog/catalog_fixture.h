@@ -16,7 +16,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 class CatalogFixture : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite();
     void SetUp() override;
 

@@ -29,12 +29,15 @@ struct TViewCase
 const TViewCase ViewCases[] = {
     {"TableNames", "SELECT Name FROM Information.Tables", {"Orders", "Status"}},
     {"TableDescriptionByName",
-     " SELECT \r  Name, Description \r FROM Information.Tables \r WHERE UPPER(Name) = UPPER('orders') \r AND Description <> '' ",
+     " SELECT \r  Name, Description \r FROM Information.Tables \r WHERE UPPER(Name) = UPPER('orders') \r AND "
+     "Description <> '' ",
      {"Orders|[Properties]\r\nAddDataExport=1"}},
     {"ColumnsThatNeedAValue",
      "  SELECT * FROM Information.TableColumns \r    WHERE TableName = 'Orders' \r    AND NOT Name = 'ID' \r"
      "    AND Generated IS NULL \r    AND Computed IS NULL \r    AND DefaultExpr IS NULL ",
-     {"Orders|Rate", "Orders|Memo", "Orders|StatusID"}, false, 2},
+     {"Orders|Rate", "Orders|Memo", "Orders|StatusID"},
+     false,
+     2},
     {"GeneratedAndComputedColumns",
      " SELECT Name FROM Information.TableColumns \r WHERE UPPER(TableName) = UPPER('Orders') \r"
      " AND (Generated = true OR Computed = true) ",
@@ -42,86 +45,115 @@ const TViewCase ViewCases[] = {
     {"ColumnTypesAndDefaults",
      "SELECT Name, Type, \"Length\", \"Precision\", Scale, Nullable, DefaultExpr, GenerateExpr, Description "
      "FROM Information.TableColumns WHERE TableName = 'Orders' ORDER BY OrdinalPos",
-     {"ID|Integer|NULL|NULL|NULL|0|NULL|AUTO_INCREMENT|", "Title|VarChar|80|NULL|NULL|0|'It''s new'|NULL|Order title",
-      "Amount|Decimal|NULL|19|4|0|0.0000|NULL|", "Rate|Float|NULL|NULL|NULL|1|NULL|NULL|",
-      "Done|Boolean|NULL|NULL|NULL|0|0|NULL|", "Memo|CLOB|NULL|NULL|NULL|1|NULL|NULL|",
-      "StatusID|Integer|NULL|NULL|NULL|1|NULL|NULL|", "DateCreated|Timestamp|NULL|NULL|NULL|0|current_timestamp()|NULL|",
+     {"ID|Integer|NULL|NULL|NULL|0|NULL|AUTO_INCREMENT|",
+      "Title|VarChar|80|NULL|NULL|0|'It''s new'|NULL|Order title", "Amount|Decimal|NULL|19|4|0|0.0000|NULL|",
+      "Rate|Float|NULL|NULL|NULL|1|NULL|NULL|", "Done|Boolean|NULL|NULL|NULL|0|0|NULL|",
+      "Memo|CLOB|NULL|NULL|NULL|1|NULL|NULL|", "StatusID|Integer|NULL|NULL|NULL|1|NULL|NULL|",
+      "DateCreated|Timestamp|NULL|NULL|NULL|0|current_timestamp()|NULL|",
       "FullName|VarChar|120|NULL|NULL|1|NULL|NULL|"},
      true},
-    {"ComputeExpression", "SELECT ComputeExpr FROM Information.TableColumns WHERE TableName = 'Orders' AND Name = 'FullName'",
+    {"ComputeExpression",
+     "SELECT ComputeExpr FROM Information.TableColumns WHERE TableName = 'Orders' AND Name = 'FullName'",
      {"concat('Order ',\"Title\")"}},
     {"ParentAndDefaultLinks",
-     " SELECT Name, TargetTable  FROM Information.Constraints  WHERE (Description LIKE '%Parent%'  OR Description "
+     " SELECT Name, TargetTable  FROM Information.Constraints  WHERE (Description LIKE '%Parent%'  OR "
+     "Description "
      "LIKE '%Default%')  AND TableName = 'Orders' ",
      {"StatusID|Status"}},
     {"ChildTablesOfAParent",
-     " SELECT TableName, EnforcingIndex  FROM Information.Constraints  WHERE TargetTable = 'Status'  AND Description "
+     " SELECT TableName, EnforcingIndex  FROM Information.Constraints  WHERE TargetTable = 'Status'  AND "
+     "Description "
      "LIKE '%Parent%' ",
      {"Orders|StatusID"}},
-    {"ConstraintKinds", "SELECT Name, \"Type\", EnforcingIndex, UpdateAction FROM Information.Constraints WHERE TableName = 'Orders'",
+    {"ConstraintKinds",
+     "SELECT Name, \"Type\", EnforcingIndex, UpdateAction FROM Information.Constraints WHERE TableName = "
+     "'Orders'",
      {"PrimaryKey|Primary Key|PrimaryKey|NULL", "StatusID|Foreign Key|StatusID|NO ACTION",
       "UniqueTitle|Unique|UniqueTitle|NULL", "Rate|Check|NULL|NULL", "PositiveAmount|Check|NULL|NULL"}},
     {"ForeignKeysToATable",
-     " SELECT Name  FROM Information.Constraints WHERE TableName = 'Orders' and  TargetTable = 'Status'  ", {"StatusID"}},
-    {"Indexes", "SELECT Name, Type, OwnerConstraint, CreateSQL FROM Information.Indexes WHERE TableName = 'Orders'",
+     " SELECT Name  FROM Information.Constraints WHERE TableName = 'Orders' and  TargetTable = 'Status'  ",
+     {"StatusID"}},
+    {"Indexes",
+     "SELECT Name, Type, OwnerConstraint, CreateSQL FROM Information.Indexes WHERE TableName = 'Orders'",
      {"PrimaryKey|Primary Key|PrimaryKey|",
       "StatusID|Foreign Key|StatusID|CREATE INDEX \"StatusID\" ON \"Orders\" (\"StatusID\") COMMENT 'Parent'",
       "siDateCreated|NULL|NULL|CREATE INDEX \"siDateCreated\" ON \"Orders\" (\"DateCreated\")",
       "UniqueTitle|Unique|UniqueTitle|CREATE UNIQUE INDEX \"UniqueTitle\" ON \"Orders\" (\"Title\")"}},
-    {"TriggerByShortName", " SELECT Name FROM Information.Triggers WHERE Name = 'Stamp'  AND TableName = 'Orders' ", {"Stamp"}},
-    {"TriggerFacts", "SELECT Name, TableName, ActionTime, ActionType, Enabled FROM Information.Triggers",
+    {"TriggerByShortName",
+     " SELECT Name FROM Information.Triggers WHERE Name = 'Stamp'  AND TableName = 'Orders' ",
+     {"Stamp"}},
+    {"TriggerFacts",
+     "SELECT Name, TableName, ActionTime, ActionType, Enabled FROM Information.Triggers",
      {"Stamp|Orders|BEFORE|INSERT|1"}},
     {"SystemProcedures",
-     " SELECT Name, Description  FROM Information.Procedures WHERE Description LIKE '%Type=System%'  AND NOT Name LIKE '% %' ",
+     " SELECT Name, Description  FROM Information.Procedures WHERE Description LIKE '%Type=System%'  AND NOT "
+     "Name LIKE '% %' ",
      {"CountOrders|Type=System"}},
     {"ProcedureFacts", "SELECT Name, Implementation FROM Information.Procedures", {"CountOrders|SQL"}},
-    {"Functions", "SELECT Name, Type, \"Length\", ModuleName, Description, Definition FROM Information.Functions",
+    {"Functions",
+     "SELECT Name, Type, \"Length\", ModuleName, Description, Definition FROM Information.Functions",
      {"Twice|Integer|NULL|NULL|Doubles|RETURN x * 2"}},
     {"TablesAndViews",
      " SELECT Name, 'Tables' as SchemaElement FROM Information.Tables  UNION ALL SELECT Name, 'Views' as "
      "SchemaElement FROM Information.Views  ORDER BY SchemaElement, Name ",
-     {"Orders|Tables", "Status|Tables", "OrderTitles|Views"}, true},
+     {"Orders|Tables", "Status|Tables", "OrderTitles|Views"},
+     true},
     {"ViewColumns",
-     " SELECT    \"Name\", \"Origin\", \"Type\", \"Length\"  FROM Information.ViewColumns  WHERE ViewName = 'OrderTitles' ",
+     " SELECT    \"Name\", \"Origin\", \"Type\", \"Length\"  FROM Information.ViewColumns  WHERE ViewName = "
+     "'OrderTitles' ",
      {"ID|NULL|Integer|NULL", "Title|NULL|VarChar|80", "Doubled|NULL|Integer|NULL"}},
-    {"DateColumns", " SELECT Name FROM Information.TableColumns WHERE TableName = 'Orders'  AND Type IN ('Date', 'Timestamp') ",
+    {"DateColumns",
+     " SELECT Name FROM Information.TableColumns WHERE TableName = 'Orders'  AND Type IN ('Date', "
+     "'Timestamp') ",
      {"DateCreated"}},
     {"NoLinkTableColumns",
-     " SELECT COUNT(*)  FROM Information.TableColumns  WHERE TableName = 'Orders'  AND (Name = 'LinkTable' OR Name = 'LinkID') ",
+     " SELECT COUNT(*)  FROM Information.TableColumns  WHERE TableName = 'Orders'  AND (Name = 'LinkTable' "
+     "OR Name = 'LinkID') ",
      {"0"}},
     {"FunctionsATableUses",
-     "SELECT Name, DependentName FROM Information.Dependencies WHERE Type = 'Function' AND (ParentName = 'Orders' "
+     "SELECT Name, DependentName FROM Information.Dependencies WHERE Type = 'Function' AND (ParentName = "
+     "'Orders' "
      "OR DependentParentName = 'Orders') AND NOT Name = 'UID'",
      {"Twice|Stamp"}},
     {"ColumnsThatReferToATable",
      "SELECT DependentName FROM Information.Dependencies WHERE Type = 'Table' AND Name = 'Status' "
      "AND (ParentName = 'Orders' OR DependentParentName = 'Orders')",
      {"StatusID"}},
-    {"WhatAViewUses", "SELECT Name, Type FROM Information.Dependencies WHERE DependentName = 'OrderTitles'",
+    {"WhatAViewUses",
+     "SELECT Name, Type FROM Information.Dependencies WHERE DependentName = 'OrderTitles'",
      {"Orders|Table", "Twice|Function"}},
-    {"WhatAProcedureUses", "SELECT Name, Type FROM Information.Dependencies WHERE DependentName = 'CountOrders'",
+    {"WhatAProcedureUses",
+     "SELECT Name, Type FROM Information.Dependencies WHERE DependentName = 'CountOrders'",
      {"Orders|Table"}},
     {"UniqueConstraintColumns",
-     "SELECT DISTINCT Name FROM Information.Dependencies WHERE ParentName = 'Orders' AND DependentName LIKE '%Uniqu%'",
+     "SELECT DISTINCT Name FROM Information.Dependencies WHERE ParentName = 'Orders' AND DependentName LIKE "
+     "'%Uniqu%'",
      {"Title"}},
-    {"SchemaObjectKinds", "SELECT Type, Name, DropSQL FROM Information.SchemaObjects",
+    {"SchemaObjectKinds",
+     "SELECT Type, Name, DropSQL FROM Information.SchemaObjects",
      {"Table|Status|DROP TABLE \"Status\"", "Table|Orders|DROP TABLE \"Orders\"",
       "View|OrderTitles|DROP VIEW \"OrderTitles\"", "Function|Twice|DROP FUNCTION \"Twice\"",
-      "Procedure|CountOrders|DROP PROCEDURE \"CountOrders\"", "Trigger|Orders_Stamp|DROP TRIGGER \"Orders_Stamp\""}},
+      "Procedure|CountOrders|DROP PROCEDURE \"CountOrders\"",
+      "Trigger|Orders_Stamp|DROP TRIGGER \"Orders_Stamp\""}},
     {"DatabasesWithoutSystemOnes",
-     "SELECT Name FROM Configuration.Databases WHERE Name IN ('%1', 'mysql', 'information_schema', 'Information', "
+     "SELECT Name FROM Configuration.Databases WHERE Name IN ('%1', 'mysql', 'information_schema', "
+     "'Information', "
      "'Configuration')",
      {"%1"}},
-    {"OwnSession", "SELECT COUNT(*) FROM Configuration.ServerSessions WHERE ID = CONNECTION_ID() AND Connected = true",
+    {"OwnSession",
+     "SELECT COUNT(*) FROM Configuration.ServerSessions WHERE ID = CONNECTION_ID() AND Connected = true",
      {"1"}},
     {"OwnSessionMemory",
-     "SELECT COUNT(*) FROM Configuration.ServerSessionStatistics WHERE SessionID = CONNECTION_ID() AND CurrentBufferSize > 0",
+     "SELECT COUNT(*) FROM Configuration.ServerSessionStatistics WHERE SessionID = CONNECTION_ID() AND "
+     "CurrentBufferSize > 0",
      {"1"}},
     {"Jobs",
-     "SELECT Name, Type, \"Interval\", StartDate, StartTime, NextRun IS NULL, Enabled FROM Configuration.Jobs",
+     "SELECT Name, Type, \"Interval\", StartDate, StartTime, NextRun IS NULL, Enabled FROM "
+     "Configuration.Jobs",
      {"Nightly|Daily|1 DAY|2026-01-01|03:00:00.000|1|0"}},
     {"NoLogEvents",
-     " SELECT \r   \"Function\", \r   \"ErrorCode\", \r   \"Description\", \r   \"LogTimeStamp\" as DateCreated \r"
+     " SELECT \r   \"Function\", \r   \"ErrorCode\", \r   \"Description\", \r   \"LogTimeStamp\" as "
+     "DateCreated \r"
      " FROM Configuration.LogEvents \r WHERE Category = 'Error' \r ORDER BY LogTimeStamp DESC ",
      {}},
 };
@@ -151,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Catalog, CatalogViewStatement, ::testing::ValuesIn(View
                          [](const auto &info) { return std::string(info.param.Name); });
 
 const char *const DatabaseViews[] = {
-    "Information.Tables",      "Information.TableColumns", "Information.Constraints", "Information.Indexes",
-    "Information.Triggers",    "Information.Functions",    "Information.Procedures",  "Information.Views",
+    "Information.Tables",      "Information.TableColumns", "Information.Constraints",   "Information.Indexes",
+    "Information.Triggers",    "Information.Functions",    "Information.Procedures",    "Information.Views",
     "Information.ViewColumns", "Information.Dependencies", "Information.SchemaObjects", "Configuration.Jobs",
 };
 
@@ -168,14 +200,16 @@ TEST_F(CatalogViews, AnswerForTheCurrentDatabaseOnly)
         C->SetDatabase(empty);
         EXPECT_EQ(Rows(*C, sql), QStringList{QStringLiteral("0")}) << view << " in an empty database";
         C->SetDatabase(Db);
-        EXPECT_EQ(Rows(*none, sql), QStringList{QStringLiteral("0")}) << view << " without a current database";
+        EXPECT_EQ(Rows(*none, sql), QStringList{QStringLiteral("0")})
+            << view << " without a current database";
     }
 }
 
 TEST_F(CatalogViews, FollowTheSessionWhenItSwitchesDatabase)
 {
     const QString other = CreateTestDatabase(QStringLiteral("other"));
-    ASSERT_ENGINE(TestConnection(other)->Exec(QStringLiteral("CREATE TABLE \"Beta\" (\"ID\" INT PRIMARY KEY)")));
+    ASSERT_ENGINE(
+        TestConnection(other)->Exec(QStringLiteral("CREATE TABLE \"Beta\" (\"ID\" INT PRIMARY KEY)")));
     const QString sql = QStringLiteral("SELECT Name FROM Information.Tables ORDER BY Name");
     EXPECT_EQ(Rows(*C, sql), (QStringList{QStringLiteral("Orders"), QStringLiteral("Status")}));
     C->Exec(QStringLiteral("USE ") + TEngineConnection::QuoteIdentifier(other));
@@ -187,19 +221,22 @@ TEST_F(CatalogViews, FollowTheSessionWhenItSwitchesDatabase)
 TEST_F(CatalogViews, InstallingAgainKeepsThemWorking)
 {
     ASSERT_ENGINE(InstallCatalogViews(*C));
-    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT COUNT(*) FROM Information.Tables")), QStringList{QStringLiteral("2")});
-    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT DATABASE()")), QStringList{Db}) << "the installer leaves the session as it was";
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT COUNT(*) FROM Information.Tables")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT DATABASE()")), QStringList{Db})
+        << "the installer leaves the session as it was";
 }
 
 // SHOW CREATE TABLE as a set of lines: key order and trailing commas are not part of the definition.
 QStringList TableLines(TEngineConnection &c, const QString &table)
 {
     c.Exec(QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'"));
-    QStringList lines = c.Query(QStringLiteral("SHOW CREATE TABLE ") + TEngineConnection::QuoteIdentifier(table))
-                            .Rows.value(0)
-                            .value(1)
-                            .toString()
-                            .split(u'\n');
+    QStringList lines =
+        c.Query(QStringLiteral("SHOW CREATE TABLE ") + TEngineConnection::QuoteIdentifier(table))
+            .Rows.value(0)
+            .value(1)
+            .toString()
+            .split(u'\n');
     c.Exec(QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
     for (QString &l : lines)
         if (l.endsWith(u','))
@@ -209,9 +246,9 @@ QStringList TableLines(TEngineConnection &c, const QString &table)
 }
 
 const char *const ComparedViews[] = {
-    "Information.Tables",       "Information.TableColumns", "Information.Constraints", "Information.Indexes",
-    "Information.Triggers",     "Information.Functions",    "Information.Procedures",  "Information.Views",
-    "Information.ViewColumns",  "Information.Dependencies", "Information.SchemaObjects", "Configuration.Jobs",
+    "Information.Tables",      "Information.TableColumns", "Information.Constraints",   "Information.Indexes",
+    "Information.Triggers",    "Information.Functions",    "Information.Procedures",    "Information.Views",
+    "Information.ViewColumns", "Information.Dependencies", "Information.SchemaObjects", "Configuration.Jobs",
 };
 
 // The reverse-engineering path: every object's script from Information.SchemaObjects (tables without
@@ -222,8 +259,9 @@ TEST_F(CatalogViews, SchemaObjectScriptsRebuildTheSchema)
     const QString copy = CreateTestDatabase(QStringLiteral("copy"));
     const auto k = TestConnection(copy);
     const auto run = [&](const QString &condition, const QString &column) {
-        for (const QString &sql : Rows(*C, QStringLiteral("SELECT %1 FROM Information.SchemaObjects WHERE %2 ORDER BY Name")
-                                               .arg(column, condition)))
+        for (const QString &sql :
+             Rows(*C, QStringLiteral("SELECT %1 FROM Information.SchemaObjects WHERE %2 ORDER BY Name")
+                          .arg(column, condition)))
             if (sql != QLatin1String("NULL")) {
                 ASSERT_ENGINE(k->Exec(sql));
             }
@@ -231,7 +269,8 @@ TEST_F(CatalogViews, SchemaObjectScriptsRebuildTheSchema)
     ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("Type = 'Function'"), QStringLiteral("CreateSQL")));
     ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("Type = 'Table'"), QStringLiteral("CreateSQL")));
     ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("Type = 'Table'"), QStringLiteral("PostCreateSQL")));
-    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("Type IN ('View', 'Procedure', 'Trigger')"), QStringLiteral("CreateSQL")));
+    ASSERT_NO_FATAL_FAILURE(
+        run(QStringLiteral("Type IN ('View', 'Procedure', 'Trigger')"), QStringLiteral("CreateSQL")));
     for (const QString &sql : Rows(*C, QStringLiteral("SELECT CreateSQL FROM Configuration.Jobs")))
         ASSERT_ENGINE(k->Exec(sql));
 
@@ -253,11 +292,13 @@ TEST_F(CatalogViews, TableCreateSqlWithItsPlainIndexesRebuildsTheTable)
         const QStringList create =
             Rows(*C, QStringLiteral("SELECT CreateSQL FROM Information.Tables WHERE Name = '%1'").arg(table));
         ASSERT_EQ(create.size(), 1);
-        EXPECT_FALSE(create.first().contains(QLatin1String("siDateCreated"))) << "plain indexes come separately";
+        EXPECT_FALSE(create.first().contains(QLatin1String("siDateCreated")))
+            << "plain indexes come separately";
         ASSERT_ENGINE(k->Exec(create.first()));
-        for (const QString &sql : Rows(*C, QStringLiteral("SELECT CreateSQL FROM Information.Indexes WHERE TableName = '%1' "
-                                                          "AND OwnerConstraint IS NULL")
-                                               .arg(table)))
+        for (const QString &sql :
+             Rows(*C, QStringLiteral("SELECT CreateSQL FROM Information.Indexes WHERE TableName = '%1' "
+                                     "AND OwnerConstraint IS NULL")
+                          .arg(table)))
             ASSERT_ENGINE(k->Exec(sql));
         EXPECT_EQ(TableLines(*k, table), TableLines(*C, table)) << table.toStdString();
     }
@@ -266,12 +307,14 @@ TEST_F(CatalogViews, TableCreateSqlWithItsPlainIndexesRebuildsTheTable)
 // Runs body while another session waits for a row this session has locked.
 class CatalogLocks : public CatalogFixture
 {
-protected:
+  protected:
     QStringList LocksOf(qint64 session)
     {
-        return Rows(*C, QStringLiteral("SELECT ObjectName, ObjectType, LockType, Number FROM Configuration.ServerSessionLocks "
-                                       "WHERE SessionID = %1 AND LockType = 'Row'")
-                            .arg(session));
+        return Rows(
+            *C, QStringLiteral(
+                    "SELECT ObjectName, ObjectType, LockType, Number FROM Configuration.ServerSessionLocks "
+                    "WHERE SessionID = %1 AND LockType = 'Row'")
+                    .arg(session));
     }
 };
 
