@@ -63,7 +63,8 @@ GRANT ALL PRIVILEGES ON *.* TO 'Administrator'@'localhost' WITH GRANT OPTION;
 EOF
   if ! "$install_db" --defaults-file="$remote_dir/my.cnf" --auth-root-authentication-method=socket \
        --skip-test-db --extra-file="$remote_dir/init.sql" "${user_opt[@]}" > "$remote_dir/install.log" 2>&1; then
-    cat "$remote_dir/install.log" >&2
+    echo "test.sh: creating the remote test server's files failed:" >&2
+    tail -n 30 "$remote_dir/install.log" "$remote_dir/mariadb.err" >&2 || true
     exit 1
   fi
   rm -f "$remote_dir/init.sql"

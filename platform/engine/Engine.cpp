@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <fcntl.h>
 
 namespace {
@@ -287,6 +288,9 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
                              const QString &password, const QString &database)
 {
     Close();
+    // The library's first initialisation is not thread-safe.
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
     m_mysql = mysql_init(nullptr);
     if (!m_mysql)
         throw EEngineError(TEngineErrorClass::Other, QStringLiteral("Out of memory creating a database session"));
@@ -294,7 +298,7 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     mysql_optionsv(m_mysql, MYSQL_INIT_COMMAND, SessionInit);
     const unsigned int timeout = 10;
     mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    const my_bool noInfile = 0;
+    const unsigned int noInfile = 0;
     mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noInfile);
     const unsigned int protocol = socket.isEmpty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
     mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
@@ -692,12 +696,18 @@ void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
             pairs.append(QStringLiteral("(%1, %2)").arg(QuoteLiteral(parts.at(0)), QuoteLiteral(parts.at(1))));
             m_generated.insert(k, {});
         }
-        const QList<TEngineResult> info =
-            Run(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
-                               "WHERE IS_GENERATED = 'ALWAYS' AND (TABLE_SCHEMA, TABLE_NAME) IN (%1)")
-                    .arg(pairs.join(QStringLiteral(", "))));
-        for (const QVector<QVariant> &row : info.first().Rows)
-            m_generated[row.at(0).toString() + u'\n' + row.at(1).toString()].insert(row.at(2).toString().toLower());
+        try {
+            const QList<TEngineResult> info =
+                Run(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+                                   "WHERE IS_GENERATED = 'ALWAYS' AND (TABLE_SCHEMA, TABLE_NAME) IN (%1)")
+                        .arg(pairs.join(QStringLiteral(", "))));
+            for (const QVector<QVariant> &row : info.first().Rows)
+                m_generated[row.at(0).toString() + u'\n' + row.at(1).toString()].insert(row.at(2).toString().toLower());
+        } catch (const EEngineError &) {
+            // The rows are already read; without the catalog the columns just stay marked as not generated.
+            for (const QString &k : missing)
+                m_generated.remove(k);
+        }
     }
     for (TEngineResult &r : results)
         for (TEngineColumn &c : r.Columns) {

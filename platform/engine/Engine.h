@@ -60,6 +60,8 @@ enum class TEngineType { Unknown, String, FixedChar, Memo, SmallInt, Integer, La
 //   String/FixedChar/Memo QString; SmallInt/Integer int; LargeInt/AutoInc qlonglong (BIGINT UNSIGNED
 //   qulonglong); Float double; BCD QString (exact); Boolean bool (TINYINT(1)); Date QDate; Time QTime
 //   (a TIME outside 00:00..23:59:59 stays its text); DateTime QDateTime in local time; Blob/Bytes QByteArray.
+// A local QDateTime costs the C library a stat() of /etc/localtime per value unless TZ is set, so the
+// program should start with TZ=":/etc/localtime" when TZ is empty (same zone, read once).
 struct TEngineColumn
 {
     QString Name, OriginDatabase, OriginTable, OriginColumn;
@@ -74,7 +76,8 @@ struct TEngineResult
 {
     QVector<TEngineColumn> Columns; // empty for a statement that returns no rows
     QVector<QVector<QVariant>> Rows;
-    qint64 RowsAffected = 0; // rows matched by UPDATE (not only those changed), inserted or deleted
+    // Rows matched by UPDATE (not only those changed), inserted or deleted; for a result set its row count.
+    qint64 RowsAffected = 0;
     qint64 LastInsertID = 0;
     bool HasRows() const { return !Columns.isEmpty(); }
     int ColumnIndex(const QString &name) const; // case-insensitive; -1 when absent
@@ -117,7 +120,8 @@ public:
 
     ~TEngineConnection() override;
 
-    // Starts (or reuses) the private server of the folder and logs on as "Administrator".
+    // Starts (or reuses) the private server of the folder and logs on as "Administrator". This program
+    // counts as a user of that server until it ends or calls TLocalServer::Release.
     static std::unique_ptr<TEngineConnection> ConnectLocal(const TLocalServerOptions &options,
                                                            const QString &database);
     static std::unique_ptr<TEngineConnection> ConnectRemote(const QString &host, int port, const QString &user,
@@ -127,7 +131,8 @@ public:
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
     // The first result that has rows (or the first result when none has).
     TEngineResult Query(const QString &sql, const TEngineParams &params = {});
-    // Rows affected by the last statement of the text.
+    // Rows affected: the count of the last statement that reported one (a CALL's closing status with no
+    // count does not hide the count before it); 0 when none did.
     qint64 Exec(const QString &sql, const TEngineParams &params = {});
 
     qint64 LastInsertID() const;
