@@ -1,0 +1,925 @@
+#include "data/uDB.h"
+
+#include "data/uNewDatabase.h"
+#include "data/uQuery.h"
+#include "data/uSysRegSettings.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "platform/dataset/Guard.h"
+#include "platform/rtl/Format.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QtDebug>
+
+bool DBConnected = false;
+
+namespace {
+
+QPointer<TvqDBObject> &Instance()
+{
+    static QPointer<TvqDBObject> instance;
+    return instance;
+}
+
+struct TSharedRelease
+{
+    QString Name;
+    std::function<void()> Release;
+};
+
+QList<TSharedRelease> &SharedReleases()
+{
+    static QList<TSharedRelease> releases;
+    return releases;
+}
+
+QString MessageOf(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+void ShowMessageBox(const QString &aMessage)
+{
+    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+        dialogs->ShowMessage(aMessage);
+    else
+        DebugLog(aMessage);
+}
+
+bool AskUser(const QString &aQuestion)
+{
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    return dialogs && dialogs->SimpleCheck(aQuestion);
+}
+
+void WaitMs(int aMilliseconds)
+{
+    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+        dialogs->Wait(aMilliseconds);
+}
+
+// The platform's standard display of an exception.
+void ShowException(const std::exception &E)
+{
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    if (TShowErrorHook &hook = ShowErrorHook())
+        hook(MessageOf(E));
+    else
+        ShowMessageBox(MessageOf(E));
+}
+
+// The text starts with the upper-case word "SCRIPT".
+bool IsScriptText(const QString &aSQL)
+{
+    return (u' ' + aSQL).indexOf(QLatin1String(" SCRIPT")) == 0;
+}
+
+// Parts of a "!"-separated text; a single part when there is no separator (or when the text
+// uses "!=", which is the not-equal operator, not a separator).
+TStringList MultipartStatements(const QString &aSQL)
+{
+    if (!aSQL.contains(u'!') || aSQL.contains(QLatin1String("!=")))
+        return TStringList(QStringList{aSQL});
+    return TvqFrameworkFunctions::StringToStringList(aSQL, u'!');
+}
+
+QString RunStatementText(TvqDBObject &aDB, const QString &aSQL)
+{
+    if (IsScriptText(aSQL))
+        return aDB.ExecScript(aSQL);
+    const TStringList parts = MultipartStatements(aSQL);
+    if (parts.Count() <= 1)
+        return aDB.ExecData(aSQL);
+    QString result = QStringLiteral("Running multipart SQL Statement.");
+    for (int i = 0; i < parts.Count(); ++i)
+        result += QStringLiteral("\r ") + aDB.ExecData(parts[i]);
+    return result;
+}
+
+// The SQL text of the Resources row of a name; '' when there is none.
+QString ResourceSQL(const QString &aResourceName)
+{
+    if (ResourceSQLSource())
+        return ResourceSQLSource()(aResourceName);
+    TvqDBObject *db = Instance();
+    TEngineConnection *c = db ? db->Connection() : nullptr;
+    if (!c)
+        return QString();
+    try {
+        const TEngineResult r =
+            c->Query(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
+                     {{QStringLiteral("Name"), aResourceName}});
+        return r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
+    } catch (const std::exception &e) {
+        DebugLog(MessageOf(e));
+        return QString();
+    }
+}
+
+QList<QVariantList> RowsThroughDBObject(const QString &aSQL)
+{
+    TvqDBObject *db = Instance();
+    if (!db || !db->Connected())
+        throw Exception(QStringLiteral("Not connected to database, unable to run query"));
+    const TEngineResult r = db->Connection()->Query(aSQL);
+    QList<QVariantList> rows;
+    rows.reserve(r.Rows.size());
+    for (const auto &row : r.Rows)
+        rows.append(QVariantList(row.begin(), row.end()));
+    return rows;
+}
+
+void UnitFinalization()
+{
+    if (TvqDBObject *db = Instance(); db && DBConnected)
+        db->Disconnect();
+    DebugLog(QStringLiteral("uDB Finalization"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Seams
+
+TvqMessageLogHooks &MessageLogHooks()
+{
+    static TvqMessageLogHooks hooks;
+    return hooks;
+}
+
+void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink, const QString &aHidden,
+                     bool aAppend, bool aAutoClose)
+{
+    if (MessageLogHooks().LogMessage)
+        MessageLogHooks().LogMessage(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
+    else
+        DebugLog((aClass.isEmpty() ? QStringLiteral("Standard") : aClass) + QStringLiteral(": ") + aText);
+}
+
+void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)
+{
+    if (MessageLogHooks().LogSQLError)
+        MessageLogHooks().LogSQLError(aSQL, aError, aAppend, aAutoClose);
+    else
+        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL : aError + QStringLiteral("\rSQL: ") + aSQL);
+}
+
+void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease)
+{
+    QList<TSharedRelease> &releases = SharedReleases();
+    for (TSharedRelease &r : releases)
+        if (r.Name == aName) {
+            r.Release = std::move(aRelease);
+            return;
+        }
+    releases.append({aName, std::move(aRelease)});
+}
+
+std::function<void()> &SettingsTeardownHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()> &ApplicationTerminateHook()
+{
+    static std::function<void()> hook = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    return hook;
+}
+
+TvqLostSession LostSessionKind(const std::exception &E)
+{
+    const auto *e = dynamic_cast<const EEngineError *>(&E);
+    if (!e || e->ErrorClass() != TEngineErrorClass::LostConnection)
+        return TvqLostSession::None;
+    switch (e->Number()) {
+    case 1927: // the connection was killed on the server
+    case 4031: // disconnected by the server after its idle time-out
+        return TvqLostSession::Removed;
+    default:
+        return TvqLostSession::Lost;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqBrvServerEngine
+
+TvqBrvServerEngine::TvqBrvServerEngine(QObject *aOwner) : QObject(aOwner)
+{
+    TempTablesPath = QDir::tempPath();
+}
+
+QString TvqBrvServerEngine::EngineVersion()
+{
+    if (FEngineVersion.isEmpty()) {
+        QStringList numbers = QCoreApplication::applicationVersion().split(u'.', Qt::SkipEmptyParts);
+        while (numbers.size() < 4)
+            numbers.append(QStringLiteral("0"));
+        FEngineVersion = Format(QStringLiteral("%s (%s)"),
+                                {numbers.mid(0, 4).join(u'.'),
+                                 sizeof(void *) == 8 ? QStringLiteral("64bit-Exe") : QStringLiteral("32bit-Exe")});
+    }
+    return FEngineVersion;
+}
+
+QString TvqBrvServerEngine::IniString() const
+{
+    return QStringLiteral("[Server Properties]\r") +
+           Format(QStringLiteral("Character Set=%d\rCatalog File Folder=%s\rTemp Tables Path=%s\rAddress=%s\r"
+                                 "Port=%d\rSession Timeout=%d\rMax Dead Sessions=%d\rDead Session Interval=%d\r"
+                                 "Dead Session Expiration=%d\rJob Category=%s\rRun Jobs=%s\rThread Cache Size=%d"),
+                  {CharacterSet, ConfigPath, TempTablesPath, ServerAddress, ServerPort, ServerSessionTimeout,
+                   ServerMaxDeadSessions, ServerDeadSessionInterval, ServerDeadSessionExpiration, ServerJobCategory,
+                   ServerRunJobs ? QStringLiteral("-1") : QStringLiteral("0"), ServerThreadCacheSize});
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqSession
+
+TvqSession::TvqSession(QObject *aOwner) : QObject(aOwner)
+{
+    RemoteTimeout = 7200;
+    KeepTablesOpen = false;
+    connect(&FPingTimer, &QTimer::timeout, this, &TvqSession::Ping);
+}
+
+TvqSession::~TvqSession() = default;
+
+bool TvqSession::Connected() const
+{
+    return FConnection && FConnection->IsConnected();
+}
+
+void TvqSession::SetConnected(bool aConnected)
+{
+    if (!aConnected) {
+        FPingTimer.stop();
+        FConnection.reset();
+        return;
+    }
+    if (Connected())
+        return;
+    FConnection.reset();
+    if (SessionType == stLocal) {
+        TLocalServerOptions options;
+        options.DatabaseFolder = LocalConfigPath;
+        options.Password = LoginPassword;
+        FConnection = TEngineConnection::ConnectLocal(options, QString());
+    } else {
+        FConnection = TEngineConnection::ConnectRemote(RemoteAddress, RemotePort, LoginUser, LoginPassword, QString());
+    }
+    if (SessionType == stRemote && RemotePing && RemotePingInterval > 0)
+        FPingTimer.start(RemotePingInterval * 1000);
+}
+
+void TvqSession::DropConnections()
+{
+    SetConnected(false);
+}
+
+bool TvqSession::NotifyRemoteTimeout()
+{
+    bool stayConnected = true;
+    if (OnRemoteTimeout)
+        OnRemoteTimeout(*this, stayConnected);
+    if (!stayConnected)
+        SetConnected(false);
+    return stayConnected;
+}
+
+void TvqSession::Ping()
+{
+    // Keeps an idle remote session alive; a failure shows at the next statement.
+    if (FConnection && FConnection->IsConnected())
+        FConnection->Ping();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqDatabase
+
+TvqDatabase::TvqDatabase(QObject *aOwner, TvqSession *aSession) : QObject(aOwner), FSession(aSession) {}
+
+bool TvqDatabase::Connected() const
+{
+    return FConnected && FSession && FSession->Connected();
+}
+
+void TvqDatabase::SetConnected(bool aConnected)
+{
+    if (!aConnected) {
+        FConnected = false;
+        return;
+    }
+    if (!FSession || !FSession->Connected()) {
+        FConnected = false;
+        return;
+    }
+    FSession->Connection()->SetDatabase(Database);
+    FConnected = true;
+}
+
+qint64 TvqDatabase::Execute(const QString &aSQLString)
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("The database \"%1\" is not connected").arg(DatabaseName));
+    return FSession->Connection()->Exec(aSQLString);
+}
+
+TEngineConnection *TvqDatabase::Connection() const
+{
+    return FSession ? FSession->Connection() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqScript and TvqStoredProc
+
+TvqScript::TvqScript(QObject *aOwner) : QObject(aOwner) {}
+
+QString TvqScript::EngineText(const QString &aSQL)
+{
+    QString text = aSQL.trimmed();
+    if (text.startsWith(QLatin1String("SCRIPT")))
+        text = text.mid(6).trimmed();
+    static const QRegularExpression begin(QStringLiteral("^BEGIN\\b(?!\\s+NOT\\s+ATOMIC\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = begin.match(text);
+    if (m.hasMatch())
+        text.insert(m.capturedEnd(), QLatin1String(" NOT ATOMIC"));
+    return text;
+}
+
+void TvqScript::ExecScript()
+{
+    TvqDBObject *db = Instance();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    if (!c)
+        throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
+    FPrepared = true;
+    c->Execute(EngineText(SQL));
+}
+
+TvqStoredProc::TvqStoredProc(QObject *aOwner) : QObject(aOwner) {}
+
+void TvqStoredProc::Prepare()
+{
+    TvqDBObject *db = Instance();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    if (!c)
+        throw Exception(QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
+    FParamDefs = c->ProcedureParams(StoredProcName);
+    FPrepared = true;
+}
+
+void TvqStoredProc::ExecProc()
+{
+    if (!FPrepared)
+        Prepare();
+    TEngineConnection *c = Instance()->Connection();
+    TEngineProcResult r = c->CallProcedure(StoredProcName, Params);
+    Results = r.Results;
+    for (auto it = r.OutParams.cbegin(); it != r.OutParams.cend(); ++it)
+        Params.insert(it.key(), it.value());
+}
+
+void TvqStoredProc::Close()
+{
+    Results.clear();
+}
+
+void TvqStoredProc::UnPrepare()
+{
+    FPrepared = false;
+    FParamDefs.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqDBObject
+
+TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
+{
+    FCharacterSetInt = -1;
+    FStringStore = std::make_unique<TvqStringStore>();
+    FStringStore->SetSorted(true);
+    FTablesList = std::make_unique<QStringList>();
+    FTablesFieldsList = std::make_unique<TvqStringStore>();
+
+    // The application-wide handler: engine errors that reach the guard or the application's
+    // event handling are triaged here first.
+    EngineErrorTriageHook() = [](const EEngineError &e) {
+        TvqDBObject *db = Instance();
+        if (!db)
+            return false;
+        if (db->TriageDisconnected(e))
+            return true;
+        db->LogExceptionToCloud(e);
+        return false;
+    };
+    if (!ShowErrorHook())
+        ShowErrorHook() = [](const QString &message) { ShowMessageBox(message); };
+    RowSource() = RowsThroughDBObject;
+    DatabaseFactsSource() = [] {
+        TvqDatabaseFacts facts;
+        if (TvqDBObject *db = Instance()) {
+            facts.Connected = db->Connected();
+            facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+            facts.DatabaseName = db->DatabaseName();
+        }
+        return facts;
+    };
+}
+
+TvqDBObject::~TvqDBObject()
+{
+    FDestroying = true;
+    if (DBConnected)
+        Disconnect();
+    StatementLog.reset();
+    FTablesFieldsList.reset();
+    FStringStore.reset();
+    FTablesList.reset();
+}
+
+QString TvqDBObject::ApplicationTitle() const
+{
+    return QCoreApplication::applicationName();
+}
+
+void TvqDBObject::Connect(const QString &aApplicationTitle)
+{
+    DebugLog(QStringLiteral("Create Registry Reg object, and load basic settings. "));
+    const QString title = aApplicationTitle.trimmed().isEmpty() ? ApplicationTitle() : aApplicationTitle;
+    std::unique_ptr<TvqSysRegSettings> reg = std::make_unique<TvqSysRegSettings>(nullptr, title);
+    if (reg->DatabaseName.isEmpty() || reg->DatabasePassword.isEmpty()) {
+        if (AskUser(Format(QStringLiteral("Unable to find Registry settings for App \"%s\", do you want to set these now?"),
+                           {title})))
+            reg->ConfirmSettings();
+    }
+    DebugLogFmt(QStringLiteral("Registry settings: IP: \"%s\" Port: %d DBName: \"%s\""),
+                {reg->RemoteIP, reg->Port, reg->DatabaseName});
+    Connect(reg->RemoteIP, reg->DatabaseName, reg->DatabaseName, reg->DatabasePassword, reg->DatabasePath(), reg->Port,
+            QStringLiteral("Administrator"), reg->Signature);
+    DebugLog(QStringLiteral("Connecting to DB done."));
+}
+
+void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, const QString &aSessionName,
+                          const QString &aPassword, const QString &aConfigPath, int aPort, const QString &aUserName,
+                          const QString &aSignature)
+{
+    if (DBConnected)
+        Disconnect();
+    if (!FEngine) {
+        FEngine = new TvqBrvServerEngine(this);
+        FEngine->Signature = aSignature;
+        Sess = new TvqSession(this);
+        DB = new TvqDatabase(this, Sess);
+        Sess->OnRemoteTimeout = [this](TvqSession &session, bool &stay) { SessionRemoteTimeout(session, stay); };
+        Sess->SQLStmtCacheSize = 250;
+        Sess->FuncProcCacheSize = 250;
+        TimeoutErrors = 0;
+    }
+    FEngine->ConfigPath = aConfigPath;
+    FEngine->setObjectName(QStringLiteral("EDBEngine"));
+    FEngine->ServerSessionTimeout = 3000;
+    FEngine->ServerDeadSessionExpiration = 60;
+    FEngine->CharacterSet = CharacterSet();
+    Sess->CharacterSet = CharacterSet();
+    DB->DatabaseName = aDBName;
+    DB->Database = aDBName;
+
+    const QString title = ApplicationTitle();
+    if (aIPAddress.trimmed().isEmpty()) {
+        ShowTimedMessageFmt(QStringLiteral("\"%s\":\rConnecting to LOCAL database %s \rPath: %s "),
+                            {title, aDBName, aConfigPath});
+        Sess->SessionType = stLocal;
+    } else {
+        ShowTimedMessageFmt(QStringLiteral("\"%s\":\rConnecting to REMOTE database %s \rIP Address: %s Port: %d"),
+                            {title, aDBName, aIPAddress, aPort});
+        Sess->SessionType = stRemote;
+        Sess->RemoteAddress = aIPAddress.trimmed();
+        Sess->RemotePort = aPort;
+        Sess->RemotePing = true;
+        Sess->RemotePingInterval = 20;
+        FEngine->ServerAddress = aIPAddress.trimmed();
+        FEngine->ServerPort = aPort;
+    }
+
+    try {
+        Sess->LocalConfigPath = aConfigPath;
+        Sess->LoginUser = aUserName;
+        Sess->RemoteSignature = aSignature;
+        Sess->LocalSignature = aSignature;
+        Sess->SessionName = aSessionName;
+        Sess->LoginPassword = aPassword;
+        Sess->SetConnected(true);
+        ShowTimedMessage(QStringLiteral("Connected"));
+        DebugLogFmt(QStringLiteral("\"%s\" Completed Session Connect"), {QString::fromLatin1(metaObject()->className())});
+    } catch (const std::exception &e) {
+        ShowMessageBox(Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
+                              {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), MessageOf(e)}));
+    }
+    DB->SessionName = Sess->SessionName;
+
+    try {
+        WaitMs(200);
+        DebugLog(QStringLiteral("Directly before DB.Connect"));
+        if (Sess->Connected())
+            PrepareNewDatabase(aDBName);
+        DB->SetConnected(true);
+        if (DB->Connected()) {
+            DebugLog(QStringLiteral("Directly after DB.Connect"));
+            DBConnected = true;
+            CreateQueryComponents();
+        } else {
+            ShowMessageBox(Format(QStringLiteral("\"%s\" First Stage Database Connection Error: \r%s\r%s"),
+                                  {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3809"), QString()}));
+            DBConnected = false;
+        }
+    } catch (const std::exception &e) {
+        ShowMessageBox(Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
+                              {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), MessageOf(e)}));
+        DBConnected = DB->Connected();
+    }
+}
+
+void TvqDBObject::PrepareNewDatabase(const QString &aDBName)
+{
+    TEngineConnection *c = Sess->Connection();
+    const bool local = Sess->SessionType == stLocal;
+    try {
+        TvqNewDatabase creator(*c, aDBName, SystemDBName);
+        // A local server is the program's own: its databases are made without asking.
+        if (local && TvqNewDatabase::ValidName(aDBName))
+            creator.CreateDatabases();
+        const QStringList missing = creator.MissingObjects();
+        if (missing.isEmpty())
+            return;
+        if (!local &&
+            !AskUser(Format(QStringLiteral("The database \"%s\" on the server %s:%d lacks the framework's tables "
+                                           "(%s).\rCreate them now?"),
+                            {aDBName, Sess->RemoteAddress, Sess->RemotePort,
+                             missing.mid(0, 5).join(QStringLiteral(", ")) +
+                                 (missing.size() > 5 ? QStringLiteral(", ...") : QString())})))
+            return;
+        ShowTimedMessageFmt(QStringLiteral("Creating the framework's tables in the database \"%s\""), {aDBName});
+        creator.Create();
+        DebugLogFmt(QStringLiteral("Framework tables created in \"%s\""), {aDBName});
+    } catch (const std::exception &e) {
+        ShowMessageBox(Format(QStringLiteral("\"%s\" could not create the framework's tables in the database \"%s\": \r%s"),
+                              {ApplicationTitle(), aDBName, MessageOf(e)}));
+    }
+}
+
+void TvqDBObject::CreateQueryComponents()
+{
+    if (FLocalQ)
+        FLocalQ->deleteLater();
+    FLocalQ = new TvqQuery(this);
+    FLocalQ->setObjectName(QStringLiteral("LocalQ"));
+    FTablesFieldsList = std::make_unique<TvqStringStore>();
+    TvqQuery *q = ExecQ();
+    q->RefreshData(QStringLiteral(
+        "SELECT \"TableName\", GROUP_CONCAT(CONCAT('\"', \"Name\", '\"') ORDER BY \"OrdinalPos\" SEPARATOR ', ') "
+        "AS \"FieldNames\" FROM \"Information\".\"TableColumns\" GROUP BY \"TableName\" ORDER BY \"TableName\""));
+    if (q->DataPresent()) {
+        for (q->First(); !q->Eof(); q->Next())
+            FTablesFieldsList->AddStringPair(q->Fields()[0]->AsString(), q->Fields()[1]->AsString());
+    }
+    q->CloseUnprepare();
+    DebugLogFmt(QStringLiteral("\"%s\" Completed \"CreateQueryComponents\""),
+                {QString::fromLatin1(metaObject()->className())});
+}
+
+void TvqDBObject::Disconnect()
+{
+    DBConnected = false;
+    if (FDestroying || !Sess || !Sess->Connected())
+        return;
+    for (TvqQuery *q : {FLocalQ.data(), FExecQ.data(), FEHQ.data()})
+        if (q)
+            q->CloseUnprepare();
+    for (const QPointer<TDataSet> &d : std::as_const(FDataSets)) {
+        if (!d)
+            continue;
+        d->Close();
+        if (auto *q = qobject_cast<TvqQuery *>(d.data()))
+            q->ClearDatabaseNames();
+        if (auto *e = qobject_cast<TEngineQuery *>(d.data()))
+            e->SetConnection(nullptr);
+    }
+    DB->SetConnected(false);
+    DB->Close();
+    DB->SessionName.clear();
+    DB->Database.clear();
+    DB->DatabaseName.clear();
+    FAuthorID = 0;
+    FSecurityLevel = 0;
+    FAuthorEmailAddress.clear();
+    Sess->SetConnected(false);
+    Sess->DropConnections();
+    Sess->SessionName.clear();
+    if (FDestroying)
+        return;
+    // A caller up the stack may still be inside one of the queries: they go when it returns.
+    for (QPointer<TvqQuery> *q : {&FLocalQ, &FEHQ, &FExecQ})
+        if (*q) {
+            (*q)->deleteLater();
+            *q = nullptr;
+        }
+    delete Sess;
+    Sess = nullptr;
+    delete DB;
+    DB = nullptr;
+    delete FEngine;
+    FEngine = nullptr;
+    ReleaseSharedObjects();
+}
+
+void TvqDBObject::ReleaseSharedObjects()
+{
+    for (const TSharedRelease &r : std::as_const(SharedReleases())) {
+        try {
+            if (r.Release)
+                r.Release();
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("Releasing \"%1\" failed: %2").arg(r.Name, MessageOf(e)));
+        }
+    }
+    if (SettingsTeardownHook())
+        SettingsTeardownHook()();
+}
+
+bool TvqDBObject::Connected() const
+{
+    return DB && !AppExiting && !QCoreApplication::closingDown() && DB->Connected();
+}
+
+void TvqDBObject::SetConnected(bool aConnected)
+{
+    if (DB)
+        DB->SetConnected(aConnected);
+}
+
+QString TvqDBObject::DatabaseName() const
+{
+    return DB ? DB->DatabaseName : QString();
+}
+
+QString TvqDBObject::SessionName() const
+{
+    return DB ? DB->SessionName : QString();
+}
+
+QString TvqDBObject::ConfigFolder() const
+{
+    return Sess ? Sess->LocalConfigPath : QString();
+}
+
+QString TvqDBObject::IPAddress() const
+{
+    return Sess ? Sess->RemoteAddress : QString();
+}
+
+QString TvqDBObject::ConnectionDetails() const
+{
+    if (!Sess)
+        return QString();
+    if (Sess->SessionType == stRemote)
+        return Format(QStringLiteral("IP: %s Port: %d DBName: %s"), {Sess->RemoteAddress, Sess->RemotePort, DatabaseName()});
+    return Sess->LocalConfigPath;
+}
+
+int TvqDBObject::CharacterSet()
+{
+    if (FCharacterSetInt < 0)
+        FCharacterSetInt = 0;
+    return FCharacterSetInt;
+}
+
+void TvqDBObject::SetUpdateInProgress(bool aUpdateInProgress)
+{
+    FUpdateInProgress = aUpdateInProgress;
+    if (FOnNotifyUpdateEvent)
+        FOnNotifyUpdateEvent(aUpdateInProgress);
+}
+
+TvqQuery *TvqDBObject::ExecQ()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
+    if (!FExecQ) {
+        FExecQ = new TvqQuery(this);
+        FExecQ->setObjectName(QStringLiteral("ExecQ"));
+    }
+    return FExecQ;
+}
+
+TvqScript *TvqDBObject::Script()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
+    if (!FScript) {
+        FScript = new TvqScript(this);
+        FScript->SessionName = SessionName();
+        FScript->DatabaseName = DatabaseName();
+    }
+    return FScript;
+}
+
+TvqStoredProc *TvqDBObject::StoredProc()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
+    if (!FStoredProc) {
+        FStoredProc = new TvqStoredProc(this);
+        FStoredProc->SessionName = SessionName();
+        FStoredProc->DatabaseName = DatabaseName();
+    }
+    return FStoredProc;
+}
+
+TEngineConnection *TvqDBObject::Connection() const
+{
+    return Sess ? Sess->Connection() : nullptr;
+}
+
+QString TvqDBObject::ExecData(const QString &aSQLString)
+{
+    if (AppExiting)
+        return QString();
+    try {
+        if (!DB)
+            throw Exception(QStringLiteral("The database is not connected"));
+        const qint64 count = DB->Execute(aSQLString);
+        return count > 0 ? Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count})
+                         : QStringLiteral("SQL Executed OK");
+    } catch (const std::exception &e) {
+        return QStringLiteral("\"ExecData\" SQL execution raised an error: ") + MessageOf(e);
+    }
+}
+
+QString TvqDBObject::ExecData(const QString &aSQLString, const QVariantList &Args)
+{
+    return ExecData(FormatSQL(aSQLString, Args));
+}
+
+QString TvqDBObject::ExecScript(const QString &aSQLString)
+{
+    if (AppExiting)
+        return QString();
+    if (!Connected()) {
+        ShowMessageBox(QStringLiteral("Not connected to the database, cannot run script."));
+        return QString();
+    }
+    TvqScript *script = Script();
+    script->Close();
+    script->UnPrepare();
+    script->SQL = aSQLString;
+    QString result;
+    try {
+        script->ExecScript();
+        result = QStringLiteral("Script executed ok");
+    } catch (const std::exception &e) {
+        ShowMessageBox(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"), {MessageOf(e), aSQLString}));
+        result = QStringLiteral("Script generated error: ") + MessageOf(e);
+    }
+    script->Close();
+    script->UnPrepare();
+    return result;
+}
+
+QString TvqDBObject::ExecScript(const QString &aSQLString, const QVariantList &Args)
+{
+    return ExecScript(FormatSQL(aSQLString, Args));
+}
+
+bool TvqDBObject::TriageDisconnected(const std::exception &E)
+{
+    switch (LostSessionKind(E)) {
+    case TvqLostSession::None:
+        return false;
+    case TvqLostSession::Removed:
+        if (AskUser(QStringLiteral("Database Connection temporarily lost, try to reconnect?"))) {
+            if (Sess && DB) {
+                // Copies: a full disconnection frees the session and the database first.
+                const QString address = Sess->SessionType == stRemote ? Sess->RemoteAddress : QString();
+                const QString dbName = DB->DatabaseName, sessionName = Sess->SessionName;
+                const QString password = Sess->LoginPassword, configPath = Sess->LocalConfigPath;
+                const QString user = Sess->LoginUser, signature = Sess->RemoteSignature;
+                const int port = Sess->RemotePort;
+                Connect(address, dbName, sessionName, password, configPath, port, user, signature);
+            }
+        } else {
+            DBConnected = false;
+            AppExiting = true;
+            if (ApplicationTerminateHook())
+                ApplicationTerminateHook()();
+        }
+        return false; // shown all the same
+    case TvqLostSession::Lost:
+        MessageLogEntry(QStringLiteral("MajorError"),
+                        QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
+                                       "REQUIRED <br>") +
+                            MessageOf(E));
+        if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
+            DBConnected = false;
+            AppExiting = true;
+            if (ApplicationTerminateHook())
+                ApplicationTerminateHook()();
+        }
+        return true;
+    }
+    return false;
+}
+
+void TvqDBObject::AppExceptionCatchDisconnected(QObject *Sender, const std::exception &E)
+{
+    Q_UNUSED(Sender);
+    if (TriageDisconnected(E))
+        return;
+    LogExceptionToCloud(E);
+    ShowException(E);
+}
+
+void TvqDBObject::LogExceptionToCloud(const std::exception &E)
+{
+    Q_UNUSED(E);
+}
+
+void TvqDBObject::SessionRemoteTimeout(TvqSession &Sender, bool &StayConnected)
+{
+    Q_UNUSED(Sender);
+    ++TimeoutErrors;
+    if (TimeoutErrors <= 9) {
+        ShowTimedMessage(QStringLiteral("Sorry the database process is taking longer than expected"));
+        StayConnected = true;
+    } else {
+        StayConnected = AskUser(QStringLiteral("Database process is very slow. Stay Connected?"));
+    }
+}
+
+QString TvqDBObject::TableFields(const QString &aTableName) const
+{
+    return FTablesFieldsList ? FTablesFieldsList->ReturnContent(aTableName) : QString();
+}
+
+void TvqDBObject::RegisterDataSet(TDataSet *aDataSet)
+{
+    FDataSets.removeAll(QPointer<TDataSet>());
+    if (aDataSet && !FDataSets.contains(aDataSet))
+        FDataSets.append(aDataSet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit routines
+
+TvqDBObject *DBObject()
+{
+    QPointer<TvqDBObject> &instance = Instance();
+    if (!instance && QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+        static bool initialised = false;
+        if (!initialised) {
+            initialised = true;
+            DebugLog(QStringLiteral("uDB Initialization"));
+            qAddPostRoutine(UnitFinalization);
+        }
+        instance = new TvqDBObject(QCoreApplication::instance());
+    }
+    return instance;
+}
+
+TvqQuery *ExecQ()
+{
+    return DBObject()->ExecQ();
+}
+
+QString ExecSQLText(const QString &SQL)
+{
+    if (!DBConnected)
+        return QStringLiteral("Not connected to database, unable to run query");
+    return RunStatementText(*DBObject(), SQL);
+}
+
+QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args)
+{
+    return ExecSQLText(FormatSQL(aFormat, Args));
+}
+
+QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args)
+{
+    if (!DBConnected)
+        return QStringLiteral("Not connected to database, unable to run query");
+    const QString sql = ResourceSQL(aResourceName);
+    if (sql.trimmed().isEmpty())
+        return QStringLiteral(
+            "No data-record found in the \"Resources\" table for the value \"\", unable to return SQL resource.");
+    return RunStatementText(*DBObject(), FormatSQL(sql, Args));
+}

@@ -1,0 +1,325 @@
+// The one database object of the process: it connects from the registry settings to the local
+// embedded server or to a remote one, runs single statements and scripts for the whole program,
+// keeps the column lists of every table, and triages database errors for the application.
+#pragma once
+
+#include "platform/engine/Engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class TvqQuery;
+class TvqStringStore;
+class TvqSysRegSettings;
+class TStringList;
+class TDataSet;
+
+// True between a successful Connect and the next Disconnect.
+extern bool DBConnected;
+
+// The system database beside every data database.
+inline const QString SystemDBName = QStringLiteral("SystemDB");
+
+// ---------------------------------------------------------------------------------------------
+// Engine, session, database, script and stored procedure
+
+// The engine's settings; the server itself is the MariaDB server the session reaches.
+class TvqBrvServerEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TvqBrvServerEngine(QObject *aOwner);
+
+    // The program's version (four numbers) and build, computed once.
+    QString EngineVersion();
+    // The engine's server settings as INI text (for the database utility).
+    QString IniString() const;
+
+    QString Signature; // never logged or shown
+    QString ServerName;
+    QString ConfigPath;
+    QString ServerAddress;
+    int ServerPort = TEngineConnection::DefaultPort;
+    QString TempTablesPath;
+    int ServerSessionTimeout = 43200;
+    int ServerMaxDeadSessions = 64;
+    int ServerDeadSessionInterval = 30;
+    int ServerDeadSessionExpiration = 43200;
+    QString ServerJobCategory;
+    bool ServerRunJobs = false;
+    int ServerThreadCacheSize = 10;
+    int CharacterSet = 0;
+
+private:
+    QString FEngineVersion;
+};
+
+enum TvqSessionType
+{
+    stLocal,
+    stRemote
+};
+
+// The one session of the database object: a local session runs on the private server of the
+// catalog folder, a remote one on a server at an address and port.
+class TvqSession : public QObject
+{
+    Q_OBJECT
+public:
+    using TRemoteTimeoutEvent = std::function<void(TvqSession &aSession, bool &StayConnected)>;
+
+    explicit TvqSession(QObject *aOwner);
+    ~TvqSession() override;
+
+    bool Connected() const;
+    // Logs on (or off); raises the engine's error when the log-in fails.
+    void SetConnected(bool aConnected);
+    // Closes the connection of the session.
+    void DropConnections();
+    // The live connection, or none.
+    TEngineConnection *Connection() const { return FConnection.get(); }
+    // Called each time the server has not answered within RemoteTimeout; answers whether to wait on.
+    bool NotifyRemoteTimeout();
+
+    QString SessionName;
+    TvqSessionType SessionType = stLocal;
+    QString LocalConfigPath;
+    QString RemoteAddress;
+    int RemotePort = TEngineConnection::DefaultPort;
+    bool RemotePing = false;
+    int RemotePingInterval = 60;
+    int RemoteTimeout = 7200;
+    bool KeepTablesOpen = false;
+    QString LoginUser;
+    QString LoginPassword; // never logged or shown
+    QString RemoteSignature;
+    QString LocalSignature;
+    int SQLStmtCacheSize = 0;
+    int FuncProcCacheSize = 0;
+    int CharacterSet = 0;
+    TRemoteTimeoutEvent OnRemoteTimeout;
+
+private:
+    void Ping();
+
+    std::unique_ptr<TEngineConnection> FConnection;
+    QTimer FPingTimer;
+};
+
+// The data database of the session: opening it makes it the session's current database.
+class TvqDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    TvqDatabase(QObject *aOwner, TvqSession *aSession);
+
+    bool Connected() const;
+    void SetConnected(bool aConnected);
+    void Close() { SetConnected(false); }
+    // Rows affected by the text (several statements: the last one).
+    qint64 Execute(const QString &aSQLString);
+    TEngineConnection *Connection() const;
+
+    QString DatabaseName;
+    QString Database;
+    QString SessionName;
+
+private:
+    QPointer<TvqSession> FSession;
+    bool FConnected = false;
+};
+
+// A script: a "BEGIN ... END" block, or several statements, run as one text.
+class TvqScript : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TvqScript(QObject *aOwner);
+    QString SQL;
+    QString SessionName;
+    QString DatabaseName;
+    void Prepare() { FPrepared = true; }
+    void ExecScript();
+    void Close() {}
+    void UnPrepare() { FPrepared = false; }
+    bool Prepared() const { return FPrepared; }
+    // The engine form of a text: a leading "SCRIPT" word is dropped and a BEGIN block made a
+    // compound statement.
+    static QString EngineText(const QString &aSQL);
+
+private:
+    bool FPrepared = false;
+};
+
+// A stored procedure run by name with its parameters in declaration order.
+class TvqStoredProc : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TvqStoredProc(QObject *aOwner);
+    QString StoredProcName;
+    QString SessionName;
+    QString DatabaseName;
+    // Reads the procedure's parameters (names and modes) from the server.
+    void Prepare();
+    void ExecProc();
+    void Close();
+    void UnPrepare();
+    bool Prepared() const { return FPrepared; }
+    QList<TEngineProcParam> ParamDefs() const { return FParamDefs; }
+    // IN and INOUT values by name before ExecProc; OUT and INOUT values by name after it.
+    QVariantMap Params;
+    QList<TEngineResult> Results;
+
+private:
+    bool FPrepared = false;
+    QList<TEngineProcParam> FParamDefs;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Seams filled by later layers
+
+// The message log of the main window (filled by the application window); unset: the trace.
+struct TvqMessageLogHooks
+{
+    std::function<void(const QString &aClass, const QString &aText, const QString &aLink, const QString &aHidden,
+                       bool aAppend, bool aAutoClose)>
+        LogMessage;
+    std::function<void(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)> LogSQLError;
+};
+TvqMessageLogHooks &MessageLogHooks();
+void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink = QString(),
+                     const QString &aHidden = QString(), bool aAppend = true, bool aAutoClose = true);
+void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend = true, bool aAutoClose = true);
+
+// Shared objects that a full disconnection frees; each is created again on its next use. Units
+// that own such an object register its release once (a name registered again replaces it).
+void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease);
+// The settings teardown of the system database, run after the shared objects.
+std::function<void()> &SettingsTeardownHook();
+
+// Ends the program after the user chose to (lost connection); by default the event loop quits.
+std::function<void()> &ApplicationTerminateHook();
+
+// ---------------------------------------------------------------------------------------------
+// The database object
+
+// How an engine error stands to the session.
+enum class TvqLostSession
+{
+    None,
+    Removed, // the server dropped this session; a new log-in may work
+    Lost     // the server cannot be reached
+};
+TvqLostSession LostSessionKind(const std::exception &E);
+
+class TvqDBObject : public QObject
+{
+    Q_OBJECT
+public:
+    using TNotifyUpdateEvent = std::function<void(bool aUpdateState)>;
+
+    explicit TvqDBObject(QObject *aOwner);
+    ~TvqDBObject() override;
+
+    void Connect(const QString &aApplicationTitle);
+    void Connect(const QString &aIPAddress, const QString &aDBName, const QString &aSessionName,
+                 const QString &aPassword, const QString &aConfigPath, int aPort, const QString &aUserName,
+                 const QString &aSignature);
+    void Disconnect();
+
+    bool Connected() const;
+    void SetConnected(bool aConnected);
+    QString DatabaseName() const;
+    QString SessionName() const;
+    QString ConfigFolder() const;
+    QString IPAddress() const;
+    QString ConnectionDetails() const;
+    int CharacterSet();
+    void SetCharacterSet(int aCharacterSet) { FCharacterSetInt = aCharacterSet; }
+    bool UpdateInProgress() const { return FUpdateInProgress; }
+    void SetUpdateInProgress(bool aUpdateInProgress);
+    TNotifyUpdateEvent OnNotifyUpdateEvent() const { return FOnNotifyUpdateEvent; }
+    void SetOnNotifyUpdateEvent(TNotifyUpdateEvent aEvent) { FOnNotifyUpdateEvent = std::move(aEvent); }
+
+    // The shared execution query; raises when not connected.
+    TvqQuery *ExecQ();
+    TvqScript *Script();
+    TvqStoredProc *StoredProc();
+    // The session's connection, or none.
+    TEngineConnection *Connection() const;
+
+    QString ExecData(const QString &aSQLString);
+    QString ExecData(const QString &aSQLString, const QVariantList &Args);
+    QString ExecScript(const QString &aSQLString);
+    QString ExecScript(const QString &aSQLString, const QVariantList &Args);
+
+    // The application-wide handler: reconnects or ends the program for a lost session, shows
+    // anything else.
+    void AppExceptionCatchDisconnected(QObject *Sender, const std::exception &E);
+    // Its first steps: true when the error was a lost session and has been dealt with entirely
+    // (it must not be shown), false when it is still to be shown.
+    bool TriageDisconnected(const std::exception &E);
+    void LogExceptionToCloud(const std::exception &E);
+    void SessionRemoteTimeout(TvqSession &Sender, bool &StayConnected);
+
+    // Table name -> its column names, each double-quoted, joined by ", ".
+    QString TableFields(const QString &aTableName) const;
+    TvqStringStore *TablesFieldsList() const { return FTablesFieldsList.get(); }
+
+    // The datasets that run on the data database (closed at disconnection).
+    void RegisterDataSet(TDataSet *aDataSet);
+
+    TvqBrvServerEngine *FEngine = nullptr;
+    TvqDatabase *DB = nullptr;
+    TvqSession *Sess = nullptr;
+    bool LogApplicationActivities = false;
+    std::unique_ptr<TStringList> StatementLog;
+    bool TestingUnderway = false;
+    bool StatementLogging = false;
+    int TimeoutErrors = 0;
+    int LogCount = 1;
+
+    // Logged-on user (filled by the log-on).
+    int FAuthorID = 0;
+    QString FAuthorName;
+    int FSecurityLevel = 0;
+    bool FSecurityValid = false;
+    QString FAuthorEmailAddress;
+
+private:
+    void CreateQueryComponents();
+    void ReleaseSharedObjects();
+    // Creates the databases a local session needs and the framework's objects a new database
+    // lacks (asking first on a remote server).
+    void PrepareNewDatabase(const QString &aDBName);
+    QString ApplicationTitle() const;
+
+    QPointer<TvqScript> FScript;
+    QPointer<TvqStoredProc> FStoredProc;
+    QPointer<TvqQuery> FExecQ;
+    QPointer<TvqQuery> FLocalQ;
+    QPointer<TvqQuery> FEHQ;
+    std::unique_ptr<TvqStringStore> FStringStore;
+    std::unique_ptr<TvqStringStore> FTablesFieldsList;
+    std::unique_ptr<QStringList> FTablesList;
+    QList<QPointer<TDataSet>> FDataSets;
+    int FCharacterSetInt = -1;
+    bool FUpdateInProgress = false;
+    TNotifyUpdateEvent FOnNotifyUpdateEvent;
+    bool FDestroying = false;
+};
+
+// The database object, created on first call (owner: the application object).
+TvqDBObject *DBObject();
+TvqQuery *ExecQ();
+// Never raise: the result text says what happened.
+QString ExecSQLText(const QString &SQL);
+QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args);
+QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args = {});

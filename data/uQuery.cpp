@@ -1,0 +1,713 @@
+#include "data/uQuery.h"
+
+#include "data/uDB.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Csv.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+
+namespace {
+
+QString MessageOf(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// The hourglass while a run is under way; the cursor comes back on every way out.
+class TBusyCursor
+{
+public:
+    void Show()
+    {
+        if (!FShown && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            FShown = true;
+        }
+    }
+    ~TBusyCursor()
+    {
+        if (FShown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool FShown = false;
+};
+
+// Walks the rows with the controls quiet and puts the current row back afterwards.
+class TRowWalk
+{
+public:
+    explicit TRowWalk(TDataSet &aDataSet) : FDataSet(aDataSet)
+    {
+        FDataSet.DisableControls();
+        FBookmark = FDataSet.GetBookmark();
+    }
+    ~TRowWalk()
+    {
+        try {
+            if (FDataSet.Active() && !FBookmark.IsNull() && FDataSet.BookmarkValid(FBookmark))
+                FDataSet.GotoBookmark(FBookmark);
+        } catch (...) {
+            // The walk's own error, if any, is the one that matters.
+        }
+        FDataSet.EnableControls();
+    }
+    TRowWalk(const TRowWalk &) = delete;
+    TRowWalk &operator=(const TRowWalk &) = delete;
+
+private:
+    TDataSet &FDataSet;
+    TBookmark FBookmark;
+};
+
+const QString BusyMessage = QStringLiteral("Cannot lock the database session: The database is busy, please wait and "
+                                           "retry in a minute. \rIf you are in the middle of a slow process please wait");
+
+bool IsFormatType(QChar c)
+{
+    switch (c.toLower().unicode()) {
+    case 's': case 'd': case 'u': case 'x': case 'f': case 'e': case 'g': case 'n': case 'm': case 'p':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A Format directive starting at aText[aStart] == '%'.
+struct TDirective
+{
+    int End = -1;   // one past the type letter; -1 when there is no directive here
+    int Index = -1; // the "n:" argument index, -1 when none
+    int Stars = 0;  // "*" widths and precisions, each taking an argument
+    QString Spec;   // the directive without its index
+};
+
+TDirective ParseDirective(const QString &aText, int aStart)
+{
+    TDirective d;
+    const int n = int(aText.size());
+    int j = aStart + 1;
+    int k = j;
+    while (k < n && aText[k].isDigit())
+        ++k;
+    if (k > j && k < n && aText[k] == u':') {
+        d.Index = aText.mid(j, k - j).toInt();
+        j = k + 1;
+    }
+    const int specStart = j;
+    if (j < n && aText[j] == u'-')
+        ++j;
+    if (j < n && aText[j] == u'*') {
+        ++d.Stars;
+        ++j;
+    } else {
+        while (j < n && aText[j].isDigit())
+            ++j;
+    }
+    if (j < n && aText[j] == u'.') {
+        ++j;
+        if (j < n && aText[j] == u'*') {
+            ++d.Stars;
+            ++j;
+        } else {
+            const int p = j;
+            while (j < n && aText[j].isDigit())
+                ++j;
+            if (j == p)
+                return {};
+        }
+    }
+    if (j >= n || !IsFormatType(aText[j]))
+        return {};
+    d.End = j + 1;
+    d.Spec = u'%' + aText.mid(specStart, d.End - specStart);
+    return d;
+}
+
+QString EscapeInQuotes(const QString &aValue, QChar aQuote)
+{
+    QString out = aValue;
+    if (aQuote == u'\'') {
+        out.replace(u'\\', QLatin1String("\\\\"));
+        out.replace(u'\'', QLatin1String("''"));
+    } else {
+        out.replace(u'"', QLatin1String("\"\""));
+    }
+    return out;
+}
+
+QString QuoteAll(const QString &aCell)
+{
+    QString out = aCell;
+    out.replace(u'"', QLatin1String("\"\""));
+    return u'"' + out + u'"';
+}
+
+const QStringList ChangingWords = {
+    QStringLiteral(" UPDATE "), QStringLiteral(" INSERT "), QStringLiteral(" DELETE "), QStringLiteral(" ALTER "),
+    QStringLiteral(" CREATE "), QStringLiteral(" RENAME "), QStringLiteral(" GRANT "), QStringLiteral(" REVOKE "),
+    QStringLiteral(" DISABLE "), QStringLiteral(" ENABLE "), QStringLiteral(" SET "), QStringLiteral(" COPY FILE ")};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Seams and helpers
+
+TvqSearchFormHook &SearchFormHook()
+{
+    static TvqSearchFormHook hook;
+    return hook;
+}
+
+TvqStatementLogHook &StatementLogHook()
+{
+    static TvqStatementLogHook hook;
+    return hook;
+}
+
+TvqTestValuesHook &TestValuesHook()
+{
+    static TvqTestValuesHook hook;
+    return hook;
+}
+
+QString ReplaceParamsInSQLStr(const QString &aSQLStr)
+{
+    return TestValuesHook() ? TestValuesHook()(aSQLStr) : aSQLStr;
+}
+
+TvqBusinessObjectExistsHook &BusinessObjectExistsHook()
+{
+    static TvqBusinessObjectExistsHook hook;
+    return hook;
+}
+
+QString QuotedSQLString(const QString &aText)
+{
+    return u'\'' + EscapeInQuotes(aText, u'\'') + u'\'';
+}
+
+QString FormatSQL(const QString &aSQLStr, const QVariantList &Args)
+{
+    const int n = int(aSQLStr.size());
+    QString out;
+    out.reserve(n + 16);
+    int next = 0; // the next argument
+    QChar quote;  // the literal or quoted name we are in
+    bool lineComment = false, blockComment = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = aSQLStr[i];
+        const QChar following = i + 1 < n ? aSQLStr[i + 1] : QChar();
+        if (lineComment) {
+            lineComment = c != u'\n';
+        } else if (blockComment) {
+            if (c == u'*' && following == u'/') {
+                out += c;
+                out += following;
+                ++i;
+                blockComment = false;
+                continue;
+            }
+        } else if (quote.isNull()) {
+            if (c == u'\'' || c == u'"') {
+                quote = c;
+            } else if (c == u'-' && following == u'-') {
+                lineComment = true;
+            } else if (c == u'/' && following == u'*') {
+                blockComment = true;
+            }
+        } else if (quote == u'\'' && c == u'\\' && i + 1 < n) {
+            out += c;
+            out += following;
+            ++i;
+            continue;
+        } else if (c == quote) {
+            if (following == quote) {
+                out += c;
+                out += following;
+                ++i;
+                continue;
+            }
+            quote = QChar();
+            out += c;
+            continue;
+        }
+
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (following == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        const TDirective d = ParseDirective(aSQLStr, i);
+        bool filled = false;
+        if (d.End > 0) {
+            const bool runsOn = !quote.isNull() && d.End < n && aSQLStr[d.End].isLetterOrNumber();
+            const int valueAt = d.Index >= 0 ? d.Index : next + d.Stars;
+            if (!runsOn && next + d.Stars <= int(Args.size()) && valueAt < int(Args.size())) {
+                QVariantList args = Args.mid(next, d.Stars);
+                args.append(Args.at(valueAt));
+                try {
+                    const QString value = Format(d.Spec, args);
+                    out += quote.isNull() ? value : EscapeInQuotes(value, quote);
+                    next = valueAt + 1;
+                    i = d.End - 1;
+                    filled = true;
+                } catch (const EConvertError &) {
+                    // Not an argument for this directive: the text stays as written.
+                }
+            }
+        }
+        if (!filled)
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqQuery
+
+TvqQuery::TvqQuery(QObject *aOwner) : TEngineQuery(aOwner)
+{
+    if (TvqDBObject *db = DBObject()) {
+        if (db->Connected()) {
+            FDatabaseName = db->DatabaseName();
+            FSessionName = db->SessionName();
+            SetConnection(db->Connection());
+        }
+        db->RegisterDataSet(this);
+    }
+    SetRequestSensitive(false);
+}
+
+TvqQuery::~TvqQuery()
+{
+    DebugLog(QStringLiteral("TvqQ Destroy Instance: \"%1\" Class: \"%2\"")
+                 .arg(objectName(), QString::fromLatin1(metaObject()->className())));
+}
+
+QString TvqQuery::GetFieldsList()
+{
+    if (FFieldsList.trimmed().isEmpty() && Active())
+        FFieldsList = FieldNames().join(QStringLiteral(", "));
+    return FFieldsList;
+}
+
+void TvqQuery::SetFieldsList(const QString &aFieldsList)
+{
+    FFieldsList = aFieldsList;
+}
+
+void TvqQuery::ClearDatabaseNames()
+{
+    FDatabaseName.clear();
+    FSessionName.clear();
+}
+
+void TvqQuery::SetRequestSensitive(bool aOn)
+{
+    FRequestSensitive = aOn;
+    // An insensitive result is a copy of the rows: it cannot be edited.
+    SetReadOnly(!aOn);
+}
+
+void TvqQuery::BindToDatabase()
+{
+    TvqDBObject *db = DBObject();
+    SetConnection(db ? db->Connection() : nullptr);
+}
+
+void TvqQuery::DoBeforeOpen()
+{
+    BindToDatabase();
+    TEngineQuery::DoBeforeOpen();
+}
+
+void TvqQuery::ExecSQL()
+{
+    BindToDatabase();
+    TEngineQuery::ExecSQL();
+}
+
+void TvqQuery::Prepare()
+{
+    BindToDatabase();
+    TEngineQuery::Prepare();
+}
+
+void TvqQuery::CloseUnprepare()
+{
+    Close();
+    Unprepare();
+}
+
+std::optional<QString> TvqQuery::ReplaceParams(const QString &aSQLStr)
+{
+    if (!(aSQLStr.contains(u'[') && aSQLStr.contains(u']')))
+        return aSQLStr;
+    TvqDBObject *db = DBObject();
+    if (db && db->TestingUnderway) {
+        LatestParamsNames.clear();
+        LatestParamsValues.clear();
+        return ReplaceParamsInSQLStr(aSQLStr);
+    }
+    if (!SearchFormHook())
+        return aSQLStr;
+    const TvqSearchFormResult result = SearchFormHook()(aSQLStr, QString());
+    if (result.Cancelled || result.SQLStr.trimmed().isEmpty())
+        return std::nullopt;
+    LatestParamsNames = result.LatestParamsNames;
+    LatestParamsValues = result.LatestParamsValues;
+    if (result.Params.isEmpty())
+        return result.SQLStr;
+    // The values become quoted literals, so the text can run again without asking.
+    TEngineConnection *c = db ? db->Connection() : nullptr;
+    if (!c)
+        return std::nullopt;
+    return c->BindParams(result.SQLStr, result.Params);
+}
+
+void TvqQuery::RefreshData(const QString &aSQLStr)
+{
+    TBusyCursor cursor;
+    CloseUnprepare();
+    if (AppExiting) {
+        DebugLog(QStringLiteral("ExecQ.RefreshData called after App Exit.\r") + aSQLStr);
+        return;
+    }
+    TvqDBObject *db = DBObject();
+    if (aSQLStr.isEmpty() || !db || !db->Connected())
+        return;
+    SetFieldsList(QString());
+    cursor.Show();
+    const std::optional<QString> text = ReplaceParams(aSQLStr);
+    if (!text)
+        return; // the user cancelled the search form: nothing runs and nothing is reported
+    ReplaceParamsSQLStr = *text;
+    if (Filtered() || !Filter().isEmpty()) {
+        SetFilter(QString());
+        SetFiltered(false);
+    }
+    SetSQL(ReplaceParamsSQLStr);
+    if (StatementLogHook()) {
+        QString entry = ReplaceParamsSQLStr;
+        entry.replace(u'\r', QLatin1String("<br>"));
+        StatementLogHook()(QStringLiteral("<b>TvqQuery</b><br>") + entry + QStringLiteral("<br>"));
+    }
+    try {
+        Open();
+    } catch (const EAbort &) {
+    } catch (const EEngineError &e) {
+        if (e.ErrorClass() == TEngineErrorClass::RowLocked) {
+            ShowTimedMessage(BusyMessage);
+        } else if (LostSessionKind(e) != TvqLostSession::None) {
+            db->AppExceptionCatchDisconnected(this, e);
+        } else {
+            db->LogExceptionToCloud(e);
+            MessageLogSQLError(ReplaceParamsSQLStr, e.Message(), true, true);
+        }
+    } catch (const std::exception &e) {
+        db->LogExceptionToCloud(e);
+        MessageLogSQLError(ReplaceParamsSQLStr, MessageOf(e), true, true);
+    }
+}
+
+void TvqQuery::RefreshData(const QString &aSQLStr, const QVariantList &Args)
+{
+    RefreshData(FormatSQL(aSQLStr, Args));
+}
+
+void TvqQuery::RefreshDataRemovingBO(const QString &aSQLStr, const QString &aTableName, int aID)
+{
+    RefreshData(ReplaceBOText(aSQLStr, aID, aTableName));
+}
+
+void TvqQuery::RefreshFromResource(const QString &aResourceName)
+{
+    RefreshFromResource(aResourceName, {});
+}
+
+void TvqQuery::RefreshFromResource(const QString &aResourceName, const QVariantList &Args)
+{
+    QString sql;
+    if (ResourceSQLSource()) {
+        sql = ResourceSQLSource()(aResourceName);
+    } else if (TvqDBObject *db = DBObject(); db && db->Connected()) {
+        try {
+            const TEngineResult r = db->Connection()->Query(
+                QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
+                {{QStringLiteral("Name"), aResourceName}});
+            sql = r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
+        } catch (const std::exception &e) {
+            MessageLogSQLError(aResourceName, MessageOf(e), true, true);
+            return;
+        }
+    }
+    RefreshData(Args.isEmpty() ? sql : FormatSQL(sql, Args));
+}
+
+void TvqQuery::RefreshParamsReplacedSQLStr()
+{
+    RefreshData(ReplaceParamsSQLStr);
+}
+
+QString TvqQuery::ReplaceBOText(const QString &aSQLStr, int aID, const QString &aTableName)
+{
+    if (aID <= 0)
+        return aSQLStr;
+    const QString id = QString::number(aID);
+    QString text = FormatSQL(aSQLStr, {aID});
+    if (!aTableName.isEmpty()) {
+        text.replace(QStringLiteral("[BO ") + aTableName + u']', id, Qt::CaseInsensitive);
+        return text;
+    }
+    for (qsizetype start = text.indexOf(QLatin1String("[BO ")); start >= 0;
+         start = text.indexOf(QLatin1String("[BO "), start + id.size())) {
+        const qsizetype end = text.indexOf(u']', start);
+        if (end < 0)
+            break;
+        text.replace(start, end - start + 1, id);
+    }
+    return text;
+}
+
+QStringList TvqQuery::RowTexts(bool aWithFieldNames, bool aWithQuotes)
+{
+    QStringList lines;
+    if (!Active())
+        return lines;
+    const auto line = [aWithQuotes](const QStringList &cells) {
+        if (!aWithQuotes)
+            return CsvLine(cells);
+        QStringList quoted;
+        for (const QString &cell : cells)
+            quoted.append(QuoteAll(cell));
+        return quoted.join(u',');
+    };
+    TRowWalk walk(*this);
+    if (aWithFieldNames)
+        lines.append(line(FieldNames()));
+    const int count = RecordCount();
+    First();
+    for (int r = 0; r < count && !Eof(); ++r, Next()) {
+        QStringList cells;
+        for (int f = 0; f < FieldCount(); ++f)
+            cells.append(Fields()[f]->AsString());
+        lines.append(line(cells));
+    }
+    return lines;
+}
+
+void TvqQuery::DataToStringList(TStringList &aList, bool aWithFieldNames, bool aWithQuotes)
+{
+    aList.AddStrings(RowTexts(aWithFieldNames, aWithQuotes));
+}
+
+QString TvqQuery::DataToString(bool aWithFieldNames, QChar aSeparator)
+{
+    TStringList lines;
+    if (!Active())
+        return QString();
+    TRowWalk walk(*this);
+    const int count = RecordCount();
+    First();
+    for (int r = 0; r < count && !Eof(); ++r, Next()) {
+        QString line;
+        for (int f = 0; f < FieldCount(); ++f) {
+            const TField *field = Fields()[f];
+            if (aWithFieldNames)
+                line += field->FieldName() + QStringLiteral(": ");
+            line += field->AsString() + aSeparator;
+        }
+        if (FieldCount() > 0)
+            line.chop(1);
+        lines.Add(line);
+    }
+    return lines.Text();
+}
+
+bool TvqQuery::SaveToCSVFile(const QString &aFullFileName, bool aWithColumnHeaders)
+{
+    TCsvWriter writer;
+    if (!writer.Open(aFullFileName))
+        return false;
+    bool ok = true;
+    if (Active()) {
+        TRowWalk walk(*this);
+        if (aWithColumnHeaders)
+            ok = writer.WriteLine(FieldNames());
+        const int count = RecordCount();
+        First();
+        for (int r = 0; ok && r < count && !Eof(); ++r, Next()) {
+            QStringList cells;
+            for (int f = 0; f < FieldCount(); ++f)
+                cells.append(Fields()[f]->AsString());
+            ok = writer.WriteLine(cells);
+        }
+    }
+    ok = writer.Close() && ok;
+    if (!ok)
+        DebugLog(QStringLiteral("SaveToCSVFile failed: ") + writer.ErrorText());
+    return ok && QFile::exists(aFullFileName);
+}
+
+bool TvqQuery::FieldExists(const QString &aFieldName)
+{
+    const QString list = QStringLiteral("  ") + GetFieldsList().toUpper() + u',';
+    const QString name = aFieldName.toUpper();
+    return list.contains(u' ' + name + u',') || list.contains(u'"' + name + QStringLiteral("\","));
+}
+
+QString TvqQuery::IDsAsCommaList()
+{
+    if (!Active())
+        return QString();
+    TField *id = FieldByName(QStringLiteral("ID"));
+    QStringList ids;
+    TRowWalk walk(*this);
+    const int count = RecordCount();
+    First();
+    for (int r = 0; r < count && !Eof(); ++r, Next())
+        ids.append(id->AsString());
+    return ids.join(QStringLiteral(", "));
+}
+
+QString TvqQuery::ParamsDescription() const
+{
+    QString result;
+    for (int i = 0; i < LatestParamsNames.size(); ++i) {
+        const QString name = LatestParamsNames.at(i);
+        const QString value = LatestParamsValues.value(i);
+        if ((u' ' + result).contains(name + QStringLiteral(" = \"") + value + u'"'))
+            continue;
+        result += name + u' ';
+        if (!value.isEmpty())
+            result += QStringLiteral("= \"") + value + QStringLiteral("\" ");
+    }
+    return result;
+}
+
+QString TvqQuery::ShowPlan(const QString &aSQLStr)
+{
+    ShowTimedMessage(QStringLiteral("Running query to return optimization plan, may take some time"));
+    CloseUnprepare();
+    RefreshData(QStringLiteral("EXPLAIN FORMAT=JSON ") + ReplaceParamsInSQLStr(aSQLStr));
+    QString plan = DataPresent() && FieldCount() > 0 ? Fields()[0]->AsString() : QString();
+    if (plan.trimmed().isEmpty())
+        plan = QStringLiteral(" - plan has not returned any details due to optimization, sorry - ");
+    MessageLogSQLError(plan, QString(), true, true);
+    CloseUnprepare();
+    return plan;
+}
+
+bool TvqQuery::PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL)
+{
+    SetSQL(ReplaceParamsInSQLStr(aSQLStr));
+    const QDateTime start = QDateTime::currentDateTime();
+    try {
+        Prepare();
+    } catch (const std::exception &e) {
+        ShowTimedMessage(QStringLiteral("ERROR ... "), 1000);
+        MessageLogSQLError(aSQLStr, MessageOf(e), true, true);
+        CloseUnprepare();
+        return false;
+    }
+    const QString duration =
+        TvqFrameworkFunctions::SQLDurationIntervalMessage(start, QDateTime::currentDateTime(), true);
+    if (aIsDDL) {
+        ShowTimedMessage(QStringLiteral("EXEC SQL DDL Statement, CANNOT SAFELY EXECUT Prepared OK."), 1000);
+        if (aShowSQL)
+            MessageLogSQLError(aSQLStr, QString(), true, true);
+        MessageLogEntry(QStringLiteral("Success"),
+                        QStringLiteral("EXEC SQL DDL Statement, cannot safely execute. Prepared OK. ") + duration);
+    } else {
+        ShowTimedMessage(
+            QStringLiteral("SQL Keyword \"SELECT\" not found, cannot run framework test, check whether SQL is badly formed."));
+        if (aShowSQL)
+            MessageLogSQLError(aSQLStr, QStringLiteral("SQL Keyword \"SELECT\" not found. ") + duration, true, true);
+    }
+    CloseUnprepare();
+    return true;
+}
+
+bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
+{
+    const QString padded = QStringLiteral("  ") + aSQLStr;
+    for (const QString &word : ChangingWords)
+        if (padded.contains(word)) {
+            // A changing statement is only prepared, never run.
+            PrepareOnly(aSQLStr, aShowSQL, true);
+            return false;
+        }
+    CloseUnprepare();
+    // Without "SELECT" the text is not run either, but the server must at least accept it.
+    if (!(u' ' + aSQLStr).contains(QLatin1String("SELECT")))
+        return PrepareOnly(aSQLStr, aShowSQL, false);
+
+    SetSQL(ReplaceParamsInSQLStr(aSQLStr));
+    const QDateTime start = QDateTime::currentDateTime();
+    bool result = false;
+    try {
+        Prepare();
+        Open();
+        result = Active();
+    } catch (const std::exception &e) {
+        ShowTimedMessage(QStringLiteral("ERROR ... "), 1000);
+        MessageLogSQLError(aSQLStr, MessageOf(e), true, true);
+        CloseUnprepare();
+        return false;
+    }
+    if (result) {
+        const QString duration =
+            TvqFrameworkFunctions::SQLDurationIntervalMessage(start, QDateTime::currentDateTime(), true);
+        ShowTimedMessage(QStringLiteral("Tested OK."), 1000);
+        MessageLogEntry(QStringLiteral("Success"), QStringLiteral("Tested OK: ") + duration);
+        if (aShowSQL)
+            MessageLogSQLError(aSQLStr, QString(), true, true);
+    }
+    CloseUnprepare();
+    return result;
+}
+
+bool TvqQuery::TestSQL(const QString &aSQLStr, const QVariantList &Args)
+{
+    return TestSQL(FormatSQL(aSQLStr, Args), false);
+}
+
+bool TvqQuery::TestFrameworkSQL(int aSendingID, const QString &aName, const QString &aTableName,
+                                const QString &aScriptType, const QString &aSQLStatement)
+{
+    QCoreApplication::processEvents();
+    if (aSQLStatement.trimmed().isEmpty())
+        return true;
+    const bool passed = TestSQL(aSQLStatement, false);
+    const QString link = BusinessObjectExistsHook() && BusinessObjectExistsHook()(aTableName)
+                             ? Format(QStringLiteral("%s,%d"), {aTableName, aSendingID})
+                             : QString();
+    if (passed)
+        MessageLogEntry(QString(), Format(QStringLiteral("%s Tested OK. \"%s\""), {aScriptType, aName}), link,
+                        aSQLStatement);
+    else
+        MessageLogEntry(QStringLiteral("Error"), Format(QStringLiteral("Error in %s: \"%s\""), {aScriptType, aName}),
+                        link, aSQLStatement);
+    return passed;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TvqSensitiveQuery::TvqSensitiveQuery(QObject *aOwner) : TvqQuery(aOwner)
+{
+    SetRequestSensitive(true);
+}

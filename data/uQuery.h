@@ -1,0 +1,122 @@
+// The framework's base query: bound to the database object, one guarded way of running a text
+// (bracket parameters through the search form, the statement log, triage of engine errors), and
+// its rows as text lines, CSV files, ID lists and plans; the SQL test of the self-test.
+#pragma once
+
+#include "platform/dataset/EngineQuery.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class TStringList;
+
+// What the search form gives back for a text with bracket placeholders.
+struct TvqSearchFormResult
+{
+    bool Cancelled = false;
+    // The text with the user's values in place: as quoted literals, or as :Name parameters whose
+    // values are in Params.
+    QString SQLStr;
+    TEngineParams Params;
+    QStringList LatestParamsNames;
+    QStringList LatestParamsValues;
+};
+// The search form of the forms layer; unset: texts run with their brackets as written.
+using TvqSearchFormHook = std::function<TvqSearchFormResult(const QString &aSQLStr, const QString &aTitle)>;
+TvqSearchFormHook &SearchFormHook();
+
+// The statement log of the logging unit; unset: nothing is logged.
+using TvqStatementLogHook = std::function<void(const QString &aStr)>;
+TvqStatementLogHook &StatementLogHook();
+
+// Test values in place of bracket parameters (the generated-scripts unit); unset: unchanged.
+using TvqTestValuesHook = std::function<QString(const QString &aSQLStr)>;
+TvqTestValuesHook &TestValuesHook();
+QString ReplaceParamsInSQLStr(const QString &aSQLStr);
+
+// Whether a business object of that table name is loaded (the business-object registry).
+using TvqBusinessObjectExistsHook = std::function<bool(const QString &aTableName)>;
+TvqBusinessObjectExistsHook &BusinessObjectExistsHook();
+
+// Fills the Format placeholders of stored SQL with the arguments, in order, while arguments
+// remain; "%%" gives "%". Any other "%" stays as written, as does a placeholder inside a string
+// literal that runs straight on into a letter or digit (a LIKE pattern such as '%smith%'). A
+// value placed inside a string literal has its quotes and backslashes escaped.
+QString FormatSQL(const QString &aSQLStr, const QVariantList &Args);
+// A quoted SQL string literal of the text.
+QString QuotedSQLString(const QString &aText);
+
+class TvqQuery : public TEngineQuery
+{
+    Q_OBJECT
+public:
+    explicit TvqQuery(QObject *aOwner = nullptr);
+    ~TvqQuery() override;
+
+    virtual QString GetFieldsList();
+    virtual void SetFieldsList(const QString &aFieldsList);
+    QString FieldsList() { return GetFieldsList(); }
+
+    QString DatabaseName() const { return FDatabaseName; }
+    QString SessionName() const { return FSessionName; }
+    // Cleared by the database object when it disconnects.
+    void ClearDatabaseNames();
+    bool RequestSensitive() const { return FRequestSensitive; }
+    void SetRequestSensitive(bool aOn);
+    bool DataPresent() const { return Active() && !IsEmpty(); }
+
+    void CloseUnprepare();
+    void RefreshData(const QString &aSQLStr);
+    void RefreshData(const QString &aSQLStr, const QVariantList &Args);
+    void RefreshDataRemovingBO(const QString &aSQLStr, const QString &aTableName, int aID);
+    void RefreshFromResource(const QString &aResourceName);
+    void RefreshFromResource(const QString &aResourceName, const QVariantList &Args);
+    void RefreshParamsReplacedSQLStr();
+    static QString ReplaceBOText(const QString &aSQLStr, int aID, const QString &aTableName);
+    // The text with the bracket parameters filled; none when the user cancelled the search form.
+    std::optional<QString> ReplaceParams(const QString &aSQLStr);
+
+    void DataToStringList(TStringList &aList, bool aWithFieldNames, bool aWithQuotes);
+    QString DataToString(bool aWithFieldNames, QChar aSeparator);
+    bool SaveToCSVFile(const QString &aFullFileName, bool aWithColumnHeaders);
+    bool FieldExists(const QString &aFieldName);
+    QString IDsAsCommaList();
+    QString ParamsDescription() const;
+    QString ShowPlan(const QString &aSQLStr);
+    bool TestSQL(const QString &aSQLStr, bool aShowSQL);
+    bool TestSQL(const QString &aSQLStr, const QVariantList &Args);
+    bool TestFrameworkSQL(int aSendingID, const QString &aName, const QString &aTableName,
+                          const QString &aScriptType, const QString &aSQLStatement);
+
+    void ExecSQL() override;
+    void Prepare() override;
+
+    QString ReplaceParamsSQLStr;
+    QString StoredSQLStr;
+    QStringList LatestParamsNames;
+    QStringList LatestParamsValues;
+
+protected:
+    void DoBeforeOpen() override;
+    // Runs on the database object's current session.
+    void BindToDatabase();
+
+private:
+    QStringList RowTexts(bool aWithFieldNames, bool aWithQuotes);
+    bool PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL);
+
+    QString FFieldsList;
+    QString FDatabaseName;
+    QString FSessionName;
+    bool FRequestSensitive = false;
+};
+
+class TvqSensitiveQuery : public TvqQuery
+{
+    Q_OBJECT
+public:
+    explicit TvqSensitiveQuery(QObject *aOwner = nullptr);
+};
