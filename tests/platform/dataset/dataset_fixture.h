@@ -8,6 +8,12 @@
 
 #include <QStringList>
 
+// Readable failures of text comparisons.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 // Five rows: Anna, Bjorn, Cecilie, Dag, Eva (IDs 1..5).
 extern const char *const PeopleSchema;
 

@@ -1,0 +1,70 @@
+// The guard of user-interface entry points: errors shown through the hook, the silent abort,
+// engine errors offered to the triage first.
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Guard.h"
+#include "platform/engine/Engine.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+struct TGuardCase
+{
+    const char *Name;
+    std::function<void()> Action;
+    bool TriageHandles;
+    bool Finished;
+    QString Shown; // '' when nothing is shown
+    bool Triaged;
+};
+
+class Guard : public ::testing::TestWithParam<TGuardCase>
+{
+protected:
+    void TearDown() override
+    {
+        ShowErrorHook() = nullptr;
+        EngineErrorTriageHook() = nullptr;
+    }
+};
+
+TEST_P(Guard, ReportsAsExpected)
+{
+    const TGuardCase &c = GetParam();
+    QStringList shown;
+    bool triaged = false;
+    ShowErrorHook() = [&](const QString &message) { shown << message; };
+    EngineErrorTriageHook() = [&](const EEngineError &) {
+        triaged = true;
+        return c.TriageHandles;
+    };
+    EXPECT_EQ(GuardedCall(c.Action), c.Finished);
+    EXPECT_EQ(shown, c.Shown.isEmpty() ? QStringList() : QStringList{c.Shown});
+    EXPECT_EQ(triaged, c.Triaged);
+}
+
+const TGuardCase GuardCases[] = {
+    {"Success", [] {}, false, true, "", false},
+    {"SilentAbort", [] { Abort(); }, false, false, "", false},
+    {"DataLayerError", [] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, false, false,
+     "Field 'X' not found", false},
+    {"EngineErrorHandledByTriage",
+     [] { throw EEngineError(TEngineErrorClass::LostConnection, QStringLiteral("gone")); }, true, false, "", true},
+    {"EngineErrorLeftByTriage", [] { throw EEngineError(TEngineErrorClass::RowLocked, QStringLiteral("locked")); },
+     false, false, "locked", true},
+    {"StandardException", [] { throw std::runtime_error("bad"); }, false, false, "bad", false},
+    {"AnythingElse", [] { throw 42; }, false, false, "An unknown error occurred.", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errors, Guard, ::testing::ValuesIn(GuardCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(GuardDefaults, WithoutHooksTheErrorGoesToTheLog)
+{
+    ShowErrorHook() = nullptr;
+    EngineErrorTriageHook() = nullptr;
+    EXPECT_FALSE(GuardedCall([] { throw EEngineError(TEngineErrorClass::Other, QStringLiteral("logged")); }));
+}
+
+} // namespace
