@@ -1,0 +1,685 @@
+#include "data/uLiveQuery.h"
+
+#include "data/uActivityLog.h"
+#include "data/uDB.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/catalog/Catalog.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
+
+#include <QDate>
+
+namespace {
+
+const QString MemoTestText = QStringLiteral(
+    "Test data: this paragraph stands in for the longer notes a user would type into this field. It runs over "
+    "several lines so that editors, grids and reports show how they wrap and cut long texts.");
+
+// Runs its action on every way out of a scope.
+template <class F> class TOnExit
+{
+  public:
+    explicit TOnExit(F aAction) : FAction(std::move(aAction)) {}
+    ~TOnExit()
+    {
+        try {
+            FAction();
+        } catch (const std::exception &) {
+        }
+    }
+    TOnExit(const TOnExit &) = delete;
+    TOnExit &operator=(const TOnExit &) = delete;
+
+  private:
+    F FAction;
+};
+
+bool IsBusinessObjectForm(QObject *aForm)
+{
+    const IvqStateForm *f = qobject_cast<IvqStateForm *>(aForm);
+    return f && f->IsBusinessObjectForm();
+}
+
+} // namespace
+
+TvqLiveQueryHooks &LiveQueryHooks()
+{
+    static TvqLiveQueryHooks hooks;
+    return hooks;
+}
+
+// ---- construction -------------------------------------------------------------------------
+
+TvqLiveQuery::TvqLiveQuery(QObject *aOwner, const QString &aTableName) : TvqQuery(aOwner)
+{
+    SetRequestSensitive(true);
+    SetReadOnly(false);
+    SetTableName(aTableName);
+    LastID = -1;
+}
+
+TvqLiveQuery::~TvqLiveQuery()
+{
+    FConstraints.reset();
+}
+
+void TvqLiveQuery::EnsureCreated()
+{
+    // Descendants set their field lists and fixed rules here; it cannot run inside the base
+    // constructor, so it runs before the first use.
+    if (FCreated)
+        return;
+    FCreated = true;
+    AfterCreate();
+}
+
+void TvqLiveQuery::SetTableName(const QString &aTableName)
+{
+    if (FConstraints && aTableName == FTableName)
+        return;
+    FTableName = aTableName;
+    SetFieldsList(QString());
+    FOnlyAuthorEdits = false;
+    FOnlyAuthorDeletes = false;
+    FIDFromGenerator.reset();
+    FConstraints = std::make_unique<TvqConstraintCollection>(aTableName);
+    LoadTableProperties(*this, *FConstraints);
+}
+
+// ---- properties ---------------------------------------------------------------------------
+
+void TvqLiveQuery::SetModified(bool aModified)
+{
+    FModified = aModified;
+    SetDataButtons(aModified);
+}
+
+void TvqLiveQuery::SetDataButtons(bool aOn)
+{
+    if (auto *form = qobject_cast<IvqStateForm *>(StateForm.data())) {
+        try {
+            form->SetDataButtons(aOn);
+        } catch (const std::exception &) {
+            // The form's buttons are a convenience; the dataset goes on without them.
+        }
+    }
+}
+
+QString TvqLiveQuery::GetFieldsList()
+{
+    if (!FStoredFieldsList.isEmpty() && FStoredFieldsList != QLatin1String(" "))
+        return FStoredFieldsList;
+    QString list = DBObject()->TableFields(FTableName);
+    if (list.isEmpty() && !FTableName.isEmpty()) {
+        // A table made after the column lists were read (by the wizard, say): ask the catalog.
+        TEngineConnection *c = DBObject()->Connected() ? DBObject()->Connection() : nullptr;
+        if (c && !FTableName.contains(u'.')) {
+            try {
+                QStringList names;
+                for (const TCatalogColumn &col : TCatalog(*c).Columns(FTableName))
+                    names.append(TEngineConnection::QuoteIdentifier(col.Name));
+                list = names.join(QStringLiteral(", "));
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    if (list.isEmpty())
+        return QStringLiteral("*");
+    SetFieldsList(list);
+    return list;
+}
+
+void TvqLiveQuery::SetFieldsList(const QString &aFieldsList)
+{
+    FStoredFieldsList = aFieldsList;
+    TvqQuery::SetFieldsList(aFieldsList);
+}
+
+int TvqLiveQuery::GetID() const
+{
+    if (!Active())
+        return -1;
+    const TField *id = FindField(QStringLiteral("ID"));
+    return id ? id->AsInteger() : -1;
+}
+
+// ---- record selection ---------------------------------------------------------------------
+
+void TvqLiveQuery::SetID(int aValue)
+{
+    EnsureCreated();
+    if (Active() && Editing())
+        Post();
+    const QString select = QStringLiteral(" SELECT ") + FieldsList() + QStringLiteral(" FROM ") + QuotedTableName(FTableName);
+    if (aValue > 0) {
+        RefreshData(select + QStringLiteral(" WHERE ID = %1 ").arg(aValue));
+        return;
+    }
+    // No record: the empty result still has the table's columns, ready for a new record.
+    RefreshData(select + QStringLiteral(" WHERE 1 = 0 "));
+    if (GlobalDialogs()->SimpleCheck(QStringLiteral("No record selected, insert new record?")) && Active())
+        Insert();
+}
+
+void TvqLiveQuery::StartEditing()
+{
+    EnsureCreated();
+    if (Editing())
+        return;
+    Edit();
+    if (IsBusinessObjectForm(StateForm))
+        SetDataButtons(true);
+}
+
+void TvqLiveQuery::StopEditing()
+{
+    if (!Active() || !Editing())
+        return;
+    int id = GetID();
+    Post();
+    if (id <= 0)
+        id = GetID(); // a table that numbers its rows gives the ID only when the row is stored
+    if (IsBusinessObjectForm(StateForm))
+        SetDataButtons(false);
+    SetID(id);
+}
+
+void TvqLiveQuery::Delete()
+{
+    if (!AuthorAllowed(FOnlyAuthorDeletes,
+                       QStringLiteral("Cannot delete, record can only be deleted by its original author")))
+        return;
+    TvqQuery::Delete();
+}
+
+// ---- the dataset's events -----------------------------------------------------------------
+
+void TvqLiveQuery::RunConstraints(TvqConstraintType aType)
+{
+    if (!FConstraints)
+        return;
+    // Items registered by a rule while it runs take part from the next event on.
+    const int count = FConstraints->ItemsCount();
+    for (int i = 0; i < count; ++i) {
+        TvqConstraintCollectionItem *item = FConstraints->Items(i);
+        if (item->ConstraintType == aType && item->Execute)
+            item->Execute(*this);
+    }
+}
+
+bool TvqLiveQuery::AuthorAllowed(bool aOnlyAuthor, const QString &aMessage)
+{
+    if (!aOnlyAuthor)
+        return true;
+    const TField *author = FindField(QStringLiteral("AuthorID"));
+    if (!author)
+        return true;
+    if (!author->IsNull() && author->AsInteger() == CurrentAuthorID())
+        return true;
+    GlobalDialogs()->ShowMessage(aMessage);
+    return false;
+}
+
+void TvqLiveQuery::DoBeforeOpen()
+{
+    EnsureCreated();
+    OnBeforeOpen();
+    TvqQuery::DoBeforeOpen();
+}
+
+void TvqLiveQuery::DoAfterOpen()
+{
+    OnAfterOpen();
+    TvqQuery::DoAfterOpen();
+}
+
+void TvqLiveQuery::DoBeforeInsert()
+{
+    EnsureCreated();
+    OnBeforeInsert();
+    TvqQuery::DoBeforeInsert();
+}
+
+bool TvqLiveQuery::TableIDFromGenerator()
+{
+    if (FIDFromGenerator)
+        return *FIDFromGenerator;
+    bool fromGenerator = false;
+    TEngineConnection *c = DBObject()->Connected() ? DBObject()->Connection() : nullptr;
+    if (c && !FTableName.isEmpty() && !FTableName.contains(u'.')) {
+        try {
+            // The framework's tables take their IDs from UID(): "ID" defaults to 0 and a trigger fills it.
+            const std::optional<TCatalogColumn> id = TCatalog(*c).Column(FTableName, QStringLiteral("ID"));
+            fromGenerator = id && !id->AutoIncrement && id->DefaultExpr.trimmed() == QLatin1String("0");
+        } catch (const std::exception &) {
+        }
+    }
+    FIDFromGenerator = fromGenerator;
+    return fromGenerator;
+}
+
+void TvqLiveQuery::DoOnNewRecord()
+{
+    // The new record knows its ID at once, so its history and links can use it before the post.
+    TField *id = FindField(QStringLiteral("ID"));
+    if (id && id->IsNull() && !id->ReadOnly() && TableIDFromGenerator()) {
+        try {
+            const TEngineResult r = Connection()->Query(QStringLiteral("SELECT UID()"));
+            if (!r.Rows.isEmpty() && !r.Rows.first().value(0).isNull())
+                id->SetAsInteger(r.Rows.first().value(0).toInt());
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("No new ID for \"%1\": %2").arg(FTableName, QString::fromUtf8(e.what())));
+        }
+    }
+    TvqQuery::DoOnNewRecord();
+}
+
+void TvqLiveQuery::DoAfterInsert()
+{
+    OnAfterInsert();
+    TvqQuery::DoAfterInsert();
+}
+
+void TvqLiveQuery::DoBeforeEdit()
+{
+    EnsureCreated();
+    OnBeforeEdit();
+    TvqQuery::DoBeforeEdit();
+}
+
+void TvqLiveQuery::DoBeforePost()
+{
+    OnBeforePost();
+    if (Editing())
+        TvqQuery::DoBeforePost();
+}
+
+void TvqLiveQuery::DoAfterPost()
+{
+    OnAfterPost();
+    TvqQuery::DoAfterPost();
+}
+
+void TvqLiveQuery::DoBeforeCancel()
+{
+    OnBeforeCancel();
+    TvqQuery::DoBeforeCancel();
+}
+
+void TvqLiveQuery::DoAfterCancel()
+{
+    OnAfterCancel();
+    TvqQuery::DoAfterCancel();
+}
+
+void TvqLiveQuery::DoBeforeDelete()
+{
+    try {
+        OnBeforeDelete();
+    } catch (...) {
+        // The delete does not happen: its history says it was refused.
+        if (FConstraints)
+            FConstraints->DeleteRefused();
+        throw;
+    }
+    TvqQuery::DoBeforeDelete();
+}
+
+void TvqLiveQuery::DoAfterDelete()
+{
+    if (FConstraints)
+        FConstraints->DeleteDone();
+    OnAfterDelete();
+    TvqQuery::DoAfterDelete();
+}
+
+void TvqLiveQuery::DoOnEditError(const Exception &error, TDataAction &action)
+{
+    OnEditError(error, action);
+    if (action == daFail)
+        TvqQuery::DoOnEditError(error, action);
+}
+
+// ---- handlers -----------------------------------------------------------------------------
+
+void TvqLiveQuery::OnBeforeOpen()
+{
+    RunConstraints(ctBeforeOpen);
+}
+
+void TvqLiveQuery::OnAfterOpen()
+{
+    RunConstraints(ctAfterOpen);
+}
+
+void TvqLiveQuery::OnBeforeInsert()
+{
+    RunConstraints(ctBeforeInsert);
+    if (Active()) {
+        const TField *id = FindField(QStringLiteral("ID"));
+        if (id && !id->IsNull() && id->AsInteger() > 0)
+            LastID = id->AsInteger();
+    }
+}
+
+void TvqLiveQuery::OnAfterInsert()
+{
+    SetDataButtons(true);
+    RunConstraints(ctAfterInsert);
+    SetModified(true);
+    if (BusinessObjectExists(FTableName)) {
+        const int id = GetID();
+        TvqDBLog::LogActivity(aatInsertRecord, QStringLiteral("Insert"), FTableName, id, 1);
+        if (BusinessObjectSeam().AddToRecentList)
+            BusinessObjectSeam().AddToRecentList(FTableName, QStringLiteral("NEW RECORD: ") + FTableName, id);
+    }
+}
+
+void TvqLiveQuery::OnBeforeEdit()
+{
+    if (!AuthorAllowed(FOnlyAuthorEdits, QStringLiteral("Cannot edit, record can only be edited by its original author")))
+        Abort();
+    RunConstraints(ctBeforeEdit);
+    SetModified(true);
+}
+
+void TvqLiveQuery::OnBeforePost()
+{
+    if (!AuthorAllowed(FOnlyAuthorEdits, QStringLiteral("Cannot edit, record can only be edited by its original author"))) {
+        Cancel(); // the changes go and the record stays as stored
+        return;
+    }
+    RunConstraints(ctBeforePost);
+}
+
+void TvqLiveQuery::OnAfterPost()
+{
+    SetDataButtons(false);
+    RunConstraints(ctAfterPost);
+}
+
+void TvqLiveQuery::OnBeforeDelete()
+{
+    if (!AuthorAllowed(FOnlyAuthorDeletes,
+                       QStringLiteral("Cannot delete, record can only be deleted by its original author")))
+        Abort();
+    RunConstraints(ctBeforeDelete);
+}
+
+void TvqLiveQuery::OnAfterDelete()
+{
+    SetDataButtons(false);
+}
+
+void TvqLiveQuery::OnBeforeCancel()
+{
+    if (State() == dsInsert)
+        LogEditHistory(QStringLiteral("InsCancel"), 0);
+    SetDataButtons(false);
+}
+
+void TvqLiveQuery::OnAfterCancel()
+{
+    SetDataButtons(false);
+}
+
+void TvqLiveQuery::OnEditError(const Exception &E, TDataAction &Action)
+{
+    const auto *engineError = dynamic_cast<const EEngineError *>(&E);
+    if (!engineError || engineError->ErrorClass() != TEngineErrorClass::RowLocked)
+        return;
+    QString listing;
+    TEngineConnection *c = Connection();
+    const int id = GetID();
+    if (c && DBObject()->Connected()) {
+        const int dot = FTableName.indexOf(u'.');
+        const QString database = dot > 0 ? FTableName.left(dot) : c->Database();
+        const QString table = dot > 0 ? FTableName.mid(dot + 1) : FTableName;
+        const QString lockName = c->RowLockName(database, table, id);
+        // The session holding the row's named lock, from the server's process list.
+        TvqQuery *q = DBObject()->ExecQ();
+        q->RefreshData(QStringLiteral(" SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
+                                      "LockType, %2 AS RowNumber, p.USER AS \"User\", CONCAT(p.USER, '@', "
+                                      "SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process FROM information_schema.PROCESSLIST p "
+                                      "WHERE p.ID = IS_USED_LOCK(%3) ")
+                           .arg(QuotedSQLString(table))
+                           .arg(id)
+                           .arg(QuotedSQLString(lockName)));
+        if (q->Active())
+            listing = q->DataToString(false, u',');
+        q->CloseUnprepare();
+    }
+    GlobalDialogs()->ShowMessage(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r") + listing);
+    Action = daAbort;
+    Cancel();
+    SetDataButtons(false);
+}
+
+// ---- operations ---------------------------------------------------------------------------
+
+void TvqLiveQuery::LogEditHistory(const QString &aChangeType, int aStatus)
+{
+    if (FTableName.trimmed().isEmpty())
+        throw EvqDBError(QStringLiteral("No tablename provided to enable edit-history logging."));
+    int status = aStatus;
+    if (status == 0)
+        if (const TField *f = FindField(QStringLiteral("StatusID")); f && Active())
+            status = f->AsInteger();
+    TvqDBLog::LogEditHistory(FTableName, aChangeType, status, GetID());
+}
+
+int TvqLiveQuery::CurrentUID()
+{
+    return FTableName.isEmpty() ? -1 : TvqDBLog::MaxID(FTableName);
+}
+
+void TvqLiveQuery::AddComment(const QString &aTitle, const QString &aMemo)
+{
+    TvqQuery *q = DBObject()->ExecQ();
+    TOnExit release([q] { q->CloseUnprepare(); });
+    q->CloseUnprepare();
+    q->SetSQL(QStringLiteral(" INSERT INTO Comments (LinkTable, LinkID, Name, Memo, AuthorID)  VALUES (:LT, :LinkID, "
+                             ":T, :M, :A) "));
+    q->ParamByName(QStringLiteral("LT"))->SetAsString(FTableName);
+    q->ParamByName(QStringLiteral("LinkID"))->SetAsInteger(GetID());
+    q->ParamByName(QStringLiteral("T"))->SetAsString(aTitle);
+    q->ParamByName(QStringLiteral("M"))->SetAsMemo(aMemo);
+    q->ParamByName(QStringLiteral("A"))->SetAsInteger(CurrentAuthorID());
+    q->ExecSQL();
+}
+
+void TvqLiveQuery::AddCIClick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    const TvqLiveQueryHooks &hooks = LiveQueryHooks();
+    if (!hooks.AddCI)
+        return;
+    const int id = GetID();
+    const QString name = BusinessObjectSeam().FullNameFromID ? BusinessObjectSeam().FullNameFromID(FTableName, id) : QString();
+    const TField *oid = FindField(QStringLiteral("OID"));
+    const TField *key = oid ? oid : FindField(QStringLiteral("ID"));
+    hooks.AddCI(FTableName, id, name, QStringLiteral("Issue with ") + FTableName + u' ' + (key ? key->AsString() : QString()),
+                0);
+}
+
+void TvqLiveQuery::AddTextFromTypesTable(const QString &aFieldName)
+{
+    TField *field = FieldExists(aFieldName) ? FindField(aFieldName) : nullptr;
+    if (!field) {
+        GlobalDialogs()->ShowMessage(Format(
+            QStringLiteral("Database does not contain field %s in table %s. Cannot add stored text."), {aFieldName, FTableName}));
+        return;
+    }
+    StartEditing();
+    std::optional<QString> picked;
+    if (LiveQueryHooks().AddTextFromTypes) {
+        picked = LiveQueryHooks().AddTextFromTypes(FTableName, aFieldName);
+    } else {
+        // Without the Types picker: the Types names of this table and field as a pick list.
+        TStringList names;
+        TvqQuery *q = DBObject()->ExecQ();
+        q->RefreshData(QStringLiteral(" SELECT Name FROM Types WHERE UPPER(LinkTable) = UPPER(%1) AND "
+                                      "UPPER(LinkField) = UPPER(%2) ORDER BY Name ")
+                           .arg(QuotedSQLString(FTableName), QuotedSQLString(aFieldName)));
+        if (q->DataPresent())
+            for (q->First(); !q->Eof(); q->Next())
+                names.Add(q->Fields()[0]->AsString());
+        q->CloseUnprepare();
+        const QString text = GlobalDialogs()->SelectStringFromList(names.CommaText(), QStringLiteral("Add stored text"));
+        if (!text.isEmpty())
+            picked = text;
+    }
+    if (!picked || picked->isEmpty())
+        return;
+    const QString old = field->AsString();
+    field->SetAsString(old.isEmpty() ? *picked : old + QStringLiteral(", ") + *picked);
+}
+
+void TvqLiveQuery::AddValidation(const QString &aFieldName, TField::TFieldNotifyEvent aFieldEvent)
+{
+    if (TField *f = FindField(aFieldName))
+        f->OnChange = std::move(aFieldEvent);
+}
+
+void TvqLiveQuery::CreateSecurityConstraints(int aOpenLevel, int aEditLevel, int aDeleteLevel)
+{
+    FConstraints->AddSecurityLevelOpen(aOpenLevel);
+    FConstraints->AddSecurityLevelEdit(aEditLevel);
+    FConstraints->AddSecurityLevelDelete(aDeleteLevel);
+}
+
+void TvqLiveQuery::DeleteLinkedRecords(const QString &aTableName, const QString &aFieldName)
+{
+    const QString field = aFieldName.isEmpty() ? FTableName + QStringLiteral("ID") : aFieldName;
+    if (!GlobalDialogs()->SimpleCheck(
+            Format(QStringLiteral("Records linked to this one in the \"%s\" table will be deleted, continue?"), {aTableName})))
+        return;
+    ExecSQLText(QStringLiteral(" DELETE FROM %1 WHERE %2 = %3 ")
+                    .arg(QuotedTableName(aTableName), TEngineConnection::QuoteIdentifier(field))
+                    .arg(GetID()));
+}
+
+void TvqLiveQuery::SyncComplete(const QString &aTableName, const QString &aFieldName)
+{
+    const QString field = aFieldName.isEmpty() ? FTableName + QStringLiteral("ID") : aFieldName;
+    ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = true WHERE %2 = %3 ")
+                    .arg(QuotedTableName(aTableName), TEngineConnection::QuoteIdentifier(field))
+                    .arg(GetID()));
+}
+
+void TvqLiveQuery::Print(const QString &aReportName, int aID)
+{
+    if (LiveQueryHooks().PrintRecordReport)
+        LiveQueryHooks().PrintRecordReport(aReportName, FTableName, aID);
+}
+
+QString TvqLiveQuery::ToCommaString()
+{
+    QString out;
+    if (!Active())
+        return out;
+    DisableControls();
+    const TBookmark mark = GetBookmark();
+    TOnExit restore([this, mark] {
+        if (BookmarkValid(mark))
+            GotoBookmark(mark);
+        EnableControls();
+    });
+    for (First(); !Eof(); Next()) {
+        QStringList values;
+        for (TField *f : Fields())
+            if (const QString v = f->AsString(); !v.isEmpty())
+                values.append(v);
+        out += values.join(QStringLiteral(", ")) + u'\r';
+    }
+    return out;
+}
+
+bool TvqLiveQuery::AddTestData()
+{
+    struct TColumn
+    {
+        QString Name, Type;
+        bool Required = false;
+    };
+    QList<TColumn> columns;
+    TvqQuery *q = DBObject()->ExecQ();
+    const QString table = QuotedSQLString(FTableName);
+    q->RefreshData(QStringLiteral("  SELECT * FROM Information.TableColumns \r    WHERE TableName = %1 \r    AND NOT Name "
+                                  "= 'ID' \r    AND Generated IS NULL \r    AND Computed IS NULL \r    AND DefaultExpr IS "
+                                  "NULL ")
+                       .arg(table));
+    if (q->DataPresent()) {
+        for (q->First(); !q->Eof(); q->Next()) {
+            TColumn c;
+            c.Name = q->FieldByName(QStringLiteral("Name"))->AsString();
+            c.Type = q->FieldByName(QStringLiteral("Type"))->AsString();
+            const TField *nullable = q->FieldByName(QStringLiteral("Nullable"));
+            c.Required = (!nullable->IsNull() && !nullable->AsBoolean()) ||
+                         c.Name.compare(QLatin1String("LinkTable"), Qt::CaseInsensitive) == 0;
+            columns.append(c);
+        }
+    }
+    q->CloseUnprepare();
+    if (columns.isEmpty())
+        return false;
+
+    if (!Editing())
+        Insert();
+    for (const TColumn &c : std::as_const(columns)) {
+        TField *f = FindField(c.Name);
+        if (!c.Required || !f || f->ReadOnly())
+            continue;
+        const QString type = c.Type.toUpper();
+        if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR") || type == QLatin1String("CLOB")) {
+            QString value;
+            if (c.Name.compare(QLatin1String("LinkTable"), Qt::CaseInsensitive) == 0)
+                value = QStringLiteral("People");
+            else if (c.Name.contains(QLatin1String("IDList"), Qt::CaseInsensitive))
+                value = QStringLiteral("1, 2, 3, 4");
+            else if (FTableName == QLatin1String("BusinessObjects"))
+                value = QStringLiteral("TestTableName");
+            else if (type == QLatin1String("CLOB"))
+                value = MemoTestText;
+            else
+                value = QStringLiteral("Test Data");
+            if (f->Size() > 0)
+                value = value.left(f->Size());
+            f->SetAsString(value);
+        } else if (type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") || type == QLatin1String("BIGINT")) {
+            int value = 1;
+            q->RefreshData(QStringLiteral(" SELECT TargetTable FROM Information.Constraints WHERE Tablename = %1  AND "
+                                          "Name = %2 AND TargetTable IS NOT NULL ")
+                               .arg(table, QuotedSQLString(c.Name)));
+            const QString target = q->DataPresent() ? q->Fields()[0]->AsString() : QString();
+            q->CloseUnprepare();
+            if (!target.isEmpty()) {
+                q->RefreshData(QStringLiteral(" SELECT MAX(ID) FROM %1").arg(QuotedTableName(target)));
+                if (q->DataPresent() && !q->Fields()[0]->IsNull())
+                    value = q->Fields()[0]->AsInteger();
+                q->CloseUnprepare();
+            }
+            f->SetAsInteger(value);
+        } else if (type == QLatin1String("FLOAT") || type == QLatin1String("DECIMAL")) {
+            f->SetAsFloat(1.23);
+        } else if (type == QLatin1String("DATE") || type == QLatin1String("TIMESTAMP")) {
+            f->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        }
+    }
+    Post();
+    return true;
+}
+
+// ---- link-table dataset -------------------------------------------------------------------
+
+void TvqLinkTableQ::OnAfterInsert()
+{
+    TvqLiveQuery::OnAfterInsert();
+    if (TField *f = FindField(QStringLiteral("LinkTable")))
+        f->SetAsString(FLinkTable);
+    if (TField *f = FindField(QStringLiteral("LinkID")))
+        f->SetAsInteger(LinkID);
+    if (TField *f = FindField(QStringLiteral("LinkField")))
+        f->SetAsString(LinkField);
+}
