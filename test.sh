@@ -8,9 +8,9 @@ build="${HALDEN_BUILD_DIR:-$here/build}"
 "$here/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 
-# Remote test server: MariaDB on 127.0.0.1 (port 12010 unless HALDEN_TEST_REMOTE_PORT says otherwise),
-# engine user "Administrator" with a password made up for this run.
-remote_port="${HALDEN_TEST_REMOTE_PORT:-12010}"
+# Remote test server: MariaDB on 127.0.0.1:12010 (HALDEN_TEST_REMOTE_PORT chooses another port; when
+# 12010 is taken by another run, the next free port from 12020 on), engine user "Administrator" with a
+# password made up for this run. The tests find it through the HALDEN_TEST_REMOTE_* variables.
 remote_dir=""
 remote_pid=""
 stop_remote_server() {
@@ -19,30 +19,23 @@ stop_remote_server() {
     for _ in $(seq 300); do kill -0 "$remote_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$remote_pid" 2>/dev/null || true
   fi
-  [ -n "$remote_dir" ] && rm -rf "$remote_dir"
+  if [ -n "$remote_dir" ]; then rm -rf "$remote_dir"; fi
 }
 trap stop_remote_server EXIT
 trap 'exit 130' INT TERM
 
-start_remote_server() {
-  local mariadbd install_db user_opt=() password
-  mariadbd="$(command -v mariadbd || echo /usr/sbin/mariadbd)"
-  install_db="$(command -v mariadb-install-db || echo /usr/bin/mariadb-install-db)"
-  if (exec 3<>"/dev/tcp/127.0.0.1/$remote_port") 2>/dev/null; then
-    echo "test.sh: port $remote_port is already in use; set HALDEN_TEST_REMOTE_PORT to a free port" >&2
-    exit 1
-  fi
-  [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
-  remote_dir="$(mktemp -d /tmp/halden-remote.XXXXXX)"
-  password="test-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+port_busy() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+write_remote_config() {
   cat > "$remote_dir/my.cnf" <<EOF
 [mariadbd]
 datadir=$remote_dir/data
 socket=$remote_dir/mariadb.sock
 pid-file=$remote_dir/mariadb.pid
 log-error=$remote_dir/mariadb.err
+tmpdir=$remote_dir/tmp
 bind-address=127.0.0.1
-port=$remote_port
+port=$1
 skip-name-resolve
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
@@ -54,6 +47,16 @@ innodb-log-file-size=32M
 performance-schema=OFF
 max-connections=500
 EOF
+}
+
+start_remote_server() {
+  local mariadbd install_db user_opt=() password port candidates
+  mariadbd="$(command -v mariadbd || echo /usr/sbin/mariadbd)"
+  install_db="$(command -v mariadb-install-db || echo /usr/bin/mariadb-install-db)"
+  if [ "$(id -u)" -eq 0 ]; then user_opt=(--user=root); fi
+  remote_dir="$(mktemp -d /tmp/halden-remote.XXXXXX)"
+  mkdir -p "$remote_dir/tmp"
+  password="test-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
   cat > "$remote_dir/init.sql" <<EOF
 FLUSH PRIVILEGES;
 CREATE USER 'Administrator'@'%' IDENTIFIED BY '$password';
@@ -61,6 +64,7 @@ GRANT ALL PRIVILEGES ON *.* TO 'Administrator'@'%' WITH GRANT OPTION;
 CREATE USER 'Administrator'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'Administrator'@'localhost' WITH GRANT OPTION;
 EOF
+  write_remote_config 12010
   if ! "$install_db" --defaults-file="$remote_dir/my.cnf" --auth-root-authentication-method=socket \
        --skip-test-db --extra-file="$remote_dir/init.sql" "${user_opt[@]}" > "$remote_dir/install.log" 2>&1; then
     echo "test.sh: creating the remote test server's files failed:" >&2
@@ -68,21 +72,47 @@ EOF
     exit 1
   fi
   rm -f "$remote_dir/init.sql"
-  "$mariadbd" --defaults-file="$remote_dir/my.cnf" "${user_opt[@]}" </dev/null >/dev/null 2>&1 &
-  remote_pid=$!
-  for _ in $(seq 600); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$remote_port") 2>/dev/null && break
-    if ! kill -0 "$remote_pid" 2>/dev/null; then
-      echo "test.sh: the remote test server did not start:" >&2
-      tail -n 20 "$remote_dir/mariadb.err" >&2
-      exit 1
+
+  # Stops the server even when this script is killed without running its trap.
+  ( trap '' INT TERM HUP
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    if [ -f "$remote_dir/mariadb.pid" ]; then
+      pid="$(cat "$remote_dir/mariadb.pid")"
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
-    sleep 0.1
+    rm -rf "$remote_dir" ) </dev/null >/dev/null 2>&1 &
+
+  if [ -n "${HALDEN_TEST_REMOTE_PORT:-}" ]; then
+    candidates="$HALDEN_TEST_REMOTE_PORT"
+  else
+    candidates="12010 $(seq 12020 12099)"
+  fi
+  for port in $candidates; do
+    if port_busy "$port"; then continue; fi
+    write_remote_config "$port"
+    "$mariadbd" --defaults-file="$remote_dir/my.cnf" "${user_opt[@]}" </dev/null >/dev/null 2>&1 &
+    remote_pid=$!
+    for _ in $(seq 600); do
+      kill -0 "$remote_pid" 2>/dev/null || break
+      if [ -S "$remote_dir/mariadb.sock" ] && port_busy "$port"; then
+        export HALDEN_TEST_REMOTE_HOST=127.0.0.1
+        export HALDEN_TEST_REMOTE_PORT="$port"
+        export HALDEN_TEST_REMOTE_USER=Administrator
+        export HALDEN_TEST_REMOTE_PASSWORD="$password"
+        if [ "$port" != 12010 ]; then echo "test.sh: port 12010 is taken; the remote test server uses $port"; fi
+        return 0
+      fi
+      sleep 0.1
+    done
+    # Lost the port to another run, or failed to start: try the next port.
+    kill -KILL "$remote_pid" 2>/dev/null || true
+    wait "$remote_pid" 2>/dev/null || true
+    remote_pid=""
   done
-  export HALDEN_TEST_REMOTE_HOST=127.0.0.1
-  export HALDEN_TEST_REMOTE_PORT="$remote_port"
-  export HALDEN_TEST_REMOTE_USER=Administrator
-  export HALDEN_TEST_REMOTE_PASSWORD="$password"
+  echo "test.sh: the remote test server did not start:" >&2
+  tail -n 20 "$remote_dir/mariadb.err" >&2 || true
+  exit 1
 }
 start_remote_server
 

@@ -52,7 +52,7 @@ echo started >&3
 exec 3>&-
 exec 9>>"$3"
 while alive; do
-  if flock -x -w 0.5 9; then
+  if flock -x -w 1 9; then
     kill -TERM "$srv" 2>/dev/null
     n=0
     while alive; do
@@ -200,6 +200,7 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("socket=") + OptionValue(p.Socket),
         QStringLiteral("pid-file=") + OptionValue(p.PidFile),
         QStringLiteral("log-error=") + OptionValue(p.ErrorLog),
+        QStringLiteral("tmpdir=") + OptionValue(p.TempDir),
         QStringLiteral("skip-networking"),
         QStringLiteral("skip-name-resolve"),
         QStringLiteral("character-set-server=utf8mb4"),
@@ -234,7 +235,7 @@ QString ErrorLogTail(const QString &path, qint64 from)
     QStringList errors;
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString &l : lines)
-        if (l.contains(QLatin1String("[ERROR]")))
+        if (l.contains(QLatin1String("ERROR")))
             errors.append(l.trimmed());
     if (errors.isEmpty())
         errors = lines.mid(std::max<qsizetype>(0, lines.size() - 5));
@@ -266,6 +267,7 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
     const QString user = RootUser();
     if (!user.isEmpty())
         args.append(QStringLiteral("--user=") + user);
+    const qint64 logStart = QFileInfo(p.ErrorLog).size();
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(FindProgram(QStringLiteral("mariadb-install-db")), args);
@@ -273,9 +275,10 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
     QFile::remove(initFile);
     if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(install.readAll()).trimmed();
+        const QString log = ErrorLogTail(p.ErrorLog, logStart);
         QDir(staging).removeRecursively();
         Refuse(QStringLiteral("Creating the database server files in %1 failed:\n%2")
-                   .arg(p.Folder, output.isEmpty() ? install.errorString() : output.right(2000)));
+                   .arg(p.Folder, !log.isEmpty() ? log : output.isEmpty() ? install.errorString() : output.right(2000)));
     }
     if (!QDir().rename(staging, p.DataDir))
         Refuse(QStringLiteral("Cannot move the new server files to %1").arg(p.DataDir));
@@ -397,7 +400,7 @@ void StartOrAdopt(const TLocalServerOptions &options, const TLocalServer::TPaths
         ::kill(pid_t(pid), SIGKILL);
         WaitFor([&] { return !ProcessAlive(pid); }, 10000);
     }
-    QDir().mkpath(p.Folder);
+    QDir().mkpath(p.TempDir);
     WriteConfig(p);
     if (!QFileInfo::exists(p.DataDir + QStringLiteral("/mysql")))
         Install(options, p);
@@ -419,6 +422,7 @@ TLocalServer::TPaths TLocalServer::PathsFor(const QString &folder)
     const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
     p.Folder = QDir::cleanPath(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
     p.DataDir = p.Folder + QStringLiteral("/mariadb");
+    p.TempDir = p.Folder + QStringLiteral("/tmp");
     p.PidFile = p.Folder + QStringLiteral("/mariadb.pid");
     p.ErrorLog = p.Folder + QStringLiteral("/mariadb.err");
     p.Config = p.Folder + QStringLiteral("/mariadb.cnf");
