@@ -10,6 +10,9 @@ inline constexpr char PasswordHashPrefix[] = "pbkdf2-sha256$";
 // The cost of every hash made now; stored hashes of a lower cost are made again at the next log-on.
 inline constexpr int PasswordHashIterations = 210000;
 
+// A new password must be longer than this.
+inline constexpr int MinPasswordLength = 5;
+
 // A new hash of the password with a fresh random salt; '' when no random bytes can be had.
 QString HashPassword(const QString &aPassword, int aIterations = PasswordHashIterations);
 

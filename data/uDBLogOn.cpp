@@ -1,0 +1,498 @@
+#include "data/uDBLogOn.h"
+
+#include "data/uActivityLog.h"
+#include "data/uPasswordHash.h"
+#include "data/uQuery.h"
+#include "data/uSysRegSettings.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+// What the log-on keeps beside the fields of the database object, for as long as it lives.
+class TvqDBLogOnState : public QObject
+{
+  public:
+    explicit TvqDBLogOnState(QObject *aOwner) : QObject(aOwner) { setObjectName(QStringLiteral("LogOnState")); }
+
+    bool HaveFetchedEmailAddress = false;
+    QString FSystemCompanyName;
+    int FSystemCompanyID = 0;
+    // The database-settings dialog's values, kept from one showing to the next.
+    std::optional<TvqDBSettingsValues> DBSettings;
+};
+
+TvqDBLogOnState &State(const TvqDBObject *aDB)
+{
+    auto *db = const_cast<TvqDBObject *>(aDB);
+    auto *state = db->findChild<TvqDBLogOnState *>(QStringLiteral("LogOnState"), Qt::FindDirectChildrenOnly);
+    if (!state)
+        state = new TvqDBLogOnState(db);
+    return *state;
+}
+
+void Tell(const QString &aMessage)
+{
+    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+        dialogs->ShowMessage(aMessage);
+    else
+        DebugLog(aMessage);
+}
+
+QString ErrorText(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// One statement on the database object's session; nothing (traced) when it fails.
+std::optional<TEngineResult> Run(TvqDBObject *aDB, const QString &aSQL, const TEngineParams &aParams = {})
+{
+    TEngineConnection *c = aDB ? aDB->Connection() : nullptr;
+    if (!c)
+        return std::nullopt;
+    try {
+        return c->Query(aSQL, aParams);
+    } catch (const std::exception &e) {
+        DebugLog(ErrorText(e));
+        return std::nullopt;
+    }
+}
+
+QVariant FirstValue(const std::optional<TEngineResult> &aResult)
+{
+    if (!aResult || aResult->Rows.isEmpty() || aResult->Rows.first().isEmpty())
+        return QVariant();
+    return aResult->Rows.first().first();
+}
+
+// A session that LogOffButKeepDB set not connected is opened again.
+void Reopen(TvqDBObject *aDB)
+{
+    if (!DBConnected || !aDB->DB || !aDB->Sess || aDB->Connected())
+        return;
+    try {
+        aDB->Sess->SetConnected(true);
+        aDB->DB->SetConnected(true);
+    } catch (const std::exception &e) {
+        DebugLog(ErrorText(e));
+    }
+}
+
+bool TableExists(TvqDBObject *aDB, const QString &aTableName)
+{
+    const auto r = Run(aDB,
+                       QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
+                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :Name"),
+                       {{QStringLiteral("Name"), aTableName}});
+    return FirstValue(r).toInt() > 0;
+}
+
+// The person's identity of the last log-on goes with it.
+void ForgetIdentity(TvqDBObject *aDB)
+{
+    aDB->FAuthorName.clear();
+    aDB->FAuthorEmailAddress.clear();
+    State(aDB).HaveFetchedEmailAddress = false;
+}
+
+// "" when acceptable, else the reason.
+QString FirstAdministratorProblem(const TvqFirstAdministrator &aAdmin)
+{
+    const QString name = aAdmin.Name.simplified();
+    if (name.isEmpty())
+        return QStringLiteral("Please enter the first administrator's full name.");
+    if (name.size() > 81)
+        return QStringLiteral("The name may have at most 81 characters.");
+    const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
+    if (name.size() - blank - 1 > 40 || blank > 40)
+        return QStringLiteral("Each part of the name may have at most 40 characters.");
+    if (aAdmin.Password.size() <= MinPasswordLength)
+        return QStringLiteral("Password must be more than 5 characters long");
+    if (aAdmin.Password != aAdmin.PasswordAgain)
+        return QStringLiteral("The two new passwords you have entered do not match, please retry");
+    return QString();
+}
+
+int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
+{
+    const QString name = aAdmin.Name.simplified();
+    const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
+    const QVariant firstName = blank > 0 ? QVariant(name.left(blank)) : QVariant(QMetaType::fromType<QString>());
+    const QString lastName = name.mid(blank + 1);
+    const QString hash = HashPassword(aAdmin.Password);
+    if (hash.isEmpty()) {
+        Tell(QStringLiteral("The password could not be protected, so the first administrator was not created."));
+        return 0;
+    }
+    try {
+        const TEngineResult r = aDB->Connection()->Query(
+            QStringLiteral("INSERT INTO \"People\" (\"FirstName\", \"LastName\", \"JobDescription\", \"Password\", "
+                           "\"SecurityLevelID\", \"Current\") "
+                           "VALUES (:FirstName, :LastName, :JobDescription, :Password, :SecurityLevelID, 1) "
+                           "RETURNING \"ID\""),
+            {{QStringLiteral("FirstName"), firstName},
+             {QStringLiteral("LastName"), lastName},
+             {QStringLiteral("JobDescription"), QStringLiteral("Administrator")},
+             {QStringLiteral("Password"), hash},
+             {QStringLiteral("SecurityLevelID"), HighestSecurityLevel}});
+        const int id = r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toInt();
+        if (id > 0)
+            DebugLogFmt(QStringLiteral("First administrator \"%s\" created"), {name});
+        return id;
+    } catch (const std::exception &e) {
+        Tell(QStringLiteral("The first administrator could not be created: ") + ErrorText(e));
+        return 0;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+TvqLogOnFormHook &LogOnFormHook()
+{
+    static TvqLogOnFormHook hook;
+    return hook;
+}
+
+TvqFirstAdministratorFormHook &FirstAdministratorFormHook()
+{
+    static TvqFirstAdministratorFormHook hook;
+    return hook;
+}
+
+TvqDBSettingsFormHook &DBSettingsFormHook()
+{
+    static TvqDBSettingsFormHook hook;
+    return hook;
+}
+
+std::function<void()> &CheckPostEverythingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passwords and the first administrator
+
+QString ProgramFileVersion()
+{
+    QStringList numbers = QCoreApplication::applicationVersion().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    while (numbers.size() < 4)
+        numbers.append(QStringLiteral("0"));
+    return numbers.mid(0, 4).join(QLatin1Char('.'));
+}
+
+bool SetPersonPassword(int aPersonID, const QString &aPassword)
+{
+    const QString hash = HashPassword(aPassword);
+    if (hash.isEmpty() || aPersonID <= 0)
+        return false;
+    // The hash holds only base64 letters and '$', and goes in as a quoted literal.
+    const QString result =
+        ExecSQLFmt(QStringLiteral(" UPDATE People SET Password = '%s' WHERE ID = %d "), {hash, aPersonID});
+    return result.startsWith(QLatin1String("SQL Executed OK, "));
+}
+
+bool SomeoneCanLogOn(TvqDBObject *aDB)
+{
+    const auto r = Run(aDB, QStringLiteral("SELECT COUNT(*) FROM People WHERE Current = true "
+                                           "AND NOT Password IS NULL AND Password <> ''"));
+    // Unknown (the query failed) counts as someone, so the ordinary log-on decides.
+    return !r || FirstValue(r).toInt() > 0;
+}
+
+bool AskFirstAdministratorByDialogs(TvqFirstAdministrator &aAdmin)
+{
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs)
+        return false;
+    const auto name = dialogs->GetStringInputOrCancel(
+        aAdmin.Name, QStringLiteral("Nobody can log on to this database yet. Full name of its first administrator:"));
+    if (!name)
+        return false;
+    const auto password = dialogs->GetStringInputOrCancel(
+        QString(), QStringLiteral("Password of the first administrator (more than 5 characters):"));
+    if (!password)
+        return false;
+    const auto again =
+        dialogs->GetStringInputOrCancel(QString(), QStringLiteral("Re-enter the first administrator's password:"));
+    if (!again)
+        return false;
+    aAdmin.Name = *name;
+    aAdmin.Password = *password;
+    aAdmin.PasswordAgain = *again;
+    return true;
+}
+
+int CreateFirstAdministrator(TvqDBObject *aDB)
+{
+    const QString envName = qEnvironmentVariable(AdminNameVariable).trimmed();
+    const QString envPassword = qEnvironmentVariable(AdminPasswordVariable);
+    if (!envName.isEmpty() || !envPassword.isEmpty()) {
+        const TvqFirstAdministrator admin{envName, envPassword, envPassword};
+        const QString problem = FirstAdministratorProblem(admin);
+        if (!problem.isEmpty()) {
+            Tell(QStringLiteral("The first administrator of %1 and %2 cannot be created: ")
+                     .arg(QLatin1String(AdminNameVariable), QLatin1String(AdminPasswordVariable)) +
+                 problem);
+            return 0;
+        }
+        return InsertAdministrator(aDB, admin);
+    }
+    TvqFirstAdministrator admin;
+    for (;;) {
+        admin.Password.clear();
+        admin.PasswordAgain.clear();
+        const bool windowed = FirstAdministratorFormHook() && !(GlobalDialogs() && GlobalDialogs()->Responder());
+        if (!(windowed ? FirstAdministratorFormHook()(admin) : AskFirstAdministratorByDialogs(admin)))
+            return 0;
+        const QString problem = FirstAdministratorProblem(admin);
+        if (problem.isEmpty())
+            return InsertAdministrator(aDB, admin);
+        Tell(problem);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log-on and log-off
+
+bool LogOn(TvqDBObject *aDB)
+{
+    if (aDB->FAuthorID > 0)
+        return false;
+    ForgetIdentity(aDB);
+    Reopen(aDB);
+
+    TvqLogOnResult outcome;
+    if (aDB->Connected() && !SomeoneCanLogOn(aDB)) {
+        if (const int id = CreateFirstAdministrator(aDB); id > 0)
+            outcome = {true, id, HighestSecurityLevel};
+    } else if (LogOnFormHook()) {
+        outcome = LogOnFormHook()(*aDB);
+    } else {
+        DebugLog(QStringLiteral("No log-on dialog has been installed."));
+    }
+
+    bool result = false;
+    if (outcome.PasswordOK) {
+        aDB->FAuthorID = outcome.AuthorID;
+        aDB->FSecurityValid = true;
+        aDB->FSecurityLevel = outcome.SecurityLevel;
+        const QString version = ProgramFileVersion();
+        if (TableExists(aDB, QStringLiteral("EditHistory")))
+            TvqDBLog::LogEditHistory(QStringLiteral("People"), QStringLiteral("Log On ") + version,
+                                     aDB->FSecurityLevel, aDB->FAuthorID);
+        result = aDB->FSecurityValid;
+    }
+    if (!result) {
+        Tell(QStringLiteral("Could not log on, terminating."));
+        aDB->Disconnect();
+    }
+    return result;
+}
+
+void LogOffButKeepDB(TvqDBObject *aDB)
+{
+    ShowTimedMessage(QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
+    if (CheckPostEverythingHook())
+        CheckPostEverythingHook()();
+    aDB->FAuthorID = 0;
+    aDB->FSecurityLevel = 0;
+    aDB->FSecurityValid = false;
+    ForgetIdentity(aDB);
+    ShowTimedMessage(QStringLiteral("Logging off ..."));
+    if (aDB->DB)
+        aDB->DB->SetConnected(false);
+    if (aDB->Sess)
+        aDB->Sess->SetConnected(false);
+}
+
+void LogOff(TvqDBObject *aDB)
+{
+    LogOffButKeepDB(aDB);
+    if (aDB->DB) {
+        aDB->DB->SessionName.clear();
+        aDB->DB->DatabaseName.clear();
+    }
+    if (aDB->Sess)
+        aDB->Sess->LocalConfigPath.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+int AuthorID(const TvqDBObject *aDB)
+{
+    return aDB->FAuthorID;
+}
+
+void SetAuthorID(int aAuthorID, TvqDBObject *aDB)
+{
+    aDB->FAuthorID = aAuthorID;
+}
+
+bool SecurityValid(const TvqDBObject *aDB)
+{
+    return aDB->FSecurityValid;
+}
+
+void SetSecurityValid(bool aValid, TvqDBObject *aDB)
+{
+    aDB->FSecurityValid = aValid;
+}
+
+int SecurityLevel(TvqDBObject *aDB)
+{
+    if (!aDB->Connected()) {
+        Tell(QStringLiteral("Database is not yet connected, cannot access Security Level"));
+        return 0;
+    }
+    if (aDB->FSecurityLevel == 0)
+        LogOn(aDB);
+    return aDB->FSecurityLevel;
+}
+
+QString AuthorName(TvqDBObject *aDB)
+{
+    if (!aDB->Connected())
+        return QString();
+    if (!aDB->FAuthorName.isEmpty())
+        return aDB->FAuthorName;
+    const auto r = Run(aDB, Format(QStringLiteral(" SELECT FullName FROM People WHERE ID = %d "), {aDB->FAuthorID}));
+    aDB->FAuthorName = r ? FirstValue(r).toString() : QStringLiteral("No User Logged On");
+    return aDB->FAuthorName;
+}
+
+QString AuthorEmailAddress(TvqDBObject *aDB)
+{
+    TvqDBLogOnState &state = State(aDB);
+    if (!aDB->Connected() || state.HaveFetchedEmailAddress)
+        return aDB->FAuthorEmailAddress;
+    if (aDB->FAuthorEmailAddress.trimmed().isEmpty()) {
+        const auto r =
+            Run(aDB, Format(QStringLiteral(" SELECT Email FROM EmailAddresses WHERE LinkID = %d and Current = true "),
+                            {aDB->FAuthorID}));
+        const qsizetype count = r ? r->Rows.size() : 0;
+        if (count == 0)
+            Tell(Format(QStringLiteral("User: %s currently has no EmailAddress set in the system, please add an email "
+                                       "address, so they system can provide email functionality for this user."),
+                        {AuthorName(aDB)}));
+        else if (count > 1)
+            Tell(Format(QStringLiteral("User: %s currently has %d EmailAddresses set \"current\" in the system, they "
+                                       "should only have 1. Please correct email entries for this user so there is "
+                                       "only one which is ticked \"Current\"."),
+                        {AuthorName(aDB), int(count)}));
+        aDB->FAuthorEmailAddress = FirstValue(r).toString();
+    }
+    state.HaveFetchedEmailAddress = true;
+    return aDB->FAuthorEmailAddress;
+}
+
+void SetSystemCompanyName(const QString &aName, TvqDBObject *aDB)
+{
+    TvqDBLogOnState &state = State(aDB);
+    if (!state.FSystemCompanyName.trimmed().isEmpty())
+        return;
+    state.FSystemCompanyName = aName;
+    const TEngineParams name{{QStringLiteral("Name"), aName}};
+    const auto found =
+        Run(aDB, QStringLiteral("SELECT ID FROM Organisations WHERE UPPER(Name) = UPPER(:Name)"), name);
+    const int id = FirstValue(found).toInt();
+    if (id > 0) {
+        state.FSystemCompanyID = id;
+        return;
+    }
+    const auto added = Run(aDB, QStringLiteral("INSERT INTO Organisations (Name) VALUES (:Name) RETURNING ID"), name);
+    state.FSystemCompanyID = FirstValue(added).toInt();
+}
+
+QString SystemCompanyName(const TvqDBObject *aDB)
+{
+    return State(aDB).FSystemCompanyName;
+}
+
+int SystemCompanyID(const TvqDBObject *aDB)
+{
+    return State(aDB).FSystemCompanyID;
+}
+
+int MinOrgID(TvqDBObject *aDB)
+{
+    return FirstValue(Run(aDB, QStringLiteral(" SELECT MIN(ID) FROM Organisations "))).toInt();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PickDatabase
+
+void PickDatabase(TvqDBObject *aDB)
+{
+    static const QString iniName = QStringLiteral("DatabaseSettings.ini");
+    TMemIniFile ini;
+    if (QFile f(iniName); f.open(QIODevice::ReadOnly | QIODevice::Text))
+        ini.SetText(QString::fromUtf8(f.readAll()));
+
+    TvqDBLogOnState &state = State(aDB);
+    if (!state.DBSettings) {
+        TvqDBSettingsValues v;
+        if (!aDB->DatabaseName().isEmpty()) {
+            v.DatabaseName = aDB->DatabaseName();
+            v.ConfigFolder = aDB->ConfigFolder();
+            if (aDB->Sess) {
+                v.DBPassword = aDB->Sess->LoginPassword;
+                v.Port = aDB->Sess->RemotePort;
+                v.RemoteIP = aDB->Sess->RemoteAddress;
+            }
+        } else {
+            v.DatabaseName = ini.ReadString(QString(), QStringLiteral("DatabaseName"), QString());
+            v.ConfigFolder = ini.ReadString(QString(), QStringLiteral("ConfigFolder"), QString());
+            v.DBPassword = ini.ReadString(QString(), QStringLiteral("LoginPassword"), QString());
+            v.Port = ini.ReadInteger(QString(), QStringLiteral("RemotePort"), 12010);
+            v.RemoteIP = ini.ReadString(QString(), QStringLiteral("RemoteAddress"), QString());
+        }
+        state.DBSettings = v;
+    }
+    TvqDBSettingsValues &values = *state.DBSettings;
+    values.Apply = false;
+    if (!DBSettingsFormHook()) {
+        DebugLog(QStringLiteral("No database-settings dialog has been installed."));
+        return;
+    }
+    DBSettingsFormHook()(values);
+    if (!values.Apply)
+        return;
+
+    if (aDB->Sess && aDB->Sess->Connected())
+        aDB->Disconnect();
+    try {
+        aDB->Connect(values.RemoteIP, values.DatabaseName, values.DatabaseName, values.DBPassword,
+                     values.ConfigFolder, values.Port, QStringLiteral("Administrator"), InstallationSignature());
+    } catch (const std::exception &e) {
+        Tell(ErrorText(e));
+    }
+    ShowTimedMessage(QStringLiteral("Done"));
+
+    ini.WriteString(QString(), QStringLiteral("DatabaseName"), values.DatabaseName);
+    ini.WriteString(QString(), QStringLiteral("ConfigFolder"), values.ConfigFolder);
+    ini.WriteInteger(QString(), QStringLiteral("RemotePort"), values.Port);
+    ini.WriteString(QString(), QStringLiteral("RemoteAddress"), values.RemoteIP);
+    // A password an earlier version kept here in plain text goes.
+    ini.DeleteKey(QString(), QStringLiteral("LoginPassword"));
+    QSaveFile out(iniName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(ini.Text().toUtf8()) < 0 || !out.commit())
+        Tell(QStringLiteral("Unable to write to ini, due to Operating system limitations, your settings will not be "
+                            "saved, sorry"));
+}
