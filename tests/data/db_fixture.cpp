@@ -1,0 +1,55 @@
+#include "db_fixture.h"
+
+#include "data/uDB.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "tests/support/ServerFixture.h"
+
+void TDBTest::SetUp()
+{
+    TSettingsTest::SetUp();
+    AppExiting = false;
+    Scope = std::make_unique<TvqScopedResponder>(Responder);
+    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &, const QString &,
+                                          bool, bool) { LoggedMessages << aClass + QStringLiteral(": ") + aText; };
+    MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
+        LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
+    };
+    ApplicationTerminateHook() = [] {};
+}
+
+void TDBTest::TearDown()
+{
+    AppExiting = false;
+    if (DBConnected)
+        DBObject()->Disconnect();
+    MessageLogHooks() = {};
+    Scope.reset();
+    TSettingsTest::TearDown();
+}
+
+QString TDBTest::TestDatabase()
+{
+    static const QString name = CreateTestDatabase(QStringLiteral("data"));
+    return name;
+}
+
+void TDBTest::ConnectToTestDatabase()
+{
+    const TLocalServerOptions server = TestServerOptions();
+    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
+                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+}
+
+std::unique_ptr<TEngineConnection> TDBTest::SideConnection()
+{
+    return TestConnection(TestDatabase());
+}
+
+QStringList TDBTest::Told(TvqDialogKind aKind) const
+{
+    QStringList texts;
+    for (const auto &r : Responder.AskedOf(aKind))
+        texts << r.Text;
+    return texts;
+}

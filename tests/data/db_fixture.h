@@ -1,0 +1,32 @@
+// Tests of the database object: each runs with a scripted responder, the message log caught,
+// and the database object disconnected again afterwards. The shared test database of this
+// program lives on its private test server and gets the framework's tables once.
+#pragma once
+
+#include "foundation/uFrameworkDialogs.h"
+#include "settings_fixture.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TDBTest : public TSettingsTest
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The database of this program on its private test server, with the framework's tables.
+    static QString TestDatabase();
+    // Connects the database object to it; fails the test with the message shown when it cannot.
+    void ConnectToTestDatabase();
+    // A session of our own on the private test server (for a second user, or to look behind).
+    static std::unique_ptr<class TEngineConnection> SideConnection();
+
+    QStringList Told(TvqDialogKind aKind) const;
+
+    TvqScriptedResponder Responder;
+    std::unique_ptr<TvqScopedResponder> Scope;
+    QStringList LoggedErrors;   // message log: SQL errors, as "error | sql"
+    QStringList LoggedMessages; // message log: other entries, as "class: text"
+};

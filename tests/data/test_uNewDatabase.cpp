@@ -1,0 +1,135 @@
+// A new database that works: first use on a fresh computer creates the local server, the two
+// databases and every framework object, and the creation script's own checks all pass; a remote
+// database is changed only after the user agreed.
+#include "data/uDB.h"
+#include "data/uNewDatabase.h"
+#include "data/uSecrets.h"
+#include "db_fixture.h"
+#include "platform/engine/EngineLocalServer.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+class NewDatabaseTest : public TDBTest
+{
+  protected:
+    void SetUp() override
+    {
+        TDBTest::SetUp();
+        const QString file = Dir.path() + QStringLiteral("/Installation.ini");
+        QSettings installation(file, QSettings::IniFormat);
+        installation.setValue(QStringLiteral("Installation/Signature"), QStringLiteral("test-signature"));
+        installation.setValue(QStringLiteral("Installation/DefaultDatabasePassword"), Password);
+        installation.sync();
+        qputenv("HALDEN_INSTALLATION_FILE", file.toUtf8());
+    }
+
+    // Every check of a file, each failing with its own text.
+    static void ExpectAllChecksPass(TEngineConnection &aConnection, const QString &aDatabase, const QString &aFile)
+    {
+        TvqNewDatabase database(aConnection, aDatabase, SystemDBName);
+        QList<TvqSchemaCheck> checks;
+        ASSERT_ENGINE(checks = database.RunChecks(aFile));
+        // Every check gives its one row.
+        EXPECT_EQ(checks.size(), TvqNewDatabase::ScriptFile(aFile).count(QLatin1String("AS \"what\""))) << aFile.toStdString();
+        for (const TvqSchemaCheck &c : checks)
+            EXPECT_TRUE(c.OK) << aFile.toStdString() << ": " << c.What.toStdString() << " (" << c.Detail.toStdString()
+                              << ")";
+    }
+
+    int CreationsTold() const
+    {
+        int n = 0;
+        for (const QString &t : Told(TvqDialogKind::TimedMessage))
+            n += t.startsWith(QLatin1String("Creating the framework's tables"));
+        return n;
+    }
+
+    const QString Password = QStringLiteral("1a2b3c4d5e");
+};
+
+TEST_F(NewDatabaseTest, FirstUseCreatesServerDatabasesAndTablesThatPassTheirChecks)
+{
+    // Short and in /tmp, so the server's socket fits in its folder.
+    QByteArray templ = "/tmp/halden-first-XXXXXX";
+    ASSERT_TRUE(mkdtemp(templ.data()));
+    const QString folder = QString::fromLocal8Bit(templ) + QStringLiteral("/Database");
+    QSettings(QStringLiteral("Brevan"), QStringLiteral("Halden")).setValue(QStringLiteral("DatabasePath"), folder);
+
+    DBObject()->Connect(QString());
+    ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty()) << "a local database is made without asking";
+    EXPECT_EQ(DBObject()->DatabaseName(), QStringLiteral("Data"));
+    EXPECT_EQ(DBObject()->ConnectionDetails(), folder);
+    EXPECT_TRUE(QFileInfo(TLocalServer::PathsFor(folder).DataDir).isDir());
+    EXPECT_EQ(CreationsTold(), 1);
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    EXPECT_FALSE(Trace.join(u'\n').contains(Password)) << "the password is never traced";
+
+    TEngineConnection *c = DBObject()->Connection();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(TvqNewDatabase(*c, QStringLiteral("Data"), SystemDBName).MissingObjects().isEmpty());
+    EXPECT_FALSE(DBObject()->TableFields(QStringLiteral("BusinessObjects")).isEmpty()) << "the column cache is filled";
+    ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks.sql"));
+    ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks-write.sql"));
+
+    // The next start reuses the server and the tables.
+    DBObject()->Disconnect();
+    EXPECT_FALSE(DBObject()->Connected());
+    DBObject()->Connect(QString());
+    EXPECT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(CreationsTold(), 1) << "nothing is created twice";
+    ExpectAllChecksPass(*DBObject()->Connection(), QStringLiteral("Data"), QStringLiteral("checks.sql"));
+
+    DBObject()->Disconnect();
+    TLocalServer::Release(folder);
+    EXPECT_TRUE(TLocalServer::WaitStopped(folder, 30000));
+    QDir(QString::fromLocal8Bit(templ)).removeRecursively();
+}
+
+TEST_F(NewDatabaseTest, RemoteDatabaseIsChangedOnlyAfterTheUserAgreed)
+{
+    SKIP_WITHOUT_REMOTE_SERVER();
+    const TRemoteTestServer server = RemoteTestServer();
+    std::unique_ptr<TEngineConnection> side = RemoteTestConnection();
+    const QString name = CreateTestDatabase(*side, QStringLiteral("newremote"));
+    const auto connect = [&] {
+        DBObject()->Connect(server.Host, name, name, server.Password, QString(), server.Port, server.User,
+                            QStringLiteral("test-signature"));
+    };
+
+    Responder.AnswerFor(TvqDialogKind::Check, false);
+    connect();
+    ASSERT_TRUE(DBObject()->Connected());
+    ASSERT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 1);
+    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).first().Text.contains(QLatin1String("lacks the framework's tables")));
+    EXPECT_FALSE(TvqNewDatabase(*side, name, SystemDBName).MissingObjects().isEmpty()) << "declined: nothing made";
+
+    Responder.AnswerFor(TvqDialogKind::Check, true);
+    connect();
+    ASSERT_TRUE(DBObject()->Connected());
+    EXPECT_TRUE(TvqNewDatabase(*side, name, SystemDBName).MissingObjects().isEmpty())
+        << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    ExpectAllChecksPass(*side, name, QStringLiteral("checks.sql"));
+    DBObject()->Disconnect();
+    side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(name));
+}
+
+TEST(NewDatabaseScript, StatementsSplitAtDollarLinesWithQuotedNames)
+{
+    const QStringList statements = TvqNewDatabase::ScriptStatements(
+        QStringLiteral("-- heading\n$$\nSELECT 1 FROM {DATA}.\"T\"\r\n$$  \r\n-- only a comment\n$$\n"
+                       "INSERT INTO {SYSTEMDB}.\"U\" VALUES ('a;b')\n"),
+        QStringLiteral("Da\"ta"), QStringLiteral("SystemDB"));
+    ASSERT_EQ(statements.size(), 2);
+    EXPECT_EQ(statements[0], QStringLiteral("SELECT 1 FROM \"Da\"\"ta\".\"T\""));
+    EXPECT_EQ(statements[1], QStringLiteral("INSERT INTO \"SystemDB\".\"U\" VALUES ('a;b')\n"));
+    EXPECT_TRUE(TvqNewDatabase::ValidName(QStringLiteral("Data_2")));
+    EXPECT_FALSE(TvqNewDatabase::ValidName(QStringLiteral("Da\"ta")));
+}
+
+} // namespace
