@@ -8,14 +8,14 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
-#include <errmsg.h>
 
 #include <charconv>
 #include <cmath>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 
 namespace {
 
@@ -31,7 +31,8 @@ bool IsNameChar(QChar c)
 // Walks a SQL text and offers each ":Name" outside literals, quoted identifiers and comments to
 // onParam(name, textBefore); when it takes the parameter (returns true) the name is consumed, else it
 // stays in the text. onText gets the text after the last parameter taken.
-template <typename TextFn, typename ParamFn> void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
+template <typename TextFn, typename ParamFn>
+void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
 {
     const int n = int(sql.size());
     int copied = 0;
@@ -61,9 +62,8 @@ template <typename TextFn, typename ParamFn> void ScanParams(const QString &sql,
             skipQuoted(c, true);
         } else if (c == u'"' || c == u'`') {
             skipQuoted(c, false);
-        } else if (c == u'#' ||
-                   (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-' &&
-                    (i + 2 >= n || sql.at(i + 2).isSpace() || sql.at(i + 2).unicode() < 32))) {
+        } else if (c == u'#' || (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-' &&
+                                 (i + 2 >= n || sql.at(i + 2).isSpace() || sql.at(i + 2).unicode() < 32))) {
             while (i < n && sql.at(i) != u'\n')
                 ++i;
         } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
@@ -101,11 +101,20 @@ QString EscapeManually(const QString &s)
     out.reserve(s.size() + 8);
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\'': out += QLatin1String("''"); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case 0: out += QLatin1String("\\0"); break;
-        case 26: out += QLatin1String("\\Z"); break;
-        default: out += c;
+        case '\'':
+            out += QLatin1String("''");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        case 26:
+            out += QLatin1String("\\Z");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -165,14 +174,22 @@ struct TColumnReader
 QString EEngineError::ClassText(TEngineErrorClass c)
 {
     switch (c) {
-    case TEngineErrorClass::None: return QStringLiteral("None");
-    case TEngineErrorClass::DuplicateKey: return QStringLiteral("DuplicateKey");
-    case TEngineErrorClass::RowLocked: return QStringLiteral("RowLocked");
-    case TEngineErrorClass::LostConnection: return QStringLiteral("LostConnection");
-    case TEngineErrorClass::AccessDenied: return QStringLiteral("AccessDenied");
-    case TEngineErrorClass::UnknownObject: return QStringLiteral("UnknownObject");
-    case TEngineErrorClass::Syntax: return QStringLiteral("Syntax");
-    case TEngineErrorClass::Other: return QStringLiteral("Other");
+    case TEngineErrorClass::None:
+        return QStringLiteral("None");
+    case TEngineErrorClass::DuplicateKey:
+        return QStringLiteral("DuplicateKey");
+    case TEngineErrorClass::RowLocked:
+        return QStringLiteral("RowLocked");
+    case TEngineErrorClass::LostConnection:
+        return QStringLiteral("LostConnection");
+    case TEngineErrorClass::AccessDenied:
+        return QStringLiteral("AccessDenied");
+    case TEngineErrorClass::UnknownObject:
+        return QStringLiteral("UnknownObject");
+    case TEngineErrorClass::Syntax:
+        return QStringLiteral("Syntax");
+    case TEngineErrorClass::Other:
+        return QStringLiteral("Other");
     }
     return QString();
 }
@@ -193,42 +210,42 @@ TEngineErrorClass EEngineError::ClassOf(int number)
     switch (number) {
     case 0:
         return TEngineErrorClass::None;
-    case ER_DUP_ENTRY:                // 1062
-    case ER_DUP_ENTRY_WITH_KEY_NAME:  // 1586
-    case ER_DUP_KEY:                  // 1022
+    case ER_DUP_ENTRY:               // 1062
+    case ER_DUP_ENTRY_WITH_KEY_NAME: // 1586
+    case ER_DUP_KEY:                 // 1022
         return TEngineErrorClass::DuplicateKey;
-    case ER_LOCK_WAIT_TIMEOUT:        // 1205
-    case ER_LOCK_DEADLOCK:            // 1213
-    case 3572:                        // NOWAIT refused
+    case ER_LOCK_WAIT_TIMEOUT: // 1205
+    case ER_LOCK_DEADLOCK:     // 1213
+    case 3572:                 // NOWAIT refused
         return TEngineErrorClass::RowLocked;
-    case CR_CONNECTION_ERROR:         // 2002
-    case CR_CONN_HOST_ERROR:          // 2003
-    case CR_SERVER_GONE_ERROR:        // 2006
-    case CR_SERVER_LOST:              // 2013
-    case CR_SERVER_LOST_EXTENDED:     // 2055
-    case ER_CONNECTION_KILLED:        // 1927
-    case ER_SERVER_SHUTDOWN:          // 1053
-    case 4031:                        // disconnected after idle time-out
+    case CR_CONNECTION_ERROR:     // 2002
+    case CR_CONN_HOST_ERROR:      // 2003
+    case CR_SERVER_GONE_ERROR:    // 2006
+    case CR_SERVER_LOST:          // 2013
+    case CR_SERVER_LOST_EXTENDED: // 2055
+    case ER_CONNECTION_KILLED:    // 1927
+    case ER_SERVER_SHUTDOWN:      // 1053
+    case 4031:                    // disconnected after idle time-out
         return TEngineErrorClass::LostConnection;
-    case ER_DBACCESS_DENIED_ERROR:    // 1044
-    case ER_ACCESS_DENIED_ERROR:      // 1045
-    case ER_TABLEACCESS_DENIED_ERROR: // 1142
-    case ER_COLUMNACCESS_DENIED_ERROR:// 1143
+    case ER_DBACCESS_DENIED_ERROR:        // 1044
+    case ER_ACCESS_DENIED_ERROR:          // 1045
+    case ER_TABLEACCESS_DENIED_ERROR:     // 1142
+    case ER_COLUMNACCESS_DENIED_ERROR:    // 1143
     case ER_SPECIFIC_ACCESS_DENIED_ERROR: // 1227
-    case ER_PROCACCESS_DENIED_ERROR:  // 1370
-    case 1698:                        // access denied without password
+    case ER_PROCACCESS_DENIED_ERROR:      // 1370
+    case 1698:                            // access denied without password
         return TEngineErrorClass::AccessDenied;
-    case ER_NO_SUCH_TABLE:            // 1146
-    case ER_BAD_FIELD_ERROR:          // 1054
-    case ER_BAD_DB_ERROR:             // 1049
-    case ER_SP_DOES_NOT_EXIST:        // 1305
-    case ER_BAD_TABLE_ERROR:          // 1051
-    case ER_UNKNOWN_TABLE:            // 1109
-    case ER_TRG_DOES_NOT_EXIST:       // 1360
-    case ER_CANT_DROP_FIELD_OR_KEY:   // 1091
+    case ER_NO_SUCH_TABLE:          // 1146
+    case ER_BAD_FIELD_ERROR:        // 1054
+    case ER_BAD_DB_ERROR:           // 1049
+    case ER_SP_DOES_NOT_EXIST:      // 1305
+    case ER_BAD_TABLE_ERROR:        // 1051
+    case ER_UNKNOWN_TABLE:          // 1109
+    case ER_TRG_DOES_NOT_EXIST:     // 1360
+    case ER_CANT_DROP_FIELD_OR_KEY: // 1091
         return TEngineErrorClass::UnknownObject;
-    case ER_PARSE_ERROR:              // 1064
-    case ER_SYNTAX_ERROR:             // 1149
+    case ER_PARSE_ERROR:  // 1064
+    case ER_SYNTAX_ERROR: // 1149
         return TEngineErrorClass::Syntax;
     default:
         return TEngineErrorClass::Other;
@@ -275,12 +292,13 @@ std::unique_ptr<TEngineConnection> TEngineConnection::ConnectLocal(const TLocalS
 }
 
 std::unique_ptr<TEngineConnection> TEngineConnection::ConnectRemote(const QString &host, int port,
-                                                                    const QString &user, const QString &password,
+                                                                    const QString &user,
+                                                                    const QString &password,
                                                                     const QString &database)
 {
     std::unique_ptr<TEngineConnection> c(new TEngineConnection);
-    c->Open(host.trimmed(), port > 0 ? port : DefaultPort, QString(), user.isEmpty() ? EngineUser : user, password,
-            database);
+    c->Open(host.trimmed(), port > 0 ? port : DefaultPort, QString(), user.isEmpty() ? EngineUser : user,
+            password, database);
     return c;
 }
 
@@ -293,7 +311,8 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
     m_mysql = mysql_init(nullptr);
     if (!m_mysql)
-        throw EEngineError(TEngineErrorClass::Other, QStringLiteral("Out of memory creating a database session"));
+        throw EEngineError(TEngineErrorClass::Other,
+                           QStringLiteral("Out of memory creating a database session"));
     mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(m_mysql, MYSQL_INIT_COMMAND, SessionInit);
     const unsigned int timeout = 10;
@@ -307,9 +326,10 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
                      s = QFile::encodeName(socket);
     // Matched rather than changed rows, so an UPDATE that writes the same values still counts its row.
     const unsigned long flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
-    if (!mysql_real_connect(m_mysql, socket.isEmpty() ? h.constData() : "localhost", u.constData(), p.constData(),
-                            d.isEmpty() ? nullptr : d.constData(), socket.isEmpty() ? unsigned(port) : 0,
-                            socket.isEmpty() ? nullptr : s.constData(), flags)) {
+    if (!mysql_real_connect(m_mysql, socket.isEmpty() ? h.constData() : "localhost", u.constData(),
+                            p.constData(), d.isEmpty() ? nullptr : d.constData(),
+                            socket.isEmpty() ? unsigned(port) : 0, socket.isEmpty() ? nullptr : s.constData(),
+                            flags)) {
         const EEngineError e(int(mysql_errno(m_mysql)), QString::fromUtf8(mysql_error(m_mysql)),
                              QString::fromLatin1(mysql_sqlstate(m_mysql)));
         mysql_close(m_mysql);
@@ -389,7 +409,8 @@ void TEngineConnection::Fail(const QByteArray &sql)
 {
     // The text stays readable in the error even when it carries megabytes of literals.
     constexpr qsizetype keep = 65536;
-    Fail(sql.size() > keep ? QString::fromUtf8(sql.left(keep)) + QStringLiteral("...") : QString::fromUtf8(sql));
+    Fail(sql.size() > keep ? QString::fromUtf8(sql.left(keep)) + QStringLiteral("...")
+                           : QString::fromUtf8(sql));
 }
 
 void TEngineConnection::Fail(const QString &sql)
@@ -470,9 +491,15 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
                 TColumnReader &rd = readers[c];
                 QMetaType type;
                 switch (col.Type) {
-                case TEngineType::Boolean: rd.Conv = TConv::Bool; type = QMetaType::fromType<bool>(); break;
+                case TEngineType::Boolean:
+                    rd.Conv = TConv::Bool;
+                    type = QMetaType::fromType<bool>();
+                    break;
                 case TEngineType::SmallInt:
-                case TEngineType::Integer: rd.Conv = TConv::Int; type = QMetaType::fromType<int>(); break;
+                case TEngineType::Integer:
+                    rd.Conv = TConv::Int;
+                    type = QMetaType::fromType<int>();
+                    break;
                 case TEngineType::LargeInt:
                 case TEngineType::AutoInc:
                     if (f->type == MYSQL_TYPE_BIT) {
@@ -486,15 +513,36 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
                         type = QMetaType::fromType<qlonglong>();
                     }
                     break;
-                case TEngineType::Float: rd.Conv = TConv::Double; type = QMetaType::fromType<double>(); break;
+                case TEngineType::Float:
+                    rd.Conv = TConv::Double;
+                    type = QMetaType::fromType<double>();
+                    break;
                 case TEngineType::BCD:
-                case TEngineType::Currency: rd.Conv = TConv::Decimal; type = QMetaType::fromType<QString>(); break;
-                case TEngineType::Date: rd.Conv = TConv::Date; type = QMetaType::fromType<QDate>(); break;
-                case TEngineType::Time: rd.Conv = TConv::Time; type = QMetaType::fromType<QTime>(); break;
-                case TEngineType::DateTime: rd.Conv = TConv::DateTime; type = QMetaType::fromType<QDateTime>(); break;
+                case TEngineType::Currency:
+                    rd.Conv = TConv::Decimal;
+                    type = QMetaType::fromType<QString>();
+                    break;
+                case TEngineType::Date:
+                    rd.Conv = TConv::Date;
+                    type = QMetaType::fromType<QDate>();
+                    break;
+                case TEngineType::Time:
+                    rd.Conv = TConv::Time;
+                    type = QMetaType::fromType<QTime>();
+                    break;
+                case TEngineType::DateTime:
+                    rd.Conv = TConv::DateTime;
+                    type = QMetaType::fromType<QDateTime>();
+                    break;
                 case TEngineType::Blob:
-                case TEngineType::Bytes: rd.Conv = TConv::Bytes; type = QMetaType::fromType<QByteArray>(); break;
-                default: rd.Conv = TConv::Text; type = QMetaType::fromType<QString>(); break;
+                case TEngineType::Bytes:
+                    rd.Conv = TConv::Bytes;
+                    type = QMetaType::fromType<QByteArray>();
+                    break;
+                default:
+                    rd.Conv = TConv::Text;
+                    type = QMetaType::fromType<QString>();
+                    break;
                 }
                 rd.Null = QVariant(type);
             }
@@ -511,10 +559,18 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
                     }
                     const unsigned long len = lengths[c];
                     switch (rd.Conv) {
-                    case TConv::Text: values.append(QString::fromUtf8(p, qsizetype(len))); break;
-                    case TConv::Decimal: values.append(QString::fromLatin1(p, qsizetype(len))); break;
-                    case TConv::Bytes: values.append(QByteArray(p, qsizetype(len))); break;
-                    case TConv::Bool: values.append(!(len == 1 && p[0] == '0')); break;
+                    case TConv::Text:
+                        values.append(QString::fromUtf8(p, qsizetype(len)));
+                        break;
+                    case TConv::Decimal:
+                        values.append(QString::fromLatin1(p, qsizetype(len)));
+                        break;
+                    case TConv::Bytes:
+                        values.append(QByteArray(p, qsizetype(len)));
+                        break;
+                    case TConv::Bool:
+                        values.append(!(len == 1 && p[0] == '0'));
+                        break;
                     case TConv::Int: {
                         int v = 0;
                         values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
@@ -543,7 +599,8 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
                         break;
                     }
                     case TConv::Date: {
-                        const QDate d = len >= 10 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
+                        const QDate d =
+                            len >= 10 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
                         values.append(d.isValid() ? QVariant(d) : rd.Null);
                         break;
                     }
@@ -557,7 +614,8 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
                     }
                     case TConv::DateTime: {
                         QTime t;
-                        const QDate d = len >= 19 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
+                        const QDate d =
+                            len >= 19 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
                         if (d.isValid() && ParseTime(p + 11, len - 11, t))
                             values.append(QDateTime(d, t));
                         else
@@ -693,16 +751,18 @@ void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
         QStringList pairs;
         for (const QString &k : missing) {
             const QStringList parts = k.split(u'\n');
-            pairs.append(QStringLiteral("(%1, %2)").arg(QuoteLiteral(parts.at(0)), QuoteLiteral(parts.at(1))));
+            pairs.append(
+                QStringLiteral("(%1, %2)").arg(QuoteLiteral(parts.at(0)), QuoteLiteral(parts.at(1))));
             m_generated.insert(k, {});
         }
         try {
-            const QList<TEngineResult> info =
-                Run(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
-                                   "WHERE IS_GENERATED = 'ALWAYS' AND (TABLE_SCHEMA, TABLE_NAME) IN (%1)")
-                        .arg(pairs.join(QStringLiteral(", "))));
+            const QList<TEngineResult> info = Run(
+                QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+                               "WHERE IS_GENERATED = 'ALWAYS' AND (TABLE_SCHEMA, TABLE_NAME) IN (%1)")
+                    .arg(pairs.join(QStringLiteral(", "))));
             for (const QVector<QVariant> &row : info.first().Rows)
-                m_generated[row.at(0).toString() + u'\n' + row.at(1).toString()].insert(row.at(2).toString().toLower());
+                m_generated[row.at(0).toString() + u'\n' + row.at(1).toString()].insert(
+                    row.at(2).toString().toLower());
         } catch (const EEngineError &) {
             // The rows are already read; without the catalog the columns just stay marked as not generated.
             for (const QString &k : missing)
@@ -768,10 +828,12 @@ QList<TEngineProcParam> TEngineConnection::ProcedureParams(const QString &name)
     if (cached != m_procParams.constEnd())
         return *cached;
     const QList<TEngineResult> rows =
-        Run(QStringLiteral("SELECT PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER FROM information_schema.PARAMETERS "
-                           "WHERE SPECIFIC_SCHEMA = %1 AND SPECIFIC_NAME = %2 AND ROUTINE_TYPE = 'PROCEDURE' "
-                           "ORDER BY ORDINAL_POSITION")
-                .arg(schema.isEmpty() ? QStringLiteral("DATABASE()") : QuoteLiteral(schema), QuoteLiteral(routine)));
+        Run(QStringLiteral(
+                "SELECT PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER FROM information_schema.PARAMETERS "
+                "WHERE SPECIFIC_SCHEMA = %1 AND SPECIFIC_NAME = %2 AND ROUTINE_TYPE = 'PROCEDURE' "
+                "ORDER BY ORDINAL_POSITION")
+                .arg(schema.isEmpty() ? QStringLiteral("DATABASE()") : QuoteLiteral(schema),
+                     QuoteLiteral(routine)));
     QList<TEngineProcParam> params;
     for (const QVector<QVariant> &row : rows.first().Rows) {
         TEngineProcParam p;
@@ -801,7 +863,8 @@ TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const QV
         for (const QVariant &v : inArgs)
             literals.append(QuoteLiteral(v));
         TEngineProcResult out;
-        for (TEngineResult &r : Execute(QStringLiteral("CALL %1(%2)").arg(QualifiedName(name), literals.join(u','))))
+        for (TEngineResult &r :
+             Execute(QStringLiteral("CALL %1(%2)").arg(QualifiedName(name), literals.join(u','))))
             if (r.HasRows())
                 out.Results.append(std::move(r));
         return out;
@@ -828,8 +891,9 @@ TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const TE
         const QString var = QStringLiteral("halden_out_%1").arg(++outs);
         declares.append(QStringLiteral("DECLARE %1 %2%3;")
                             .arg(var, p.DataType,
-                                 p.Mode == TEngineParamMode::InOut ? QStringLiteral(" DEFAULT ") + QuoteLiteral(value)
-                                                                   : QString()));
+                                 p.Mode == TEngineParamMode::InOut
+                                     ? QStringLiteral(" DEFAULT ") + QuoteLiteral(value)
+                                     : QString()));
         callArgs.append(var);
         outNames.append(p.Name);
     }
@@ -866,9 +930,10 @@ TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const TE
 
 bool TEngineConnection::GetLock(const QString &name, int timeoutSeconds)
 {
-    const TEngineResult r =
-        Run(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(QuoteLiteral(name)).arg(std::max(0, timeoutSeconds)))
-            .first();
+    const TEngineResult r = Run(QStringLiteral("SELECT GET_LOCK(%1, %2)")
+                                    .arg(QuoteLiteral(name))
+                                    .arg(std::max(0, timeoutSeconds)))
+                                .first();
     const bool taken = !r.Rows.isEmpty() && r.Rows.first().first().toLongLong() == 1;
     if (taken)
         m_locks.insert(name);
@@ -980,7 +1045,8 @@ QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
     const QByteArray utf8 = s.toUtf8();
     QByteArray buffer(utf8.size() * 2 + 3, Qt::Uninitialized);
     buffer[0] = '\'';
-    const unsigned long n = mysql_real_escape_string(m_mysql, buffer.data() + 1, utf8.constData(), utf8.size());
+    const unsigned long n =
+        mysql_real_escape_string(m_mysql, buffer.data() + 1, utf8.constData(), utf8.size());
     if (n == static_cast<unsigned long>(-1))
         return quoted(EscapeManually(s));
     buffer[qsizetype(n) + 1] = '\'';

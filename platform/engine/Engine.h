@@ -20,13 +20,22 @@ struct st_mysql;
 struct st_mysql_res;
 
 // What kind of failure an engine error is; later layers decide by class, not by text.
-enum class TEngineErrorClass { None, DuplicateKey, RowLocked, LostConnection, AccessDenied, UnknownObject, Syntax, Other };
+enum class TEngineErrorClass {
+    None,
+    DuplicateKey,
+    RowLocked,
+    LostConnection,
+    AccessDenied,
+    UnknownObject,
+    Syntax,
+    Other
+};
 
 // An error reported by the server or the client library. Message() is the server's text with the
 // error number in front ("MariaDB Error #1062: Duplicate entry ..."); ServerText() is the bare text.
 class EEngineError : public Exception
 {
-public:
+  public:
     EEngineError(int number, const QString &serverText, const QString &sqlState = QString(),
                  const QString &sql = QString());
     // An error of the engine layer itself (not from the server), e.g. a refused row lock.
@@ -43,7 +52,7 @@ public:
     // "DuplicateKey", "RowLocked", ... for traces and test output.
     static QString ClassText(TEngineErrorClass errorClass);
 
-private:
+  private:
     int m_number = 0;
     QString m_serverText;
     QString m_sqlState;
@@ -53,8 +62,25 @@ private:
 
 // Column types as the dataset layer sees them. The engine never produces Currency: every DECIMAL is
 // BCD and its value is the exact decimal text (a QString such as "-12.3400"), never a double.
-enum class TEngineType { Unknown, String, FixedChar, Memo, SmallInt, Integer, LargeInt, AutoInc, Float, Currency, BCD,
-                         Boolean, Date, Time, DateTime, Blob, Bytes };
+enum class TEngineType {
+    Unknown,
+    String,
+    FixedChar,
+    Memo,
+    SmallInt,
+    Integer,
+    LargeInt,
+    AutoInc,
+    Float,
+    Currency,
+    BCD,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Blob,
+    Bytes
+};
 
 // Values per type in TEngineResult::Rows (SQL NULL is a null QVariant of the column's type):
 //   String/FixedChar/Memo QString; SmallInt/Integer int; LargeInt/AutoInc qlonglong (BIGINT UNSIGNED
@@ -105,16 +131,16 @@ struct TEngineProcResult
 
 struct TLocalServerOptions
 {
-    QString DatabaseFolder;  // the server's files live inside it
-    QString Password;        // of the engine user "Administrator"
-    QStringList Databases;   // created with the server files on first use
+    QString DatabaseFolder; // the server's files live inside it
+    QString Password;       // of the engine user "Administrator"
+    QStringList Databases;  // created with the server files on first use
 };
 
 // One MariaDB session. Not thread-safe: use one connection per thread.
 class TEngineConnection : public QObject
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int DefaultPort = 12010;
     static inline const QString EngineUser = QStringLiteral("Administrator");
 
@@ -124,8 +150,9 @@ public:
     // counts as a user of that server until it ends or calls TLocalServer::Release.
     static std::unique_ptr<TEngineConnection> ConnectLocal(const TLocalServerOptions &options,
                                                            const QString &database);
-    static std::unique_ptr<TEngineConnection> ConnectRemote(const QString &host, int port, const QString &user,
-                                                            const QString &password, const QString &database);
+    static std::unique_ptr<TEngineConnection> ConnectRemote(const QString &host, int port,
+                                                            const QString &user, const QString &password,
+                                                            const QString &database);
 
     // Runs the text (one or several statements) and returns one result per statement.
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
@@ -185,10 +212,10 @@ public:
     // Generated-column facts are cached per session; DDL through this session clears the cache.
     void ClearMetadataCache();
 
-private:
+  private:
     TEngineConnection();
-    void Open(const QString &host, int port, const QString &socket, const QString &user, const QString &password,
-              const QString &database);
+    void Open(const QString &host, int port, const QString &socket, const QString &user,
+              const QString &password, const QString &database);
     [[noreturn]] void Fail(const QString &sql);
     [[noreturn]] void Fail(const QByteArray &sql);
     QByteArray QuoteLiteralUtf8(const QVariant &value) const;

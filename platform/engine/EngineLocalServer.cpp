@@ -13,11 +13,10 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
-#include <functional>
-#include <vector>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -26,6 +25,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -33,7 +33,8 @@ namespace {
 
 // Supervises the server: started by the program through "sh -c ... &" so that it outlives it.
 // $1 server program, $2 its options file, $3 clients lock, $4 supervisor lock, $5 pid to adopt.
-const char *const WatchdogScript = R"(# Supervises this folder's private database server; written by the program, do not edit.
+const char *const WatchdogScript =
+    R"(# Supervises this folder's private database server; written by the program, do not edit.
 alive() {
   # A zombie (an adopted server whose parent does not reap) counts as ended.
   read -r st < "/proc/$srv/stat" 2>/dev/null || return 1
@@ -86,7 +87,8 @@ int OpenLock(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        Refuse(QStringLiteral("Cannot open the lock file %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        Refuse(QStringLiteral("Cannot open the lock file %1: %2")
+                   .arg(path, QString::fromLocal8Bit(strerror(errno))));
     return fd;
 }
 
@@ -147,8 +149,9 @@ QString FindProgram(const QString &name)
 {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"),
-                                                     QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+        path = QStandardPaths::findExecutable(name,
+                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"),
+                                               QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
     if (path.isEmpty())
         Refuse(QStringLiteral("The database server program \"%1\" is not installed").arg(name));
     return path;
@@ -222,7 +225,8 @@ void WriteConfig(const TLocalServer::TPaths &p)
     const QString user = RootUser();
     if (!user.isEmpty())
         lines.append(QStringLiteral("user=") + user);
-    WriteFile(p.Config, (lines.join(u'\n') + u'\n').toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteFile(p.Config, (lines.join(u'\n') + u'\n').toUtf8(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString ErrorLogTail(const QString &path, qint64 from)
@@ -247,23 +251,27 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
     const QString staging = p.DataDir + QStringLiteral(".new");
     QDir(staging).removeRecursively();
     // The engine user and the databases; only the password's hash is written down.
-    QStringList sql = {QStringLiteral("FLUSH PRIVILEGES;")}; // account statements need the grant tables loaded
+    QStringList sql = {
+        QStringLiteral("FLUSH PRIVILEGES;")}; // account statements need the grant tables loaded
     const QString hash = TLocalServer::NativePasswordHash(options.Password);
-    sql.append(QStringLiteral("CREATE USER `%1`@`localhost`%2;")
-                   .arg(TEngineConnection::EngineUser,
-                        hash.isEmpty() ? QString() : QStringLiteral(" IDENTIFIED BY PASSWORD ") + SqlString(hash)));
+    sql.append(
+        QStringLiteral("CREATE USER `%1`@`localhost`%2;")
+            .arg(TEngineConnection::EngineUser,
+                 hash.isEmpty() ? QString() : QStringLiteral(" IDENTIFIED BY PASSWORD ") + SqlString(hash)));
     sql.append(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `%1`@`localhost` WITH GRANT OPTION;")
                    .arg(TEngineConnection::EngineUser));
     for (const QString &db : options.Databases)
         if (!db.trimmed().isEmpty())
-            sql.append(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;")
-                           .arg(BacktickName(db.trimmed())));
+            sql.append(
+                QStringLiteral(
+                    "CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;")
+                    .arg(BacktickName(db.trimmed())));
     const QString initFile = p.Folder + QStringLiteral("/install.sql");
     WriteFile(initFile, (sql.join(u'\n') + u'\n').toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QStringList args = {QStringLiteral("--defaults-file=") + p.Config, QStringLiteral("--datadir=") + staging,
-                        QStringLiteral("--auth-root-authentication-method=socket"), QStringLiteral("--skip-test-db"),
-                        QStringLiteral("--extra-file=") + initFile};
+                        QStringLiteral("--auth-root-authentication-method=socket"),
+                        QStringLiteral("--skip-test-db"), QStringLiteral("--extra-file=") + initFile};
     const QString user = RootUser();
     if (!user.isEmpty())
         args.append(QStringLiteral("--user=") + user);
@@ -278,7 +286,9 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
         const QString log = ErrorLogTail(p.ErrorLog, logStart);
         QDir(staging).removeRecursively();
         Refuse(QStringLiteral("Creating the database server files in %1 failed:\n%2")
-                   .arg(p.Folder, !log.isEmpty() ? log : output.isEmpty() ? install.errorString() : output.right(2000)));
+                   .arg(p.Folder, !log.isEmpty()     ? log
+                                  : output.isEmpty() ? install.errorString()
+                                                     : output.right(2000)));
     }
     if (!QDir().rename(staging, p.DataDir))
         Refuse(QStringLiteral("Cannot move the new server files to %1").arg(p.DataDir));
@@ -296,15 +306,16 @@ void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid)
         ::close(fds[1]);
         fds[1] = moved;
     }
-    const QByteArrayList args = {"/bin/sh",
-                                 "-c",
-                                 "/bin/sh \"$0\" \"$@\" &",
-                                 QFile::encodeName(p.Watchdog),
-                                 QFile::encodeName(adoptPid > 0 ? QString() : FindProgram(QStringLiteral("mariadbd"))),
-                                 QFile::encodeName(p.Config),
-                                 QFile::encodeName(p.ClientsLock),
-                                 QFile::encodeName(p.WatchdogLock),
-                                 adoptPid > 0 ? QByteArray::number(adoptPid) : QByteArray()};
+    const QByteArrayList args = {
+        "/bin/sh",
+        "-c",
+        "/bin/sh \"$0\" \"$@\" &",
+        QFile::encodeName(p.Watchdog),
+        QFile::encodeName(adoptPid > 0 ? QString() : FindProgram(QStringLiteral("mariadbd"))),
+        QFile::encodeName(p.Config),
+        QFile::encodeName(p.ClientsLock),
+        QFile::encodeName(p.WatchdogLock),
+        adoptPid > 0 ? QByteArray::number(adoptPid) : QByteArray()};
     std::vector<char *> argv;
     for (const QByteArray &a : args)
         argv.push_back(const_cast<char *>(a.constData()));
@@ -436,7 +447,8 @@ TLocalServer::TPaths TLocalServer::PathsFor(const QString &folder)
         QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (base.isEmpty() || !QFileInfo(base).isWritable() || QFile::encodeName(base).size() > 60)
             base = QStringLiteral("/tmp");
-        const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(p.Folder), QCryptographicHash::Sha1);
+        const QByteArray hash =
+            QCryptographicHash::hash(QFile::encodeName(p.Folder), QCryptographicHash::Sha1);
         p.Socket = base + QStringLiteral("/halden-") + QString::fromLatin1(hash.toHex().left(16)) +
                    QStringLiteral(".sock");
     }

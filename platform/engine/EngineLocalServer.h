@@ -13,13 +13,13 @@
 
 class TLocalServer
 {
-public:
+  public:
     struct TPaths
     {
-        QString Folder;   // absolute database folder
-        QString DataDir;  // the server's data directory
-        QString Socket;   // in the folder, or a short path in the run-time folder when the folder's is too long
-        QString TempDir;  // the server's own, so no other server's start-up clean-up removes its files
+        QString Folder;  // absolute database folder
+        QString DataDir; // the server's data directory
+        QString Socket; // in the folder, or a short path in the run-time folder when the folder's is too long
+        QString TempDir; // the server's own, so no other server's start-up clean-up removes its files
         QString PidFile, ErrorLog, Config, Watchdog;
         QString ClientsLock, StartLock, WatchdogLock;
     };

@@ -15,7 +15,7 @@ namespace {
 // Removes the private server and its folder when the test program ends.
 class TTestServer
 {
-public:
+  public:
     TLocalServerOptions Options;
 
     TTestServer()
@@ -23,7 +23,8 @@ public:
         // Short and in /tmp, so the socket lives in the folder itself.
         QByteArray templ = "/tmp/halden-test-XXXXXX";
         if (!mkdtemp(templ.data()))
-            throw EEngineError(TEngineErrorClass::Other, QStringLiteral("Cannot create a test server folder"));
+            throw EEngineError(TEngineErrorClass::Other,
+                               QStringLiteral("Cannot create a test server folder"));
         Options.DatabaseFolder = QString::fromLocal8Bit(templ);
         Options.Password = QStringLiteral("test-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
         try {
@@ -127,13 +128,15 @@ static std::string Describe(const std::exception &e)
     } catch (const EEngineError &e) {
         if (e.ErrorClass() == expected)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "expected class " << EEngineError::ClassText(expected).toStdString()
-                                             << ", got " << Describe(e);
+        return ::testing::AssertionFailure()
+               << "expected class " << EEngineError::ClassText(expected).toStdString() << ", got "
+               << Describe(e);
     } catch (const std::exception &e) {
         return ::testing::AssertionFailure() << "expected an engine error, got " << Describe(e);
     }
-    return ::testing::AssertionFailure() << "expected an engine error of class "
-                                         << EEngineError::ClassText(expected).toStdString() << ", none was raised";
+    return ::testing::AssertionFailure()
+           << "expected an engine error of class " << EEngineError::ClassText(expected).toStdString()
+           << ", none was raised";
 }
 
 void PrintTo(TEngineErrorClass c, std::ostream *os)
@@ -143,8 +146,8 @@ void PrintTo(TEngineErrorClass c, std::ostream *os)
 
 void PrintTo(TEngineType t, std::ostream *os)
 {
-    static const char *const names[] = {"Unknown", "String", "FixedChar", "Memo", "SmallInt", "Integer",
-                                        "LargeInt", "AutoInc", "Float", "Currency", "BCD", "Boolean",
-                                        "Date", "Time", "DateTime", "Blob", "Bytes"};
+    static const char *const names[] = {"Unknown",  "String",  "FixedChar", "Memo",     "SmallInt", "Integer",
+                                        "LargeInt", "AutoInc", "Float",     "Currency", "BCD",      "Boolean",
+                                        "Date",     "Time",    "DateTime",  "Blob",     "Bytes"};
     *os << names[int(t)];
 }

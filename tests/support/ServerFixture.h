@@ -28,7 +28,7 @@ struct TRemoteTestServer
 TRemoteTestServer RemoteTestServer();
 std::unique_ptr<TEngineConnection> RemoteTestConnection(const QString &database = QString());
 
-#define SKIP_WITHOUT_REMOTE_SERVER()                                                                          \
+#define SKIP_WITHOUT_REMOTE_SERVER()                                                                         \
     do {                                                                                                     \
         if (!RemoteTestServer().Available())                                                                 \
             GTEST_SKIP() << "No remote test server (HALDEN_TEST_REMOTE_PORT is not set; ./test.sh sets it)"; \
@@ -41,7 +41,8 @@ std::unique_ptr<TEngineConnection> RemoteTestConnection(const QString &database 
 
 #define ASSERT_ENGINE(statement) ASSERT_TRUE(EngineSucceeds([&] { statement; }))
 #define EXPECT_ENGINE(statement) EXPECT_TRUE(EngineSucceeds([&] { statement; }))
-#define EXPECT_ENGINE_ERROR(errorClass, statement) EXPECT_TRUE(EngineFailsWith(errorClass, [&] { statement; }))
+#define EXPECT_ENGINE_ERROR(errorClass, statement)                                                           \
+    EXPECT_TRUE(EngineFailsWith(errorClass, [&] { statement; }))
 
 void PrintTo(TEngineErrorClass c, std::ostream *os);
 void PrintTo(TEngineType t, std::ostream *os);

@@ -8,7 +8,7 @@ namespace {
 
 class EngineConnection : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         ASSERT_ENGINE(Db = CreateTestDatabase(QStringLiteral("conn")));
@@ -55,16 +55,30 @@ TEST_F(EngineConnection, BindingLeavesQuotedTextCommentsAndOperatorsAlone)
     const TBindCase cases[] = {
         {"UsedTwice", "SELECT :A + :a", {{"A", 2}}, "SELECT 2 + 2"},
         {"InsideLiteral", "SELECT ':A', :A", {{"A", 1}}, "SELECT ':A', 1"},
-        {"InsideEscapedLiteral", R"(SELECT 'it''s :A \' :A', :A)", {{"A", 1}}, R"(SELECT 'it''s :A \' :A', 1)"},
+        {"InsideEscapedLiteral",
+         R"(SELECT 'it''s :A \' :A', :A)",
+         {{"A", 1}},
+         R"(SELECT 'it''s :A \' :A', 1)"},
         {"InsideQuotedIdentifier", R"(SELECT "x:A""", `:A`, :A)", {{"A", 1}}, R"(SELECT "x:A""", `:A`, 1)"},
-        {"InsideComments", "SELECT :A -- :A\n, /* :A */ :A # :A", {{"A", 1}}, "SELECT 1 -- :A\n, /* :A */ 1 # :A"},
+        {"InsideComments",
+         "SELECT :A -- :A\n, /* :A */ :A # :A",
+         {{"A", 1}},
+         "SELECT 1 -- :A\n, /* :A */ 1 # :A"},
         {"DoubleColonAndAssign", "SELECT @v:=1, a::int, :A", {{"A", 1}}, "SELECT @v:=1, a::int, 1"},
         {"UnknownNameKept", "x: LOOP SELECT :B; END LOOP x", {{"A", 1}}, "x: LOOP SELECT :B; END LOOP x"},
-        {"NumberedName", "UPDATE t SET a = :1 WHERE ID = 7", {{"1", "v"}}, "UPDATE t SET a = 'v' WHERE ID = 7"},
+        {"NumberedName",
+         "UPDATE t SET a = :1 WHERE ID = 7",
+         {{"1", "v"}},
+         "UPDATE t SET a = 'v' WHERE ID = 7"},
         {"ColonPrefixedKey", "SELECT :Key", {{":Key", 5}}, "SELECT 5"},
-        {"Typed", "VALUES (:N, :B, :D, :T, :X, :Z)",
-         {{"N", QVariant()}, {"B", true}, {"D", QDate(2024, 2, 29)}, {"T", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))},
-          {"X", QByteArray("\x00'", 2)}, {"Z", 1.5}},
+        {"Typed",
+         "VALUES (:N, :B, :D, :T, :X, :Z)",
+         {{"N", QVariant()},
+          {"B", true},
+          {"D", QDate(2024, 2, 29)},
+          {"T", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))},
+          {"X", QByteArray("\x00'", 2)},
+          {"Z", 1.5}},
          "VALUES (NULL, 1, '2024-02-29', '2024-01-02 03:04:05.000', X'0027', 1.5)"},
         {"Quote", "SELECT :S", {{"S", "O'Brien \\ \"x\""}}, R"(SELECT 'O\'Brien \\ \"x\"')"},
     };
@@ -111,15 +125,17 @@ TEST_F(EngineConnection, ColumnsCarryTypesOriginsAndFlags)
     QByteArray pic;
     for (int i = 0; i < 256; ++i)
         pic.append(char(i));
-    ASSERT_ENGINE(C->Exec(R"(INSERT INTO "Vals" ("Name", "Code", "Memo", "Small", "Num", "Big", "Flt", "Money", "Flag",
+    ASSERT_ENGINE(
+        C->Exec(R"(INSERT INTO "Vals" ("Name", "Code", "Memo", "Small", "Num", "Big", "Flt", "Money", "Flag",
                           "Tiny", "Day", "Clock", "Stamp", "Pic", "Raw")
                           VALUES (:Name, 'AB', 'memo', -3, 21, 9007199254740993, 0.1, '123456789012345.6789', 1,
                           5, :Day, '12:34:56', :Stamp, :Pic, X'00FF'))",
-                          {{"Name", "n"}, {"Day", QDate(2024, 2, 29)}, {"Stamp", stamp}, {"Pic", pic}}));
+                {{"Name", "n"}, {"Day", QDate(2024, 2, 29)}, {"Stamp", stamp}, {"Pic", pic}}));
     const qint64 id = C->LastInsertID();
     EXPECT_GT(id, 0);
     TEngineResult r;
-    ASSERT_ENGINE(r = C->Query(R"(SELECT v.*, 1 + 1 AS "Expr" FROM "Vals" v WHERE "ID" = :ID)", {{"ID", id}}));
+    ASSERT_ENGINE(
+        r = C->Query(R"(SELECT v.*, 1 + 1 AS "Expr" FROM "Vals" v WHERE "ID" = :ID)", {{"ID", id}}));
     ASSERT_EQ(r.Rows.size(), 1);
     const struct
     {
@@ -192,7 +208,8 @@ TEST_F(EngineConnection, LargeTextsAndBlobsComeBackWhole)
     QByteArray blob(5 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < blob.size(); ++i)
         blob[i] = char(QRandomGenerator::global()->bounded(256));
-    ASSERT_ENGINE(C->Exec(R"(INSERT INTO "Vals" ("Memo", "Pic") VALUES (:M, :P))", {{"M", text}, {"P", blob}}));
+    ASSERT_ENGINE(
+        C->Exec(R"(INSERT INTO "Vals" ("Memo", "Pic") VALUES (:M, :P))", {{"M", text}, {"P", blob}}));
     TEngineResult r;
     ASSERT_ENGINE(r = C->Query(R"(SELECT "Memo", "Pic", LENGTH("Pic") FROM "Vals" WHERE "ID" = :ID)",
                                {{"ID", C->LastInsertID()}}));
@@ -218,7 +235,8 @@ TEST_F(EngineConnection, DecimalsStayExact)
     EXPECT_EQ(r.Columns[1].Scale, 9);
     // A decimal text goes in as a literal and is stored exactly.
     ASSERT_ENGINE(C->Exec(R"(INSERT INTO "Vals" ("Money") VALUES (:M))", {{"M", "922337203685477.5807"}}));
-    ASSERT_ENGINE(r = C->Query(R"(SELECT "Money" FROM "Vals" WHERE "ID" = :ID)", {{"ID", C->LastInsertID()}}));
+    ASSERT_ENGINE(
+        r = C->Query(R"(SELECT "Money" FROM "Vals" WHERE "ID" = :ID)", {{"ID", C->LastInsertID()}}));
     EXPECT_EQ(r.Rows[0][0], QVariant("922337203685477.5807"));
 }
 
@@ -258,8 +276,10 @@ TEST_F(EngineConnection, SeveralStatementsGiveOneResultEach)
     EXPECT_EQ(first.Rows.size(), 2);
 
     // A failing statement stops the text; the statements before it ran and the session stays usable.
-    EXPECT_ENGINE_ERROR(TEngineErrorClass::UnknownObject,
-                        C->Execute(R"(INSERT INTO "Tmp" VALUES (99); SELECT * FROM "Missing"; INSERT INTO "Tmp" VALUES (100))"));
+    EXPECT_ENGINE_ERROR(
+        TEngineErrorClass::UnknownObject,
+        C->Execute(
+            R"(INSERT INTO "Tmp" VALUES (99); SELECT * FROM "Missing"; INSERT INTO "Tmp" VALUES (100))"));
     ASSERT_ENGINE(first = C->Query(R"(SELECT COUNT(*) FROM "Tmp" WHERE "A" >= 99)"));
     EXPECT_EQ(first.Rows[0][0].toInt(), 1);
 }
@@ -348,14 +368,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TEngineConnection &c, TEngineConnection &) {
                        c.Exec(R"(CREATE TABLE information_schema."X" ("A" INT))");
                    }},
-        TErrorCase{"UnknownTable", TEngineErrorClass::UnknownObject, 1146,
-                   [](TEngineConnection &c, TEngineConnection &) { c.Query(R"(SELECT * FROM "NoSuchTable")"); }},
-        TErrorCase{"UnknownColumn", TEngineErrorClass::UnknownObject, 1054,
-                   [](TEngineConnection &c, TEngineConnection &) { c.Query(R"(SELECT "Nope" FROM "Keys")"); }},
+        TErrorCase{
+            "UnknownTable", TEngineErrorClass::UnknownObject, 1146,
+            [](TEngineConnection &c, TEngineConnection &) { c.Query(R"(SELECT * FROM "NoSuchTable")"); }},
+        TErrorCase{
+            "UnknownColumn", TEngineErrorClass::UnknownObject, 1054,
+            [](TEngineConnection &c, TEngineConnection &) { c.Query(R"(SELECT "Nope" FROM "Keys")"); }},
         TErrorCase{"UnknownDatabase", TEngineErrorClass::UnknownObject, 1049,
                    [](TEngineConnection &c, TEngineConnection &) { c.SetDatabase("NoSuchDatabase"); }},
         TErrorCase{"UnknownProcedure", TEngineErrorClass::UnknownObject, 1305,
-                   [](TEngineConnection &c, TEngineConnection &) { c.CallProcedure("NoSuchProc", QVariantList{1}); }},
+                   [](TEngineConnection &c, TEngineConnection &) {
+                       c.CallProcedure("NoSuchProc", QVariantList{1});
+                   }},
         TErrorCase{"Syntax", TEngineErrorClass::Syntax, 1064,
                    [](TEngineConnection &c, TEngineConnection &) { c.Query("SELEC 1"); }},
         TErrorCase{"DoubleQuotesAreIdentifiers", TEngineErrorClass::UnknownObject, 1054,
@@ -442,8 +466,9 @@ TEST_F(EngineConnection, RowLockRefusedForSecondSessionUntilReleased)
 TEST_F(EngineConnection, SessionUsesUtf8AnsiModeAndTracksDatabase)
 {
     TEngineResult r;
-    ASSERT_ENGINE(r = C->Query("SELECT @@character_set_client, @@character_set_results, @@collation_connection, "
-                               "@@sql_mode, 'a' || 'b'"));
+    ASSERT_ENGINE(
+        r = C->Query("SELECT @@character_set_client, @@character_set_results, @@collation_connection, "
+                     "@@sql_mode, 'a' || 'b'"));
     EXPECT_EQ(r.Rows[0][0].toString(), "utf8mb4");
     EXPECT_EQ(r.Rows[0][1].toString(), "utf8mb4");
     EXPECT_EQ(r.Rows[0][2].toString(), "utf8mb4_unicode_ci");
@@ -460,7 +485,9 @@ TEST_F(EngineConnection, SessionUsesUtf8AnsiModeAndTracksDatabase)
     EXPECT_GT(C->ConnectionID(), 0);
 
     const QString odd = QStringLiteral("we\"ird ü");
-    ASSERT_ENGINE(C->Exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%1 INT)").arg(TEngineConnection::QuoteIdentifier(odd))));
-    ASSERT_ENGINE(r = C->Query(QStringLiteral("SELECT * FROM %1").arg(TEngineConnection::QuoteIdentifier(odd))));
+    ASSERT_ENGINE(C->Exec(
+        QStringLiteral("CREATE TEMPORARY TABLE %1 (%1 INT)").arg(TEngineConnection::QuoteIdentifier(odd))));
+    ASSERT_ENGINE(
+        r = C->Query(QStringLiteral("SELECT * FROM %1").arg(TEngineConnection::QuoteIdentifier(odd))));
     EXPECT_EQ(r.Columns[0].Name, odd);
 }

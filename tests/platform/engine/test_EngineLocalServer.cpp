@@ -1,7 +1,7 @@
 // The private server of a database folder: first use, reuse, wrong password, crash and restart, and
 // that no server outlives the last program using it.
-#include "tests/support/ServerFixture.h"
 #include "platform/engine/EngineLocalServer.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,13 +19,15 @@ const QString Password = QStringLiteral("Sécret'\"pw");
 
 class LocalServer : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         QByteArray templ = "/tmp/halden-local-XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         Folder = QString::fromLocal8Bit(templ);
-        Options = {Folder + QStringLiteral("/Database"), Password, {QStringLiteral("Data"), QStringLiteral("SystemDB")}};
+        Options = {Folder + QStringLiteral("/Database"),
+                   Password,
+                   {QStringLiteral("Data"), QStringLiteral("SystemDB")}};
     }
     void TearDown() override
     {
@@ -81,11 +83,14 @@ TEST_F(LocalServer, FirstUseCreatesServerUserAndDatabasesThenIsReused)
     EXPECT_TRUE(QFileInfo::exists(Options.DatabaseFolder + "/mariadb/mysql"));
     EXPECT_FALSE(QFileInfo::exists(Options.DatabaseFolder + "/install.sql")); // no password hash left behind
     TEngineResult r;
-    ASSERT_ENGINE(r = a->Query("SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA "
-                               "WHERE SCHEMA_NAME IN ('Data', 'SystemDB') ORDER BY 1"));
+    ASSERT_ENGINE(
+        r = a->Query("SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA "
+                     "WHERE SCHEMA_NAME IN ('Data', 'SystemDB') ORDER BY 1"));
     ASSERT_EQ(r.Rows.size(), 2);
     EXPECT_EQ(r.Rows[0][1].toString(), "utf8mb4");
-    ASSERT_ENGINE(r = a->Query("SELECT CURRENT_USER(), @@skip_networking, @@GLOBAL.sql_mode, @@lower_case_table_names"));
+    ASSERT_ENGINE(
+        r = a->Query(
+            "SELECT CURRENT_USER(), @@skip_networking, @@GLOBAL.sql_mode, @@lower_case_table_names"));
     EXPECT_EQ(r.Rows[0][0].toString(), "Administrator@localhost");
     EXPECT_EQ(r.Rows[0][1].toInt(), 1);
     EXPECT_TRUE(r.Rows[0][2].toString().contains("ANSI_QUOTES"));
@@ -136,7 +141,8 @@ TEST_F(LocalServer, WrongPasswordIsRefusedAndCreatesNothing)
         FAIL() << "logged on with a wrong password";
     } catch (const EEngineError &e) {
         EXPECT_EQ(e.ErrorClass(), TEngineErrorClass::AccessDenied) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains("Access denied for user 'Administrator'")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Access denied for user 'Administrator'"))
+            << e.Message().toStdString();
     }
     std::unique_ptr<TEngineConnection> c;
     ASSERT_ENGINE(c = Connect(Options));
@@ -157,7 +163,8 @@ TEST_F(LocalServer, CrashedServerIsReportedAndRestartedOnNextConnect)
 
     EXPECT_ENGINE_ERROR(TEngineErrorClass::LostConnection, c->Query("SELECT 1"));
     EXPECT_FALSE(c->IsConnected());
-    EXPECT_ENGINE_ERROR(TEngineErrorClass::LostConnection, c->Query("SELECT 1")); // stays lost, no silent reconnect
+    EXPECT_ENGINE_ERROR(TEngineErrorClass::LostConnection,
+                        c->Query("SELECT 1")); // stays lost, no silent reconnect
 
     ASSERT_ENGINE(c = Connect(Options));
     EXPECT_NE(TLocalServer::ServerProcessID(Options.DatabaseFolder), pid);
@@ -197,7 +204,8 @@ TEST_F(LocalServer, ServerWithoutSupervisorIsAdopted)
     bool killed = false;
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
         QFile f("/proc/" + entry + "/cmdline");
-        if (entry.toLongLong() > 0 && f.open(QIODevice::ReadOnly) && f.readAll().contains(script.toLocal8Bit()))
+        if (entry.toLongLong() > 0 && f.open(QIODevice::ReadOnly) &&
+            f.readAll().contains(script.toLocal8Bit()))
             killed = ::kill(pid_t(entry.toLongLong()), SIGKILL) == 0 || killed;
     }
     ASSERT_TRUE(killed);

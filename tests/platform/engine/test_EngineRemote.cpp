@@ -14,8 +14,9 @@ TEST(EngineRemote, ConnectsWithTheSessionSettingsOfALocalSession)
     ASSERT_ENGINE(c->SetDatabase(db));
     TEngineResult r;
     // The server's own defaults are not ours; the session still runs in ANSI mode and utf8mb4.
-    ASSERT_ENGINE(r = c->Query("SELECT @@port, @@SESSION.sql_mode, @@character_set_connection, 'a' || 'b', :U",
-                               {{"U", QString::fromUtf8("Grüße 😀")}}));
+    ASSERT_ENGINE(
+        r = c->Query("SELECT @@port, @@SESSION.sql_mode, @@character_set_connection, 'a' || 'b', :U",
+                     {{"U", QString::fromUtf8("Grüße 😀")}}));
     EXPECT_EQ(r.Rows[0][0].toInt(), server.Port);
     EXPECT_TRUE(r.Rows[0][1].toString().contains("ANSI_QUOTES"));
     EXPECT_EQ(r.Rows[0][2].toString(), "utf8mb4");
@@ -28,8 +29,9 @@ TEST(EngineRemote, WrongPasswordIsRefusedAndCreatesNothing)
 {
     SKIP_WITHOUT_REMOTE_SERVER();
     const TRemoteTestServer s = RemoteTestServer();
-    EXPECT_ENGINE_ERROR(TEngineErrorClass::AccessDenied,
-                        TEngineConnection::ConnectRemote(s.Host, s.Port, s.User, s.Password + "x", "NeverMade"));
+    EXPECT_ENGINE_ERROR(
+        TEngineErrorClass::AccessDenied,
+        TEngineConnection::ConnectRemote(s.Host, s.Port, s.User, s.Password + "x", "NeverMade"));
     EXPECT_ENGINE_ERROR(TEngineErrorClass::UnknownObject,
                         TEngineConnection::ConnectRemote(s.Host, s.Port, s.User, s.Password, "NeverMade"));
 }
