@@ -215,6 +215,7 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("event-scheduler=ON"),
         QStringLiteral("innodb-buffer-pool-size=32M"),
         QStringLiteral("innodb-log-file-size=16M"),
+        QStringLiteral("innodb-temp-data-file-path=ibtmp1:1M:autoextend"), // not 12 MB written at every start
         QStringLiteral("innodb-buffer-pool-dump-at-shutdown=OFF"),
         QStringLiteral("innodb-buffer-pool-load-at-startup=OFF"),
         QStringLiteral("key-buffer-size=1M"),
