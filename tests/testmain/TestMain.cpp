@@ -9,6 +9,9 @@ int main(int argc, char **argv)
     // Settings and per-user files of each test program live in its own temporary home, so test
     // programs running side by side never share a settings file. (Qt's test mode would send them
     // all to one shared ~/.qttest folder.)
+    // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
+    if (qgetenv("TZ").isEmpty())
+        qputenv("TZ", ":/etc/localtime");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
