@@ -7,11 +7,13 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Guard.h"
+#include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QtDebug>
 
 bool DBConnected = false;
@@ -801,9 +803,24 @@ QString TvqDBObject::ExecScript(const QString &aSQLString, const QVariantList &A
     return ExecScript(FormatSQL(aSQLString, Args));
 }
 
+bool TvqDBObject::ServerReachable() const
+{
+    if (!Sess)
+        return false;
+    if (Sess->SessionType == stLocal)
+        return TLocalServer::IsRunning(Sess->LocalConfigPath);
+    QTcpSocket probe;
+    probe.connectToHost(Sess->RemoteAddress, quint16(Sess->RemotePort));
+    return probe.waitForConnected(3000);
+}
+
 bool TvqDBObject::TriageDisconnected(const std::exception &E)
 {
-    switch (LostSessionKind(E)) {
+    TvqLostSession kind = LostSessionKind(E);
+    // The client only sees its connection gone; a server that still answers dropped the session.
+    if (kind == TvqLostSession::Lost && ServerReachable())
+        kind = TvqLostSession::Removed;
+    switch (kind) {
     case TvqLostSession::None:
         return false;
     case TvqLostSession::Removed:

@@ -210,12 +210,12 @@ std::function<void()> &ApplicationTerminateHook();
 // ---------------------------------------------------------------------------------------------
 // The database object
 
-// How an engine error stands to the session.
+// How an engine error stands to the session, as far as the error itself tells.
 enum class TvqLostSession
 {
     None,
     Removed, // the server dropped this session; a new log-in may work
-    Lost     // the server cannot be reached
+    Lost     // the connection is gone (whether the server still runs is not known from the error)
 };
 TvqLostSession LostSessionKind(const std::exception &E);
 
@@ -300,6 +300,8 @@ private:
     // lacks (asking first on a remote server).
     void PrepareNewDatabase(const QString &aDBName);
     QString ApplicationTitle() const;
+    // Whether the session's server still accepts connections.
+    bool ServerReachable() const;
 
     QPointer<TvqScript> FScript;
     QPointer<TvqStoredProc> FStoredProc;
