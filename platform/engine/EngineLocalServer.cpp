@@ -221,6 +221,7 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("key-buffer-size=1M"),
         QStringLiteral("aria-pagecache-buffer-size=8M"),
         QStringLiteral("performance-schema=OFF"),
+        QStringLiteral("plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
         QStringLiteral("log-warnings=1"),
     };
     const QString user = RootUser();
