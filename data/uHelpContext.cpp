@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,6 +27,12 @@ QString Quoted(const QString &aText)
 QString Nice(const QString &aClassName)
 {
     return TvqFrameworkFunctions::NiceClassName(aClassName);
+}
+
+bool IsHelpItem(const QAction *aAction)
+{
+    const QVariant index = aAction->property(ImageIndexProperty);
+    return index.isValid() && index.toInt() == HelpImageIndex;
 }
 
 void AddHelpClass(const QString &aClassName)
@@ -91,13 +98,9 @@ QAction *TvqHelpContext::PlaceHelpItem(QMenu *aMenu, const QString &aCaption)
 {
     if (!aMenu)
         return nullptr;
-    QAction *item = nullptr;
-    for (QAction *action : aMenu->actions())
-        if (action->property(ImageIndexProperty).toInt() == HelpImageIndex &&
-            action->property(ImageIndexProperty).isValid()) {
-            item = action;
-            break;
-        }
+    const QList<QAction *> actions = aMenu->actions();
+    const auto found = std::find_if(actions.cbegin(), actions.cend(), IsHelpItem);
+    QAction *item = found == actions.cend() ? nullptr : *found;
     if (!item) {
         item = new QAction(aCaption, aMenu);
         item->setProperty(ImageIndexProperty, HelpImageIndex);
@@ -172,10 +175,8 @@ void TvqHelpContext::AddHelp(QObject *aForm, const QString &aName)
     }
     if (caption.isEmpty())
         return;
-    const bool present = std::any_of(menu->actions().cbegin(), menu->actions().cend(), [](const QAction *a) {
-        return a->property(ImageIndexProperty).isValid() &&
-               a->property(ImageIndexProperty).toInt() == HelpImageIndex;
-    });
+    const QList<QAction *> actions = menu->actions();
+    const bool present = std::any_of(actions.cbegin(), actions.cend(), IsHelpItem);
     if (!present)
         menu->addSeparator();
     PlaceHelpItem(menu, caption);

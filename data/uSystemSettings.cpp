@@ -105,17 +105,10 @@ TvqSystemSettings::TvqSystemSettings(QObject *aOwner) : QObject(aOwner), FIni(st
     ReadGlobals(); // the built-in values until LoadSettings runs
 }
 
-TvqSystemSettings::~TvqSystemSettings()
-{
-    // The settings text is only ever saved on request; leaving it unsaved is no loss.
-    if (FIni)
-        FIni->Saved = true;
-}
+TvqSystemSettings::~TvqSystemSettings() = default;
 
 void TvqSystemSettings::SetIni(std::unique_ptr<TvqMemIni> aIni)
 {
-    if (FIni && aIni.get() != FIni.get())
-        FIni->Saved = true;
     FIni = std::move(aIni);
     if (!FIni)
         FIni = std::make_unique<TvqMemIni>();

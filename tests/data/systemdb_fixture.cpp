@@ -1,0 +1,96 @@
+#include "systemdb_fixture.h"
+
+#include "data/uDB.h"
+#include "data/uHelpContext.h"
+#include "data/uSystemDB.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QtGlobal>
+
+namespace {
+
+QStringList *CurrentTrace = nullptr;
+QtMessageHandler PreviousHandler = nullptr;
+
+void Collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (CurrentTrace)
+        CurrentTrace->append(message);
+    if (PreviousHandler)
+        PreviousHandler(type, context, message);
+}
+
+void ConnectOnce(TvqDialogResponder &aResponder)
+{
+    if (DBConnected)
+        return;
+    const TLocalServerOptions options = TestServerOptions();
+    TvqScopedResponder scope(aResponder);
+    DBObject()->Connect(QString(), QStringLiteral("Data"), QStringLiteral("Data"), options.Password,
+                        options.DatabaseFolder, 0, TEngineConnection::EngineUser, QString());
+}
+
+} // namespace
+
+void TSystemDBTest::SetUp()
+{
+    CurrentTrace = &Trace;
+    PreviousHandler = qInstallMessageHandler(Collect);
+    TvqScriptedResponder connecting;
+    ConnectOnce(connecting);
+    ASSERT_TRUE(DBConnected) << "The test database did not connect: "
+                             << (connecting.Asked.isEmpty() ? std::string("no message")
+                                                            : connecting.Asked.last().Text.toStdString());
+    DBObject()->FAuthorID = TestUserID;
+    Connection().Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"ConfigurationSettings\""));
+    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
+                                          const QString &, bool,
+                                          bool) { MessageLog << aClass + ": " + aText; };
+    FScope = std::make_unique<TvqScopedResponder>(Responder);
+}
+
+void TSystemDBTest::TearDown()
+{
+    FScope.reset();
+    MessageLogHooks().LogMessage = nullptr;
+    // The next test meets a store built afresh, as after a log-off.
+    SettingsTeardown();
+    qInstallMessageHandler(PreviousHandler);
+    CurrentTrace = nullptr;
+}
+
+TEngineConnection &TSystemDBTest::Connection()
+{
+    return *DBObject()->Connection();
+}
+
+QStringList TSystemDBTest::SettingRows(const QString &aSection, const QString &aKey)
+{
+    const TEngineResult r = Connection().Query(
+        QStringLiteral("SELECT \"StaffID\", \"Value\" FROM \"SystemDB\".\"ConfigurationSettings\" WHERE "
+                       "\"SectionName\" = :S AND \"ElementName\" = :K ORDER BY \"StaffID\", ID"),
+        {{QStringLiteral("S"), aSection}, {QStringLiteral("K"), aKey}});
+    QStringList rows;
+    for (const QVector<QVariant> &row : r.Rows)
+        rows << row.value(0).toString() + u'=' + row.value(1).toString();
+    return rows;
+}
+
+int TSystemDBTest::SettingRowCount()
+{
+    return Connection()
+        .Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"ConfigurationSettings\""))
+        .Rows.value(0)
+        .value(0)
+        .toInt();
+}
+
+TOffline::TOffline() : FWas(DBConnected)
+{
+    DBConnected = false;
+}
+
+TOffline::~TOffline()
+{
+    DBConnected = FWas;
+}
