@@ -329,23 +329,27 @@ void TvqScriptDataSet::Refresh()
     Guarded([&] { Checked().Refresh(); });
 }
 
-bool TvqScriptDataSet::Locate(const QString &aKeyFields, const QVariant &aKeyValues, const QVariant &aOptions)
+bool TvqScriptDataSet::Locate(const QString &aKeyFields, const QJSValue &aKeyValues, const QJSValue &aOptions)
 {
     return Guarded([&] {
         TLocateOptions options = 0;
-        const QVariantList list = aOptions.typeId() == QMetaType::QVariantList ? aOptions.toList()
-                                  : aOptions.isValid() && !aOptions.isNull() ? QVariantList{aOptions}
-                                                                             : QVariantList{};
-        for (const QVariant &o : list) {
-            const QString text = o.toString();
-            if (text.compare(QLatin1String("loCaseInsensitive"), Qt::CaseInsensitive) == 0)
-                options |= loCaseInsensitive;
-            else if (text.compare(QLatin1String("loPartialKey"), Qt::CaseInsensitive) == 0)
-                options |= loPartialKey;
-            else
-                options |= o.toInt();
+        QList<QJSValue> list;
+        if (aOptions.isArray()) {
+            const int n = aOptions.property(QStringLiteral("length")).toInt();
+            for (int i = 0; i < n; ++i)
+                list.append(aOptions.property(quint32(i)));
+        } else if (!aOptions.isUndefined() && !aOptions.isNull()) {
+            list.append(aOptions);
         }
-        return Checked().Locate(aKeyFields, aKeyValues, options);
+        for (const QJSValue &o : list) {
+            if (o.isNumber())
+                options |= o.toInt();
+            else if (o.toString().compare(QLatin1String("loCaseInsensitive"), Qt::CaseInsensitive) == 0)
+                options |= loCaseInsensitive;
+            else if (o.toString().compare(QLatin1String("loPartialKey"), Qt::CaseInsensitive) == 0)
+                options |= loPartialKey;
+        }
+        return Checked().Locate(aKeyFields, aKeyValues.toVariant(), options);
     });
 }
 

@@ -100,7 +100,7 @@ public:
     Q_INVOKABLE void Refresh();
     // aKeyFields separated by ';'; aKeyValues one value or an array; aOptions a number or an
     // array of loCaseInsensitive / loPartialKey.
-    Q_INVOKABLE bool Locate(const QString &aKeyFields, const QVariant &aKeyValues, const QVariant &aOptions = QVariant());
+    Q_INVOKABLE bool Locate(const QString &aKeyFields, const QJSValue &aKeyValues, const QJSValue &aOptions = QJSValue());
     // Raises the dataset's "not found" error for a missing name.
     Q_INVOKABLE QObject *FieldByName(const QString &aFieldName);
     // null for a missing name.
