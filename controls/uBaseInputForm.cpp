@@ -1,5 +1,7 @@
 #include "controls/uBaseInputForm.h"
 
+#include "data/uSystemSettings.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -41,19 +43,10 @@ QPixmap MakerLogo(int size)
 
 } // namespace
 
-TvqColourSource &DialogFormsColorSource()
-{
-    static TvqColourSource source;
-    return source;
-}
-
 QColor DialogFormsColor()
 {
-    if (const auto &source = DialogFormsColorSource()) {
-        const QColor c = source();
-        if (c.isValid())
-            return c;
-    }
+    if (const TvqSystemSettings *settings = SystemSettings(); settings && settings->DialogFormsColor.isValid())
+        return settings->DialogFormsColor;
     return ResourceColour;
 }
 

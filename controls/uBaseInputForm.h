@@ -11,10 +11,7 @@
 
 class QLabel;
 
-// The DialogFormsColor of the global settings; the settings layer installs its source.
-using TvqColourSource = std::function<QColor()>;
-TvqColourSource &DialogFormsColorSource();
-// The installed source's colour, else the built-in default ($AFDDF3).
+// The DialogFormsColor of the global settings ($AFDDF3 unless changed there).
 QColor DialogFormsColor();
 
 // Shows a dialog modally and answers its result. Unset: QDialog::exec(). Tests install a runner

@@ -6,7 +6,6 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
-#include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/EngineQuery.h"
@@ -176,7 +175,7 @@ bool TvqDBLogOnForm::CheckPassword()
                                                   {PeopleTable, id}));
         if (stored.isValid())
             check = CheckStoredPassword(stored.toString(), typed, AuthorCombo->currentText(),
-                                        InstallationDefaultPassword());
+                                        DefaultLogOnPassword());
         if (check.Right)
             SecurityLevel = LocalValue(Format(QStringLiteral("SELECT SecurityLevelID FROM %s WHERE ID = %d "),
                                               {PeopleTable, id}))

@@ -1,8 +1,10 @@
 #include "controls/uInputDialogs.h"
 
 #include "data/uSecrets.h"
+#include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 
 #include <QCheckBox>
@@ -31,12 +33,6 @@ QFont SizedFont(const QWidget *aWidget, int aPointSize)
 }
 
 } // namespace
-
-TvqUserSettingsStore &UserSettingsStore()
-{
-    static TvqUserSettingsStore store;
-    return store;
-}
 
 QString EmailPasswordForStore(const QString &aPlain)
 {
@@ -482,18 +478,19 @@ void TvqUserEmailDetailsForm::SetPassword(const QString &aValue)
 
 void TvqUserEmailDetailsForm::Save()
 {
-    const auto &store = UserSettingsStore();
-    if (store.WriteString) {
-        const QString section = QString::fromLatin1(UserDetailsSection);
+    const QString section = QString::fromLatin1(UserDetailsSection);
+    try {
+        TvqSysIni *ini = SysIni();
         const QString protectedPassword = EmailPasswordForStore(Password());
         if (Password().isEmpty() || !protectedPassword.isEmpty())
-            store.WriteString(section, QString::fromLatin1(EmailPasswordKey), protectedPassword);
+            ini->WriteString(section, QString::fromLatin1(EmailPasswordKey), protectedPassword, true);
         else if (GlobalDialogs())
             GlobalDialogs()->ShowMessage(
                 QStringLiteral("The password could not be stored protected, so it has not been saved."));
-        store.WriteString(section, QString::fromLatin1(EmailAddressKey), EmailAddress());
-    } else {
-        DebugLog(QStringLiteral("No settings store: the mailbox details were not saved."));
+        ini->WriteString(section, QString::fromLatin1(EmailAddressKey), EmailAddress(), true);
+    } catch (const Exception &e) {
+        if (GlobalDialogs())
+            GlobalDialogs()->ShowMessage(e.Message());
     }
     accept();
 }

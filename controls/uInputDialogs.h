@@ -15,15 +15,6 @@ class QPushButton;
 class QSpinBox;
 class TStringList;
 
-// The per-user values of the settings store that these dialogs read and write; the settings
-// layer installs the two functions (section, key, value or default).
-struct TvqUserSettingsStore
-{
-    std::function<void(const QString &aSection, const QString &aKey, const QString &aValue)> WriteString;
-    std::function<QString(const QString &aSection, const QString &aKey, const QString &aDefault)> ReadString;
-};
-TvqUserSettingsStore &UserSettingsStore();
-
 // The section and keys of the mailbox details.
 inline constexpr char UserDetailsSection[] = "UserDetails";
 inline constexpr char EmailPasswordKey[] = "EmailPassword";
