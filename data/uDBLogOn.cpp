@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uPasswordHash.h"
+#include "data/uSecrets.h"
 #include "data/uQuery.h"
 #include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStringList>
 
 #include <optional>
@@ -187,6 +189,19 @@ std::function<void()> &CheckPostEverythingHook()
 
 // ---------------------------------------------------------------------------------------------
 // Passwords and the first administrator
+
+QString DefaultLogOnPassword()
+{
+    const QString file = InstallationFileName();
+    if (file.isEmpty())
+        return QString();
+    const QSettings installation(file, QSettings::IniFormat);
+    const QVariant raw = installation.value(QStringLiteral("Installation/DefaultLogOnPassword"));
+    // A value with a comma reads back as a list.
+    const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
+                                                                 : raw.toString();
+    return IsProtectedSecret(value) ? UnprotectSecret(value) : value;
+}
 
 QString ProgramFileVersion()
 {

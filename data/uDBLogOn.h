@@ -93,6 +93,10 @@ void PickDatabase(TvqDBObject *aDB = DBObject());
 // ---------------------------------------------------------------------------------------------
 // Passwords of People
 
+// The default log-on password that the set-password action gives a person: the key
+// "DefaultLogOnPassword" of the installation file's "[Installation]" group, plain or protected;
+// '' (no default password) when the installation names none.
+QString DefaultLogOnPassword();
 // The version text of the "Log On" history row: the program's four version numbers.
 QString ProgramFileVersion();
 // Stores the hash of a new password for the person; false (and the old one stays) on failure.
