@@ -281,6 +281,17 @@ TEST_F(SystemDB, TeardownAtLogOffBuildsTheStoreAfreshForTheNextUser)
     DBObject()->FAuthorID = 8;
     EXPECT_EQ(SysIni()->ReadString("Who", "Me", "none", true), "none");
     EXPECT_NE(SystemDatabase(), nullptr);
+
+    // Created while offline the store refuses; callers test the connection first.
+    SettingsTeardown();
+    TOffline offline;
+    try {
+        SysIni();
+        ADD_FAILURE() << "no error while offline";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(
+            e.Message().startsWith("Ini-file storage system created, but the database is not connected."));
+    }
 }
 
 } // namespace
