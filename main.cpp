@@ -1,15 +1,33 @@
-// Program entry. Until the start-up sequence arrives, a plain main window.
-#include <QApplication>
+// Program entry: connects the database object from the registry settings (the first start makes
+// the local embedded database), then opens the main window; the program ends when it cannot connect.
+#include "data/uDB.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/dataset/Guard.h"
+#include "platform/rtl/Format.h"
+
 #include <QMainWindow>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
+
+    TvqDBObject *db = DBObject();
+    db->Connect(QString());
+    if (!db->Connected()) {
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral("Connection Failed for \"%s\" Database"), {db->DatabaseName()}));
+        AppExiting = true;
+        return 1;
+    }
+
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("Halden"));
     w.resize(1024, 700);
     w.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    AppExiting = true;
+    return result;
 }
