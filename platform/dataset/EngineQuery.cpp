@@ -163,6 +163,9 @@ void TEngineQuery::DefineFields(const QVector<TEngineColumn> &columns)
     m_updateTable.clear();
     m_keyIndexes.clear();
     m_tableColumns.clear();
+    m_readBackList.clear();
+    m_insertColumns.clear();
+    m_insertHead.clear();
 
     QString database, table;
     bool single = true;
@@ -210,6 +213,10 @@ void TEngineQuery::DefineFields(const QVector<TEngineColumn> &columns)
         return;
     m_updateDatabase = database;
     m_updateTable = table;
+    QStringList names;
+    for (int i : std::as_const(m_tableColumns))
+        names.append(TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn));
+    m_readBackList = names.join(QStringLiteral(", "));
 }
 
 bool TEngineQuery::SameLayout(const QVector<TEngineColumn> &columns) const
@@ -265,15 +272,6 @@ QString TEngineQuery::KeyCondition(const QVector<QVariant> &row) const
                      c.QuoteLiteral(row[i]));
     }
     return parts.join(QStringLiteral(" AND "));
-}
-
-QString TEngineQuery::ReadBackList() const
-{
-    QStringList names;
-    names.reserve(m_tableColumns.size());
-    for (int i : m_tableColumns)
-        names.append(TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn));
-    return names.join(QStringLiteral(", "));
 }
 
 void TEngineQuery::StoreReadBack(const QVector<QVariant> &values)
@@ -350,20 +348,31 @@ void TEngineQuery::PostInsert()
 {
     TEngineConnection &c = CheckConnection();
     const QVector<QVariant> &values = EditValues();
-    QString columns, literals;
-    for (int i : std::as_const(m_tableColumns)) {
-        // Only what was assigned is sent, so the table's defaults fill the rest.
-        if (!FieldAssigned(i) || m_columns[i].Generated)
-            continue;
-        if (!columns.isEmpty()) {
-            columns += QStringLiteral(", ");
-            literals += QStringLiteral(", ");
-        }
-        columns += TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn);
-        literals += c.QuoteLiteral(values[i]);
+    // Only what was assigned is sent, so the table's defaults fill the rest.
+    QVector<int> columns;
+    columns.reserve(m_tableColumns.size());
+    for (int i : std::as_const(m_tableColumns))
+        if (FieldAssigned(i) && !m_columns[i].Generated)
+            columns.append(i);
+    // Rows inserted one after another usually assign the same columns: the head is kept.
+    if (columns != m_insertColumns || m_insertHead.isEmpty()) {
+        QStringList names;
+        for (int i : std::as_const(columns))
+            names.append(TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn));
+        m_insertHead = QStringLiteral("INSERT INTO ") + QualifiedTable() + QStringLiteral(" (") +
+                       names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+        m_insertColumns = columns;
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + QualifiedTable() + QStringLiteral(" (") + columns +
-                        QStringLiteral(") VALUES (") + literals + QStringLiteral(") RETURNING ") + ReadBackList();
+    QString sql;
+    sql.reserve(m_insertHead.size() + m_readBackList.size() + 32 * columns.size() + 16);
+    sql += m_insertHead;
+    for (int k = 0; k < columns.size(); ++k) {
+        if (k)
+            sql += QStringLiteral(", ");
+        sql += c.QuoteLiteral(values[columns[k]]);
+    }
+    sql += QStringLiteral(") RETURNING ");
+    sql += m_readBackList;
     const TEngineResult r = c.Query(sql);
     m_rowsAffected = r.Rows.size();
     if (r.Rows.isEmpty())

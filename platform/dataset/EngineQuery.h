@@ -66,7 +66,7 @@ private:
     bool SameLayout(const QVector<TEngineColumn> &columns) const;
     QString QualifiedTable() const;
     QString KeyCondition(const QVector<QVariant> &row) const;
-    QString ReadBackList() const;
+    const QString &ReadBackList() const { return m_readBackList; }
     void StoreReadBack(const QVector<QVariant> &values);
     QString RowLockName(const QVector<QVariant> &row) const;
     bool TakeRowLock(const QVector<QVariant> &row);
@@ -87,4 +87,7 @@ private:
     QList<int> m_keyIndexes;   // fields of the key
     QList<int> m_tableColumns; // fields stored in the update table (written and read back)
     QString m_heldLock;
+    QString m_readBackList;        // the table's columns as the SELECT / RETURNING list
+    QVector<int> m_insertColumns;  // the columns of the last INSERT, whose head is kept
+    QString m_insertHead;
 };
