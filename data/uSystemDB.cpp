@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
@@ -170,8 +169,6 @@ class TvqProcGridWindow : public QWidget
             }
         Grid->resizeColumnsToContents();
     }
-
-    QTableWidget *GridView() const { return Grid; }
 
   protected:
     void closeEvent(QCloseEvent *event) override

@@ -7,6 +7,7 @@
 #include "data/uSystemDB.h"
 #include "platform/dataset/Field.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -266,6 +267,19 @@ TEST_F(SystemDB, ProcedureNotConfirmedOrCancelledRunsNothing)
     SystemDatabase()->ExecuteProcByName("TestInsert", QString(), false, QString());
     EXPECT_EQ(
         Connection().Query("SELECT \"N\" FROM \"SystemDB\".\"TestRuns\"").Rows.value(0).value(0).toInt(), 5);
+}
+
+TEST_F(SystemDB, LostSessionDuringAWriteDisconnectsWithoutRaising)
+{
+    Ini().WriteString("Lost", "Key", "before", false);
+    TestConnection()->Exec(QStringLiteral("KILL %1").arg(Connection().ConnectionID()));
+    EXPECT_NO_THROW(Ini().WriteString("Lost", "Key", "after", false));
+    EXPECT_FALSE(DBConnected);
+    EXPECT_TRUE(MessageLog.contains("MajorError: SERVER SESSION HAS BEEN LOST. Cannot retrieve data"));
+    const QList<TvqDialogRequest> told = Responder.AskedOf(TvqDialogKind::TimedMessage);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().Text.startsWith("SERVER SESSION HAS BEEN LOST. Cannot retrieve data\r"));
+    EXPECT_EQ(Ini().ReadString("Lost", "Key", "offline", false), "offline");
 }
 
 TEST_F(SystemDB, TeardownAtLogOffBuildsTheStoreAfreshForTheNextUser)
