@@ -95,7 +95,7 @@ int CurrentSecurityLevel()
     return DBObject()->FSecurityLevel;
 }
 
-QString QuotedTableName(const QString &aTableName)
+QString QuotedTableIdentifier(const QString &aTableName)
 {
     const int dot = aTableName.indexOf(u'.');
     if (dot <= 0)
@@ -216,7 +216,7 @@ int TvqDBLog::MaxID(const QString &aTableName)
     if (!c)
         return 0;
     try {
-        const TEngineResult r = c->Query(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QuotedTableName(aTableName)));
+        const TEngineResult r = c->Query(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QuotedTableIdentifier(aTableName)));
         return r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toInt();
     } catch (const std::exception &e) {
         DebugLogFmt(QStringLiteral("MaxID of \"%s\" failed: %s"), {aTableName, QString::fromUtf8(e.what())});

@@ -67,4 +67,4 @@ class TvqDBLog
 };
 
 // "name" or "database"."name" for a table name that may be qualified.
-QString QuotedTableName(const QString &aTableName);
+QString QuotedTableIdentifier(const QString &aTableName);

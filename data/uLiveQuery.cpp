@@ -151,7 +151,7 @@ void TvqLiveQuery::SetID(int aValue)
     EnsureCreated();
     if (Active() && Editing())
         Post();
-    const QString select = QStringLiteral(" SELECT ") + FieldsList() + QStringLiteral(" FROM ") + QuotedTableName(FTableName);
+    const QString select = QStringLiteral(" SELECT ") + FieldsList() + QStringLiteral(" FROM ") + QuotedTableIdentifier(FTableName);
     if (aValue > 0) {
         RefreshData(select + QStringLiteral(" WHERE ID = %1 ").arg(aValue));
         return;
@@ -556,7 +556,7 @@ void TvqLiveQuery::DeleteLinkedRecords(const QString &aTableName, const QString 
             Format(QStringLiteral("Records linked to this one in the \"%s\" table will be deleted, continue?"), {aTableName})))
         return;
     ExecSQLText(QStringLiteral(" DELETE FROM %1 WHERE %2 = %3 ")
-                    .arg(QuotedTableName(aTableName), TEngineConnection::QuoteIdentifier(field))
+                    .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
                     .arg(GetID()));
 }
 
@@ -564,7 +564,7 @@ void TvqLiveQuery::SyncComplete(const QString &aTableName, const QString &aField
 {
     const QString field = aFieldName.isEmpty() ? FTableName + QStringLiteral("ID") : aFieldName;
     ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = true WHERE %2 = %3 ")
-                    .arg(QuotedTableName(aTableName), TEngineConnection::QuoteIdentifier(field))
+                    .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
                     .arg(GetID()));
 }
 
@@ -655,7 +655,7 @@ bool TvqLiveQuery::AddTestData()
             const QString target = q->DataPresent() ? q->Fields()[0]->AsString() : QString();
             q->CloseUnprepare();
             if (!target.isEmpty()) {
-                q->RefreshData(QStringLiteral(" SELECT MAX(ID) FROM %1").arg(QuotedTableName(target)));
+                q->RefreshData(QStringLiteral(" SELECT MAX(ID) FROM %1").arg(QuotedTableIdentifier(target)));
                 if (q->DataPresent() && !q->Fields()[0]->IsNull())
                     value = q->Fields()[0]->AsInteger();
                 q->CloseUnprepare();

@@ -1,5 +1,6 @@
 #include "data/uSchemaProperties.h"
 
+#include "data/uMemIni.h"
 #include "platform/catalog/Catalog.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/IniFile.h"
@@ -77,51 +78,11 @@ TFieldType TypeOfValue(const QVariant &v)
     }
 }
 
-// One line per value in the INI text: a value holding line breaks keeps them as "\n" escapes
-// ("\\" for a backslash) so the text stays one key per line.
-QString EncodeLine(const QString &value)
-{
-    if (!value.contains(u'\r') && !value.contains(u'\n'))
-        return value;
-    QString out;
-    out.reserve(value.size() + 8);
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (c == u'\r') {
-            out += QStringLiteral("\\n");
-            if (i + 1 < value.size() && value.at(i + 1) == u'\n')
-                ++i;
-        } else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else
-            out += c;
-    }
-    return QStringLiteral("\\ML:") + out;
-}
-
-QString DecodeLine(const QString &value)
-{
-    if (!value.startsWith(QLatin1String("\\ML:")))
-        return value;
-    QString out;
-    for (int i = 4; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'\\' && i + 1 < value.size()) {
-            const QChar next = value.at(++i);
-            out += next == u'n' ? QStringLiteral("\r\n") : QString(next);
-        } else
-            out += c;
-    }
-    return out;
-}
-
 QString ValueText(const TvqDBProperty &p)
 {
     if (p.DataType() == ftBoolean && !p.IsNull())
         return p.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-    return EncodeLine(p.AsString());
+    return TvqMemIni::EncodeValue(p.AsString());
 }
 
 } // namespace
@@ -286,7 +247,7 @@ void TvqDBProperties::EncodeField(const QString &aName, const QString &aTableNam
 void TvqDBProperties::Decode(const QString &aDescriptionString)
 {
     FDescriptionString = aDescriptionString;
-    TMemIniFile ini;
+    TvqMemIni ini;
     ini.SetText(aDescriptionString);
     const QList<TKeyDefault> &keys = DBPropertiesType == dptField ? FieldKeys() : ProcedureKeys();
     for (const TKeyDefault &k : keys) {
@@ -301,11 +262,11 @@ void TvqDBProperties::Decode(const QString &aDescriptionString)
             break;
         case ftMemo:
             p->SetDataType(ftMemo);
-            p->SetText(DecodeLine(ini.ReadString(PropertiesSection, name, k.Default.toString())));
+            p->SetText(ini.ReadString(PropertiesSection, name, k.Default.toString()));
             break;
         default: {
             const QString fallback = k.Default.isValid() ? k.Default.toString() : ObjectName;
-            p->SetAsString(DecodeLine(ini.ReadString(PropertiesSection, name, fallback)));
+            p->SetAsString(ini.ReadString(PropertiesSection, name, fallback));
             break;
         }
         }
@@ -344,7 +305,7 @@ QString TvqDBProperties::DescriptionText() const
     TMemIniFile ini;
     ini.SetText(FDescriptionString);
     for (const auto &p : FItems)
-        ini.WriteString(PropertiesSection, p->PropertyName, ValueText(*p));
+        ini.WriteString(PropertiesSection, p->PropertyName, ValueText(*p)); // already in one-line form
     return ini.Text();
 }
 

@@ -3,6 +3,7 @@
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uLiveQuery.h"
+#include "data/uMemIni.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -88,7 +89,7 @@ void Refuse()
 }
 
 // A comma text of a [Properties] key as a list.
-void ReadCommaText(const TMemIniFile &aIni, const QString &aKey, TStringList &aList)
+void ReadCommaText(const TvqMemIni &aIni, const QString &aKey, TStringList &aList)
 {
     aList.Clear();
     aList.SetCommaText(aIni.ReadString(PropertiesSection, aKey, QString()));
@@ -448,7 +449,7 @@ void TvqConstraintCollection::BasicCompleteLock(TvqLiveQuery &aDataSet)
             " Record already marked as complete, cannot edit data.\r Reset Complete = \"false\" to allow further editing?"))) {
         const int id = RecordID(aDataSet);
         TvqDBLog::LogEditHistory(TableName, QStringLiteral("ResetComplete"), StatusOf(aDataSet), id);
-        ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ").arg(QuotedTableName(TableName)).arg(id));
+        ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ").arg(QuotedTableIdentifier(TableName)).arg(id));
         // The next edit finds the record open.
         aDataSet.Refresh();
         Refuse();
@@ -492,7 +493,7 @@ void TvqConstraintCollection::CompleteConditionCheck(TvqLiveQuery &aDataSet)
     TReleaseAfterUse release(q);
     // The condition is the designer's SQL and goes in as written; the stored row is tested.
     const QString sql = QStringLiteral(" SELECT ID FROM %1 WHERE ID = %2 AND %3 ")
-                            .arg(QuotedTableName(aDataSet.TableName()))
+                            .arg(QuotedTableIdentifier(aDataSet.TableName()))
                             .arg(aDataSet.ID())
                             .arg(FCompleteCondition);
     try {
@@ -525,7 +526,7 @@ void TvqConstraintCollection::ReuseLast(TvqLiveQuery &aDataSet)
             continue;
         TReleaseAfterUse release(q);
         q.RefreshData(QStringLiteral(" SELECT %1 FROM %2 WHERE ID = %3 ")
-                          .arg(TEngineConnection::QuoteIdentifier(column), QuotedTableName(TableName))
+                          .arg(TEngineConnection::QuoteIdentifier(column), QuotedTableIdentifier(TableName))
                           .arg(aDataSet.LastID));
         if (!q.DataPresent())
             continue;
@@ -574,7 +575,7 @@ void TvqConstraintCollection::SoftUniqueCheck(TvqLiveQuery &aDataSet, TField &aF
     TReleaseAfterUse release(q);
     q.RefreshData(QStringLiteral(" SELECT GROUP_CONCAT('ID' || CAST(ID AS CHAR) SEPARATOR ', ') FROM %1 "
                                  " WHERE NOT ID = %2 AND UPPER(%3) = UPPER(%4) ")
-                      .arg(QuotedTableName(TableName))
+                      .arg(QuotedTableIdentifier(TableName))
                       .arg(RecordID(aDataSet))
                       .arg(TEngineConnection::QuoteIdentifier(aField.FieldName()), QuotedSQLString(value)));
     if (!q.DataPresent())
@@ -624,7 +625,7 @@ void TvqConstraintCollection::Sync(TvqLiveQuery &aDataSet, TvqRISyncType aSyncTy
     TWaitCursor cursor;
     for (int i = 0; i < tables.Count() && i < fields.Count(); ++i) {
         ExecSQLText(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5 ")
-                        .arg(QuotedTableName(tables[i].trimmed()),
+                        .arg(QuotedTableIdentifier(tables[i].trimmed()),
                              complete ? QStringLiteral("Complete") : QStringLiteral("\"Current\""),
                              flag->AsBoolean() ? QStringLiteral("True") : QStringLiteral("False"),
                              TEngineConnection::QuoteIdentifier(fields[i].trimmed()))
@@ -681,7 +682,7 @@ void TvqConstraintCollection::MarkComplete(int aID)
 {
     if (TableName.trimmed().isEmpty())
         throw EvqDBError(QStringLiteral("No tablename supplied for query, cannot mark complete"));
-    ExecSQLText(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2").arg(QuotedTableName(TableName)).arg(aID));
+    ExecSQLText(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2").arg(QuotedTableIdentifier(TableName)).arg(aID));
     TvqDBLog::LogEditHistory(TableName, QStringLiteral("Complete"), -1, aID);
 }
 
@@ -715,7 +716,7 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
         const QString description = q->FieldByName(QStringLiteral("Description"))->AsString();
         const QString probe = u' ' + description;
         if (probe.contains(u'=') && probe.contains(QLatin1String("Properties"))) {
-            TMemIniFile ini;
+            TvqMemIni ini;
             ini.SetText(description);
             aLiveQuery.SetOnlyAuthorEdits(ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorEdits"), false));
             aLiveQuery.SetOnlyAuthorDeletes(ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorDeletes"), false));
@@ -748,7 +749,7 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
         for (const TColumnText &c : std::as_const(columns)) {
             if (!(u' ' + c.Description).contains(u'='))
                 continue;
-            TMemIniFile ini;
+            TvqMemIni ini;
             ini.SetText(c.Description);
             if (ini.ReadBool(PropertiesSection, QStringLiteral("ReuseLast"), false))
                 aConstraints.AddReuseLastDataEntered(c.Name);
