@@ -433,7 +433,12 @@ TvqSystemSettings *SystemSettings()
     QPointer<TvqSystemSettings> &instance = Instance();
     if (!instance && !AppExiting && QCoreApplication::instance()) {
         instance = new TvqSystemSettings(QCoreApplication::instance());
-        instance->LoadSettings();
+        try {
+            instance->LoadSettings();
+        } catch (const std::exception &e) {
+            // A settings row that cannot be read leaves the built-in values in force.
+            DebugLog(QStringLiteral("System settings not loaded: ") + QString::fromUtf8(e.what()));
+        }
         // The dialogs take their font from here from now on.
         InterfaceSettingsSource() = [] {
             TvqInterfaceSettings values;
