@@ -378,10 +378,16 @@ void TEngineQuery::PostInsert()
     if (r.Rows.isEmpty())
         return;
     StoreReadBack(r.Rows.first());
-    // A statement that returns rows reports no insert ID of its own: take the read-back one.
+    // A statement that returns rows reports no insert ID of its own, and keys set by a trigger
+    // never had one: the new ID is the one read back.
+    int idColumn = -1;
     for (int i : std::as_const(m_tableColumns))
-        if (m_columns[i].AutoIncrement && !values[i].isNull())
-            m_lastInsertID = values[i].toLongLong();
+        if (m_columns[i].AutoIncrement)
+            idColumn = i;
+    if (idColumn < 0 && m_keyIndexes.size() == 1 && IsIntegerType(Fields()[m_keyIndexes[0]]->DataType()))
+        idColumn = m_keyIndexes[0];
+    if (idColumn >= 0 && !values[idColumn].isNull())
+        m_lastInsertID = values[idColumn].toLongLong();
 }
 
 void TEngineQuery::PostUpdate()

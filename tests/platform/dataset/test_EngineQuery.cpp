@@ -117,6 +117,30 @@ TEST_F(EngineQuery, InsertSendsOnlyAssignedFieldsSoDefaultsApply)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT \"City\" FROM \"People\" WHERE \"ID\" = 6")).toString(), QStringLiteral("Halden"));
 }
 
+TEST_F(EngineQuery, KeyAssignedByATriggerIsReadBack)
+{
+    Conn->Execute(QStringLiteral(R"(
+        CREATE TABLE "Notes" ("ID" INT NOT NULL DEFAULT 0 PRIMARY KEY, "Name" VARCHAR(40), "Upper" VARCHAR(40));
+        CREATE TRIGGER "Notes_UID" BEFORE INSERT ON "Notes" FOR EACH ROW
+        BEGIN
+          IF NEW."ID" IS NULL OR NEW."ID" = 0 THEN SET NEW."ID" = 1000 + (SELECT COUNT(*) FROM "Notes"); END IF;
+          SET NEW."Upper" = UPPER(NEW."Name");
+        END)"));
+    auto q = Open(QStringLiteral("SELECT * FROM \"Notes\""));
+    for (const char *name : {"first", "second"}) {
+        q->Append();
+        F(*q, "Name")->SetAsString(QLatin1String(name));
+        ASSERT_ENGINE(q->Post());
+    }
+    EXPECT_EQ(F(*q, "ID")->AsInteger(), 1001);
+    EXPECT_EQ(q->LastInsertID(), 1001);
+    EXPECT_EQ(F(*q, "Upper")->AsString(), QStringLiteral("SECOND"));
+    q->Edit(); // the row as read back is the row as stored: no false conflict
+    F(*q, "Name")->SetAsString(QStringLiteral("third"));
+    ASSERT_ENGINE(q->Post());
+    EXPECT_EQ(F(*q, "Upper")->AsString(), QStringLiteral("SECOND"));
+}
+
 TEST_F(EngineQuery, PostReadsGeneratedValuesBack)
 {
     auto q = Open(PeopleSql);
