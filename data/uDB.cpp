@@ -559,7 +559,7 @@ void TvqDBObject::PrepareNewDatabase(const QString &aDBName)
     try {
         TvqNewDatabase creator(*c, aDBName, SystemDBName);
         // A local server is the program's own: its databases are made without asking.
-        if (local && TvqNewDatabase::ValidName(aDBName))
+        if (local)
             creator.CreateDatabases();
         const QStringList missing = creator.MissingObjects();
         if (missing.isEmpty())

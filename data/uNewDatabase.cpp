@@ -161,9 +161,12 @@ QStringList TvqNewDatabase::MissingObjects()
 
 void TvqNewDatabase::CreateDatabases()
 {
-    if (!ValidName(FDataDB) || !ValidName(FSystemDB))
-        throw Exception(QStringLiteral("A database name may hold only letters, digits and \"_\": \"%1\", \"%2\"")
-                            .arg(FDataDB, FSystemDB));
+    // The system database's name also stands inside a stored script literal.
+    if (!ValidName(FSystemDB))
+        throw Exception(QStringLiteral("The system database's name may hold only letters, digits and \"_\": \"%1\"")
+                            .arg(FSystemDB));
+    if (FDataDB.trimmed().isEmpty())
+        throw Exception(QStringLiteral("No database name is given"));
     for (const QString &name : {FDataDB, FSystemDB})
         FConnection.Exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
                              .arg(TEngineConnection::QuoteIdentifier(name)));

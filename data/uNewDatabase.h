@@ -22,7 +22,8 @@ class TvqNewDatabase
 public:
     TvqNewDatabase(TEngineConnection &aConnection, const QString &aDataDB, const QString &aSystemDB);
 
-    // Names the script can be run for: letters, digits and "_".
+    // Names the system database can have: letters, digits and "_" (the data database's name is
+    // only ever used as a quoted identifier).
     static bool ValidName(const QString &aName);
     // The statements of one script file: split at lines holding only "$$", placeholders filled
     // with the quoted names, chunks of only comments dropped.

@@ -2,12 +2,15 @@
 // the result texts of the execution routines and their routing, the column cache, the release
 // of shared objects, a server killed mid-session, busy rows and remote time-outs.
 #include "data/uDB.h"
+#include "data/uNewDatabase.h"
 #include "data/uQuery.h"
 #include "db_fixture.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "tests/support/ServerFixture.h"
+
+#include <QCoreApplication>
 
 #include <csignal>
 
@@ -47,7 +50,8 @@ TEST_F(DBTest, LocalConnectionDescribesItsFolderAndFillsTheColumnCache)
 TEST_F(DBTest, ConnectWhileConnectedEndsOnTheNewDatabase)
 {
     ConnectToTestDatabase();
-    const QString other = CreateTestDatabase(QStringLiteral("other"));
+    // A new local database is made for the name, however odd: names are quoted identifiers.
+    const QString other = QStringLiteral("odd \"data\"-%1").arg(QCoreApplication::applicationPid());
     const TLocalServerOptions server = TestServerOptions();
     DBObject()->Connect(QStringLiteral("   "), other, other, server.Password, server.DatabaseFolder, 0,
                         QStringLiteral("Administrator"), QString());
@@ -55,6 +59,10 @@ TEST_F(DBTest, ConnectWhileConnectedEndsOnTheNewDatabase)
     EXPECT_EQ(DBObject()->DatabaseName(), other);
     EXPECT_EQ(DBObject()->Connection()->Database(), other);
     EXPECT_EQ(DBObject()->Sess->SessionType, stLocal) << "an address of blanks is a local session";
+    EXPECT_TRUE(TvqNewDatabase(*Side, other, SystemDBName).MissingObjects().isEmpty());
+    EXPECT_FALSE(DBObject()->TableFields(QStringLiteral("Resources")).isEmpty());
+    DBObject()->Disconnect();
+    Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(other));
 }
 
 TEST_F(DBTest, RemoteConnectionDescribesAddressPortAndDatabase)
