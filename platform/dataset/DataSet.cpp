@@ -681,11 +681,11 @@ void TDataSet::Refresh()
     CheckActive();
     CheckBrowseMode();
     DoBeforeRefresh();
-    QList<int> keyIndexes;
+    QStringList keyNames;
     QVariantList keys;
     if (const QVector<QVariant> *row = CurrentRecord()) {
         for (TField *f : KeyFields()) {
-            keyIndexes.append(f->Index());
+            keyNames.append(f->FieldName());
             keys.append((*row)[f->Index()]);
         }
     }
@@ -704,6 +704,16 @@ void TDataSet::Refresh()
     if (m_generation != oldGeneration) {
         RebuildView();
         const int count = int(View().size());
+        // By name: a refresh may have brought other columns.
+        QList<int> keyIndexes;
+        for (const QString &name : std::as_const(keyNames)) {
+            const TField *f = FindField(name);
+            if (!f || f->FieldKind() != fkData) {
+                keyIndexes.clear();
+                break;
+            }
+            keyIndexes.append(f->Index());
+        }
         int pos = keyIndexes.isEmpty() ? -1 : FindRowByKey(keyIndexes, keys);
         if (pos < 0)
             pos = count == 0 ? -1 : qBound(0, oldPos, count - 1);
