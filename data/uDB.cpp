@@ -114,9 +114,10 @@ QString ResourceSQL(const QString &aResourceName)
     if (!c)
         return QString();
     try {
-        const TEngineResult r =
-            c->Query(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
-                     {{QStringLiteral("Name"), aResourceName}});
+        const TEngineResult r = c->Query(
+            QStringLiteral(
+                "SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
+            {{QStringLiteral("Name"), aResourceName}});
         return r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
     } catch (const std::exception &e) {
         DebugLog(MessageOf(e));
@@ -155,8 +156,8 @@ TvqMessageLogHooks &MessageLogHooks()
     return hooks;
 }
 
-void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink, const QString &aHidden,
-                     bool aAppend, bool aAutoClose)
+void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink,
+                     const QString &aHidden, bool aAppend, bool aAutoClose)
 {
     if (MessageLogHooks().LogMessage)
         MessageLogHooks().LogMessage(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
@@ -169,7 +170,8 @@ void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend
     if (MessageLogHooks().LogSQLError)
         MessageLogHooks().LogSQLError(aSQL, aError, aAppend, aAutoClose);
     else
-        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL : aError + QStringLiteral("\rSQL: ") + aSQL);
+        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL
+                                  : aError + QStringLiteral("\rSQL: ") + aSQL);
 }
 
 void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease)
@@ -226,9 +228,10 @@ QString TvqBrvServerEngine::EngineVersion()
         QStringList numbers = QCoreApplication::applicationVersion().split(u'.', Qt::SkipEmptyParts);
         while (numbers.size() < 4)
             numbers.append(QStringLiteral("0"));
-        FEngineVersion = Format(QStringLiteral("%s (%s)"),
-                                {numbers.mid(0, 4).join(u'.'),
-                                 sizeof(void *) == 8 ? QStringLiteral("64bit-Exe") : QStringLiteral("32bit-Exe")});
+        FEngineVersion =
+            Format(QStringLiteral("%s (%s)"),
+                   {numbers.mid(0, 4).join(u'.'),
+                    sizeof(void *) == 8 ? QStringLiteral("64bit-Exe") : QStringLiteral("32bit-Exe")});
     }
     return FEngineVersion;
 }
@@ -236,12 +239,14 @@ QString TvqBrvServerEngine::EngineVersion()
 QString TvqBrvServerEngine::IniString() const
 {
     return QStringLiteral("[Server Properties]\r") +
-           Format(QStringLiteral("Character Set=%d\rCatalog File Folder=%s\rTemp Tables Path=%s\rAddress=%s\r"
-                                 "Port=%d\rSession Timeout=%d\rMax Dead Sessions=%d\rDead Session Interval=%d\r"
-                                 "Dead Session Expiration=%d\rJob Category=%s\rRun Jobs=%s\rThread Cache Size=%d"),
+           Format(QStringLiteral(
+                      "Character Set=%d\rCatalog File Folder=%s\rTemp Tables Path=%s\rAddress=%s\r"
+                      "Port=%d\rSession Timeout=%d\rMax Dead Sessions=%d\rDead Session Interval=%d\r"
+                      "Dead Session Expiration=%d\rJob Category=%s\rRun Jobs=%s\rThread Cache Size=%d"),
                   {CharacterSet, ConfigPath, TempTablesPath, ServerAddress, ServerPort, ServerSessionTimeout,
-                   ServerMaxDeadSessions, ServerDeadSessionInterval, ServerDeadSessionExpiration, ServerJobCategory,
-                   ServerRunJobs ? QStringLiteral("-1") : QStringLiteral("0"), ServerThreadCacheSize});
+                   ServerMaxDeadSessions, ServerDeadSessionInterval, ServerDeadSessionExpiration,
+                   ServerJobCategory, ServerRunJobs ? QStringLiteral("-1") : QStringLiteral("0"),
+                   ServerThreadCacheSize});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +282,8 @@ void TvqSession::SetConnected(bool aConnected)
         options.Password = LoginPassword;
         FConnection = TEngineConnection::ConnectLocal(options, QString());
     } else {
-        FConnection = TEngineConnection::ConnectRemote(RemoteAddress, RemotePort, LoginUser, LoginPassword, QString());
+        FConnection =
+            TEngineConnection::ConnectRemote(RemoteAddress, RemotePort, LoginUser, LoginPassword, QString());
     }
     if (SessionType == stRemote && RemotePing && RemotePingInterval > 0)
         FPingTimer.start(RemotePingInterval * 1000);
@@ -376,7 +382,8 @@ void TvqStoredProc::Prepare()
     TvqDBObject *db = Instance();
     TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
     if (!c)
-        throw Exception(QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
+        throw Exception(
+            QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
     FParamDefs = c->ProcedureParams(StoredProcName);
     FPrepared = true;
 }
@@ -461,20 +468,22 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     const QString title = aApplicationTitle.trimmed().isEmpty() ? ApplicationTitle() : aApplicationTitle;
     std::unique_ptr<TvqSysRegSettings> reg = std::make_unique<TvqSysRegSettings>(nullptr, title);
     if (reg->DatabaseName.isEmpty() || reg->DatabasePassword.isEmpty()) {
-        if (AskUser(Format(QStringLiteral("Unable to find Registry settings for App \"%s\", do you want to set these now?"),
-                           {title})))
+        if (AskUser(
+                Format(QStringLiteral(
+                           "Unable to find Registry settings for App \"%s\", do you want to set these now?"),
+                       {title})))
             reg->ConfirmSettings();
     }
     DebugLogFmt(QStringLiteral("Registry settings: IP: \"%s\" Port: %d DBName: \"%s\""),
                 {reg->RemoteIP, reg->Port, reg->DatabaseName});
-    Connect(reg->RemoteIP, reg->DatabaseName, reg->DatabaseName, reg->DatabasePassword, reg->DatabasePath(), reg->Port,
-            QStringLiteral("Administrator"), reg->Signature);
+    Connect(reg->RemoteIP, reg->DatabaseName, reg->DatabaseName, reg->DatabasePassword, reg->DatabasePath(),
+            reg->Port, QStringLiteral("Administrator"), reg->Signature);
     DebugLog(QStringLiteral("Connecting to DB done."));
 }
 
 void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, const QString &aSessionName,
-                          const QString &aPassword, const QString &aConfigPath, int aPort, const QString &aUserName,
-                          const QString &aSignature)
+                          const QString &aPassword, const QString &aConfigPath, int aPort,
+                          const QString &aUserName, const QString &aSignature)
 {
     if (DBConnected)
         Disconnect();
@@ -483,7 +492,9 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
         FEngine->Signature = aSignature;
         Sess = new TvqSession(this);
         DB = new TvqDatabase(this, Sess);
-        Sess->OnRemoteTimeout = [this](TvqSession &session, bool &stay) { SessionRemoteTimeout(session, stay); };
+        Sess->OnRemoteTimeout = [this](TvqSession &session, bool &stay) {
+            SessionRemoteTimeout(session, stay);
+        };
         Sess->SQLStmtCacheSize = 250;
         Sess->FuncProcCacheSize = 250;
         TimeoutErrors = 0;
@@ -503,8 +514,9 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
                             {title, aDBName, aConfigPath});
         Sess->SessionType = stLocal;
     } else {
-        ShowTimedMessageFmt(QStringLiteral("\"%s\":\rConnecting to REMOTE database %s \rIP Address: %s Port: %d"),
-                            {title, aDBName, aIPAddress, aPort});
+        ShowTimedMessageFmt(
+            QStringLiteral("\"%s\":\rConnecting to REMOTE database %s \rIP Address: %s Port: %d"),
+            {title, aDBName, aIPAddress, aPort});
         Sess->SessionType = stRemote;
         Sess->RemoteAddress = aIPAddress.trimmed();
         Sess->RemotePort = aPort;
@@ -523,10 +535,12 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
         Sess->LoginPassword = aPassword;
         Sess->SetConnected(true);
         ShowTimedMessage(QStringLiteral("Connected"));
-        DebugLogFmt(QStringLiteral("\"%s\" Completed Session Connect"), {QString::fromLatin1(metaObject()->className())});
+        DebugLogFmt(QStringLiteral("\"%s\" Completed Session Connect"),
+                    {QString::fromLatin1(metaObject()->className())});
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
-                              {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), MessageOf(e)}));
+        ShowMessageBox(
+            Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
+                   {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), MessageOf(e)}));
     }
     DB->SessionName = Sess->SessionName;
 
@@ -541,13 +555,15 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
             DBConnected = true;
             CreateQueryComponents();
         } else {
-            ShowMessageBox(Format(QStringLiteral("\"%s\" First Stage Database Connection Error: \r%s\r%s"),
-                                  {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3809"), QString()}));
+            ShowMessageBox(
+                Format(QStringLiteral("\"%s\" First Stage Database Connection Error: \r%s\r%s"),
+                       {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3809"), QString()}));
             DBConnected = false;
         }
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
-                              {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), MessageOf(e)}));
+        ShowMessageBox(
+            Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
+                   {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), MessageOf(e)}));
         DBConnected = DB->Connected();
     }
 }
@@ -565,18 +581,21 @@ void TvqDBObject::PrepareNewDatabase(const QString &aDBName)
         if (missing.isEmpty())
             return;
         if (!local &&
-            !AskUser(Format(QStringLiteral("The database \"%s\" on the server %s:%d lacks the framework's tables "
-                                           "(%s).\rCreate them now?"),
-                            {aDBName, Sess->RemoteAddress, Sess->RemotePort,
-                             missing.mid(0, 5).join(QStringLiteral(", ")) +
-                                 (missing.size() > 5 ? QStringLiteral(", ...") : QString())})))
+            !AskUser(
+                Format(QStringLiteral("The database \"%s\" on the server %s:%d lacks the framework's tables "
+                                      "(%s).\rCreate them now?"),
+                       {aDBName, Sess->RemoteAddress, Sess->RemotePort,
+                        missing.mid(0, 5).join(QStringLiteral(", ")) +
+                            (missing.size() > 5 ? QStringLiteral(", ...") : QString())})))
             return;
-        ShowTimedMessageFmt(QStringLiteral("Creating the framework's tables in the database \"%s\""), {aDBName});
+        ShowTimedMessageFmt(QStringLiteral("Creating the framework's tables in the database \"%s\""),
+                            {aDBName});
         creator.Create();
         DebugLogFmt(QStringLiteral("Framework tables created in \"%s\""), {aDBName});
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(QStringLiteral("\"%s\" could not create the framework's tables in the database \"%s\": \r%s"),
-                              {ApplicationTitle(), aDBName, MessageOf(e)}));
+        ShowMessageBox(Format(
+            QStringLiteral("\"%s\" could not create the framework's tables in the database \"%s\": \r%s"),
+            {ApplicationTitle(), aDBName, MessageOf(e)}));
     }
 }
 
@@ -588,9 +607,10 @@ void TvqDBObject::CreateQueryComponents()
     FLocalQ->setObjectName(QStringLiteral("LocalQ"));
     FTablesFieldsList = std::make_unique<TvqStringStore>();
     TvqQuery *q = ExecQ();
-    q->RefreshData(QStringLiteral(
-        "SELECT \"TableName\", GROUP_CONCAT(CONCAT('\"', \"Name\", '\"') ORDER BY \"OrdinalPos\" SEPARATOR ', ') "
-        "AS \"FieldNames\" FROM \"Information\".\"TableColumns\" GROUP BY \"TableName\" ORDER BY \"TableName\""));
+    q->RefreshData(QStringLiteral("SELECT \"TableName\", GROUP_CONCAT(CONCAT('\"', \"Name\", '\"') ORDER BY "
+                                  "\"OrdinalPos\" SEPARATOR ', ') "
+                                  "AS \"FieldNames\" FROM \"Information\".\"TableColumns\" GROUP BY "
+                                  "\"TableName\" ORDER BY \"TableName\""));
     if (q->DataPresent()) {
         for (q->First(); !q->Eof(); q->Next())
             FTablesFieldsList->AddStringPair(q->Fields()[0]->AsString(), q->Fields()[1]->AsString());
@@ -695,7 +715,8 @@ QString TvqDBObject::ConnectionDetails() const
     if (!Sess)
         return QString();
     if (Sess->SessionType == stRemote)
-        return Format(QStringLiteral("IP: %s Port: %d DBName: %s"), {Sess->RemoteAddress, Sess->RemotePort, DatabaseName()});
+        return Format(QStringLiteral("IP: %s Port: %d DBName: %s"),
+                      {Sess->RemoteAddress, Sess->RemotePort, DatabaseName()});
     return Sess->LocalConfigPath;
 }
 
@@ -716,7 +737,8 @@ void TvqDBObject::SetUpdateInProgress(bool aUpdateInProgress)
 TvqQuery *TvqDBObject::ExecQ()
 {
     if (!Connected())
-        throw Exception(QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
+        throw Exception(
+            QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
     if (!FExecQ) {
         FExecQ = new TvqQuery(this);
         FExecQ->setObjectName(QStringLiteral("ExecQ"));
@@ -739,7 +761,8 @@ TvqScript *TvqDBObject::Script()
 TvqStoredProc *TvqDBObject::StoredProc()
 {
     if (!Connected())
-        throw Exception(QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
+        throw Exception(
+            QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
     if (!FStoredProc) {
         FStoredProc = new TvqStoredProc(this);
         FStoredProc->SessionName = SessionName();
@@ -790,7 +813,8 @@ QString TvqDBObject::ExecScript(const QString &aSQLString)
         script->ExecScript();
         result = QStringLiteral("Script executed ok");
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"), {MessageOf(e), aSQLString}));
+        ShowMessageBox(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"),
+                              {MessageOf(e), aSQLString}));
         result = QStringLiteral("Script generated error: ") + MessageOf(e);
     }
     script->Close();
@@ -842,10 +866,11 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
         }
         return false; // shown all the same
     case TvqLostSession::Lost:
-        MessageLogEntry(QStringLiteral("MajorError"),
-                        QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
-                                       "REQUIRED <br>") +
-                            MessageOf(E));
+        MessageLogEntry(
+            QStringLiteral("MajorError"),
+            QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
+                           "REQUIRED <br>") +
+                MessageOf(E));
         if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
             DBConnected = false;
             AppExiting = true;
@@ -936,7 +961,7 @@ QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args)
         return QStringLiteral("Not connected to database, unable to run query");
     const QString sql = ResourceSQL(aResourceName);
     if (sql.trimmed().isEmpty())
-        return QStringLiteral(
-            "No data-record found in the \"Resources\" table for the value \"\", unable to return SQL resource.");
+        return QStringLiteral("No data-record found in the \"Resources\" table for the value \"\", unable to "
+                              "return SQL resource.");
     return RunStatementText(*DBObject(), FormatSQL(sql, Args));
 }

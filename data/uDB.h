@@ -33,7 +33,7 @@ inline const QString SystemDBName = QStringLiteral("SystemDB");
 class TvqBrvServerEngine : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqBrvServerEngine(QObject *aOwner);
 
     // The program's version (four numbers) and build, computed once.
@@ -56,22 +56,18 @@ public:
     int ServerThreadCacheSize = 10;
     int CharacterSet = 0;
 
-private:
+  private:
     QString FEngineVersion;
 };
 
-enum TvqSessionType
-{
-    stLocal,
-    stRemote
-};
+enum TvqSessionType { stLocal, stRemote };
 
 // The one session of the database object: a local session runs on the private server of the
 // catalog folder, a remote one on a server at an address and port.
 class TvqSession : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using TRemoteTimeoutEvent = std::function<void(TvqSession &aSession, bool &StayConnected)>;
 
     explicit TvqSession(QObject *aOwner);
@@ -105,7 +101,7 @@ public:
     int CharacterSet = 0;
     TRemoteTimeoutEvent OnRemoteTimeout;
 
-private:
+  private:
     void Ping();
 
     std::unique_ptr<TEngineConnection> FConnection;
@@ -116,7 +112,7 @@ private:
 class TvqDatabase : public QObject
 {
     Q_OBJECT
-public:
+  public:
     TvqDatabase(QObject *aOwner, TvqSession *aSession);
 
     bool Connected() const;
@@ -130,7 +126,7 @@ public:
     QString Database;
     QString SessionName;
 
-private:
+  private:
     QPointer<TvqSession> FSession;
     bool FConnected = false;
 };
@@ -139,7 +135,7 @@ private:
 class TvqScript : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqScript(QObject *aOwner);
     QString SQL;
     QString SessionName;
@@ -153,7 +149,7 @@ public:
     // compound statement.
     static QString EngineText(const QString &aSQL);
 
-private:
+  private:
     bool FPrepared = false;
 };
 
@@ -161,7 +157,7 @@ private:
 class TvqStoredProc : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqStoredProc(QObject *aOwner);
     QString StoredProcName;
     QString SessionName;
@@ -177,7 +173,7 @@ public:
     QVariantMap Params;
     QList<TEngineResult> Results;
 
-private:
+  private:
     bool FPrepared = false;
     QList<TEngineProcParam> FParamDefs;
 };
@@ -188,15 +184,17 @@ private:
 // The message log of the main window (filled by the application window); unset: the trace.
 struct TvqMessageLogHooks
 {
-    std::function<void(const QString &aClass, const QString &aText, const QString &aLink, const QString &aHidden,
-                       bool aAppend, bool aAutoClose)>
+    std::function<void(const QString &aClass, const QString &aText, const QString &aLink,
+                       const QString &aHidden, bool aAppend, bool aAutoClose)>
         LogMessage;
-    std::function<void(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)> LogSQLError;
+    std::function<void(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)>
+        LogSQLError;
 };
 TvqMessageLogHooks &MessageLogHooks();
 void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink = QString(),
                      const QString &aHidden = QString(), bool aAppend = true, bool aAutoClose = true);
-void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend = true, bool aAutoClose = true);
+void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend = true,
+                        bool aAutoClose = true);
 
 // Shared objects that a full disconnection frees; each is created again on its next use. Units
 // that own such an object register its release once (a name registered again replaces it).
@@ -211,8 +209,7 @@ std::function<void()> &ApplicationTerminateHook();
 // The database object
 
 // How an engine error stands to the session, as far as the error itself tells.
-enum class TvqLostSession
-{
+enum class TvqLostSession {
     None,
     Removed, // the server dropped this session; a new log-in may work
     Lost     // the connection is gone (whether the server still runs is not known from the error)
@@ -222,7 +219,7 @@ TvqLostSession LostSessionKind(const std::exception &E);
 class TvqDBObject : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using TNotifyUpdateEvent = std::function<void(bool aUpdateState)>;
 
     explicit TvqDBObject(QObject *aOwner);
@@ -293,7 +290,7 @@ public:
     bool FSecurityValid = false;
     QString FAuthorEmailAddress;
 
-private:
+  private:
     void CreateQueryComponents();
     void ReleaseSharedObjects();
     // Creates the databases a local session needs and the framework's objects a new database

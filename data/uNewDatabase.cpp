@@ -19,10 +19,11 @@ const QString ResourceFolder = QStringLiteral(":/schema/");
 // Keeps the session's SQL mode and current database across a script run.
 class TSessionStateKeeper
 {
-public:
+  public:
     explicit TSessionStateKeeper(TEngineConnection &aConnection) : FConnection(aConnection)
     {
-        FMode = FConnection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
+        FMode =
+            FConnection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
         FDatabase = FConnection.Database();
     }
     ~TSessionStateKeeper()
@@ -30,7 +31,8 @@ public:
         try {
             if (!FConnection.IsConnected())
                 return;
-            FConnection.Exec(QStringLiteral("SET SESSION sql_mode = :Mode"), {{QStringLiteral("Mode"), FMode}});
+            FConnection.Exec(QStringLiteral("SET SESSION sql_mode = :Mode"),
+                             {{QStringLiteral("Mode"), FMode}});
             if (!FDatabase.isEmpty())
                 FConnection.SetDatabase(FDatabase);
         } catch (...) {
@@ -40,7 +42,7 @@ public:
     TSessionStateKeeper(const TSessionStateKeeper &) = delete;
     TSessionStateKeeper &operator=(const TSessionStateKeeper &) = delete;
 
-private:
+  private:
     TEngineConnection &FConnection;
     QString FMode;
     QString FDatabase;
@@ -58,7 +60,8 @@ bool OnlyComments(const QStringList &aLines)
 
 } // namespace
 
-TvqNewDatabase::TvqNewDatabase(TEngineConnection &aConnection, const QString &aDataDB, const QString &aSystemDB)
+TvqNewDatabase::TvqNewDatabase(TEngineConnection &aConnection, const QString &aDataDB,
+                               const QString &aSystemDB)
     : FConnection(aConnection), FDataDB(aDataDB), FSystemDB(aSystemDB)
 {
 }
@@ -69,7 +72,8 @@ bool TvqNewDatabase::ValidName(const QString &aName)
     return re.match(aName).hasMatch();
 }
 
-QStringList TvqNewDatabase::ScriptStatements(const QString &aScript, const QString &aDataDB, const QString &aSystemDB)
+QStringList TvqNewDatabase::ScriptStatements(const QString &aScript, const QString &aDataDB,
+                                             const QString &aSystemDB)
 {
     const QString data = TEngineConnection::QuoteIdentifier(aDataDB);
     const QString system = TEngineConnection::QuoteIdentifier(aSystemDB);
@@ -102,8 +106,9 @@ QString TvqNewDatabase::ScriptFile(const QString &aFileName)
     InitSchemaResource();
     QFile file(ResourceFolder + aFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The database creation file \"%1\" is missing from the program's resources.")
-                            .arg(aFileName));
+        throw Exception(
+            QStringLiteral("The database creation file \"%1\" is missing from the program's resources.")
+                .arg(aFileName));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -117,7 +122,8 @@ QStringList TvqNewDatabase::CreationFiles()
 QStringList TvqNewDatabase::ExpectedTables(const QString &aPlaceholder) const
 {
     // The tables are those the creation script makes, so the two can never disagree.
-    static const QRegularExpression re(QStringLiteral("CREATE TABLE IF NOT EXISTS \\{(DATA|SYSTEMDB)\\}\\.\"([^\"]+)\""));
+    static const QRegularExpression re(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \\{(DATA|SYSTEMDB)\\}\\.\"([^\"]+)\""));
     QStringList tables;
     for (const QString &file : CreationFiles()) {
         auto it = re.globalMatch(ScriptFile(file));
@@ -133,17 +139,20 @@ QStringList TvqNewDatabase::ExpectedTables(const QString &aPlaceholder) const
 QStringList TvqNewDatabase::MissingObjects()
 {
     QStringList missing;
-    const TEngineResult schemata = FConnection.Query(QStringLiteral("SELECT \"SCHEMA_NAME\" FROM information_schema.\"SCHEMATA\""));
+    const TEngineResult schemata =
+        FConnection.Query(QStringLiteral("SELECT \"SCHEMA_NAME\" FROM information_schema.\"SCHEMATA\""));
     QStringList databases;
     for (const auto &row : schemata.Rows)
         databases.append(row.value(0).toString());
-    for (const QString &name : {FDataDB, FSystemDB, QStringLiteral("Information"), QStringLiteral("Configuration")})
+    for (const QString &name :
+         {FDataDB, FSystemDB, QStringLiteral("Information"), QStringLiteral("Configuration")})
         if (!databases.contains(name))
             missing.append(name);
 
     const auto missingTables = [&](const QString &aDatabase, const QStringList &aTables) {
         const TEngineResult r = FConnection.Query(
-            QStringLiteral("SELECT \"TABLE_NAME\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = :Schema"),
+            QStringLiteral(
+                "SELECT \"TABLE_NAME\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = :Schema"),
             {{QStringLiteral("Schema"), aDatabase}});
         QStringList present;
         for (const auto &row : r.Rows)
@@ -155,7 +164,8 @@ QStringList TvqNewDatabase::MissingObjects()
     missingTables(FSystemDB, ExpectedTables(QStringLiteral("SYSTEMDB")));
     missingTables(FDataDB, ExpectedTables(QStringLiteral("DATA")));
     if (databases.contains(QStringLiteral("Information")))
-        missingTables(QStringLiteral("Information"), {QStringLiteral("Tables"), QStringLiteral("TableColumns")});
+        missingTables(QStringLiteral("Information"),
+                      {QStringLiteral("Tables"), QStringLiteral("TableColumns")});
     return missing;
 }
 
@@ -163,13 +173,16 @@ void TvqNewDatabase::CreateDatabases()
 {
     // The system database's name also stands inside a stored script literal.
     if (!ValidName(FSystemDB))
-        throw Exception(QStringLiteral("The system database's name may hold only letters, digits and \"_\": \"%1\"")
-                            .arg(FSystemDB));
+        throw Exception(
+            QStringLiteral("The system database's name may hold only letters, digits and \"_\": \"%1\"")
+                .arg(FSystemDB));
     if (FDataDB.trimmed().isEmpty())
         throw Exception(QStringLiteral("No database name is given"));
     for (const QString &name : {FDataDB, FSystemDB})
-        FConnection.Exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
-                             .arg(TEngineConnection::QuoteIdentifier(name)));
+        FConnection.Exec(
+            QStringLiteral(
+                "CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                .arg(TEngineConnection::QuoteIdentifier(name)));
 }
 
 void TvqNewDatabase::RunFile(const QString &aFileName)

@@ -19,7 +19,7 @@ struct TvqSchemaCheck
 
 class TvqNewDatabase
 {
-public:
+  public:
     TvqNewDatabase(TEngineConnection &aConnection, const QString &aDataDB, const QString &aSystemDB);
 
     // Names the system database can have: letters, digits and "_" (the data database's name is
@@ -27,7 +27,8 @@ public:
     static bool ValidName(const QString &aName);
     // The statements of one script file: split at lines holding only "$$", placeholders filled
     // with the quoted names, chunks of only comments dropped.
-    static QStringList ScriptStatements(const QString &aScript, const QString &aDataDB, const QString &aSystemDB);
+    static QStringList ScriptStatements(const QString &aScript, const QString &aDataDB,
+                                        const QString &aSystemDB);
     // The text of a file of the creation script ("10-systemdb.sql", "checks.sql", ...).
     static QString ScriptFile(const QString &aFileName);
     // The creation files, in the order they run.
@@ -43,7 +44,7 @@ public:
     // Runs a check file and gives every check's row.
     QList<TvqSchemaCheck> RunChecks(const QString &aFileName = QStringLiteral("checks.sql"));
 
-private:
+  private:
     void RunFile(const QString &aFileName);
     QStringList ExpectedTables(const QString &aPlaceholder) const;
 

@@ -24,7 +24,7 @@ QString MessageOf(const std::exception &E)
 // The hourglass while a run is under way; the cursor comes back on every way out.
 class TBusyCursor
 {
-public:
+  public:
     void Show()
     {
         if (!FShown && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -38,14 +38,14 @@ public:
             QGuiApplication::restoreOverrideCursor();
     }
 
-private:
+  private:
     bool FShown = false;
 };
 
 // Walks the rows with the controls quiet and puts the current row back afterwards.
 class TRowWalk
 {
-public:
+  public:
     explicit TRowWalk(TDataSet &aDataSet) : FDataSet(aDataSet)
     {
         FDataSet.DisableControls();
@@ -64,18 +64,28 @@ public:
     TRowWalk(const TRowWalk &) = delete;
     TRowWalk &operator=(const TRowWalk &) = delete;
 
-private:
+  private:
     TDataSet &FDataSet;
     TBookmark FBookmark;
 };
 
-const QString BusyMessage = QStringLiteral("Cannot lock the database session: The database is busy, please wait and "
-                                           "retry in a minute. \rIf you are in the middle of a slow process please wait");
+const QString BusyMessage =
+    QStringLiteral("Cannot lock the database session: The database is busy, please wait and "
+                   "retry in a minute. \rIf you are in the middle of a slow process please wait");
 
 bool IsFormatType(QChar c)
 {
     switch (c.toLower().unicode()) {
-    case 's': case 'd': case 'u': case 'x': case 'f': case 'e': case 'g': case 'n': case 'm': case 'p':
+    case 's':
+    case 'd':
+    case 'u':
+    case 'x':
+    case 'f':
+    case 'e':
+    case 'g':
+    case 'n':
+    case 'm':
+    case 'p':
         return true;
     default:
         return false;
@@ -153,9 +163,10 @@ QString QuoteAll(const QString &aCell)
 }
 
 const QStringList ChangingWords = {
-    QStringLiteral(" UPDATE "), QStringLiteral(" INSERT "), QStringLiteral(" DELETE "), QStringLiteral(" ALTER "),
-    QStringLiteral(" CREATE "), QStringLiteral(" RENAME "), QStringLiteral(" GRANT "), QStringLiteral(" REVOKE "),
-    QStringLiteral(" DISABLE "), QStringLiteral(" ENABLE "), QStringLiteral(" SET "), QStringLiteral(" COPY FILE ")};
+    QStringLiteral(" UPDATE "), QStringLiteral(" INSERT "), QStringLiteral(" DELETE "),
+    QStringLiteral(" ALTER "),  QStringLiteral(" CREATE "), QStringLiteral(" RENAME "),
+    QStringLiteral(" GRANT "),  QStringLiteral(" REVOKE "), QStringLiteral(" DISABLE "),
+    QStringLiteral(" ENABLE "), QStringLiteral(" SET "),    QStringLiteral(" COPY FILE ")};
 
 } // namespace
 
@@ -447,7 +458,8 @@ void TvqQuery::RefreshFromResource(const QString &aResourceName, const QVariantL
     } else if (TvqDBObject *db = DBObject(); db && db->Connected()) {
         try {
             const TEngineResult r = db->Connection()->Query(
-                QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
+                QStringLiteral(
+                    "SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
                 {{QStringLiteral("Name"), aResourceName}});
             sql = r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
         } catch (const std::exception &e) {
@@ -631,12 +643,14 @@ bool TvqQuery::PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL)
         if (aShowSQL)
             MessageLogSQLError(aSQLStr, QString(), true, true);
         MessageLogEntry(QStringLiteral("Success"),
-                        QStringLiteral("EXEC SQL DDL Statement, cannot safely execute. Prepared OK. ") + duration);
+                        QStringLiteral("EXEC SQL DDL Statement, cannot safely execute. Prepared OK. ") +
+                            duration);
     } else {
-        ShowTimedMessage(
-            QStringLiteral("SQL Keyword \"SELECT\" not found, cannot run framework test, check whether SQL is badly formed."));
+        ShowTimedMessage(QStringLiteral("SQL Keyword \"SELECT\" not found, cannot run framework test, check "
+                                        "whether SQL is badly formed."));
         if (aShowSQL)
-            MessageLogSQLError(aSQLStr, QStringLiteral("SQL Keyword \"SELECT\" not found. ") + duration, true, true);
+            MessageLogSQLError(aSQLStr, QStringLiteral("SQL Keyword \"SELECT\" not found. ") + duration, true,
+                               true);
     }
     CloseUnprepare();
     return true;
@@ -700,8 +714,9 @@ bool TvqQuery::TestFrameworkSQL(int aSendingID, const QString &aName, const QStr
         MessageLogEntry(QString(), Format(QStringLiteral("%s Tested OK. \"%s\""), {aScriptType, aName}), link,
                         aSQLStatement);
     else
-        MessageLogEntry(QStringLiteral("Error"), Format(QStringLiteral("Error in %s: \"%s\""), {aScriptType, aName}),
-                        link, aSQLStatement);
+        MessageLogEntry(QStringLiteral("Error"),
+                        Format(QStringLiteral("Error in %s: \"%s\""), {aScriptType, aName}), link,
+                        aSQLStatement);
     return passed;
 }
 

@@ -52,7 +52,7 @@ QString QuotedSQLString(const QString &aText);
 class TvqQuery : public TEngineQuery
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqQuery(QObject *aOwner = nullptr);
     ~TvqQuery() override;
 
@@ -99,12 +99,12 @@ public:
     QStringList LatestParamsNames;
     QStringList LatestParamsValues;
 
-protected:
+  protected:
     void DoBeforeOpen() override;
     // Runs on the database object's current session.
     void BindToDatabase();
 
-private:
+  private:
     QStringList RowTexts(bool aWithFieldNames, bool aWithQuotes);
     bool PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL);
 
@@ -117,6 +117,6 @@ private:
 class TvqSensitiveQuery : public TvqQuery
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSensitiveQuery(QObject *aOwner = nullptr);
 };

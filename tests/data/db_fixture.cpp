@@ -9,8 +9,9 @@ void TDBTest::SetUp()
     TSettingsTest::SetUp();
     AppExiting = false;
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &, const QString &,
-                                          bool, bool) { LoggedMessages << aClass + QStringLiteral(": ") + aText; };
+    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
+                                          const QString &, bool,
+                                          bool) { LoggedMessages << aClass + QStringLiteral(": ") + aText; };
     MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };

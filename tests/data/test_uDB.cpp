@@ -22,12 +22,17 @@ class DBTest : public TDBTest
     // A scratch table of the test database with rows 1, 2 and 3.
     void MakeScratchTable()
     {
-        ASSERT_ENGINE(Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"Scratch\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))")));
-        ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Scratch\" VALUES (1, 'a'), (2, 'b'), (3, 'c')")));
+        ASSERT_ENGINE(Side->Exec(QStringLiteral(
+            "CREATE OR REPLACE TABLE \"Scratch\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))")));
+        ASSERT_ENGINE(
+            Side->Exec(QStringLiteral("INSERT INTO \"Scratch\" VALUES (1, 'a'), (2, 'b'), (3, 'c')")));
     }
     int ScratchCount(const QString &aWhere = QStringLiteral("1 = 1"))
     {
-        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"Scratch\" WHERE ") + aWhere).Rows.value(0).value(0).toInt();
+        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"Scratch\" WHERE ") + aWhere)
+            .Rows.value(0)
+            .value(0)
+            .toInt();
     }
 
     std::unique_ptr<TEngineConnection> Side = SideConnection();
@@ -41,9 +46,12 @@ TEST_F(DBTest, LocalConnectionDescribesItsFolderAndFillsTheColumnCache)
     EXPECT_EQ(DBObject()->ConnectionDetails(), TestServerOptions().DatabaseFolder);
     const QStringList told = Told(TvqDialogKind::TimedMessage);
     ASSERT_FALSE(told.isEmpty());
-    EXPECT_TRUE(told.first().startsWith(QStringLiteral("\"Halden\":\rConnecting to LOCAL database ") + TestDatabase()));
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("\"Halden\":\rConnecting to LOCAL database ") +
+                                        TestDatabase()));
     EXPECT_TRUE(told.contains(QStringLiteral("Connected")));
-    EXPECT_TRUE(DBObject()->TableFields(QStringLiteral("Comments")).startsWith(QStringLiteral("\"ID\", \"LinkTable\", ")));
+    EXPECT_TRUE(DBObject()
+                    ->TableFields(QStringLiteral("Comments"))
+                    .startsWith(QStringLiteral("\"ID\", \"LinkTable\", ")));
     EXPECT_EQ(DBObject()->TableFields(QStringLiteral("NoSuchTable")), QString());
 }
 
@@ -72,14 +80,17 @@ TEST_F(DBTest, RemoteConnectionDescribesAddressPortAndDatabase)
     std::unique_ptr<TEngineConnection> side = RemoteTestConnection();
     const QString name = CreateTestDatabase(*side, QStringLiteral("remote"));
     Responder.AnswerFor(TvqDialogKind::Check, false); // no framework tables wanted here
-    DBObject()->Connect(server.Host, name, name, server.Password, QString(), server.Port, server.User, QString());
+    DBObject()->Connect(server.Host, name, name, server.Password, QString(), server.Port, server.User,
+                        QString());
     ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
     EXPECT_EQ(DBObject()->ConnectionDetails(),
               QStringLiteral("IP: %1 Port: %2 DBName: %3").arg(server.Host).arg(server.Port).arg(name));
     EXPECT_TRUE(DBObject()->Sess->RemotePing);
     EXPECT_EQ(DBObject()->Sess->RemotePingInterval, 20);
-    EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).first().contains(QLatin1String("Connecting to REMOTE database")));
-    EXPECT_EQ(DBObject()->ExecData(QStringLiteral("CREATE TABLE \"T\" (\"ID\" INT)")), QStringLiteral("SQL Executed OK"));
+    EXPECT_TRUE(
+        Told(TvqDialogKind::TimedMessage).first().contains(QLatin1String("Connecting to REMOTE database")));
+    EXPECT_EQ(DBObject()->ExecData(QStringLiteral("CREATE TABLE \"T\" (\"ID\" INT)")),
+              QStringLiteral("SQL Executed OK"));
     DBObject()->Disconnect();
     side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(name));
 }
@@ -94,13 +105,17 @@ TEST_F(DBTest, WrongPasswordShowsTheFirstStageErrorsAndLeavesItDisconnected)
     EXPECT_FALSE(DBConnected);
     const QStringList shown = Told(TvqDialogKind::Message);
     ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(
-        QStringLiteral("\"Halden\" First stage Database Connection Error: \rSession Connection Failed LINE: uDB3784\r")));
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral(
+        "\"Halden\" First stage Database Connection Error: \rSession Connection Failed LINE: uDB3784\r")));
     EXPECT_TRUE(shown[0].contains(QLatin1String("Access denied")));
-    EXPECT_EQ(shown[1], QStringLiteral("\"Halden\" First Stage Database Connection Error: \rDB-Singleton Connection Failed "
-                                       "LINE: uDB3809\r"));
-    EXPECT_FALSE((shown.join(u' ') + Trace.join(u' ')).contains(wrong)) << "the password is never shown or traced";
-    EXPECT_EQ(ExecSQLText(QStringLiteral("SELECT 1")), QStringLiteral("Not connected to database, unable to run query"));
+    EXPECT_EQ(
+        shown[1],
+        QStringLiteral("\"Halden\" First Stage Database Connection Error: \rDB-Singleton Connection Failed "
+                       "LINE: uDB3809\r"));
+    EXPECT_FALSE((shown.join(u' ') + Trace.join(u' ')).contains(wrong))
+        << "the password is never shown or traced";
+    EXPECT_EQ(ExecSQLText(QStringLiteral("SELECT 1")),
+              QStringLiteral("Not connected to database, unable to run query"));
 }
 
 TEST_F(DBTest, AccessorsRefuseWithoutAConnection)
@@ -119,7 +134,8 @@ TEST_F(DBTest, AccessorsRefuseWithoutAConnection)
               QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
     EXPECT_EQ(message([] { DBObject()->StoredProc(); }),
               QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
-    EXPECT_EQ(ExecResourceSQL(QStringLiteral("Anything")), QStringLiteral("Not connected to database, unable to run query"));
+    EXPECT_EQ(ExecResourceSQL(QStringLiteral("Anything")),
+              QStringLiteral("Not connected to database, unable to run query"));
 }
 
 // The routing of ExecSQLText and the result texts; each row starts from rows 1, 2, 3.
@@ -127,31 +143,37 @@ struct TExecCase
 {
     const char *Name;
     QString SQL;
-    QString Result;      // the whole result, or its start when StartsOnly
+    QString Result; // the whole result, or its start when StartsOnly
     bool StartsOnly = false;
-    int RowsAfter = 3;   // rows of Scratch afterwards
+    int RowsAfter = 3; // rows of Scratch afterwards
 };
 
 TEST_F(DBTest, ExecSQLTextRoutesAndAnswersWithTheResultTexts)
 {
     const QString failed = QStringLiteral("\"ExecData\" SQL execution raised an error: ");
     const QList<TExecCase> cases = {
-        {"a statement that changes no row", QStringLiteral("UPDATE \"Scratch\" SET \"Name\" = 'x' WHERE \"ID\" = 99"),
+        {"a statement that changes no row",
+         QStringLiteral("UPDATE \"Scratch\" SET \"Name\" = 'x' WHERE \"ID\" = 99"),
          QStringLiteral("SQL Executed OK")},
         {"a statement that changes three rows", QStringLiteral("UPDATE \"Scratch\" SET \"Name\" = 'x'"),
          QStringLiteral("SQL Executed OK, 3 rows affected.")},
         {"a failing statement", QStringLiteral("UPDATE \"NoSuchTable\" SET a = 1"), failed, true},
         {"SCRIPT in front runs a script",
-         QStringLiteral("SCRIPT\nBEGIN\n  DELETE FROM \"Scratch\" WHERE \"ID\" = 1;\n  DELETE FROM \"Scratch\" WHERE \"ID\" = 2;\nEND"),
+         QStringLiteral("SCRIPT\nBEGIN\n  DELETE FROM \"Scratch\" WHERE \"ID\" = 1;\n  DELETE FROM "
+                        "\"Scratch\" WHERE \"ID\" = 2;\nEND"),
          QStringLiteral("Script executed ok"), false, 1},
-        {"a blank before SCRIPT is a plain statement", QStringLiteral(" SCRIPT BEGIN DELETE FROM \"Scratch\"; END"), failed,
-         true},
-        {"lower-case script is a plain statement", QStringLiteral("script begin delete from \"Scratch\"; end"), failed, true},
+        {"a blank before SCRIPT is a plain statement",
+         QStringLiteral(" SCRIPT BEGIN DELETE FROM \"Scratch\"; END"), failed, true},
+        {"lower-case script is a plain statement",
+         QStringLiteral("script begin delete from \"Scratch\"; end"), failed, true},
         {"a failing script", QStringLiteral("SCRIPT BEGIN DELETE FROM \"NoSuchTable\"; END"),
          QStringLiteral("Script generated error: "), true},
         {"parts separated by !",
-         QStringLiteral("DELETE FROM \"Scratch\" WHERE \"ID\" = 1!DELETE FROM \"Scratch\" WHERE \"Name\" = 'b!'"),
-         QStringLiteral("Running multipart SQL Statement.\r SQL Executed OK, 1 rows affected.\r SQL Executed OK"), false, 2},
+         QStringLiteral(
+             "DELETE FROM \"Scratch\" WHERE \"ID\" = 1!DELETE FROM \"Scratch\" WHERE \"Name\" = 'b!'"),
+         QStringLiteral(
+             "Running multipart SQL Statement.\r SQL Executed OK, 1 rows affected.\r SQL Executed OK"),
+         false, 2},
         {"!= is no separator", QStringLiteral("DELETE FROM \"Scratch\" WHERE \"ID\" != 3"),
          QStringLiteral("SQL Executed OK, 2 rows affected."), false, 1},
     };
@@ -166,7 +188,8 @@ TEST_F(DBTest, ExecSQLTextRoutesAndAnswersWithTheResultTexts)
             EXPECT_EQ(result, c.Result);
         EXPECT_EQ(ScratchCount(), c.RowsAfter);
     }
-    EXPECT_TRUE(Told(TvqDialogKind::Message).join(u'\n').startsWith(QLatin1String("Exec Script caused error: ")))
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Message).join(u'\n').startsWith(QLatin1String("Exec Script caused error: ")))
         << "a failing script is shown";
 }
 
@@ -174,18 +197,23 @@ TEST_F(DBTest, FormattedAndResourceTextsFillOnlyTheirPlaceholders)
 {
     ConnectToTestDatabase();
     MakeScratchTable();
-    EXPECT_EQ(ExecSQLFmt(QStringLiteral("UPDATE \"Scratch\" SET \"Name\" = '%s' WHERE \"Name\" LIKE '%a%' OR \"ID\" = %d"),
-                         {QStringLiteral("O'Brien"), 3}),
-              QStringLiteral("SQL Executed OK, 2 rows affected."));
+    EXPECT_EQ(
+        ExecSQLFmt(
+            QStringLiteral("UPDATE \"Scratch\" SET \"Name\" = '%s' WHERE \"Name\" LIKE '%a%' OR \"ID\" = %d"),
+            {QStringLiteral("O'Brien"), 3}),
+        QStringLiteral("SQL Executed OK, 2 rows affected."));
     EXPECT_EQ(ScratchCount(QStringLiteral("\"Name\" = 'O''Brien'")), 2);
 
     Side->Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" LIKE 'TestRes%'"));
-    Side->Exec(QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\") VALUES "
-                              "('TestResBlank', '  '), "
-                              "('TestResUpdate', 'DELETE FROM \"Scratch\" WHERE \"Name\" LIKE ''%%Bri%%'' AND \"ID\" = %d')"));
+    Side->Exec(QStringLiteral(
+        "INSERT INTO \"Resources\" (\"Name\", \"SQLStr\") VALUES "
+        "('TestResBlank', '  '), "
+        "('TestResUpdate', 'DELETE FROM \"Scratch\" WHERE \"Name\" LIKE ''%%Bri%%'' AND \"ID\" = %d')"));
     EXPECT_EQ(ExecResourceSQL(QStringLiteral("TestResBlank")),
-              QStringLiteral("No data-record found in the \"Resources\" table for the value \"\", unable to return SQL resource."));
-    EXPECT_EQ(ExecResourceSQL(QStringLiteral("TestResUpdate"), {3}), QStringLiteral("SQL Executed OK, 1 rows affected."));
+              QStringLiteral("No data-record found in the \"Resources\" table for the value \"\", unable to "
+                             "return SQL resource."));
+    EXPECT_EQ(ExecResourceSQL(QStringLiteral("TestResUpdate"), {3}),
+              QStringLiteral("SQL Executed OK, 1 rows affected."));
     EXPECT_EQ(ScratchCount(), 2);
 }
 
@@ -218,8 +246,9 @@ TEST_F(DBTest, BusyRowIsToldAsBusyAndNotLoggedAsAnError)
     Side->Rollback();
     EXPECT_FALSE(ExecQ()->Active());
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage)
-                    .contains(QStringLiteral("Cannot lock the database session: The database is busy, please wait and retry "
-                                             "in a minute. \rIf you are in the middle of a slow process please wait")));
+                    .contains(QStringLiteral(
+                        "Cannot lock the database session: The database is busy, please wait and retry "
+                        "in a minute. \rIf you are in the middle of a slow process please wait")));
     EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
     EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty());
 }
@@ -237,11 +266,13 @@ TEST_F(DBTest, ServerKilledMidSessionAsksToExitAndIsNotShown)
     q->RefreshData(QStringLiteral("SELECT 1 AS \"One\""));
     EXPECT_FALSE(q->Active());
     EXPECT_FALSE(DBObject()->Connected());
-    ASSERT_EQ(Told(TvqDialogKind::Check), QStringList{QStringLiteral("Database Connection Lost. \rExit Application now?")});
+    ASSERT_EQ(Told(TvqDialogKind::Check),
+              QStringList{QStringLiteral("Database Connection Lost. \rExit Application now?")});
     EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << "the lost session is not shown";
     ASSERT_EQ(LoggedMessages.size(), 1);
-    EXPECT_TRUE(LoggedMessages[0].startsWith(
-        QStringLiteral("MajorError: SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART REQUIRED <br>")));
+    EXPECT_TRUE(
+        LoggedMessages[0].startsWith(QStringLiteral("MajorError: SERVER SESSION HAS BEEN LOST OR REMOVED. "
+                                                    "Cannot retrieve data.<br> RESTART REQUIRED <br>")));
     EXPECT_FALSE(AppExiting) << "answering no changes nothing";
 
     // The same through the application's guard, answered yes this time.
@@ -260,7 +291,8 @@ TEST_F(DBTest, SessionRemovedByTheServerOffersToReconnectAndIsShownAllTheSame)
 {
     ConnectToTestDatabase();
     TvqQuery *q = ExecQ();
-    ASSERT_ENGINE(Side->Exec(QStringLiteral("KILL CONNECTION %1").arg(DBObject()->Connection()->ConnectionID())));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("KILL CONNECTION %1").arg(DBObject()->Connection()->ConnectionID())));
     Responder.AnswerFor(TvqDialogKind::Check, true);
     q->RefreshData(QStringLiteral("SELECT 1 AS \"One\""));
     EXPECT_EQ(Told(TvqDialogKind::Check),
@@ -273,7 +305,8 @@ TEST_F(DBTest, SessionRemovedByTheServerOffersToReconnectAndIsShownAllTheSame)
     EXPECT_TRUE(Told(TvqDialogKind::Message).first().startsWith(QLatin1String("MariaDB Error #")));
 
     // Answered no, the program ends and the error is still shown.
-    ASSERT_ENGINE(Side->Exec(QStringLiteral("KILL CONNECTION %1").arg(DBObject()->Connection()->ConnectionID())));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("KILL CONNECTION %1").arg(DBObject()->Connection()->ConnectionID())));
     Responder.AnswerFor(TvqDialogKind::Check, false);
     q->RefreshData(QStringLiteral("SELECT 1 AS \"One\""));
     EXPECT_TRUE(AppExiting);
@@ -284,7 +317,8 @@ TEST_F(DBTest, SessionRemovedByTheServerOffersToReconnectAndIsShownAllTheSame)
 TEST_F(DBTest, OtherEngineErrorsReachTheStandardDisplay)
 {
     ConnectToTestDatabase();
-    EXPECT_FALSE(GuardedCall([] { DBObject()->Connection()->Query(QStringLiteral("SELECT * FROM \"NoSuchTable\"")); }));
+    EXPECT_FALSE(GuardedCall(
+        [] { DBObject()->Connection()->Query(QStringLiteral("SELECT * FROM \"NoSuchTable\"")); }));
     ASSERT_EQ(Told(TvqDialogKind::Message).size(), 1);
     EXPECT_TRUE(Told(TvqDialogKind::Message).first().contains(QLatin1String("NoSuchTable")));
     EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty());
@@ -296,14 +330,18 @@ TEST_F(DBTest, TheTenthRemoteTimeOutAsksWhetherToStayConnected)
     DBObject()->TimeoutErrors = 0;
     for (int i = 1; i <= 9; ++i)
         EXPECT_TRUE(DBObject()->Sess->NotifyRemoteTimeout()) << i;
-    EXPECT_EQ(Told(TvqDialogKind::TimedMessage).count(QStringLiteral("Sorry the database process is taking longer than expected")), 9);
+    EXPECT_EQ(Told(TvqDialogKind::TimedMessage)
+                  .count(QStringLiteral("Sorry the database process is taking longer than expected")),
+              9);
     EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty());
 
     Responder.AnswerFor(TvqDialogKind::Check, true).AnswerFor(TvqDialogKind::Check, false);
     EXPECT_TRUE(DBObject()->Sess->NotifyRemoteTimeout());
     EXPECT_TRUE(DBObject()->Sess->Connected());
     EXPECT_FALSE(DBObject()->Sess->NotifyRemoteTimeout()) << "every later time-out asks again";
-    EXPECT_EQ(Told(TvqDialogKind::Check).count(QStringLiteral("Database process is very slow. Stay Connected?")), 2);
+    EXPECT_EQ(
+        Told(TvqDialogKind::Check).count(QStringLiteral("Database process is very slow. Stay Connected?")),
+        2);
     EXPECT_FALSE(DBObject()->Sess->Connected()) << "no: the session gives up";
 }
 

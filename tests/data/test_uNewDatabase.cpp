@@ -29,16 +29,18 @@ class NewDatabaseTest : public TDBTest
     }
 
     // Every check of a file, each failing with its own text.
-    static void ExpectAllChecksPass(TEngineConnection &aConnection, const QString &aDatabase, const QString &aFile)
+    static void ExpectAllChecksPass(TEngineConnection &aConnection, const QString &aDatabase,
+                                    const QString &aFile)
     {
         TvqNewDatabase database(aConnection, aDatabase, SystemDBName);
         QList<TvqSchemaCheck> checks;
         ASSERT_ENGINE(checks = database.RunChecks(aFile));
         // Every check gives its one row.
-        EXPECT_EQ(checks.size(), TvqNewDatabase::ScriptFile(aFile).count(QLatin1String("AS \"what\""))) << aFile.toStdString();
+        EXPECT_EQ(checks.size(), TvqNewDatabase::ScriptFile(aFile).count(QLatin1String("AS \"what\"")))
+            << aFile.toStdString();
         for (const TvqSchemaCheck &c : checks)
-            EXPECT_TRUE(c.OK) << aFile.toStdString() << ": " << c.What.toStdString() << " (" << c.Detail.toStdString()
-                              << ")";
+            EXPECT_TRUE(c.OK) << aFile.toStdString() << ": " << c.What.toStdString() << " ("
+                              << c.Detail.toStdString() << ")";
     }
 
     int CreationsTold() const
@@ -58,22 +60,26 @@ TEST_F(NewDatabaseTest, FirstUseCreatesServerDatabasesAndTablesThatPassTheirChec
     QByteArray templ = "/tmp/halden-first-XXXXXX";
     ASSERT_TRUE(mkdtemp(templ.data()));
     const QString folder = QString::fromLocal8Bit(templ) + QStringLiteral("/Database");
-    QSettings(QStringLiteral("Brevan"), QStringLiteral("Halden")).setValue(QStringLiteral("DatabasePath"), folder);
+    QSettings(QStringLiteral("Brevan"), QStringLiteral("Halden"))
+        .setValue(QStringLiteral("DatabasePath"), folder);
 
     DBObject()->Connect(QString());
     ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
-    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty()) << "a local database is made without asking";
+    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).isEmpty())
+        << "a local database is made without asking";
     EXPECT_EQ(DBObject()->DatabaseName(), QStringLiteral("Data"));
     EXPECT_EQ(DBObject()->ConnectionDetails(), folder);
     EXPECT_TRUE(QFileInfo(TLocalServer::PathsFor(folder).DataDir).isDir());
     EXPECT_EQ(CreationsTold(), 1);
-    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
+        << Told(TvqDialogKind::Message).join(u'\n').toStdString();
     EXPECT_FALSE(Trace.join(u'\n').contains(Password)) << "the password is never traced";
 
     TEngineConnection *c = DBObject()->Connection();
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(TvqNewDatabase(*c, QStringLiteral("Data"), SystemDBName).MissingObjects().isEmpty());
-    EXPECT_FALSE(DBObject()->TableFields(QStringLiteral("BusinessObjects")).isEmpty()) << "the column cache is filled";
+    EXPECT_FALSE(DBObject()->TableFields(QStringLiteral("BusinessObjects")).isEmpty())
+        << "the column cache is filled";
     ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks.sql"));
     ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks-write.sql"));
 
@@ -106,8 +112,11 @@ TEST_F(NewDatabaseTest, RemoteDatabaseIsChangedOnlyAfterTheUserAgreed)
     connect();
     ASSERT_TRUE(DBObject()->Connected());
     ASSERT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 1);
-    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check).first().Text.contains(QLatin1String("lacks the framework's tables")));
-    EXPECT_FALSE(TvqNewDatabase(*side, name, SystemDBName).MissingObjects().isEmpty()) << "declined: nothing made";
+    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Check)
+                    .first()
+                    .Text.contains(QLatin1String("lacks the framework's tables")));
+    EXPECT_FALSE(TvqNewDatabase(*side, name, SystemDBName).MissingObjects().isEmpty())
+        << "declined: nothing made";
 
     Responder.AnswerFor(TvqDialogKind::Check, true);
     connect();

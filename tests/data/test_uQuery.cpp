@@ -19,10 +19,12 @@ class QueryTest : public TDBTest
         TDBTest::SetUp();
         ConnectToTestDatabase();
         auto side = SideConnection();
-        side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"QPeople\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40), "
-                                  "\"Notes\" VARCHAR(200))"));
-        side->Exec(QStringLiteral("INSERT INTO \"QPeople\" VALUES (5, 'Smith', 'a,b'), (7, 'O''Brien', 'say \"hi\"'), "
-                                  "(9, 'Jones', CONCAT('line1', CHAR(10), 'line2'))"));
+        side->Exec(QStringLiteral(
+            "CREATE OR REPLACE TABLE \"QPeople\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40), "
+            "\"Notes\" VARCHAR(200))"));
+        side->Exec(QStringLiteral(
+            "INSERT INTO \"QPeople\" VALUES (5, 'Smith', 'a,b'), (7, 'O''Brien', 'say \"hi\"'), "
+            "(9, 'Jones', CONCAT('line1', CHAR(10), 'line2'))"));
         StatementLogHook() = [this](const QString &aEntry) { Statements << aEntry; };
     }
     void TearDown() override
@@ -41,9 +43,11 @@ TEST_F(QueryTest, RefreshDataOpensTheTextAndLogsTheStatement)
     Q.RefreshData(QStringLiteral("SELECT \"ID\", \"Name\" FROM \"QPeople\"\rORDER BY \"ID\""));
     ASSERT_TRUE(Q.DataPresent());
     EXPECT_EQ(Q.RecordCount(), 3);
-    EXPECT_EQ(Q.ReplaceParamsSQLStr, QStringLiteral("SELECT \"ID\", \"Name\" FROM \"QPeople\"\rORDER BY \"ID\""));
-    EXPECT_EQ(Statements, QStringList{QStringLiteral(
-                              "<b>TvqQuery</b><br>SELECT \"ID\", \"Name\" FROM \"QPeople\"<br>ORDER BY \"ID\"<br>")});
+    EXPECT_EQ(Q.ReplaceParamsSQLStr,
+              QStringLiteral("SELECT \"ID\", \"Name\" FROM \"QPeople\"\rORDER BY \"ID\""));
+    EXPECT_EQ(Statements,
+              QStringList{QStringLiteral(
+                  "<b>TvqQuery</b><br>SELECT \"ID\", \"Name\" FROM \"QPeople\"<br>ORDER BY \"ID\"<br>")});
     EXPECT_FALSE(Q.CanModify()) << "a plain query's rows are a copy";
     TvqSensitiveQuery live;
     live.RefreshData(QStringLiteral("SELECT * FROM \"QPeople\""));
@@ -115,22 +119,43 @@ TEST(FormatSQLTest, FillsOnlyThePlaceholdersThatHaveArguments)
 {
     const QList<TFormatCase> cases = {
         {"an ID", QStringLiteral("WHERE ID = %d"), {12}, QStringLiteral("WHERE ID = 12")},
-        {"a LIKE pattern stays", QStringLiteral("Name LIKE '%abc%' AND ID = %d"), {3},
+        {"a LIKE pattern stays",
+         QStringLiteral("Name LIKE '%abc%' AND ID = %d"),
+         {3},
          QStringLiteral("Name LIKE '%abc%' AND ID = 3")},
-        {"a pattern that looks like %s stays", QStringLiteral("Notes LIKE '%smith%' AND Name = '%s'"),
-         {QStringLiteral("Jo")}, QStringLiteral("Notes LIKE '%smith%' AND Name = 'Jo'")},
-        {"a value in quotes has its quote doubled", QStringLiteral("Name = '%s'"), {QStringLiteral("O'Brien")},
+        {"a pattern that looks like %s stays",
+         QStringLiteral("Notes LIKE '%smith%' AND Name = '%s'"),
+         {QStringLiteral("Jo")},
+         QStringLiteral("Notes LIKE '%smith%' AND Name = 'Jo'")},
+        {"a value in quotes has its quote doubled",
+         QStringLiteral("Name = '%s'"),
+         {QStringLiteral("O'Brien")},
          QStringLiteral("Name = 'O''Brien'")},
-        {"and its backslash escaped", QStringLiteral("Name = '%s'"), {QStringLiteral("a\\' OR 1=1 -- ")},
+        {"and its backslash escaped",
+         QStringLiteral("Name = '%s'"),
+         {QStringLiteral("a\\' OR 1=1 -- ")},
          QStringLiteral("Name = 'a\\\\'' OR 1=1 -- '")},
-        {"a name in double quotes", QStringLiteral("FROM \"%s\""), {QStringLiteral("We\"ird")},
+        {"a name in double quotes",
+         QStringLiteral("FROM \"%s\""),
+         {QStringLiteral("We\"ird")},
          QStringLiteral("FROM \"We\"\"ird\"")},
-        {"%% is a percent sign", QStringLiteral("LIKE '%%%s%%'"), {QStringLiteral("x")}, QStringLiteral("LIKE '%x%'")},
+        {"%% is a percent sign",
+         QStringLiteral("LIKE '%%%s%%'"),
+         {QStringLiteral("x")},
+         QStringLiteral("LIKE '%x%'")},
         {"no argument left", QStringLiteral("%d AND %d"), {1}, QStringLiteral("1 AND %d")},
-        {"a lone percent", QStringLiteral("SELECT '50% off', %d"), {2}, QStringLiteral("SELECT '50% off', 2")},
-        {"indexes", QStringLiteral("%1:s %0:s"), {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b a")},
+        {"a lone percent",
+         QStringLiteral("SELECT '50% off', %d"),
+         {2},
+         QStringLiteral("SELECT '50% off', 2")},
+        {"indexes",
+         QStringLiteral("%1:s %0:s"),
+         {QStringLiteral("a"), QStringLiteral("b")},
+         QStringLiteral("b a")},
         {"widths", QStringLiteral("%3d|%-4s|"), {7, QStringLiteral("ab")}, QStringLiteral("  7|ab  |")},
-        {"a number that is no number stays", QStringLiteral("ID = %d"), {QStringLiteral("abc")},
+        {"a number that is no number stays",
+         QStringLiteral("ID = %d"),
+         {QStringLiteral("abc")},
          QStringLiteral("ID = %d")},
     };
     for (const TFormatCase &c : cases)
@@ -139,7 +164,8 @@ TEST(FormatSQLTest, FillsOnlyThePlaceholdersThatHaveArguments)
 
 TEST(ReplaceBOTextTest, FillsTheIDAndTheBOPlaceholders)
 {
-    const QString two = QStringLiteral("A = [BO People] AND B = [bo organisations] AND C = [BO Organisations]");
+    const QString two =
+        QStringLiteral("A = [BO People] AND B = [bo organisations] AND C = [BO Organisations]");
     EXPECT_EQ(TvqQuery::ReplaceBOText(QStringLiteral("ID = %d OR [BO People]"), 0, QString()),
               QStringLiteral("ID = %d OR [BO People]"));
     EXPECT_EQ(TvqQuery::ReplaceBOText(two, 12, QString()),
@@ -154,11 +180,13 @@ TEST(ReplaceBOTextTest, FillsTheIDAndTheBOPlaceholders)
 
 TEST_F(QueryTest, StoredTextWithALikePatternRunsWithItsArguments)
 {
-    Q.RefreshData(QStringLiteral("SELECT \"ID\" FROM \"QPeople\" WHERE \"Name\" LIKE '%mit%' AND \"ID\" > %d"), {1});
+    Q.RefreshData(
+        QStringLiteral("SELECT \"ID\" FROM \"QPeople\" WHERE \"Name\" LIKE '%mit%' AND \"ID\" > %d"), {1});
     ASSERT_TRUE(Q.DataPresent()) << LoggedErrors.join(u'\n').toStdString();
     EXPECT_EQ(Q.IDsAsCommaList(), QStringLiteral("5"));
-    Q.RefreshDataRemovingBO(QStringLiteral("SELECT \"ID\" FROM \"QPeople\" WHERE \"Name\" LIKE '%o%' AND \"ID\" <> [BO QPeople]"),
-                            QStringLiteral("QPeople"), 9);
+    Q.RefreshDataRemovingBO(
+        QStringLiteral("SELECT \"ID\" FROM \"QPeople\" WHERE \"Name\" LIKE '%o%' AND \"ID\" <> [BO QPeople]"),
+        QStringLiteral("QPeople"), 9);
     ASSERT_TRUE(Q.DataPresent());
     EXPECT_EQ(Q.IDsAsCommaList(), QStringLiteral("7"));
     EXPECT_TRUE(LoggedErrors.isEmpty());
@@ -173,15 +201,15 @@ TEST_F(QueryTest, RowsBecomeCSVWithStandardQuoting)
 
     TStringList quoted;
     Q.DataToStringList(quoted, true, true);
-    EXPECT_EQ(quoted.ToStringList(),
-              (QStringList{QStringLiteral("\"ID\",\"Name\",\"Notes\""), QStringLiteral("\"5\",\"Smith\",\"a,b\""),
-                           QStringLiteral("\"7\",\"O'Brien\",\"say \"\"hi\"\"\""),
-                           QStringLiteral("\"9\",\"Jones\",\"line1\nline2\"")}));
+    EXPECT_EQ(quoted.ToStringList(), (QStringList{QStringLiteral("\"ID\",\"Name\",\"Notes\""),
+                                                  QStringLiteral("\"5\",\"Smith\",\"a,b\""),
+                                                  QStringLiteral("\"7\",\"O'Brien\",\"say \"\"hi\"\"\""),
+                                                  QStringLiteral("\"9\",\"Jones\",\"line1\nline2\"")}));
     TStringList plain;
     Q.DataToStringList(plain, false, false);
-    EXPECT_EQ(plain.ToStringList(), (QStringList{QStringLiteral("5,Smith,\"a,b\""),
-                                                 QStringLiteral("7,O'Brien,\"say \"\"hi\"\"\""),
-                                                 QStringLiteral("9,Jones,\"line1\nline2\"")}));
+    EXPECT_EQ(plain.ToStringList(),
+              (QStringList{QStringLiteral("5,Smith,\"a,b\""), QStringLiteral("7,O'Brien,\"say \"\"hi\"\"\""),
+                           QStringLiteral("9,Jones,\"line1\nline2\"")}));
     EXPECT_EQ(Q.RecNo(), before) << "the current row is kept";
 
     QTemporaryDir dir;
@@ -190,7 +218,8 @@ TEST_F(QueryTest, RowsBecomeCSVWithStandardQuoting)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              QStringLiteral("ID,Name,Notes\r\n5,Smith,\"a,b\"\r\n7,O'Brien,\"say \"\"hi\"\"\"\r\n9,Jones,\"line1\nline2\"\r\n"));
+              QStringLiteral("ID,Name,Notes\r\n5,Smith,\"a,b\"\r\n7,O'Brien,\"say "
+                             "\"\"hi\"\"\"\r\n9,Jones,\"line1\nline2\"\r\n"));
     EXPECT_FALSE(Q.SaveToCSVFile(dir.filePath(QStringLiteral("no/such/folder/x.csv")), true));
 }
 
@@ -237,19 +266,23 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
         {"words that are no SQL", QStringLiteral("this is not sql"), false},
         {"lower-case select the server accepts", QStringLiteral("select 1"), true},
         {"lower-case garbage", QStringLiteral("selec 1"), false},
-        {"a changing statement is only prepared", QStringLiteral("DELETE FROM \"QPeople\" WHERE \"ID\" = 5"), false},
+        {"a changing statement is only prepared", QStringLiteral("DELETE FROM \"QPeople\" WHERE \"ID\" = 5"),
+         false},
         {"a SELECT holding SET counts as changing", QStringLiteral("SELECT 'a SET b' AS \"X\""), false},
     };
     for (const TTestSQLCase &c : cases)
         EXPECT_EQ(Q.TestSQL(c.SQL, false), c.Result) << c.Name;
     auto side = SideConnection();
-    EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(), 3)
+    EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(),
+              3)
         << "nothing was changed";
 
     LoggedMessages.clear();
-    EXPECT_TRUE(Q.TestFrameworkSQL(1, QStringLiteral("Blank"), QStringLiteral("QPeople"), QStringLiteral("ViewScript"), QStringLiteral("  ")));
+    EXPECT_TRUE(Q.TestFrameworkSQL(1, QStringLiteral("Blank"), QStringLiteral("QPeople"),
+                                   QStringLiteral("ViewScript"), QStringLiteral("  ")));
     EXPECT_TRUE(LoggedMessages.isEmpty());
-    EXPECT_FALSE(Q.TestFrameworkSQL(1, QStringLiteral("Bad"), QStringLiteral("QPeople"), QStringLiteral("ViewScript"),
+    EXPECT_FALSE(Q.TestFrameworkSQL(1, QStringLiteral("Bad"), QStringLiteral("QPeople"),
+                                    QStringLiteral("ViewScript"),
                                     QStringLiteral("SELECT * FROM \"NoSuchTable\"")));
     EXPECT_TRUE(LoggedMessages.contains(QStringLiteral("Error: Error in ViewScript: \"Bad\"")));
 }
