@@ -27,7 +27,8 @@ TvqLabeledEdit::TvqLabeledEdit(QWidget *aParent, const QString &aCaption) : QLin
 void TvqLabeledEdit::PlaceWithLabel(int aLeft, int aTop, int aWidth, int aHeight, int aLabelWidth)
 {
     setGeometry(aLeft, aTop, aWidth, aHeight);
-    EditLabel->setGeometry(aLeft, aTop - 21, aLabelWidth, 18);
+    // A wider fallback face gets the width its text needs.
+    EditLabel->setGeometry(aLeft, aTop - 21, qMax(aLabelWidth, EditLabel->sizeHint().width()), 18);
 }
 
 TvqChangePasswordForm::TvqChangePasswordForm(QWidget *aOwner) : TvqBaseInputForm(aOwner, TDeferGUI{})

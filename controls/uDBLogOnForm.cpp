@@ -69,6 +69,9 @@ TvqDBLogOnForm::TvqDBLogOnForm(QWidget *aOwner, TvqDBObject *aDB)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetClientSize(550, 200);
     SetFormFont(QStringLiteral("Tahoma"), 12);
+    // Where Tahoma is missing the fallback face runs wider: the labels grow to their text.
+    for (QLabel *label : {lblUser, lblPassword})
+        label->resize(label->size().expandedTo(label->sizeHint()));
     m_centreOnScreen = true;
     setWindowTitle(QStringLiteral("Database logon for: ") + QGuiApplication::applicationDisplayName());
     LocalQ = std::make_unique<TEngineQuery>();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/uFrameworkDialogs.h"
+#include "platform/engine/Engine.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class TEngineConnection;
 class TvqDBLogOnForm;
 
 // Settings, key and installation files in a folder of the test's own; no database.
