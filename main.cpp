@@ -1,5 +1,6 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), then opens the main window; the program ends when it cannot connect.
+#include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
+    InstallLogOnForms();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
