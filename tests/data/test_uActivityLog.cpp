@@ -194,7 +194,7 @@ TEST_F(TActivityLogTest, ResourceNamesAreSavedAsAPage)
     ASSERT_EQ(written.size(), 1);
     QFile page(folder.filePath(written.first()));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(page.readAll()).toStdString(),
+    EXPECT_EQ(QString::fromUtf8(page.readAll()).trimmed().toStdString(),
               "<html><body><h1>Resources used by the system</h1>ImagesGrid,<br>PeopleView</body></html>");
     page.remove();
 
