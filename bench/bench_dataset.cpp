@@ -127,8 +127,8 @@ void BM_RawInserts(benchmark::State &state)
                 sql, sizeof sql,
                 "INSERT INTO Inserted (Name, Code, Qty, Big, Price, Ratio, Day, Stamp, Flag) VALUES "
                 "('%s', '%08d', %d, %lld, '%d.%02d', %.17g, '2024-03-%02d', '2024-03-%02d 10:%02d:00', %d)",
-                escaped, i % 1000, i % 500, i * 1000003LL, i % 100, i % 100, i / 7.0, 1 + i % 28, 1 + i % 28, i % 60,
-                i % 2);
+                escaped, i % 1000, i % 500, i * 1000003LL, i % 100, i % 100, i / 7.0, 1 + i % 28, 1 + i % 28,
+                i % 60, i % 2);
             RawQuery(sql, size_t(len));
         }
         RawQuery("COMMIT", 6);
@@ -147,9 +147,9 @@ void BM_DataSetInserts(benchmark::State &state)
         q.Open();
         TField *name = q.FieldByName(QStringLiteral("Name")), *code = q.FieldByName(QStringLiteral("Code")),
                *qty = q.FieldByName(QStringLiteral("Qty")), *big = q.FieldByName(QStringLiteral("Big")),
-               *price = q.FieldByName(QStringLiteral("Price")), *ratio = q.FieldByName(QStringLiteral("Ratio")),
-               *day = q.FieldByName(QStringLiteral("Day")), *stamp = q.FieldByName(QStringLiteral("Stamp")),
-               *flag = q.FieldByName(QStringLiteral("Flag"));
+               *price = q.FieldByName(QStringLiteral("Price")),
+               *ratio = q.FieldByName(QStringLiteral("Ratio")), *day = q.FieldByName(QStringLiteral("Day")),
+               *stamp = q.FieldByName(QStringLiteral("Stamp")), *flag = q.FieldByName(QStringLiteral("Flag"));
         state.ResumeTiming();
         Bench().Conn->Begin();
         for (int i = 1; i <= InsertRows; ++i) {
@@ -179,7 +179,7 @@ BENCHMARK(BM_DataSetInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Keeps the time per iteration of each benchmark for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -215,7 +215,8 @@ int main(int argc, char **argv)
         if (d == reporter.Times.end() || r == reporter.Times.end() || r->second <= 0)
             return;
         const double x = d->second / r->second;
-        std::printf("%-18s / %-14s = %.2fx (goal <= %.1fx) %s\n", dataset, raw, x, goal, x <= goal ? "met" : "MISSED");
+        std::printf("%-18s / %-14s = %.2fx (goal <= %.1fx) %s\n", dataset, raw, x, goal,
+                    x <= goal ? "met" : "MISSED");
     };
     ratio("BM_DataSetOpen", "BM_RawFetch", 1.5);
     ratio("BM_DataSetInserts", "BM_RawInserts", 1.2);

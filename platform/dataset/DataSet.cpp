@@ -27,11 +27,11 @@ TDataSet::~TDataSet()
 
 // ---- events -------------------------------------------------------------------------------
 
-#define HALDEN_EVENT(Hook, Member)                                                                                    \
-    void TDataSet::Hook()                                                                                            \
-    {                                                                                                                 \
-        if (Member)                                                                                                   \
-            Member(*this);                                                                                            \
+#define HALDEN_EVENT(Hook, Member)                                                                           \
+    void TDataSet::Hook()                                                                                    \
+    {                                                                                                        \
+        if (Member)                                                                                          \
+            Member(*this);                                                                                   \
     }
 HALDEN_EVENT(DoBeforeOpen, BeforeOpen)
 HALDEN_EVENT(DoAfterOpen, AfterOpen)
@@ -78,9 +78,10 @@ void TDataSet::DoOnDeleteError(const Exception &error, TDataAction &action)
 void TDataSet::CheckActive() const
 {
     if (!Active())
-        throw EDatabaseError(objectName().isEmpty() ? QStringLiteral("Cannot perform this operation on a closed dataset")
-                                                    : QStringLiteral("%1: Cannot perform this operation on a closed dataset")
-                                                          .arg(objectName()));
+        throw EDatabaseError(
+            objectName().isEmpty()
+                ? QStringLiteral("Cannot perform this operation on a closed dataset")
+                : QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
 }
 
 void TDataSet::CheckCanModify() const
@@ -120,7 +121,8 @@ const QVector<QVariant> *TDataSet::CurrentRecord() const
 
 const QVector<QVariant> *TDataSet::OldValues() const
 {
-    return m_state == dsEdit || (m_state == dsCalcFields && m_calcSavedState == dsEdit) ? CurrentRecord() : nullptr;
+    return m_state == dsEdit || (m_state == dsCalcFields && m_calcSavedState == dsEdit) ? CurrentRecord()
+                                                                                        : nullptr;
 }
 
 bool TDataSet::FieldChanged(int index) const
@@ -332,9 +334,10 @@ void TDataSet::SetFieldValue(TField &field, const QVariant &value)
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
-        throw EDatabaseError(objectName().isEmpty()
-                                 ? QStringLiteral("Dataset not in edit or insert mode")
-                                 : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw EDatabaseError(
+            objectName().isEmpty()
+                ? QStringLiteral("Dataset not in edit or insert mode")
+                : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     if (field.ReadOnly())
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.DisplayLabel()));
     const int i = field.m_index;
@@ -579,7 +582,8 @@ TBookmark TDataSet::GetBookmark() const
 
 bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
 {
-    return Active() && !bookmark.IsNull() && bookmark.Generation == m_generation && View().contains(bookmark.Row);
+    return Active() && !bookmark.IsNull() && bookmark.Generation == m_generation &&
+           View().contains(bookmark.Row);
 }
 
 void TDataSet::GotoBookmark(const TBookmark &bookmark)
@@ -609,8 +613,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
         throw EDatabaseError(QStringLiteral("No field to search"));
     QVariantList values;
     if (fields.size() == 1)
-        values = keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1 ? keyValues.toList()
-                                                                                                : QVariantList{keyValues};
+        values = keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1
+                     ? keyValues.toList()
+                     : QVariantList{keyValues};
     else
         values = keyValues.toList();
     if (values.size() != fields.size())
@@ -852,9 +857,10 @@ void TDataSet::Post()
 {
     CheckActive();
     if (m_state != dsEdit && m_state != dsInsert)
-        throw EDatabaseError(objectName().isEmpty()
-                                 ? QStringLiteral("Dataset not in edit or insert mode")
-                                 : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw EDatabaseError(
+            objectName().isEmpty()
+                ? QStringLiteral("Dataset not in edit or insert mode")
+                : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     DataEvent(deUpdateRecord);
     PostRecord();
 }

@@ -14,24 +14,11 @@
 
 class TDataSource;
 
-enum TDataSetState
-{
-    dsInactive,
-    dsBrowse,
-    dsEdit,
-    dsInsert,
-    dsCalcFields
-};
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 
-enum TDataAction
-{
-    daFail,
-    daAbort,
-    daRetry
-};
+enum TDataAction { daFail, daAbort, daRetry };
 
-enum TDataEvent
-{
+enum TDataEvent {
     deFieldChange,
     deRecordChange,
     deDataSetChange,
@@ -42,11 +29,7 @@ enum TDataEvent
     deCheckBrowseMode
 };
 
-enum TLocateOption
-{
-    loCaseInsensitive = 1,
-    loPartialKey = 2
-};
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = int;
 
 // A place in the rows of one opening of a dataset; invalid after the dataset is closed or refreshed.
@@ -61,7 +44,7 @@ struct TBookmark
 class TDataSet : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
     using TDataSetErrorEvent = std::function<void(TDataSet &, const Exception &, TDataAction &)>;
 
@@ -146,7 +129,7 @@ public:
     void AttachDataSource(TDataSource *source);
     void DetachDataSource(TDataSource *source);
 
-protected:
+  protected:
     virtual void DoBeforeOpen();
     virtual void DoAfterOpen();
     virtual void DoBeforeClose();
@@ -206,7 +189,7 @@ protected:
     const QVector<QVariant> *CurrentRecord() const;
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
 
-private:
+  private:
     friend class TField;
 
     QVariant FieldValue(const TField &field) const;
@@ -244,9 +227,10 @@ private:
     int m_dataFieldCount = 0;
     bool m_layoutChanged = false;
 
-    QVector<QVector<QVariant>> m_records; // stored rows, never moved while open: a row's index is its bookmark
-    QVector<int> m_order;                 // live rows in dataset order
-    QVector<int> m_view;                  // the rows the filter accepts, in dataset order
+    QVector<QVector<QVariant>>
+        m_records;        // stored rows, never moved while open: a row's index is its bookmark
+    QVector<int> m_order; // live rows in dataset order
+    QVector<int> m_view;  // the rows the filter accepts, in dataset order
     bool m_filterActive = false;
     int m_current = -1; // position in View()
     qint64 m_generation = 0;

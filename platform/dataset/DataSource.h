@@ -14,7 +14,7 @@ class TDataLink;
 class TDataSource : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TDataSource(QObject *parent = nullptr);
     ~TDataSource() override;
 
@@ -35,7 +35,7 @@ public:
     std::function<void(TDataSource &, TField *)> OnDataChange;
     std::function<void(TDataSource &)> OnUpdateData;
 
-private:
+  private:
     friend class TDataSet;
     friend class TDataLink;
 
@@ -55,7 +55,7 @@ private:
 // Subclass per kind of control and override the notifications it needs.
 class TDataLink
 {
-public:
+  public:
     TDataLink() = default;
     TDataLink(const TDataLink &) = delete;
     TDataLink &operator=(const TDataLink &) = delete;
@@ -73,7 +73,7 @@ public:
     // Lets this link write its pending value back (UpdateData) without being told of its own change.
     void UpdateRecord();
 
-protected:
+  protected:
     virtual void ActiveChanged() {}
     virtual void DataSetChanged() {}
     virtual void DataSetScrolled(int distance) { DataSetChanged(); }
@@ -84,7 +84,7 @@ protected:
     virtual void EditingChanged() {}
     virtual void CheckBrowseMode() {}
 
-private:
+  private:
     friend class TDataSource;
 
     void DataEvent(TDataEvent event, TField *field, int info);

@@ -102,8 +102,9 @@ void TEngineQuery::SetSQL(const QString &sql)
 TEngineConnection &TEngineQuery::CheckConnection() const
 {
     if (!m_connection)
-        throw EDatabaseError(objectName().isEmpty() ? QStringLiteral("No database connection")
-                                                    : QStringLiteral("%1: No database connection").arg(objectName()));
+        throw EDatabaseError(objectName().isEmpty()
+                                 ? QStringLiteral("No database connection")
+                                 : QStringLiteral("%1: No database connection").arg(objectName()));
     return *m_connection;
 }
 
@@ -225,7 +226,8 @@ bool TEngineQuery::SameLayout(const QVector<TEngineColumn> &columns) const
         return false;
     for (int i = 0; i < columns.size(); ++i) {
         const TEngineColumn &a = columns[i], &b = m_columns[i];
-        if (a.Name != b.Name || a.Type != b.Type || a.OriginTable != b.OriginTable || a.OriginColumn != b.OriginColumn)
+        if (a.Name != b.Name || a.Type != b.Type || a.OriginTable != b.OriginTable ||
+            a.OriginColumn != b.OriginColumn)
             return false;
     }
     return true;
@@ -258,7 +260,9 @@ void TEngineQuery::InternalClose()
 QString TEngineQuery::QualifiedTable() const
 {
     const QString table = TEngineConnection::QuoteIdentifier(m_updateTable);
-    return m_updateDatabase.isEmpty() ? table : TEngineConnection::QuoteIdentifier(m_updateDatabase) + QLatin1Char('.') + table;
+    return m_updateDatabase.isEmpty()
+               ? table
+               : TEngineConnection::QuoteIdentifier(m_updateDatabase) + QLatin1Char('.') + table;
 }
 
 QString TEngineQuery::KeyCondition(const QVector<QVariant> &row) const
@@ -267,7 +271,8 @@ QString TEngineQuery::KeyCondition(const QVector<QVariant> &row) const
     QStringList parts;
     for (int i : m_keyIndexes) {
         if (row[i].isNull())
-            throw EDatabaseError(QStringLiteral("The record has no key value in '%1'").arg(Fields()[i]->FieldName()));
+            throw EDatabaseError(
+                QStringLiteral("The record has no key value in '%1'").arg(Fields()[i]->FieldName()));
         parts.append(TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn) + QStringLiteral(" = ") +
                      c.QuoteLiteral(row[i]));
     }
@@ -290,7 +295,8 @@ QString TEngineQuery::RowLockName(const QVector<QVariant> &row) const
     if (id.isNull())
         return QString();
     const TEngineConnection &c = CheckConnection();
-    return c.RowLockName(m_updateDatabase.isEmpty() ? c.Database() : m_updateDatabase, m_updateTable, id.toLongLong());
+    return c.RowLockName(m_updateDatabase.isEmpty() ? c.Database() : m_updateDatabase, m_updateTable,
+                         id.toLongLong());
 }
 
 bool TEngineQuery::TakeRowLock(const QVector<QVariant> &row)
@@ -324,9 +330,10 @@ void TEngineQuery::InternalEdit()
     if (!m_lockRows || m_updateTable.isEmpty())
         return;
     if (!TakeRowLock(*CurrentRecord()))
-        throw EEngineError(TEngineErrorClass::RowLocked,
-                           QStringLiteral("Cannot lock the row in the table \"%1\": another user is editing it")
-                               .arg(m_updateTable));
+        throw EEngineError(
+            TEngineErrorClass::RowLocked,
+            QStringLiteral("Cannot lock the row in the table \"%1\": another user is editing it")
+                .arg(m_updateTable));
 }
 
 void TEngineQuery::InternalCancel()
@@ -415,22 +422,24 @@ void TEngineQuery::PostUpdate()
     try {
         // The row as stored now must still be the row that was read, or another writer (one
         // that took no row lock) changed it meanwhile; FOR UPDATE holds it until the commit.
-        const TEngineResult current = c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") +
-                                              table + QStringLiteral(" WHERE ") + KeyCondition(old) +
-                                              QStringLiteral(" FOR UPDATE"));
+        const TEngineResult current =
+            c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") + table +
+                    QStringLiteral(" WHERE ") + KeyCondition(old) + QStringLiteral(" FOR UPDATE"));
         if (current.Rows.isEmpty())
             throw EDatabaseError(QStringLiteral("The record has been deleted by another user."));
         const QVector<QVariant> &stored = current.Rows.first();
         for (int j = 0; j < m_tableColumns.size(); ++j)
             if (!SameValue(stored[j], old[m_tableColumns[j]]))
                 throw EDatabaseError(
-                    QStringLiteral("The record has been changed by another user (field '%1'). Refresh it and enter "
-                                   "the changes again.")
+                    QStringLiteral(
+                        "The record has been changed by another user (field '%1'). Refresh it and enter "
+                        "the changes again.")
                         .arg(Fields()[m_tableColumns[j]]->DisplayLabel()));
         m_rowsAffected = c.Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments +
                                 QStringLiteral(" WHERE ") + KeyCondition(old));
-        const TEngineResult reread = c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") +
-                                             table + QStringLiteral(" WHERE ") + KeyCondition(values));
+        const TEngineResult reread =
+            c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") + table +
+                    QStringLiteral(" WHERE ") + KeyCondition(values));
         if (ownTransaction)
             c.Commit();
         if (!reread.Rows.isEmpty())
@@ -455,12 +464,13 @@ void TEngineQuery::InternalDelete()
     const QVector<QVariant> &row = *CurrentRecord();
     // A row another user is editing is not deleted under them.
     if (m_lockRows && !TakeRowLock(row))
-        throw EEngineError(TEngineErrorClass::RowLocked,
-                           QStringLiteral("Cannot lock the row in the table \"%1\": another user is editing it")
-                               .arg(m_updateTable));
+        throw EEngineError(
+            TEngineErrorClass::RowLocked,
+            QStringLiteral("Cannot lock the row in the table \"%1\": another user is editing it")
+                .arg(m_updateTable));
     try {
-        m_rowsAffected = c.Exec(QStringLiteral("DELETE FROM ") + QualifiedTable() + QStringLiteral(" WHERE ") +
-                                KeyCondition(row));
+        m_rowsAffected = c.Exec(QStringLiteral("DELETE FROM ") + QualifiedTable() +
+                                QStringLiteral(" WHERE ") + KeyCondition(row));
     } catch (...) {
         if (State() != dsEdit)
             ReleaseRowLock();

@@ -18,7 +18,7 @@ std::unique_ptr<TField> CreateEngineField(TDataSet *dataSet, const TEngineColumn
 class TEngineQuery : public TDataSet
 {
     Q_OBJECT
-public:
+  public:
     explicit TEngineQuery(QObject *parent = nullptr);
     ~TEngineQuery() override;
 
@@ -49,7 +49,7 @@ public:
     // The named lock held for the row being edited; '' when none.
     QString HeldRowLock() const { return m_heldLock; }
 
-protected:
+  protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalEdit() override;
@@ -59,7 +59,7 @@ protected:
     void InternalRefresh() override;
     QList<TField *> KeyFields() const override;
 
-private:
+  private:
     TEngineConnection &CheckConnection() const;
     TEngineResult Run() const;
     void DefineFields(const QVector<TEngineColumn> &columns);
@@ -87,7 +87,7 @@ private:
     QList<int> m_keyIndexes;   // fields of the key
     QList<int> m_tableColumns; // fields stored in the update table (written and read back)
     QString m_heldLock;
-    QString m_readBackList;        // the table's columns as the SELECT / RETURNING list
-    QVector<int> m_insertColumns;  // the columns of the last INSERT, whose head is kept
+    QString m_readBackList;       // the table's columns as the SELECT / RETURNING list
+    QVector<int> m_insertColumns; // the columns of the last INSERT, whose head is kept
     QString m_insertHead;
 };

@@ -10,8 +10,8 @@ namespace {
 
 [[noreturn]] void ConvertFail(const QVariant &value, const char *what)
 {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(VariantToFieldText(value, ftUnknown),
-                                                                     QLatin1String(what)));
+    throw EConvertError(QStringLiteral("'%1' is not a valid %2")
+                            .arg(VariantToFieldText(value, ftUnknown), QLatin1String(what)));
 }
 
 qint64 ToInteger(const QVariant &value, qint64 low, qint64 high)
@@ -111,7 +111,8 @@ QString DecimalText(const QVariant &value)
         return std::fabs(d) < 1e15 ? QString::number(d, 'g', 15) : QString::number(d, 'f', 0);
     }
     default: {
-        static const QRegularExpression decimal(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+        static const QRegularExpression decimal(
+            QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
         const QString s = value.toString().trimmed();
         if (!decimal.match(s).hasMatch())
             ConvertFail(value, "decimal value");
@@ -235,7 +236,8 @@ QVariant ConvertToFieldType(const QVariant &value, TFieldType type)
     case ftAutoInc:
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong)
             return value;
-        return qlonglong(ToInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+        return qlonglong(
+            ToInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     case ftFloat:
     case ftCurrency:
         if (value.typeId() == QMetaType::Double)
@@ -298,8 +300,8 @@ QString VariantToFieldText(const QVariant &value, TFieldType type)
 
 QString FieldTypeName(TFieldType type)
 {
-    static const char *const names[] = {"Unknown", "String",   "FixedChar", "Memo",    "Smallint", "Integer",
-                                        "Largeint", "AutoInc", "Float",     "Currency", "BCD",     "Boolean",
+    static const char *const names[] = {"Unknown",  "String",  "FixedChar", "Memo",     "Smallint", "Integer",
+                                        "Largeint", "AutoInc", "Float",     "Currency", "BCD",      "Boolean",
                                         "Date",     "Time",    "DateTime",  "Blob",     "Bytes"};
     const int i = int(type);
     return i >= 0 && i < int(std::size(names)) ? QLatin1String(names[i]) : QStringLiteral("Unknown");

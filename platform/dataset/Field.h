@@ -14,8 +14,7 @@
 
 class TDataSet;
 
-enum TFieldType
-{
+enum TFieldType {
     ftUnknown,
     ftString,
     ftFixedChar,
@@ -35,16 +34,12 @@ enum TFieldType
     ftBytes
 };
 
-enum TFieldKind
-{
-    fkData,
-    fkCalculated
-};
+enum TFieldKind { fkData, fkCalculated };
 
 // The dataset layer's own errors (state, missing field or parameter, bad value for a field).
 class EDatabaseError : public Exception
 {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -58,7 +53,7 @@ QString FieldTypeName(TFieldType type);
 
 class TField
 {
-public:
+  public:
     using TFieldNotifyEvent = std::function<void(TField &)>;
 
     TField(TDataSet *dataSet, const QString &fieldName, TFieldType dataType, int size = 0);
@@ -134,7 +129,7 @@ public:
     TFieldNotifyEvent OnChange;
     TFieldNotifyEvent OnValidate;
 
-private:
+  private:
     friend class TFields;
     friend class TDataSet;
 
@@ -161,7 +156,7 @@ private:
 // The fields of one dataset, in result order, found by name without regard to case.
 class TFields
 {
-public:
+  public:
     explicit TFields(TDataSet *dataSet) : m_dataSet(dataSet) {}
 
     int Count() const { return int(m_fields.size()); }
@@ -181,7 +176,7 @@ public:
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
-private:
+  private:
     void Reindex();
 
     TDataSet *m_dataSet;

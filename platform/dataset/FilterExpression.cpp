@@ -4,28 +4,14 @@
 
 namespace {
 
-enum class TTri
-{
-    False,
-    True,
-    Unknown
-};
+enum class TTri { False, True, Unknown };
 
 TTri Not(TTri v)
 {
     return v == TTri::Unknown ? v : (v == TTri::True ? TTri::False : TTri::True);
 }
 
-enum class TTokenKind
-{
-    End,
-    Name,
-    String,
-    Number,
-    Op,
-    LParen,
-    RParen
-};
+enum class TTokenKind { End, Name, String, Number, Op, LParen, RParen };
 
 struct TToken
 {
@@ -100,8 +86,8 @@ QList<TToken> Tokenize(const QString &text)
             t.Pos = -1 - t.Pos; // quoted: never a keyword
             i = end + 1;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && text[i + 1].isDigit()) ||
-                   (c == QLatin1Char('-') && i + 1 < n && (text[i + 1].isDigit() || text[i + 1] == QLatin1Char('.')) &&
-                    !FollowsOperand(tokens))) {
+                   (c == QLatin1Char('-') && i + 1 < n &&
+                    (text[i + 1].isDigit() || text[i + 1] == QLatin1Char('.')) && !FollowsOperand(tokens))) {
             int j = i + 1;
             while (j < n && (text[j].isDigit() || text[j] == QLatin1Char('.')))
                 ++j;
@@ -120,7 +106,8 @@ QList<TToken> Tokenize(const QString &text)
             i = j;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             int j = i + 1;
-            while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('.')))
+            while (j < n &&
+                   (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('.')))
                 ++j;
             t.Kind = TTokenKind::Name;
             t.Text = text.mid(i, j - i);
@@ -131,7 +118,8 @@ QList<TToken> Tokenize(const QString &text)
         } else if (c == QLatin1Char(')')) {
             t.Kind = TTokenKind::RParen;
             ++i;
-        } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('=') || c == QLatin1Char('!')) {
+        } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('=') ||
+                   c == QLatin1Char('!')) {
             QString op(c);
             if (i + 1 < n) {
                 const QChar d = text[i + 1];
@@ -225,18 +213,7 @@ QRegularExpression LikeRegex(const QString &pattern)
 
 struct TFilterExpression::TNode
 {
-    enum TKind
-    {
-        Or,
-        And,
-        NotOp,
-        Compare,
-        Like,
-        IsNull,
-        Truth,
-        Field,
-        Literal
-    } Kind;
+    enum TKind { Or, And, NotOp, Compare, Like, IsNull, Truth, Field, Literal } Kind;
     std::unique_ptr<TNode> Left, Right;
     QString Op;
     bool Negated = false;
@@ -312,8 +289,9 @@ struct TFilterExpression::TNode
             if (a.isNull() || b.isNull())
                 return TTri::Unknown;
             const QString text = VariantToFieldText(a, Left->Type);
-            const bool match = Right->Kind == Literal ? Pattern.match(text).hasMatch()
-                                                      : LikeRegex(VariantToFieldText(b, Right->Type)).match(text).hasMatch();
+            const bool match = Right->Kind == Literal
+                                   ? Pattern.match(text).hasMatch()
+                                   : LikeRegex(VariantToFieldText(b, Right->Type)).match(text).hasMatch();
             return (match != Negated) ? TTri::True : TTri::False;
         }
         case Field:
@@ -328,7 +306,7 @@ namespace {
 
 class TParser
 {
-public:
+  public:
     TParser(const QList<TToken> &tokens, const TFilterExpression::TFieldResolver &resolve)
         : m_tokens(tokens), m_resolve(resolve)
     {
@@ -341,11 +319,12 @@ public:
     {
         TNodePtr node = ParseOr();
         if (Peek().Kind != TTokenKind::End)
-            Fail(QStringLiteral("unexpected '%1' at position %2").arg(Describe(Peek())).arg(Position(Peek())));
+            Fail(
+                QStringLiteral("unexpected '%1' at position %2").arg(Describe(Peek())).arg(Position(Peek())));
         return node;
     }
 
-private:
+  private:
     const TToken &Peek() const { return m_tokens[m_pos]; }
     const TToken &Take() { return m_tokens[m_pos++]; }
     static int Position(const TToken &t) { return (t.Pos < 0 ? -1 - t.Pos : t.Pos) + 1; }
@@ -360,7 +339,8 @@ private:
 
     bool IsKeyword(const TToken &t, const char *word) const
     {
-        return t.Kind == TTokenKind::Name && t.Pos >= 0 && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return t.Kind == TTokenKind::Name && t.Pos >= 0 &&
+               t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
     bool AcceptKeyword(const char *word)
     {
@@ -513,8 +493,8 @@ private:
     {
         TNode *field = a.Kind == TNode::Field ? &a : (b.Kind == TNode::Field ? &b : nullptr);
         TNode *literal = a.Kind == TNode::Literal ? &a : (b.Kind == TNode::Literal ? &b : nullptr);
-        if (!field || !literal || literal->Value.isNull() || IsTextType(field->Type) || field->Type == ftBlob ||
-            field->Type == ftBytes)
+        if (!field || !literal || literal->Value.isNull() || IsTextType(field->Type) ||
+            field->Type == ftBlob || field->Type == ftBytes)
             return;
         try {
             literal->Value = ConvertToFieldType(literal->Value, field->Type);
@@ -534,7 +514,8 @@ private:
 
 TFilterExpression::~TFilterExpression() = default;
 
-std::unique_ptr<TFilterExpression> TFilterExpression::Parse(const QString &text, const TFieldResolver &resolve)
+std::unique_ptr<TFilterExpression> TFilterExpression::Parse(const QString &text,
+                                                            const TFieldResolver &resolve)
 {
     const QList<TToken> tokens = Tokenize(text);
     std::unique_ptr<TFilterExpression> expr(new TFilterExpression);

@@ -12,7 +12,7 @@
 
 class TFilterExpression
 {
-public:
+  public:
     // Finds a field by name: its position in the row and its type; false when there is none.
     using TFieldResolver = std::function<bool(const QString &name, int &index, TFieldType &type)>;
 
@@ -24,7 +24,7 @@ public:
 
     bool Evaluate(const QVector<QVariant> &row) const;
 
-private:
+  private:
     TFilterExpression() = default;
     std::unique_ptr<TNode> m_root;
 };

@@ -26,7 +26,7 @@ void ReportCurrentException();
 class TGuardedApplication : public QApplication
 {
     Q_OBJECT
-public:
+  public:
     TGuardedApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

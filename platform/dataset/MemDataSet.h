@@ -18,7 +18,7 @@ struct TFieldDef
 class TMemDataSet : public TDataSet
 {
     Q_OBJECT
-public:
+  public:
     explicit TMemDataSet(QObject *parent = nullptr);
 
     QList<TFieldDef> FieldDefs() const { return m_fieldDefs; }
@@ -34,10 +34,10 @@ public:
     // Removes every row; the dataset stays open.
     void EmptyDataSet();
 
-protected:
+  protected:
     void InternalOpen() override;
 
-private:
+  private:
     QList<TFieldDef> m_fieldDefs;
     QVector<TEngineColumn> m_pendingColumns;
     QList<const TField *> m_pendingFields;

@@ -12,19 +12,15 @@
 #include <memory>
 #include <vector>
 
-enum TParamType
-{
-    ptUnknown,
-    ptInput,
-    ptOutput,
-    ptInputOutput,
-    ptResult
-};
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
 class TParam
 {
-public:
-    explicit TParam(const QString &name, TParamType paramType = ptInput) : m_name(name), m_paramType(paramType) {}
+  public:
+    explicit TParam(const QString &name, TParamType paramType = ptInput)
+        : m_name(name), m_paramType(paramType)
+    {
+    }
 
     QString Name() const { return m_name; }
     TParamType ParamType() const { return m_paramType; }
@@ -63,7 +59,7 @@ public:
     void SetAsTime(const QTime &v) { Set(v.isValid() ? QVariant(v) : QVariant(), ftTime); }
     void SetAsBlob(const QByteArray &v) { Set(v, ftBlob); }
 
-private:
+  private:
     void Set(const QVariant &v, TFieldType t)
     {
         m_value = v;
@@ -78,7 +74,7 @@ private:
 
 class TParams
 {
-public:
+  public:
     int Count() const { return int(m_params.size()); }
     TParam *Items(int index) const;
     TParam *operator[](int index) const { return Items(index); }
@@ -100,6 +96,6 @@ public:
     auto begin() const { return m_params.begin(); }
     auto end() const { return m_params.end(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TParam>> m_params;
 };

@@ -20,16 +20,18 @@ extern const char *const PeopleSchema;
 // Logs what the query does between the events: "lock", "write", "release", "delete".
 class TRecordingQuery : public TEngineQuery
 {
-public:
-    explicit TRecordingQuery(QStringList &log, QObject *parent = nullptr) : TEngineQuery(parent), m_log(log) {}
+  public:
+    explicit TRecordingQuery(QStringList &log, QObject *parent = nullptr) : TEngineQuery(parent), m_log(log)
+    {
+    }
 
-protected:
+  protected:
     void InternalEdit() override;
     void InternalPost() override;
     void InternalCancel() override;
     void InternalDelete() override;
 
-private:
+  private:
     QStringList &m_log;
 };
 
@@ -38,14 +40,17 @@ void RecordEvents(TDataSet &dataSet, QStringList &log);
 
 class TRecordingLink : public TDataLink
 {
-public:
+  public:
     QStringList Log;
     std::function<void()> WriteBack; // what UpdateData does
 
-protected:
+  protected:
     void ActiveChanged() override { Log << QStringLiteral("ActiveChanged"); }
     void DataSetChanged() override { Log << QStringLiteral("DataSetChanged"); }
-    void DataSetScrolled(int distance) override { Log << QStringLiteral("DataSetScrolled(%1)").arg(distance); }
+    void DataSetScrolled(int distance) override
+    {
+        Log << QStringLiteral("DataSetScrolled(%1)").arg(distance);
+    }
     void LayoutChanged() override { Log << QStringLiteral("LayoutChanged"); }
     void RecordChanged(TField *field) override
     {
@@ -62,7 +67,7 @@ protected:
 
 class DataSetDb : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     // An open query on the main connection.
     std::unique_ptr<TEngineQuery> Open(const QString &sql);

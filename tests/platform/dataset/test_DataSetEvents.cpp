@@ -14,13 +14,13 @@ const QString NoPeopleSql = QStringLiteral("SELECT * FROM \"People\" WHERE \"ID\
 // Logs "UpdateData" into the same list as the events.
 class TWriteBackLink : public TDataLink
 {
-public:
+  public:
     explicit TWriteBackLink(QStringList &log) : m_log(log) {}
 
-protected:
+  protected:
     void UpdateData() override { m_log << QStringLiteral("UpdateData"); }
 
-private:
+  private:
     QStringList &m_log;
 };
 
@@ -41,65 +41,98 @@ void SetName(TEngineQuery &q, const QString &name)
 const QStringList InsertEvents{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"};
 
 const TOrderCase OrderCases[] = {
-    {"Open", PeopleSql, nullptr, [](TEngineQuery &q) { q.Open(); }, {"BeforeOpen", "AfterOpen", "AfterScroll"}},
+    {"Open",
+     PeopleSql,
+     nullptr,
+     [](TEngineQuery &q) { q.Open(); },
+     {"BeforeOpen", "AfterOpen", "AfterScroll"}},
     {"OpenEmptyResult", NoPeopleSql, nullptr, [](TEngineQuery &q) { q.Open(); }, {"BeforeOpen", "AfterOpen"}},
-    {"Close", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Close(); },
+    {"Close",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Close(); },
      {"BeforeClose", "AfterClose"}},
-    {"CloseWhileEditing", PeopleSql,
+    {"CloseWhileEditing",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Edit();
      },
-     [](TEngineQuery &q) { q.Close(); }, {"BeforeClose", "release", "AfterClose"}},
-    {"Insert", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Insert(); }, InsertEvents},
-    {"Append", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Append(); }, InsertEvents},
-    {"EditOnEmptyResultInserts", NoPeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Edit(); },
+     [](TEngineQuery &q) { q.Close(); },
+     {"BeforeClose", "release", "AfterClose"}},
+    {"Insert", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Insert(); },
      InsertEvents},
-    {"Edit", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Edit(); },
+    {"Append", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Append(); },
+     InsertEvents},
+    {"EditOnEmptyResultInserts", NoPeopleSql, [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Edit(); }, InsertEvents},
+    {"Edit",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Edit(); },
      {"BeforeEdit", "lock", "AfterEdit"}},
-    {"PostEdit", PeopleSql,
+    {"PostEdit",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Edit();
          SetName(q, QStringLiteral("Changed"));
      },
-     [](TEngineQuery &q) { q.Post(); }, {"UpdateData", "BeforePost", "write", "AfterPost"}},
-    {"PostInsert", PeopleSql,
+     [](TEngineQuery &q) { q.Post(); },
+     {"UpdateData", "BeforePost", "write", "AfterPost"}},
+    {"PostInsert",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Append();
          SetName(q, QStringLiteral("New"));
      },
-     [](TEngineQuery &q) { q.Post(); }, {"UpdateData", "BeforePost", "write", "AfterPost"}},
-    {"CancelEdit", PeopleSql,
+     [](TEngineQuery &q) { q.Post(); },
+     {"UpdateData", "BeforePost", "write", "AfterPost"}},
+    {"CancelEdit",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Edit();
      },
-     [](TEngineQuery &q) { q.Cancel(); }, {"BeforeCancel", "release", "AfterCancel"}},
-    {"CancelInsert", PeopleSql,
+     [](TEngineQuery &q) { q.Cancel(); },
+     {"BeforeCancel", "release", "AfterCancel"}},
+    {"CancelInsert",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Insert();
      },
-     [](TEngineQuery &q) { q.Cancel(); }, {"BeforeCancel", "release", "AfterCancel"}},
-    {"DeleteWhileInsertingCancels", PeopleSql,
+     [](TEngineQuery &q) { q.Cancel(); },
+     {"BeforeCancel", "release", "AfterCancel"}},
+    {"DeleteWhileInsertingCancels",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Insert();
      },
-     [](TEngineQuery &q) { q.Delete(); }, {"BeforeCancel", "release", "AfterCancel"}},
-    {"Delete", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Delete(); },
+     [](TEngineQuery &q) { q.Delete(); },
+     {"BeforeCancel", "release", "AfterCancel"}},
+    {"Delete",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Delete(); },
      {"BeforeDelete", "BeforeScroll", "delete", "AfterDelete", "AfterScroll"}},
-    {"Next", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Next(); },
+    {"Next",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Next(); },
      {"BeforeScroll", "AfterScroll"}},
-    {"NextPastTheEnd", PeopleSql,
+    {"NextPastTheEnd",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Last();
      },
-     [](TEngineQuery &q) { q.Next(); }, {"BeforeScroll"}},
-    {"ScrollPostsChangedRecord", PeopleSql,
+     [](TEngineQuery &q) { q.Next(); },
+     {"BeforeScroll"}},
+    {"ScrollPostsChangedRecord",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Edit();
@@ -107,16 +140,23 @@ const TOrderCase OrderCases[] = {
      },
      [](TEngineQuery &q) { q.Next(); },
      {"UpdateData", "BeforePost", "write", "AfterPost", "BeforeScroll", "AfterScroll"}},
-    {"ScrollCancelsUnchangedEdit", PeopleSql,
+    {"ScrollCancelsUnchangedEdit",
+     PeopleSql,
      [](TEngineQuery &q) {
          q.Open();
          q.Edit();
      },
      [](TEngineQuery &q) { q.Next(); },
      {"UpdateData", "BeforeCancel", "release", "AfterCancel", "BeforeScroll", "AfterScroll"}},
-    {"Locate", PeopleSql, [](TEngineQuery &q) { q.Open(); },
-     [](TEngineQuery &q) { q.Locate(QStringLiteral("Name"), QStringLiteral("Dag")); }, {"BeforeScroll", "AfterScroll"}},
-    {"Refresh", PeopleSql, [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { q.Refresh(); },
+    {"Locate",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Locate(QStringLiteral("Name"), QStringLiteral("Dag")); },
+     {"BeforeScroll", "AfterScroll"}},
+    {"Refresh",
+     PeopleSql,
+     [](TEngineQuery &q) { q.Open(); },
+     [](TEngineQuery &q) { q.Refresh(); },
      {"BeforeRefresh", "AfterRefresh"}},
 };
 
@@ -161,7 +201,8 @@ struct TRefusalCase
 
 QVariant NameOf(int id, TEngineConnection &c)
 {
-    const TEngineResult r = c.Query(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = %1").arg(id));
+    const TEngineResult r =
+        c.Query(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = %1").arg(id));
     return r.Rows.isEmpty() ? QVariant() : r.Rows.first().first();
 }
 
@@ -171,8 +212,8 @@ qint64 PeopleCount(TEngineConnection &c)
 }
 
 const TRefusalCase RefusalCases[] = {
-    {"BeforeOpen", &TDataSet::BeforeOpen, [](TEngineQuery &q) { q.Close(); }, [](TEngineQuery &q) { q.Open(); },
-     [](TEngineQuery &q) { EXPECT_FALSE(q.Active()); }},
+    {"BeforeOpen", &TDataSet::BeforeOpen, [](TEngineQuery &q) { q.Close(); },
+     [](TEngineQuery &q) { q.Open(); }, [](TEngineQuery &q) { EXPECT_FALSE(q.Active()); }},
     {"BeforeClose", &TDataSet::BeforeClose, nullptr, [](TEngineQuery &q) { q.Close(); },
      [](TEngineQuery &q) { EXPECT_EQ(q.State(), dsBrowse); }},
     {"BeforeEdit", &TDataSet::BeforeEdit, nullptr, [](TEngineQuery &q) { q.Edit(); },
@@ -225,7 +266,9 @@ const TRefusalCase RefusalCases[] = {
     {"BeforeScroll", &TDataSet::BeforeScroll, nullptr, [](TEngineQuery &q) { q.Next(); },
      [](TEngineQuery &q) { EXPECT_EQ(q.RecNo(), 1); }},
     {"BeforeRefresh", &TDataSet::BeforeRefresh,
-     [](TEngineQuery &q) { q.Connection()->Exec(QStringLiteral("INSERT INTO \"People\" (\"Name\") VALUES ('Late')")); },
+     [](TEngineQuery &q) {
+         q.Connection()->Exec(QStringLiteral("INSERT INTO \"People\" (\"Name\") VALUES ('Late')"));
+     },
      [](TEngineQuery &q) { q.Refresh(); }, [](TEngineQuery &q) { EXPECT_EQ(q.RecordCount(), 5); }},
 };
 
@@ -272,7 +315,8 @@ TEST_F(DataSetDb, BeforePostMayCancelAndAbortSoNothingIsWritten)
     EXPECT_THROW(q->Post(), EAbort);
     EXPECT_EQ(q->State(), dsBrowse);
     EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Anna"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(),
+              QStringLiteral("Anna"));
     EXPECT_TRUE(q->HeldRowLock().isEmpty());
 }
 

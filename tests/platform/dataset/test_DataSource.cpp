@@ -12,7 +12,7 @@ using TStep = std::function<void(TMemDataSet &)>;
 
 class Links : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
@@ -70,22 +70,33 @@ const TNotifyCase NotifyCases[] = {
     {"Refresh", nullptr, [](TMemDataSet &ds) { ds.Refresh(); }, {"DataSetChanged"}},
     {"Edit", nullptr, [](TMemDataSet &ds) { ds.Edit(); }, {"EditingChanged", "RecordChanged(*)"}},
     {"FieldChange", [](TMemDataSet &ds) { ds.Edit(); }, SetName, {"RecordChanged(Name)"}},
-    {"Post", [](TMemDataSet &ds) { ds.Edit(); SetName(ds); }, [](TMemDataSet &ds) { ds.Post(); },
+    {"Post",
+     [](TMemDataSet &ds) {
+         ds.Edit();
+         SetName(ds);
+     },
+     [](TMemDataSet &ds) { ds.Post(); },
      {"UpdateData", "EditingChanged", "DataSetChanged"}},
-    {"Cancel", [](TMemDataSet &ds) { ds.Edit(); }, [](TMemDataSet &ds) { ds.Cancel(); },
+    {"Cancel",
+     [](TMemDataSet &ds) { ds.Edit(); },
+     [](TMemDataSet &ds) { ds.Cancel(); },
      {"EditingChanged", "DataSetChanged"}},
     {"Insert", nullptr, [](TMemDataSet &ds) { ds.Insert(); }, {"EditingChanged", "DataSetChanged"}},
     {"Delete", nullptr, [](TMemDataSet &ds) { ds.Delete(); }, {"DataSetChanged"}},
     {"FieldHidden", nullptr, [](TMemDataSet &ds) { ds.Fields()[1]->SetVisible(false); }, {"LayoutChanged"}},
-    {"LabelChanged", nullptr, [](TMemDataSet &ds) { ds.Fields()[1]->SetDisplayLabel(QStringLiteral("N")); },
+    {"LabelChanged",
+     nullptr,
+     [](TMemDataSet &ds) { ds.Fields()[1]->SetDisplayLabel(QStringLiteral("N")); },
      {"LayoutChanged"}},
-    {"FilterChanged", nullptr,
+    {"FilterChanged",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.SetFilter(QStringLiteral("ID > 1"));
          ds.SetFiltered(true);
      },
      {"DataSetChanged"}},
-    {"DisabledScrollingIsToldOnceAtTheEnd", nullptr,
+    {"DisabledScrollingIsToldOnceAtTheEnd",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.DisableControls();
          ds.Next();
@@ -96,7 +107,8 @@ const TNotifyCase NotifyCases[] = {
          ds.EnableControls();
      },
      {"UpdateData", "DataSetChanged"}},
-    {"DisablingNests", nullptr,
+    {"DisablingNests",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.DisableControls();
          ds.DisableControls();
@@ -108,7 +120,8 @@ const TNotifyCase NotifyCases[] = {
          EXPECT_FALSE(ds.ControlsDisabled());
      },
      {"DataSetChanged"}},
-    {"ReopenedWhileDisabled", nullptr,
+    {"ReopenedWhileDisabled",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.DisableControls();
          ds.Close();
@@ -116,14 +129,16 @@ const TNotifyCase NotifyCases[] = {
          ds.EnableControls();
      },
      {"LayoutChanged"}}, // the columns may be new
-    {"ClosedWhileDisabled", nullptr,
+    {"ClosedWhileDisabled",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.DisableControls();
          ds.Close();
          ds.EnableControls();
      },
      {"ActiveChanged"}},
-    {"EditLeftOpenWhileDisabled", nullptr,
+    {"EditLeftOpenWhileDisabled",
+     nullptr,
      [](TMemDataSet &ds) {
          ds.DisableControls();
          ds.Edit();
@@ -139,7 +154,9 @@ TEST_F(Links, EditorsWriteBackBeforeThePost)
 {
     QString seenInBeforePost;
     Link.WriteBack = [&] { Ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("typed")); };
-    Ds.BeforePost = [&](TDataSet &ds) { seenInBeforePost = ds.FieldByName(QStringLiteral("Name"))->AsString(); };
+    Ds.BeforePost = [&](TDataSet &ds) {
+        seenInBeforePost = ds.FieldByName(QStringLiteral("Name"))->AsString();
+    };
     TRecordingLink other;
     other.SetDataSource(&Source);
     Ds.Edit();
@@ -148,7 +165,8 @@ TEST_F(Links, EditorsWriteBackBeforeThePost)
     Ds.Post();
     EXPECT_EQ(seenInBeforePost, QStringLiteral("typed"));
     EXPECT_EQ(Ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("typed"));
-    EXPECT_FALSE(Link.Log.contains(QStringLiteral("RecordChanged(Name)"))) << "not told of its own write-back";
+    EXPECT_FALSE(Link.Log.contains(QStringLiteral("RecordChanged(Name)")))
+        << "not told of its own write-back";
     EXPECT_TRUE(other.Log.contains(QStringLiteral("RecordChanged(Name)")));
 }
 

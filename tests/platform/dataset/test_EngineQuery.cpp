@@ -13,7 +13,7 @@ TField *F(TDataSet &ds, const char *name)
 
 class EngineQuery : public DataSetDb
 {
-protected:
+  protected:
     // The statements this session sent while body ran, from the server's general log.
     QStringList StatementsOf(const std::function<void()> &body)
     {
@@ -21,9 +21,10 @@ protected:
         Conn->Exec(QStringLiteral("SET GLOBAL log_output = 'TABLE', GLOBAL general_log = 1"));
         body();
         Conn->Exec(QStringLiteral("SET GLOBAL general_log = 0"));
-        const TEngineResult r = Conn->Query(QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id = "
-                                                           "%1 AND command_type = 'Query' ORDER BY event_time")
-                                                .arg(Conn->ConnectionID()));
+        const TEngineResult r =
+            Conn->Query(QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id = "
+                                       "%1 AND command_type = 'Query' ORDER BY event_time")
+                            .arg(Conn->ConnectionID()));
         QStringList statements;
         for (const auto &row : r.Rows)
             statements << QString::fromUtf8(row.first().toByteArray());
@@ -33,8 +34,9 @@ protected:
 
 TEST_F(EngineQuery, FieldsDescribeTheColumns)
 {
-    auto q = Open(QStringLiteral("SELECT \"ID\", name, \"Amount\", \"Active\", \"Born\", \"Twice\", \"Created\", "
-                                 "UPPER(\"City\") AS \"Up\" FROM \"People\" ORDER BY \"ID\""));
+    auto q =
+        Open(QStringLiteral("SELECT \"ID\", name, \"Amount\", \"Active\", \"Born\", \"Twice\", \"Created\", "
+                            "UPPER(\"City\") AS \"Up\" FROM \"People\" ORDER BY \"ID\""));
     EXPECT_EQ(q->FieldCount(), 8);
     EXPECT_EQ(F(*q, "ID")->DataType(), ftAutoInc);
     EXPECT_TRUE(F(*q, "ID")->IsPrimaryKey());
@@ -87,7 +89,8 @@ TEST_F(EngineQuery, UpdateWritesOnlyTheChangedFields)
     EXPECT_TRUE(updates.first().contains(QStringLiteral("\"Name\" = 'Anne'")));
     EXPECT_FALSE(updates.first().contains(QStringLiteral("\"City\"")));
     EXPECT_FALSE(updates.first().contains(QStringLiteral("\"Amount\"")));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(), QStringLiteral("Anne"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(),
+              QStringLiteral("Anne"));
 
     const QStringList none = StatementsOf([&] {
         q->Edit();
@@ -114,7 +117,8 @@ TEST_F(EngineQuery, InsertSendsOnlyAssignedFieldsSoDefaultsApply)
     EXPECT_EQ(q->LastInsertID(), 6);
     EXPECT_EQ(q->RecordCount(), 6);
     EXPECT_EQ(q->RecNo(), 6);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"City\" FROM \"People\" WHERE \"ID\" = 6")).toString(), QStringLiteral("Halden"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"City\" FROM \"People\" WHERE \"ID\" = 6")).toString(),
+              QStringLiteral("Halden"));
 }
 
 TEST_F(EngineQuery, KeyAssignedByATriggerIsReadBack)
@@ -267,8 +271,10 @@ TEST_P(Optimistic, PostSeesWhatAWriterWithoutLockDid)
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.Message))) << e.Message().toStdString();
         }
         EXPECT_EQ(q->State(), dsEdit);
-        EXPECT_NE(Scalar(QStringLiteral("SELECT COALESCE(MAX(\"Name\"), '') FROM \"People\" WHERE \"ID\" = 1")).toString(),
-                  QStringLiteral("Mine"));
+        EXPECT_NE(
+            Scalar(QStringLiteral("SELECT COALESCE(MAX(\"Name\"), '') FROM \"People\" WHERE \"ID\" = 1"))
+                .toString(),
+            QStringLiteral("Mine"));
     } else {
         ASSERT_ENGINE(q->Post());
         EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(),
@@ -277,8 +283,10 @@ TEST_P(Optimistic, PostSeesWhatAWriterWithoutLockDid)
 }
 
 const TConflictCase ConflictCases[] = {
-    {"ChangedColumnNotEdited", R"(UPDATE "People" SET "City" = 'Elsewhere' WHERE "ID" = 1)", "changed by another user"},
-    {"ChangedTheEditedColumn", R"(UPDATE "People" SET "Name" = 'Theirs' WHERE "ID" = 1)", "changed by another user"},
+    {"ChangedColumnNotEdited", R"(UPDATE "People" SET "City" = 'Elsewhere' WHERE "ID" = 1)",
+     "changed by another user"},
+    {"ChangedTheEditedColumn", R"(UPDATE "People" SET "Name" = 'Theirs' WHERE "ID" = 1)",
+     "changed by another user"},
     {"DeletedTheRow", R"(DELETE FROM "People" WHERE "ID" = 1)", "deleted by another user"},
     {"ChangedAnotherRow", R"(UPDATE "People" SET "City" = 'Elsewhere' WHERE "ID" = 2)", ""},
 };
@@ -358,7 +366,8 @@ const TLocateCase LocateCases[] = {
     {"CaseInsensitive", "Name", QStringLiteral("dag"), loCaseInsensitive, 4},
     {"PartialKey", "Name", QStringLiteral("Ce"), loPartialKey, 3},
     {"TwoFields", "City;Active", QVariantList{QStringLiteral("Oslo"), true}, 0, 1},
-    {"TwoFieldsSecondDecides", "City;Amount", QVariantList{QStringLiteral("Oslo"), QStringLiteral("99.99")}, 0, 3},
+    {"TwoFieldsSecondDecides", "City;Amount", QVariantList{QStringLiteral("Oslo"), QStringLiteral("99.99")},
+     0, 3},
     {"Null", "Amount", QVariant(), 0, 2},
     {"DateAsText", "Born", QStringLiteral("2001-12-31"), 0, 4},
     {"Missing", "Name", QStringLiteral("Nobody"), 0, 0},
@@ -374,7 +383,8 @@ TEST_F(EngineQuery, ParametersHaveOneValuePerName)
 {
     TEngineQuery q;
     q.SetConnection(Conn.get());
-    q.SetSQL(QStringLiteral("SELECT * FROM \"People\" WHERE \"City\" = :City OR \"Name\" = :City OR \"Name\" = :Name"));
+    q.SetSQL(QStringLiteral(
+        "SELECT * FROM \"People\" WHERE \"City\" = :City OR \"Name\" = :City OR \"Name\" = :Name"));
     ASSERT_EQ(q.Params().Names(), (QStringList{"City", "Name"}));
     q.ParamByName(QStringLiteral("city"))->SetAsString(QStringLiteral("Oslo"));
     q.ParamByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("O'Brien \"x\" ü"));

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SetAsString, ::testing::ValuesIn(SetCases),
 // A dataset with two rows (1 "Anna", 2 "Bjorn") in browse state.
 class FieldHandlers : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
@@ -234,7 +234,8 @@ TEST(CalculatedField, IsFilledPerRecordAndAfterAChange)
     TField *total = ds.AddCalculatedField(QStringLiteral("Total"), ftFloat);
     ds.OnCalcFields = [](TDataSet &d) {
         d.FieldByName(QStringLiteral("Total"))
-            ->SetAsFloat(d.FieldByName(QStringLiteral("Qty"))->AsInteger() * d.FieldByName(QStringLiteral("Price"))->AsFloat());
+            ->SetAsFloat(d.FieldByName(QStringLiteral("Qty"))->AsInteger() *
+                         d.FieldByName(QStringLiteral("Price"))->AsFloat());
     };
     ds.CreateDataSet();
     for (int i = 1; i <= 2; ++i) {

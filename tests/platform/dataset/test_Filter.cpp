@@ -5,7 +5,7 @@ namespace {
 
 class Filters : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         ASSERT_ENGINE(Db = CreateTestDatabase(QStringLiteral("filter")));
@@ -57,7 +57,8 @@ TEST_P(FilterExpressions, ShowTheMatchingRows)
 }
 
 // Anna Oslo 10.50 active 1980-01-02 qty 1; Bjorn Bergen NULL inactive 1975-06-30 qty 2;
-// Cecilie Oslo 99.99 active NULL qty 3; Dag Halden 0 active 2001-12-31 qty 4; Eva Tromsø -5.25 inactive 1990-07-15 qty 5.
+// Cecilie Oslo 99.99 active NULL qty 3; Dag Halden 0 active 2001-12-31 qty 4; Eva Tromsø -5.25 inactive
+// 1990-07-15 qty 5.
 const TFilterCase FilterCases[] = {
     {"Empty", "", {1, 2, 3, 4, 5}},
     {"Equal", "Name = 'Anna'", {1}},
@@ -110,19 +111,20 @@ TEST_P(BadFilter, IsRefusedAndThePreviousFilterStays)
         Q.SetFilter(QString::fromUtf8(GetParam().second));
         FAIL() << "accepted";
     } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Filter expression: "))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Filter expression: ")))
+            << e.Message().toStdString();
     }
     EXPECT_EQ(Q.Filter(), QStringLiteral("City = 'Oslo'"));
     EXPECT_EQ(VisibleIDs(), (QList<int>{1, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Expressions, BadFilter,
-                         ::testing::Values(std::pair{"UnexpectedEnd", "Name ="}, std::pair{"UnknownField", "Missing = 1"},
-                                           std::pair{"UnterminatedString", "Name = 'x"},
-                                           std::pair{"MissingParenthesis", "(Qty = 1"},
-                                           std::pair{"NotADate", "Born = 'someday'"},
-                                           std::pair{"TrailingWords", "Qty = 1 Qty"}, std::pair{"IsWithoutNull", "Qty IS 1"}),
-                         [](const auto &info) { return std::string(info.param.first); });
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, BadFilter,
+    ::testing::Values(std::pair{"UnexpectedEnd", "Name ="}, std::pair{"UnknownField", "Missing = 1"},
+                      std::pair{"UnterminatedString", "Name = 'x"},
+                      std::pair{"MissingParenthesis", "(Qty = 1"}, std::pair{"NotADate", "Born = 'someday'"},
+                      std::pair{"TrailingWords", "Qty = 1 Qty"}, std::pair{"IsWithoutNull", "Qty IS 1"}),
+    [](const auto &info) { return std::string(info.param.first); });
 
 TEST_F(Filters, SwitchingFilterKeepsAVisibleRow)
 {

@@ -21,7 +21,7 @@ struct TGuardCase
 
 class Guard : public ::testing::TestWithParam<TGuardCase>
 {
-protected:
+  protected:
     void TearDown() override
     {
         ShowErrorHook() = nullptr;
@@ -50,9 +50,11 @@ const TGuardCase GuardCases[] = {
     {"DataLayerError", [] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, false, false,
      "Field 'X' not found", false},
     {"EngineErrorHandledByTriage",
-     [] { throw EEngineError(TEngineErrorClass::LostConnection, QStringLiteral("gone")); }, true, false, "", true},
-    {"EngineErrorLeftByTriage", [] { throw EEngineError(TEngineErrorClass::RowLocked, QStringLiteral("locked")); },
-     false, false, "locked", true},
+     [] { throw EEngineError(TEngineErrorClass::LostConnection, QStringLiteral("gone")); }, true, false, "",
+     true},
+    {"EngineErrorLeftByTriage",
+     [] { throw EEngineError(TEngineErrorClass::RowLocked, QStringLiteral("locked")); }, false, false,
+     "locked", true},
     {"StandardException", [] { throw std::runtime_error("bad"); }, false, false, "bad", false},
     {"AnythingElse", [] { throw 42; }, false, false, "An unknown error occurred.", false},
 };

@@ -91,7 +91,8 @@ class MemDataSetLoad : public DataSetDb
 
 TEST_F(MemDataSetLoad, TakesTheRowsOfAResult)
 {
-    TEngineResult r = Conn->Query(QStringLiteral("SELECT \"ID\", \"Name\", \"Amount\", \"Active\" FROM \"People\" ORDER BY \"ID\""));
+    TEngineResult r = Conn->Query(
+        QStringLiteral("SELECT \"ID\", \"Name\", \"Amount\", \"Active\" FROM \"People\" ORDER BY \"ID\""));
     TMemDataSet ds;
     ds.LoadFromResult(std::move(r));
     EXPECT_EQ(ds.RecordCount(), 5);
@@ -102,7 +103,8 @@ TEST_F(MemDataSetLoad, TakesTheRowsOfAResult)
     ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Changed"));
     ds.Post();
     ds.Delete();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"ID\" = 1")).toString(),
+              QStringLiteral("Anna"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM \"People\"")).toInt(), 5);
 }
 
