@@ -187,8 +187,14 @@ TvqStatusItem *TvqStatusQ::LocateID(int aID)
     if (!StatusItem)
         return nullptr;
     StatusItem->Clear();
-    if (Active())
-        Locate(QStringLiteral("ID"), aID);
+    if (!Active() || Locate(QStringLiteral("ID"), aID) || !Filtered())
+        return StatusItem;
+    // An ID names one state whatever table is shown, so the item is filled from any of them.
+    TCopyOff off(FCopyRows);
+    SetFiltered(false);
+    if (Locate(QStringLiteral("ID"), aID))
+        CopyRow();
+    SetFiltered(true);
     return StatusItem;
 }
 
