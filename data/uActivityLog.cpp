@@ -50,8 +50,9 @@ TvqQuery &EnsureEditHistoryQuery()
     if (!q) {
         q = new TvqQuery(DBObject());
         q->setObjectName(QStringLiteral("EHQ"));
-        q->SetSQL(QStringLiteral(" INSERT INTO EditHistory (LinkID, AuthorID, StatusID, LinkTable, ChangeType) "
-                                 "VALUES (:LinkID, :AuthorID, :StatusID, :LinkTable, :ChangeType) "));
+        q->SetSQL(
+            QStringLiteral(" INSERT INTO EditHistory (LinkID, AuthorID, StatusID, LinkTable, ChangeType) "
+                           "VALUES (:LinkID, :AuthorID, :StatusID, :LinkTable, :ChangeType) "));
         // It lives until the next full disconnection.
         RegisterSharedObjectRelease(QStringLiteral("EditHistoryQuery"), [] {
             if (QPointer<TvqQuery> &eh = EditHistoryQuery()) {
@@ -133,24 +134,27 @@ void TvqDBLog::LogActivity(TAppActivitiesType aActivityType, const QString &aNam
     const QString table = QStringLiteral("\"SystemDB\".\"ApplicationActivities\"");
     TvqQuery *q = db->ExecQ();
     TReleaseQuery release(q);
-    q->RefreshData(QStringLiteral(" SELECT ID, EditCount FROM %1 WHERE AuthorID = %2 AND UPPER(LinkTable) = "
-                                  "UPPER(%3) AND UPPER(Name) = UPPER(%4) AND ApplicationActivitiesTypeID = %5 ")
-                       .arg(table)
-                       .arg(CurrentAuthorID())
-                       .arg(QuotedSQLString(aTableName), QuotedSQLString(name))
-                       .arg(int(aActivityType)));
+    q->RefreshData(
+        QStringLiteral(" SELECT ID, EditCount FROM %1 WHERE AuthorID = %2 AND UPPER(LinkTable) = "
+                       "UPPER(%3) AND UPPER(Name) = UPPER(%4) AND ApplicationActivitiesTypeID = %5 ")
+            .arg(table)
+            .arg(CurrentAuthorID())
+            .arg(QuotedSQLString(aTableName), QuotedSQLString(name))
+            .arg(int(aActivityType)));
     if (q->DataPresent()) {
         const int id = q->FieldByName(QStringLiteral("ID"))->AsInteger();
         const int count = q->FieldByName(QStringLiteral("EditCount"))->AsInteger();
         q->CloseUnprepare();
-        db->ExecData(QStringLiteral(" UPDATE %1 SET EditCount = %2, DateEdited = Current_TimeStamp WHERE ID = %3 ")
-                         .arg(table)
-                         .arg(count + aActivityCount)
-                         .arg(id));
+        db->ExecData(
+            QStringLiteral(" UPDATE %1 SET EditCount = %2, DateEdited = Current_TimeStamp WHERE ID = %3 ")
+                .arg(table)
+                .arg(count + aActivityCount)
+                .arg(id));
     } else {
         q->CloseUnprepare();
-        db->ExecData(QStringLiteral(" INSERT INTO %1 (AuthorID, LinkTable, Name, ApplicationActivitiesTypeID, RecordID, "
-                                    "IconIndex, EditCount) VALUES (%2, %3, %4, %5, %6, %7, %8) ")
+        db->ExecData(QStringLiteral(
+                         " INSERT INTO %1 (AuthorID, LinkTable, Name, ApplicationActivitiesTypeID, RecordID, "
+                         "IconIndex, EditCount) VALUES (%2, %3, %4, %5, %6, %7, %8) ")
                          .arg(table)
                          .arg(CurrentAuthorID())
                          .arg(QuotedSQLString(aTableName), QuotedSQLString(name))
@@ -182,7 +186,8 @@ QString TvqDBLog::CutChangeType(const QString &aChangeType)
     return aChangeType.left(MaxChangeTypeLength - 1) + aChangeType.back();
 }
 
-void TvqDBLog::LogEditHistory(const QString &aLinkTable, const QString &aChangeType, int aStatusID, int aLinkID)
+void TvqDBLog::LogEditHistory(const QString &aLinkTable, const QString &aChangeType, int aStatusID,
+                              int aLinkID)
 {
     if (aLinkID <= 0 || aLinkTable.isEmpty())
         return;
@@ -216,7 +221,8 @@ int TvqDBLog::MaxID(const QString &aTableName)
     if (!c)
         return 0;
     try {
-        const TEngineResult r = c->Query(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QuotedTableIdentifier(aTableName)));
+        const TEngineResult r =
+            c->Query(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QuotedTableIdentifier(aTableName)));
         return r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toInt();
     } catch (const std::exception &e) {
         DebugLogFmt(QStringLiteral("MaxID of \"%s\" failed: %s"), {aTableName, QString::fromUtf8(e.what())});
@@ -248,8 +254,9 @@ void TvqDBLog::SaveToStatementLog(const QString &aStr)
     TvqDBObject *db = DBObject();
     if (!db->StatementLog || !db->StatementLogging)
         return;
-    db->StatementLog->Add(Format(QStringLiteral("<hr><b>%d. </b>%s. %s"),
-                                 {db->LogCount, aStr, QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))}));
+    db->StatementLog->Add(
+        Format(QStringLiteral("<hr><b>%d. </b>%s. %s"),
+               {db->LogCount, aStr, QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))}));
     ++db->LogCount;
 }
 
@@ -267,7 +274,8 @@ void TvqDBLog::SaveStatementLogToFile()
         return;
     ShowTimedMessageFmt(QStringLiteral("Test Log Saved to : \"%s\""), {folder});
     GlobalDialogs()->Wait(1000);
-    if (GlobalDialogs()->SimpleCheck(QStringLiteral("Test-log file saved successfully. Clear Test-log now?"))) {
+    if (GlobalDialogs()->SimpleCheck(
+            QStringLiteral("Test-log file saved successfully. Clear Test-log now?"))) {
         db->StatementLog->Clear();
         db->LogCount = 1;
     }
@@ -298,9 +306,11 @@ TvqStringStore &TvqDBLog::StringStore()
 
 void TvqDBLog::SaveStringStoreContents()
 {
-    const QStringList items = {QStringLiteral("Just Resource Names"), QStringLiteral("Resource Names and SQL"),
+    const QStringList items = {QStringLiteral("Just Resource Names"),
+                               QStringLiteral("Resource Names and SQL"),
                                QStringLiteral("Exit without saving")};
-    const int choice = GlobalDialogs()->SelectItemFromList(items, 0, QStringLiteral("Please pick one of the following"));
+    const int choice =
+        GlobalDialogs()->SelectItemFromList(items, 0, QStringLiteral("Please pick one of the following"));
     const QString folder = TvqFrameworkFunctions::ApplicationPath();
     if (choice == 0 || choice == 1) {
         TvqStringStore &store = StringStore();
@@ -313,7 +323,8 @@ void TvqDBLog::SaveStringStoreContents()
         } else {
             page = store.AllResources();
         }
-        const QString fileName = folder + QStringLiteral("ResourcesStringStore ") + NowFileStamp() + QStringLiteral(".html");
+        const QString fileName =
+            folder + QStringLiteral("ResourcesStringStore ") + NowFileStamp() + QStringLiteral(".html");
         try {
             TvqFrameworkFunctions::SaveTextFile(page, QStringLiteral("html"), fileName, true);
             ShowTimedMessageFmt(QStringLiteral("\"ResourcesStringStore\" file saved to : \"%s\""), {folder});

@@ -9,8 +9,7 @@
 class TvqStringStore;
 
 // The kind of use counted in the activity log; the ordinal is stored.
-enum TAppActivitiesType
-{
+enum TAppActivitiesType {
     aatUnknown,
     aatActions,
     aatAnalysis,
@@ -49,7 +48,8 @@ class TvqDBLog
     static void LogActivity(TAppActivitiesType aActivityType, const QString &aName, const QString &aTableName,
                             int aRecordID, int aActivityCount);
     static void ClearActivityLog(const QString &aLinkTable, int aID);
-    static void LogEditHistory(const QString &aLinkTable, const QString &aChangeType, int aStatusID, int aLinkID);
+    static void LogEditHistory(const QString &aLinkTable, const QString &aChangeType, int aStatusID,
+                               int aLinkID);
     // For a row just inserted by a statement: the table's highest ID.
     static void LogEditHistoryMaxID(const QString &aLinkTable, const QString &aChangeType, int aStatusID);
     // A change type as EditHistory stores it: at most 38 characters, the first 37 and the last.

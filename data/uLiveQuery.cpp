@@ -12,9 +12,10 @@
 
 namespace {
 
-const QString MemoTestText = QStringLiteral(
-    "Test data: this paragraph stands in for the longer notes a user would type into this field. It runs over "
-    "several lines so that editors, grids and reports show how they wrap and cut long texts.");
+const QString MemoTestText =
+    QStringLiteral("Test data: this paragraph stands in for the longer notes a user would type into this "
+                   "field. It runs over "
+                   "several lines so that editors, grids and reports show how they wrap and cut long texts.");
 
 // Runs its action on every way out of a scope.
 template <class F> class TOnExit
@@ -151,7 +152,8 @@ void TvqLiveQuery::SetID(int aValue)
     EnsureCreated();
     if (Active() && Editing())
         Post();
-    const QString select = QStringLiteral(" SELECT ") + FieldsList() + QStringLiteral(" FROM ") + QuotedTableIdentifier(FTableName);
+    const QString select = QStringLiteral(" SELECT ") + FieldsList() + QStringLiteral(" FROM ") +
+                           QuotedTableIdentifier(FTableName);
     if (aValue > 0) {
         RefreshData(select + QStringLiteral(" WHERE ID = %1 ").arg(aValue));
         return;
@@ -378,7 +380,8 @@ void TvqLiveQuery::OnAfterInsert()
 
 void TvqLiveQuery::OnBeforeEdit()
 {
-    if (!AuthorAllowed(FOnlyAuthorEdits, QStringLiteral("Cannot edit, record can only be edited by its original author")))
+    if (!AuthorAllowed(FOnlyAuthorEdits,
+                       QStringLiteral("Cannot edit, record can only be edited by its original author")))
         Abort();
     RunConstraints(ctBeforeEdit);
     SetModified(true);
@@ -386,7 +389,8 @@ void TvqLiveQuery::OnBeforeEdit()
 
 void TvqLiveQuery::OnBeforePost()
 {
-    if (!AuthorAllowed(FOnlyAuthorEdits, QStringLiteral("Cannot edit, record can only be edited by its original author"))) {
+    if (!AuthorAllowed(FOnlyAuthorEdits,
+                       QStringLiteral("Cannot edit, record can only be edited by its original author"))) {
         Cancel(); // the changes go and the record stays as stored
         return;
     }
@@ -439,18 +443,21 @@ void TvqLiveQuery::OnEditError(const Exception &E, TDataAction &Action)
         const QString lockName = c->RowLockName(database, table, id);
         // The session holding the row's named lock, from the server's process list.
         TvqQuery *q = DBObject()->ExecQ();
-        q->RefreshData(QStringLiteral(" SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
-                                      "LockType, %2 AS RowNumber, p.USER AS \"User\", CONCAT(p.USER, '@', "
-                                      "SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process FROM information_schema.PROCESSLIST p "
-                                      "WHERE p.ID = IS_USED_LOCK(%3) ")
-                           .arg(QuotedSQLString(table))
-                           .arg(id)
-                           .arg(QuotedSQLString(lockName)));
+        q->RefreshData(
+            QStringLiteral(
+                " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
+                "LockType, %2 AS RowNumber, p.USER AS \"User\", CONCAT(p.USER, '@', "
+                "SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process FROM information_schema.PROCESSLIST p "
+                "WHERE p.ID = IS_USED_LOCK(%3) ")
+                .arg(QuotedSQLString(table))
+                .arg(id)
+                .arg(QuotedSQLString(lockName)));
         if (q->Active())
             listing = q->DataToString(false, u',');
         q->CloseUnprepare();
     }
-    GlobalDialogs()->ShowMessage(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r") + listing);
+    GlobalDialogs()->ShowMessage(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r") +
+                                 listing);
     Action = daAbort;
     Cancel();
     SetDataButtons(false);
@@ -479,8 +486,9 @@ void TvqLiveQuery::AddComment(const QString &aTitle, const QString &aMemo)
     TvqQuery *q = DBObject()->ExecQ();
     TOnExit release([q] { q->CloseUnprepare(); });
     q->CloseUnprepare();
-    q->SetSQL(QStringLiteral(" INSERT INTO Comments (LinkTable, LinkID, Name, Memo, AuthorID)  VALUES (:LT, :LinkID, "
-                             ":T, :M, :A) "));
+    q->SetSQL(QStringLiteral(
+        " INSERT INTO Comments (LinkTable, LinkID, Name, Memo, AuthorID)  VALUES (:LT, :LinkID, "
+        ":T, :M, :A) "));
     q->ParamByName(QStringLiteral("LT"))->SetAsString(FTableName);
     q->ParamByName(QStringLiteral("LinkID"))->SetAsInteger(GetID());
     q->ParamByName(QStringLiteral("T"))->SetAsString(aTitle);
@@ -496,19 +504,21 @@ void TvqLiveQuery::AddCIClick(QObject *Sender)
     if (!hooks.AddCI)
         return;
     const int id = GetID();
-    const QString name = BusinessObjectSeam().FullNameFromID ? BusinessObjectSeam().FullNameFromID(FTableName, id) : QString();
+    const QString name =
+        BusinessObjectSeam().FullNameFromID ? BusinessObjectSeam().FullNameFromID(FTableName, id) : QString();
     const TField *oid = FindField(QStringLiteral("OID"));
     const TField *key = oid ? oid : FindField(QStringLiteral("ID"));
-    hooks.AddCI(FTableName, id, name, QStringLiteral("Issue with ") + FTableName + u' ' + (key ? key->AsString() : QString()),
-                0);
+    hooks.AddCI(FTableName, id, name,
+                QStringLiteral("Issue with ") + FTableName + u' ' + (key ? key->AsString() : QString()), 0);
 }
 
 void TvqLiveQuery::AddTextFromTypesTable(const QString &aFieldName)
 {
     TField *field = FieldExists(aFieldName) ? FindField(aFieldName) : nullptr;
     if (!field) {
-        GlobalDialogs()->ShowMessage(Format(
-            QStringLiteral("Database does not contain field %s in table %s. Cannot add stored text."), {aFieldName, FTableName}));
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral("Database does not contain field %s in table %s. Cannot add stored text."),
+                   {aFieldName, FTableName}));
         return;
     }
     StartEditing();
@@ -526,7 +536,8 @@ void TvqLiveQuery::AddTextFromTypesTable(const QString &aFieldName)
             for (q->First(); !q->Eof(); q->Next())
                 names.Add(q->Fields()[0]->AsString());
         q->CloseUnprepare();
-        const QString text = GlobalDialogs()->SelectStringFromList(names.CommaText(), QStringLiteral("Add stored text"));
+        const QString text =
+            GlobalDialogs()->SelectStringFromList(names.CommaText(), QStringLiteral("Add stored text"));
         if (!text.isEmpty())
             picked = text;
     }
@@ -552,8 +563,9 @@ void TvqLiveQuery::CreateSecurityConstraints(int aOpenLevel, int aEditLevel, int
 void TvqLiveQuery::DeleteLinkedRecords(const QString &aTableName, const QString &aFieldName)
 {
     const QString field = aFieldName.isEmpty() ? FTableName + QStringLiteral("ID") : aFieldName;
-    if (!GlobalDialogs()->SimpleCheck(
-            Format(QStringLiteral("Records linked to this one in the \"%s\" table will be deleted, continue?"), {aTableName})))
+    if (!GlobalDialogs()->SimpleCheck(Format(
+            QStringLiteral("Records linked to this one in the \"%s\" table will be deleted, continue?"),
+            {aTableName})))
         return;
     ExecSQLText(QStringLiteral(" DELETE FROM %1 WHERE %2 = %3 ")
                     .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
@@ -606,10 +618,12 @@ bool TvqLiveQuery::AddTestData()
     QList<TColumn> columns;
     TvqQuery *q = DBObject()->ExecQ();
     const QString table = QuotedSQLString(FTableName);
-    q->RefreshData(QStringLiteral("  SELECT * FROM Information.TableColumns \r    WHERE TableName = %1 \r    AND NOT Name "
-                                  "= 'ID' \r    AND Generated IS NULL \r    AND Computed IS NULL \r    AND DefaultExpr IS "
-                                  "NULL ")
-                       .arg(table));
+    q->RefreshData(
+        QStringLiteral(
+            "  SELECT * FROM Information.TableColumns \r    WHERE TableName = %1 \r    AND NOT Name "
+            "= 'ID' \r    AND Generated IS NULL \r    AND Computed IS NULL \r    AND DefaultExpr IS "
+            "NULL ")
+            .arg(table));
     if (q->DataPresent()) {
         for (q->First(); !q->Eof(); q->Next()) {
             TColumn c;
@@ -632,7 +646,8 @@ bool TvqLiveQuery::AddTestData()
         if (!c.Required || !f || f->ReadOnly())
             continue;
         const QString type = c.Type.toUpper();
-        if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR") || type == QLatin1String("CLOB")) {
+        if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR") ||
+            type == QLatin1String("CLOB")) {
             QString value;
             if (c.Name.compare(QLatin1String("LinkTable"), Qt::CaseInsensitive) == 0)
                 value = QStringLiteral("People");
@@ -647,11 +662,13 @@ bool TvqLiveQuery::AddTestData()
             if (f->Size() > 0)
                 value = value.left(f->Size());
             f->SetAsString(value);
-        } else if (type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") || type == QLatin1String("BIGINT")) {
+        } else if (type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") ||
+                   type == QLatin1String("BIGINT")) {
             int value = 1;
-            q->RefreshData(QStringLiteral(" SELECT TargetTable FROM Information.Constraints WHERE Tablename = %1  AND "
-                                          "Name = %2 AND TargetTable IS NOT NULL ")
-                               .arg(table, QuotedSQLString(c.Name)));
+            q->RefreshData(
+                QStringLiteral(" SELECT TargetTable FROM Information.Constraints WHERE Tablename = %1  AND "
+                               "Name = %2 AND TargetTable IS NOT NULL ")
+                    .arg(table, QuotedSQLString(c.Name)));
             const QString target = q->DataPresent() ? q->Fields()[0]->AsString() : QString();
             q->CloseUnprepare();
             if (!target.isEmpty()) {

@@ -30,11 +30,13 @@ Q_DECLARE_INTERFACE(IvqStateForm, "Brevan.Halden.IvqStateForm")
 struct TvqLiveQueryHooks
 {
     // The communications layer's issue record: link table, link ID, name, memo, OID.
-    std::function<void(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo, int aOID)>
+    std::function<void(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo,
+                       int aOID)>
         AddCI;
     // The Types picker of the forms layer: the picked text, or none when cancelled. Unset: a pick
     // list of the Types names of the table and field through the dialog service.
-    std::function<std::optional<QString>(const QString &aTableName, const QString &aFieldName)> AddTextFromTypes;
+    std::function<std::optional<QString>(const QString &aTableName, const QString &aFieldName)>
+        AddTextFromTypes;
     // The reports list: a record report of the named report for this table and ID, previewed.
     std::function<void(const QString &aReportName, const QString &aLinkTable, int aID)> PrintRecordReport;
 };

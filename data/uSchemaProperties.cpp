@@ -19,9 +19,9 @@ struct TKeyDefault
 const QList<TKeyDefault> &ProcedureKeys()
 {
     static const QList<TKeyDefault> keys = {
-        {"Type", ftString, QString()},          {"Title", ftString, QVariant()},
-        {"LinkTable", ftString, QString()},     {"UserMessage", ftMemo, QString()},
-        {"CheckFirst", ftBoolean, true},        {"SecurityLevel", ftInteger, 0},
+        {"Type", ftString, QString()},      {"Title", ftString, QVariant()},
+        {"LinkTable", ftString, QString()}, {"UserMessage", ftMemo, QString()},
+        {"CheckFirst", ftBoolean, true},    {"SecurityLevel", ftInteger, 0},
         {"ImageIndex", ftInteger, -1},
     };
     return keys;
@@ -30,8 +30,9 @@ const QList<TKeyDefault> &ProcedureKeys()
 const QList<TKeyDefault> &FieldKeys()
 {
     static const QList<TKeyDefault> keys = {
-        {"Default", ftString, QString()},   {"Title", ftString, QVariant()},     {"LinkTable", ftString, QString()},
-        {"LinkField", ftString, QString()}, {"ReadOnly", ftBoolean, false},      {"SecurityLevel", ftInteger, 0},
+        {"Default", ftString, QString()},    {"Title", ftString, QVariant()},
+        {"LinkTable", ftString, QString()},  {"LinkField", ftString, QString()},
+        {"ReadOnly", ftBoolean, false},      {"SecurityLevel", ftInteger, 0},
         {"LookupType", ftString, QString()}, {"LookupResource", ftString, QString()},
     };
     return keys;
@@ -231,16 +232,16 @@ void TvqDBProperties::EncodeProcedure(const QString &aName, const QString &aDesc
     Decode(aDescriptionString);
 }
 
-void TvqDBProperties::EncodeField(const QString &aName, const QString &aTableName, const QString &aDescriptionString,
-                                  const QString &aColumnDefinition)
+void TvqDBProperties::EncodeField(const QString &aName, const QString &aTableName,
+                                  const QString &aDescriptionString, const QString &aColumnDefinition)
 {
     Clear();
     DBPropertiesType = dptField;
     ObjectName = aName;
     TableName = aTableName;
     SQLDefinition = QStringLiteral("TABLE %1 \rMODIFY COLUMN %2 %3")
-                        .arg(TEngineConnection::QuoteIdentifier(aTableName), TEngineConnection::QuoteIdentifier(aName),
-                             aColumnDefinition);
+                        .arg(TEngineConnection::QuoteIdentifier(aTableName),
+                             TEngineConnection::QuoteIdentifier(aName), aColumnDefinition);
     Decode(aDescriptionString);
 }
 
@@ -311,7 +312,8 @@ QString TvqDBProperties::DescriptionText() const
 
 QString TvqDBProperties::ALTERStatement() const
 {
-    return QStringLiteral("ALTER ") + SQLDefinition + QStringLiteral("\rCOMMENT ") + QuotedSQLText(DescriptionText());
+    return QStringLiteral("ALTER ") + SQLDefinition + QStringLiteral("\rCOMMENT ") +
+           QuotedSQLText(DescriptionText());
 }
 
 void TvqDBProperties::WriteBack(TCatalog &aCatalog) const

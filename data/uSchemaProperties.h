@@ -63,13 +63,7 @@ class TvqDBProperty
     bool FIsNull = true;
 };
 
-enum TvqDBPropertiesType
-{
-    dptProcedure,
-    dptConstraint,
-    dptTable,
-    dptField
-};
+enum TvqDBPropertiesType { dptProcedure, dptConstraint, dptTable, dptField };
 
 class TvqDBProperties
 {
@@ -85,7 +79,8 @@ class TvqDBProperties
     // The table of a decoded column.
     QString TableName;
 
-    void EncodeProcedure(const QString &aName, const QString &aDescriptionString, const QString &aSQLDefinition);
+    void EncodeProcedure(const QString &aName, const QString &aDescriptionString,
+                         const QString &aSQLDefinition);
     // aColumnDefinition is the column's type definition placed in the statement of ALTERStatement
     // (the server needs it there); WriteBack needs none.
     void EncodeField(const QString &aName, const QString &aTableName, const QString &aDescriptionString,

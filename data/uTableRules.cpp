@@ -164,9 +164,11 @@ void TvqConstraintCollection::SetLockIfCompleteSecurityLevel(int aLevel)
 void TvqConstraintCollection::AddEditHistory(bool aWithStatus)
 {
     Q_UNUSED(aWithStatus); // the rules look for the status column when they run
-    Register(ctAfterPost, QStringLiteral("Edt history"), [this](TvqLiveQuery &ds) { EditHistory(ds, QStringLiteral("Edt")); });
+    Register(ctAfterPost, QStringLiteral("Edt history"),
+             [this](TvqLiveQuery &ds) { EditHistory(ds, QStringLiteral("Edt")); });
     Register(ctBeforeDelete, QStringLiteral("Del history"), [this](TvqLiveQuery &ds) { DeleteHistory(ds); });
-    Register(ctAfterInsert, QStringLiteral("Ins history"), [this](TvqLiveQuery &ds) { EditHistory(ds, QStringLiteral("Ins")); });
+    Register(ctAfterInsert, QStringLiteral("Ins history"),
+             [this](TvqLiveQuery &ds) { EditHistory(ds, QStringLiteral("Ins")); });
 }
 
 void TvqConstraintCollection::AddAuthorConstraint(const QString &aFieldName)
@@ -210,8 +212,10 @@ void TvqConstraintCollection::AddBasicCompleteLockRecordConstraint()
     if (CompleteLockAdded)
         return;
     CompleteLockAdded = true;
-    Register(ctBeforeEdit, QStringLiteral("Completion lock"), [this](TvqLiveQuery &ds) { BasicCompleteLock(ds); });
-    Register(ctBeforeDelete, QStringLiteral("Completion lock"), [this](TvqLiveQuery &ds) { BasicCompleteLock(ds); });
+    Register(ctBeforeEdit, QStringLiteral("Completion lock"),
+             [this](TvqLiveQuery &ds) { BasicCompleteLock(ds); });
+    Register(ctBeforeDelete, QStringLiteral("Completion lock"),
+             [this](TvqLiveQuery &ds) { BasicCompleteLock(ds); });
 }
 
 void TvqConstraintCollection::AddLockIfCompleteConstraint()
@@ -224,7 +228,8 @@ void TvqConstraintCollection::AddLockIfCompleteConstraint()
 void TvqConstraintCollection::AddCompleteConditionConstraint()
 {
     FCompleteConditionAdded = true;
-    Register(ctBeforePost, QStringLiteral("Complete condition"), [this](TvqLiveQuery &ds) { CompleteConditionCheck(ds); });
+    Register(ctBeforePost, QStringLiteral("Complete condition"),
+             [this](TvqLiveQuery &ds) { CompleteConditionCheck(ds); });
 }
 
 void TvqConstraintCollection::AddReuseLastDataEntered(const QString &aFieldName)
@@ -341,7 +346,8 @@ void TvqConstraintCollection::AddSecurityLevelInsert(int aSecurityLevel)
     Register(ctBeforeInsert, QStringLiteral("Insert level"), [this](TvqLiveQuery &) {
         if (CurrentSecurityLevel() >= SecurityLevelInsert)
             return;
-        ShowTimedMessage(QStringLiteral("You do not have adequate security rights to add records to this database"));
+        ShowTimedMessage(
+            QStringLiteral("You do not have adequate security rights to add records to this database"));
         throw EvqDBError(QStringLiteral("You do not have adequate security to add records to this database"));
     });
 }
@@ -361,12 +367,13 @@ void TvqConstraintCollection::AddSecurityLevelDelete(int aSecurityLevel)
 
 void TvqConstraintCollection::RegisterSync(TvqRISyncType aSyncType)
 {
-    Register(ctAfterPost, aSyncType == stComplete ? QStringLiteral("Complete sync") : QStringLiteral("Current sync"),
+    Register(ctAfterPost,
+             aSyncType == stComplete ? QStringLiteral("Complete sync") : QStringLiteral("Current sync"),
              [this, aSyncType](TvqLiveQuery &ds) { Sync(ds, aSyncType); });
 }
 
-void TvqConstraintCollection::AddSyncConstraint(const QString &aRIChildTableName, const QString &aRIChildFieldName,
-                                                TvqRISyncType aSyncType)
+void TvqConstraintCollection::AddSyncConstraint(const QString &aRIChildTableName,
+                                                const QString &aRIChildFieldName, TvqRISyncType aSyncType)
 {
     if (aSyncType == stNormal)
         return;
@@ -387,9 +394,10 @@ void TvqConstraintCollection::AddSyncConstraints(TvqRISyncType aSyncType)
     if (tables.Count() == 0)
         return;
     if (tables.Count() != fields.Count())
-        throw Exception(Format(QStringLiteral("System is attempting to add \"Sync Current\" constraints to the database "
-                                              "in error for the table \"%s\".\rSync Table(s): \"%s\"\rSync Field(s): \"%s\""),
-                               {TableName, tables.CommaText(), fields.CommaText()}));
+        throw Exception(Format(
+            QStringLiteral("System is attempting to add \"Sync Current\" constraints to the database "
+                           "in error for the table \"%s\".\rSync Table(s): \"%s\"\rSync Field(s): \"%s\""),
+            {TableName, tables.CommaText(), fields.CommaText()}));
     RegisterSync(aSyncType);
 }
 
@@ -412,14 +420,16 @@ void TvqConstraintCollection::DeleteHistory(TvqLiveQuery &aDataSet)
 void TvqConstraintCollection::DeleteRefused()
 {
     if (FPendingDelete.Pending)
-        TvqDBLog::LogEditHistory(TableName, QStringLiteral("Del-BLOCKED"), FPendingDelete.StatusID, FPendingDelete.ID);
+        TvqDBLog::LogEditHistory(TableName, QStringLiteral("Del-BLOCKED"), FPendingDelete.StatusID,
+                                 FPendingDelete.ID);
     FPendingDelete = {};
 }
 
 void TvqConstraintCollection::DeleteDone()
 {
     if (FPendingDelete.Pending)
-        TvqDBLog::LogEditHistory(TableName, QStringLiteral("Del"), FPendingDelete.StatusID, FPendingDelete.ID);
+        TvqDBLog::LogEditHistory(TableName, QStringLiteral("Del"), FPendingDelete.StatusID,
+                                 FPendingDelete.ID);
     FPendingDelete = {};
 }
 
@@ -428,7 +438,8 @@ void TvqConstraintCollection::BasicCompleteLock(TvqLiveQuery &aDataSet)
     TField *complete = aDataSet.FindField(QStringLiteral("Complete"));
     if (CompleteFieldIsGenerated) {
         if (IsTrue(complete)) {
-            ShowTimedMessage(QStringLiteral("Record is \"Complete\", due to settings in the system.\rCANNOT EDIT."));
+            ShowTimedMessage(
+                QStringLiteral("Record is \"Complete\", due to settings in the system.\rCANNOT EDIT."));
             Refuse();
         }
         return;
@@ -440,16 +451,20 @@ void TvqConstraintCollection::BasicCompleteLock(TvqLiveQuery &aDataSet)
     if (!isComplete)
         return;
     if (CurrentSecurityLevel() < LockIfCompleteSecurityLevel()) {
-        GlobalDialogs()->ShowMessage(Format(
-            QStringLiteral("Record already marked as complete and LOCKED, cannot edit without Security of: %d."),
-            {LockIfCompleteSecurityLevel()}));
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral(
+                       "Record already marked as complete and LOCKED, cannot edit without Security of: %d."),
+                   {LockIfCompleteSecurityLevel()}));
         Refuse();
     }
-    if (GlobalDialogs()->SimpleCheck(QStringLiteral(
-            " Record already marked as complete, cannot edit data.\r Reset Complete = \"false\" to allow further editing?"))) {
+    if (GlobalDialogs()->SimpleCheck(
+            QStringLiteral(" Record already marked as complete, cannot edit data.\r Reset Complete = "
+                           "\"false\" to allow further editing?"))) {
         const int id = RecordID(aDataSet);
         TvqDBLog::LogEditHistory(TableName, QStringLiteral("ResetComplete"), StatusOf(aDataSet), id);
-        ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ").arg(QuotedTableIdentifier(TableName)).arg(id));
+        ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ")
+                        .arg(QuotedTableIdentifier(TableName))
+                        .arg(id));
         // The next edit finds the record open.
         aDataSet.Refresh();
         Refuse();
@@ -467,10 +482,11 @@ void TvqConstraintCollection::LockWarning(TvqLiveQuery &aDataSet)
     const bool wasComplete = !old.isNull() && old.toBool();
     if (wasComplete || !IsTrue(complete))
         return;
-    if (!GlobalDialogs()->SimpleCheck(Format(QStringLiteral("WARNING: This data-record will be \"Locked\" once a record is "
-                                                            "set complete.\rEditing will no longer be possible for users "
-                                                            "with SecurityLevel below %d.\rContinue?"),
-                                             {LockIfCompleteSecurityLevel()})))
+    if (!GlobalDialogs()->SimpleCheck(
+            Format(QStringLiteral("WARNING: This data-record will be \"Locked\" once a record is "
+                                  "set complete.\rEditing will no longer be possible for users "
+                                  "with SecurityLevel below %d.\rContinue?"),
+                   {LockIfCompleteSecurityLevel()})))
         complete->SetAsBoolean(false);
 }
 
@@ -480,8 +496,8 @@ void TvqConstraintCollection::LockCheck(TvqLiveQuery &aDataSet)
     if (!IsTrue(complete) || CurrentSecurityLevel() >= LockIfCompleteSecurityLevel())
         return;
     ShowTimedMessage(QStringLiteral("You do not have adequate security rights to edit this data record."));
-    throw EvqDBError(QStringLiteral(
-        "You do not have adequate security to edit this data record, this record is already \"locked\" complete."));
+    throw EvqDBError(QStringLiteral("You do not have adequate security to edit this data record, this record "
+                                    "is already \"locked\" complete."));
 }
 
 void TvqConstraintCollection::CompleteConditionCheck(TvqLiveQuery &aDataSet)
@@ -502,9 +518,11 @@ void TvqConstraintCollection::CompleteConditionCheck(TvqLiveQuery &aDataSet)
         q.Open();
     } catch (const std::exception &e) {
         GlobalDialogs()->ShowMessage(Format(
-            QStringLiteral("Call to \"Complete Condition Constraint\" raised an error. The \"CompleteCondition\" provided "
-                           "for the table\"%s\":\r\"%s\"\rmay be incorrect. Please tell your administrator to update "
-                           "it.\rFULL ERROR: \r%s"),
+            QStringLiteral(
+                "Call to \"Complete Condition Constraint\" raised an error. The \"CompleteCondition\" "
+                "provided "
+                "for the table\"%s\":\r\"%s\"\rmay be incorrect. Please tell your administrator to update "
+                "it.\rFULL ERROR: \r%s"),
             {aDataSet.TableName(), FCompleteCondition, QString::fromUtf8(e.what())}));
         return;
     }
@@ -583,11 +601,11 @@ void TvqConstraintCollection::SoftUniqueCheck(TvqLiveQuery &aDataSet, TField &aF
     const QString list = q.Fields()[0]->AsString();
     if (list.isEmpty())
         return;
-    GlobalDialogs()->ShowMessage(QStringLiteral("Other records similar to this one exist in the table: \r") + TableName +
-                                 u'\r' + list + u'\r' +
-                                 QStringLiteral(" does this record duplicate another one already in the table?") + u'\r' +
-                                 QStringLiteral("If so, do not enter this record, go to the other record & add data there.") +
-                                 u'\r' + QStringLiteral("Or: Please change this field so it is unique."));
+    GlobalDialogs()->ShowMessage(
+        QStringLiteral("Other records similar to this one exist in the table: \r") + TableName + u'\r' +
+        list + u'\r' + QStringLiteral(" does this record duplicate another one already in the table?") +
+        u'\r' + QStringLiteral("If so, do not enter this record, go to the other record & add data there.") +
+        u'\r' + QStringLiteral("Or: Please change this field so it is unique."));
 }
 
 void TvqConstraintCollection::ParentIDs(TvqLiveQuery &aDataSet)
@@ -616,7 +634,8 @@ void TvqConstraintCollection::Sync(TvqLiveQuery &aDataSet, TvqRISyncType aSyncTy
     if (!id || id->IsNull())
         return;
     const bool complete = aSyncType == stComplete;
-    const TField *flag = aDataSet.FindField(complete ? QStringLiteral("Complete") : QStringLiteral("Current"));
+    const TField *flag =
+        aDataSet.FindField(complete ? QStringLiteral("Complete") : QStringLiteral("Current"));
     // An empty flag has no value to copy: the children keep theirs.
     if (!flag || flag->IsNull())
         return;
@@ -643,11 +662,13 @@ void TvqConstraintCollection::ValidateField(TField &aField, TValidationType aVal
     switch (aValidationType) {
     case vGreaterThanZero:
         if (aField.AsFloat() <= 0)
-            throw EvqDBError(Format(QStringLiteral("Value of %s must be greater 0, please re-edit data."), {label}));
+            throw EvqDBError(
+                Format(QStringLiteral("Value of %s must be greater 0, please re-edit data."), {label}));
         break;
     case vNotEmptyStr:
         if (aField.AsString().trimmed().isEmpty())
-            throw EvqDBError(Format(QStringLiteral("Value of %s must not be blank, please re-edit data."), {label}));
+            throw EvqDBError(
+                Format(QStringLiteral("Value of %s must not be blank, please re-edit data."), {label}));
         break;
     case vGreaterThanToday:
         if (aField.IsNull())
@@ -657,20 +678,23 @@ void TvqConstraintCollection::ValidateField(TField &aField, TValidationType aVal
                 w->raise();
                 w->activateWindow();
             }
-            throw EvqDBError(Format(QStringLiteral("Value of %s must be greater than today's date: %s, please re-edit data."),
-                                    {label, DateToStr(today)}));
+            throw EvqDBError(Format(
+                QStringLiteral("Value of %s must be greater than today's date: %s, please re-edit data."),
+                {label, DateToStr(today)}));
         }
         break;
     case vLessThanToday:
         if (!aField.IsNull() && aField.AsDateTime() > startOfToday)
-            throw EvqDBError(Format(QStringLiteral("Value of %s must be on or before today's date: %s, please re-edit data."),
-                                    {label, DateToStr(today)}));
+            throw EvqDBError(Format(
+                QStringLiteral("Value of %s must be on or before today's date: %s, please re-edit data."),
+                {label, DateToStr(today)}));
         break;
     case vWithinSixMonths:
         if (!aField.IsNull()) {
             const QDateTime value = aField.AsDateTime();
             if (value < startOfToday.addDays(-183) || value > startOfToday.addDays(183))
-                throw EvqDBError(Format(QStringLiteral("Value %s is well outside normal range, please correct."), {label}));
+                throw EvqDBError(Format(
+                    QStringLiteral("Value %s is well outside normal range, please correct."), {label}));
         }
         break;
     }
@@ -682,7 +706,9 @@ void TvqConstraintCollection::MarkComplete(int aID)
 {
     if (TableName.trimmed().isEmpty())
         throw EvqDBError(QStringLiteral("No tablename supplied for query, cannot mark complete"));
-    ExecSQLText(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2").arg(QuotedTableIdentifier(TableName)).arg(aID));
+    ExecSQLText(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2")
+                    .arg(QuotedTableIdentifier(TableName))
+                    .arg(aID));
     TvqDBLog::LogEditHistory(TableName, QStringLiteral("Complete"), -1, aID);
 }
 
@@ -709,20 +735,24 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
     const QString literal = QuotedSQLString(table);
 
     // The table's own text is read only when it is meant as properties.
-    q->RefreshData(QStringLiteral(" SELECT \r  Name, Description \r FROM Information.Tables \r WHERE UPPER(Name) = "
-                                  "UPPER(%1) \r AND Description <> '' ")
-                       .arg(literal));
+    q->RefreshData(
+        QStringLiteral(" SELECT \r  Name, Description \r FROM Information.Tables \r WHERE UPPER(Name) = "
+                       "UPPER(%1) \r AND Description <> '' ")
+            .arg(literal));
     if (q->DataPresent()) {
         const QString description = q->FieldByName(QStringLiteral("Description"))->AsString();
         const QString probe = u' ' + description;
         if (probe.contains(u'=') && probe.contains(QLatin1String("Properties"))) {
             TvqMemIni ini;
             ini.SetText(description);
-            aLiveQuery.SetOnlyAuthorEdits(ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorEdits"), false));
-            aLiveQuery.SetOnlyAuthorDeletes(ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorDeletes"), false));
+            aLiveQuery.SetOnlyAuthorEdits(
+                ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorEdits"), false));
+            aLiveQuery.SetOnlyAuthorDeletes(
+                ini.ReadBool(PropertiesSection, QStringLiteral("OnlyAuthorDeletes"), false));
             aConstraints.SetLockIfCompleteSecurityLevel(
                 ini.ReadInteger(PropertiesSection, QStringLiteral("LockIfCompleteSecurityLevel"), 0));
-            aConstraints.SetCompleteCondition(ini.ReadString(PropertiesSection, QStringLiteral("CompleteCondition"), QString()));
+            aConstraints.SetCompleteCondition(
+                ini.ReadString(PropertiesSection, QStringLiteral("CompleteCondition"), QString()));
             ReadCommaText(ini, QStringLiteral("SyncCompleteTables"), aConstraints.SyncCompleteTableNames);
             ReadCommaText(ini, QStringLiteral("SyncCompleteFields"), aConstraints.SyncCompleteFieldNames);
             if (aConstraints.SyncCompleteTableNames.Count() > 0)
@@ -755,16 +785,18 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
                 aConstraints.AddReuseLastDataEntered(c.Name);
             if (ini.ReadBool(PropertiesSection, QStringLiteral("CurrentUser"), false))
                 aConstraints.AddAuthorConstraint(c.Name);
-            if (CurrentSecurityLevel() < ini.ReadInteger(PropertiesSection, QStringLiteral("SecurityLevelEdit"), 0))
+            if (CurrentSecurityLevel() <
+                ini.ReadInteger(PropertiesSection, QStringLiteral("SecurityLevelEdit"), 0))
                 aConstraints.AddReadOnlyField(c.Name);
             if (ini.ReadBool(PropertiesSection, QStringLiteral("SoftUniqueCheck"), false))
                 aConstraints.AddSoftUniqueCheck(c.Name);
         }
     }
 
-    q->RefreshData(QStringLiteral(" SELECT Name FROM Information.TableColumns \r WHERE UPPER(TableName) = UPPER(%1) \r "
-                                  "AND (Generated = true OR Computed = true) ")
-                       .arg(literal));
+    q->RefreshData(
+        QStringLiteral(" SELECT Name FROM Information.TableColumns \r WHERE UPPER(TableName) = UPPER(%1) \r "
+                       "AND (Generated = true OR Computed = true) ")
+            .arg(literal));
     if (q->DataPresent())
         for (q->First(); !q->Eof(); q->Next())
             if (q->Fields()[0]->AsString().toUpper() == QLatin1String("COMPLETE"))
@@ -772,9 +804,10 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
 
     // Opened directly: an error here goes to the caller (after the query is released).
     q->CloseUnprepare();
-    q->SetSQL(QStringLiteral(" SELECT Name, TargetTable  FROM Information.Constraints  WHERE (Description LIKE "
-                             "'%Parent%'  OR Description LIKE '%Default%')  AND TableName = ") +
-              literal + u' ');
+    q->SetSQL(
+        QStringLiteral(" SELECT Name, TargetTable  FROM Information.Constraints  WHERE (Description LIKE "
+                       "'%Parent%'  OR Description LIKE '%Default%')  AND TableName = ") +
+        literal + u' ');
     q->Open();
     QList<RAfterInsertCondition> links;
     for (q->First(); !q->Eof(); q->Next())

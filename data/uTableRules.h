@@ -24,8 +24,7 @@ class EvqDBError : public EDatabaseError
     using EDatabaseError::EDatabaseError;
 };
 
-enum TvqConstraintType
-{
+enum TvqConstraintType {
     ctAfterOpen,
     ctAfterEdit,
     ctAfterInsert,
@@ -37,21 +36,9 @@ enum TvqConstraintType
     ctBeforeOpen
 };
 
-enum TvqRISyncType
-{
-    stCurrent,
-    stComplete,
-    stNormal
-};
+enum TvqRISyncType { stCurrent, stComplete, stNormal };
 
-enum TValidationType
-{
-    vGreaterThanZero,
-    vNotEmptyStr,
-    vGreaterThanToday,
-    vLessThanToday,
-    vWithinSixMonths
-};
+enum TValidationType { vGreaterThanZero, vNotEmptyStr, vGreaterThanToday, vLessThanToday, vWithinSixMonths };
 
 struct RAfterInsertCondition
 {
@@ -150,7 +137,8 @@ class TvqConstraintCollection
     void DeleteDone();
 
   private:
-    TvqConstraintCollectionItem *Register(TvqConstraintType aType, const QString &aName, TNotifyConstraintEvent aExecute);
+    TvqConstraintCollectionItem *Register(TvqConstraintType aType, const QString &aName,
+                                          TNotifyConstraintEvent aExecute);
     void RegisterSync(TvqRISyncType aSyncType);
     TvqQuery &LocalQ();
     void SoftUniqueCheck(TvqLiveQuery &aDataSet, TField &aField);

@@ -22,9 +22,10 @@ struct THistoryRow
 
 QList<THistoryRow> HistoryRows(TEngineConnection &c, const QString &aTable, int aLinkID)
 {
-    const TEngineResult r = c.Query(QStringLiteral("SELECT \"AuthorID\", \"StatusID\", \"ChangeType\" FROM \"EditHistory\" "
-                                                   "WHERE \"LinkTable\" = :T AND \"LinkID\" = :L ORDER BY \"ID\""),
-                                    {{QStringLiteral("T"), aTable}, {QStringLiteral("L"), aLinkID}});
+    const TEngineResult r =
+        c.Query(QStringLiteral("SELECT \"AuthorID\", \"StatusID\", \"ChangeType\" FROM \"EditHistory\" "
+                               "WHERE \"LinkTable\" = :T AND \"LinkID\" = :L ORDER BY \"ID\""),
+                {{QStringLiteral("T"), aTable}, {QStringLiteral("L"), aLinkID}});
     QList<THistoryRow> rows;
     for (const auto &row : r.Rows)
         rows.append({row[0].toInt(), row[1].toInt(), row[2].toString()});
@@ -34,10 +35,11 @@ QList<THistoryRow> HistoryRows(TEngineConnection &c, const QString &aTable, int 
 // name|table|record|count|icon rows of one user's activity log.
 QStringList Activities(TEngineConnection &c, int aAuthorID)
 {
-    const TEngineResult r = c.Query(QStringLiteral("SELECT \"Name\", \"LinkTable\", \"RecordID\", \"EditCount\", \"IconIndex\", "
-                                                   "\"ApplicationActivitiesTypeID\" FROM \"SystemDB\".\"ApplicationActivities\" "
-                                                   "WHERE \"AuthorID\" = %1 ORDER BY \"ID\"")
-                                        .arg(aAuthorID));
+    const TEngineResult r =
+        c.Query(QStringLiteral("SELECT \"Name\", \"LinkTable\", \"RecordID\", \"EditCount\", \"IconIndex\", "
+                               "\"ApplicationActivitiesTypeID\" FROM \"SystemDB\".\"ApplicationActivities\" "
+                               "WHERE \"AuthorID\" = %1 ORDER BY \"ID\"")
+                    .arg(aAuthorID));
     QStringList out;
     for (const auto &row : r.Rows)
         out << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -145,7 +147,8 @@ TEST_F(TActivityLogTest, StatementLogNumbersEntriesAndSavesOnlyWhatWasWritten)
     TStringList *log = DBObject()->StatementLog.get();
     ASSERT_TRUE(log);
     ASSERT_EQ(log->Count(), 2);
-    EXPECT_TRUE(log->Strings(0).startsWith(QStringLiteral("<hr><b>1. </b><b>TvqQuery</b><br>SELECT 1<br>AS One<br>. ")))
+    EXPECT_TRUE(log->Strings(0).startsWith(
+        QStringLiteral("<hr><b>1. </b><b>TvqQuery</b><br>SELECT 1<br>AS One<br>. ")))
         << log->Strings(0).toStdString();
     EXPECT_TRUE(log->Strings(1).startsWith(QStringLiteral("<hr><b>2. </b>Second. ")));
 
@@ -154,7 +157,8 @@ TEST_F(TActivityLogTest, StatementLogNumbersEntriesAndSavesOnlyWhatWasWritten)
     TvqDBLog::SaveStatementLogToFile();
     for (const QString &m : TimedMessages())
         EXPECT_FALSE(m.startsWith(QStringLiteral("Test Log Saved"))) << m.toStdString();
-    EXPECT_FALSE(Questions().contains(QStringLiteral("Test-log file saved successfully. Clear Test-log now?")));
+    EXPECT_FALSE(
+        Questions().contains(QStringLiteral("Test-log file saved successfully. Clear Test-log now?")));
     EXPECT_EQ(log->Count(), 2);
 
     QTemporaryDir dir;
@@ -182,8 +186,10 @@ TEST_F(TActivityLogTest, StatementLogNumbersEntriesAndSavesOnlyWhatWasWritten)
 
 TEST_F(TActivityLogTest, ResourceNamesAreSavedAsAPage)
 {
-    TvqDBLog::StringStore().AddStringPair(QStringLiteral("PeopleView"), QStringLiteral("SELECT * FROM People"));
-    TvqDBLog::StringStore().AddStringPair(QStringLiteral("ImagesGrid"), QStringLiteral("SELECT * FROM Images"));
+    TvqDBLog::StringStore().AddStringPair(QStringLiteral("PeopleView"),
+                                          QStringLiteral("SELECT * FROM People"));
+    TvqDBLog::StringStore().AddStringPair(QStringLiteral("ImagesGrid"),
+                                          QStringLiteral("SELECT * FROM Images"));
     const QDir folder(TvqFrameworkFunctions::ApplicationPath());
     const QStringList before = folder.entryList({QStringLiteral("ResourcesStringStore *.html")});
     Responder.Answer(0);

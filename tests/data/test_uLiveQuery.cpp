@@ -139,13 +139,15 @@ TEST_F(TLiveQueryOpsTest, OnlyTheAuthorEditsAndDeletes)
     q->Post();
     EXPECT_EQ(q->State(), dsBrowse);
     EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Mine"));
-    EXPECT_EQ(Value(QStringLiteral("Private"), mine, QStringLiteral("Name")).toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(Value(QStringLiteral("Private"), mine, QStringLiteral("Name")).toString(),
+              QStringLiteral("Mine"));
 
     SetUser(TestAuthor, 50);
     q->Edit();
     q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Changed"));
     q->Post();
-    EXPECT_EQ(Value(QStringLiteral("Private"), mine, QStringLiteral("Name")).toString(), QStringLiteral("Changed"));
+    EXPECT_EQ(Value(QStringLiteral("Private"), mine, QStringLiteral("Name")).toString(),
+              QStringLiteral("Changed"));
     q->Delete();
     EXPECT_FALSE(Value(QStringLiteral("Private"), mine, QStringLiteral("ID")).isValid());
 }
@@ -199,8 +201,10 @@ TEST_F(TLiveQueryOpsTest, RowLockedByAnotherSessionListsItsHolder)
     EXPECT_EQ(q->State(), dsBrowse);
     ASSERT_EQ(Messages().size(), 1);
     const QString message = Messages().first();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("#%1,Customers,Row,%2,").arg(other.Connection->ConnectionID()).arg(id)))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("#%1,Customers,Row,%2,").arg(other.Connection->ConnectionID()).arg(id)))
         << message.toStdString();
     ASSERT_FALSE(form.States.isEmpty());
     EXPECT_FALSE(form.States.last());
@@ -225,7 +229,8 @@ TEST_F(TLiveQueryOpsTest, StartAndStopEditingFollowTheFormsDataButtons)
     EXPECT_EQ(q->State(), dsBrowse);
     EXPECT_FALSE(form.States.last());
     EXPECT_EQ(q->ID(), id);
-    EXPECT_EQ(Value(QStringLiteral("Customers"), id, QStringLiteral("Name")).toString(), QStringLiteral("Buttons stopped"));
+    EXPECT_EQ(Value(QStringLiteral("Customers"), id, QStringLiteral("Name")).toString(),
+              QStringLiteral("Buttons stopped"));
 }
 
 TEST_F(TLiveQueryOpsTest, LinkTableDatasetFillsTheLinkColumnsItHas)
@@ -246,7 +251,8 @@ TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
 {
     BusinessObjectExistsHook() = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
     QStringList recent;
-    BusinessObjectSeam().AddToRecentList = [&recent](const QString &aTable, const QString &aCaption, int aID) {
+    BusinessObjectSeam().AddToRecentList = [&recent](const QString &aTable, const QString &aCaption,
+                                                     int aID) {
         recent << QStringLiteral("%1|%2|%3").arg(aTable, aCaption).arg(aID);
     };
     DBObject()->LogApplicationActivities = true;
@@ -260,9 +266,10 @@ TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
     BusinessObjectSeam() = {};
     EXPECT_EQ(recent, QStringList({QStringLiteral("Customers|NEW RECORD: Customers|%1").arg(id)}));
     std::unique_ptr<TEngineConnection> side = SideConnection();
-    const TEngineResult r = side->Query(QStringLiteral(
-        "SELECT \"Name\", \"RecordID\", \"EditCount\", \"ApplicationActivitiesTypeID\" FROM \"SystemDB\".\"ApplicationActivities\" "
-        "WHERE \"AuthorID\" = 4711 AND \"LinkTable\" = 'Customers'"));
+    const TEngineResult r = side->Query(
+        QStringLiteral("SELECT \"Name\", \"RecordID\", \"EditCount\", \"ApplicationActivitiesTypeID\" FROM "
+                       "\"SystemDB\".\"ApplicationActivities\" "
+                       "WHERE \"AuthorID\" = 4711 AND \"LinkTable\" = 'Customers'"));
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows[0][0].toString(), QStringLiteral("Insert"));
     EXPECT_EQ(r.Rows[0][1].toInt(), id);
@@ -278,9 +285,10 @@ TEST_F(TLiveQueryOpsTest, CommentsLinkedRowsAndSync)
     q->SetID(order);
     q->AddComment(QStringLiteral("It's a title"), QStringLiteral("Memo\r\ntext"));
     std::unique_ptr<TEngineConnection> side = SideConnection();
-    const TEngineResult comment = side->Query(
-        QStringLiteral("SELECT \"Name\", \"Memo\", \"AuthorID\" FROM \"Comments\" WHERE \"LinkTable\" = 'Orders' AND \"LinkID\" = %1")
-            .arg(order));
+    const TEngineResult comment =
+        side->Query(QStringLiteral("SELECT \"Name\", \"Memo\", \"AuthorID\" FROM \"Comments\" WHERE "
+                                   "\"LinkTable\" = 'Orders' AND \"LinkID\" = %1")
+                        .arg(order));
     ASSERT_EQ(comment.Rows.size(), 1);
     EXPECT_EQ(comment.Rows[0][0].toString(), QStringLiteral("It's a title"));
     EXPECT_EQ(comment.Rows[0][1].toString(), QStringLiteral("Memo\r\ntext"));
@@ -294,8 +302,9 @@ TEST_F(TLiveQueryOpsTest, CommentsLinkedRowsAndSync)
     EXPECT_TRUE(Value(QStringLiteral("OrderLines"), line, QStringLiteral("ID")).isValid());
     Responder.Answer(true);
     q->DeleteLinkedRecords(QStringLiteral("OrderLines"), QStringLiteral("OrdersID"));
-    EXPECT_EQ(Questions().last(),
-              QStringLiteral("Records linked to this one in the \"OrderLines\" table will be deleted, continue?"));
+    EXPECT_EQ(
+        Questions().last(),
+        QStringLiteral("Records linked to this one in the \"OrderLines\" table will be deleted, continue?"));
     EXPECT_FALSE(Value(QStringLiteral("OrderLines"), line, QStringLiteral("ID")).isValid());
 }
 
@@ -307,7 +316,9 @@ TEST_F(TLiveQueryOpsTest, AddTestDataFillsTheRequiredColumnsAndPosts)
     ASSERT_TRUE(q->AddTestData());
     const int id = q->ID();
     ASSERT_GT(id, 0);
-    const auto value = [id](const char *aColumn) { return Value(QStringLiteral("Required"), id, QString::fromLatin1(aColumn)); };
+    const auto value = [id](const char *aColumn) {
+        return Value(QStringLiteral("Required"), id, QString::fromLatin1(aColumn));
+    };
     EXPECT_EQ(value("Name").toString(), QStringLiteral("Test D")); // cut to the column's width
     EXPECT_DOUBLE_EQ(value("Amount").toDouble(), 1.23);
     EXPECT_GE(value("CustomerID").toInt(), customer);
@@ -323,13 +334,16 @@ TEST_F(TLiveQueryOpsTest, RecordServicesGoThroughTheirHooks)
     auto q = Live(QStringLiteral("Customers"));
     q->SetID(id);
     QString ci, printed;
-    LiveQueryHooks().AddCI = [&ci](const QString &aTable, int aID, const QString &aName, const QString &aMemo, int aOID) {
+    LiveQueryHooks().AddCI = [&ci](const QString &aTable, int aID, const QString &aName, const QString &aMemo,
+                                   int aOID) {
         ci = QStringLiteral("%1|%2|%3|%4|%5").arg(aTable).arg(aID).arg(aName, aMemo).arg(aOID);
     };
     LiveQueryHooks().PrintRecordReport = [&printed](const QString &aReport, const QString &aTable, int aID) {
         printed = QStringLiteral("%1|%2|%3").arg(aReport, aTable).arg(aID);
     };
-    LiveQueryHooks().AddTextFromTypes = [](const QString &, const QString &) { return std::optional<QString>("Urgent"); };
+    LiveQueryHooks().AddTextFromTypes = [](const QString &, const QString &) {
+        return std::optional<QString>("Urgent");
+    };
     BusinessObjectSeam().FullNameFromID = [](const QString &, int) { return QStringLiteral("Hooked Ltd"); };
     q->AddCIClick(nullptr);
     q->Print(QStringLiteral("Card"), id);
@@ -341,7 +355,8 @@ TEST_F(TLiveQueryOpsTest, RecordServicesGoThroughTheirHooks)
     q->Cancel();
     q->AddTextFromTypesTable(QStringLiteral("NoSuchField"));
     EXPECT_EQ(Messages().last(),
-              QStringLiteral("Database does not contain field NoSuchField in table Customers. Cannot add stored text."));
+              QStringLiteral(
+                  "Database does not contain field NoSuchField in table Customers. Cannot add stored text."));
     LiveQueryHooks() = {};
     BusinessObjectSeam() = {};
 }
@@ -351,7 +366,8 @@ TEST_F(TLiveQueryOpsTest, RowsAsCommaTextAndHistoryWithoutATable)
     const int a = InsertRow(QStringLiteral("Customers"), {{"Name", "Alpha"}});
     const int b = InsertRow(QStringLiteral("Customers"), {{"Name", "Beta"}});
     auto q = Live(QStringLiteral("Customers"));
-    q->RefreshData(QStringLiteral("SELECT ID, Name FROM Customers WHERE ID IN (%1, %2) ORDER BY ID").arg(a).arg(b));
+    q->RefreshData(
+        QStringLiteral("SELECT ID, Name FROM Customers WHERE ID IN (%1, %2) ORDER BY ID").arg(a).arg(b));
     q->Last();
     EXPECT_EQ(q->ToCommaString(), QStringLiteral("%1, Alpha\r%2, Beta\r").arg(a).arg(b));
     EXPECT_EQ(q->ID(), b);

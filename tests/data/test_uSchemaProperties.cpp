@@ -32,8 +32,9 @@ TEST(TvqDBPropertiesTest, AnEmptyProcedureTextGivesEveryKeyWithItsDefault)
     TvqDBProperties p;
     p.EncodeProcedure(QStringLiteral("MakeInvoice"), QString(), QStringLiteral("PROCEDURE \"MakeInvoice\""));
     EXPECT_EQ(p.DBPropertiesType, dptProcedure);
-    EXPECT_EQ(p.AsString().toStdString(),
-              "Type=\rTitle=MakeInvoice\rLinkTable=\rUserMessage=\rCheckFirst=1\rSecurityLevel=0\rImageIndex=-1\r");
+    EXPECT_EQ(
+        p.AsString().toStdString(),
+        "Type=\rTitle=MakeInvoice\rLinkTable=\rUserMessage=\rCheckFirst=1\rSecurityLevel=0\rImageIndex=-1\r");
     EXPECT_EQ(p.PropertyByName(QStringLiteral("UserMessage"))->DataType(), ftMemo);
     EXPECT_EQ(p.PropertyByName(QStringLiteral("CheckFirst"))->DataType(), ftBoolean);
     EXPECT_FALSE(p.PropertyByName(QStringLiteral("Type"))->Value().isNull()); // an empty text, not null
@@ -67,10 +68,12 @@ TEST(TvqDBPropertiesTest, KeysAreReadByTheINIRules)
 TEST(TvqDBPropertiesTest, ColumnTextsAndLookupByName)
 {
     TvqDBProperties p;
-    p.EncodeField(QStringLiteral("OrgName"), QStringLiteral("Orders"), Props({"ReadOnly=1", "LookupType=Combo"}));
+    p.EncodeField(QStringLiteral("OrgName"), QStringLiteral("Orders"),
+                  Props({"ReadOnly=1", "LookupType=Combo"}));
     EXPECT_EQ(p.DBPropertiesType, dptField);
-    EXPECT_EQ(Values(p), QStringList({"Default=", "Title=OrgName", "LinkTable=", "LinkField=", "ReadOnly=True",
-                                      "SecurityLevel=0", "LookupType=Combo", "LookupResource="}));
+    EXPECT_EQ(Values(p),
+              QStringList({"Default=", "Title=OrgName", "LinkTable=", "LinkField=", "ReadOnly=True",
+                           "SecurityLevel=0", "LookupType=Combo", "LookupResource="}));
     EXPECT_TRUE(p.PropertyExists(QStringLiteral("lookuptype")));
     EXPECT_EQ(p.PropertyByName(QStringLiteral("READONLY"))->AsBoolean(), true);
     EXPECT_FALSE(p.PropertyExists(QStringLiteral("Nope")));
@@ -134,9 +137,11 @@ TEST(TvqDBPropertyTest, ValuesGiveTheirTypeOnlyWhileTheTypeIsUnknown)
 TEST(TvqDBPropertiesTest, StatementDoublesQuotesInsideTheText)
 {
     TvqDBProperties p;
-    p.EncodeProcedure(QStringLiteral("MakeInvoice"), Props({"Title=O'Brien's run"}), QStringLiteral("PROCEDURE \"MakeInvoice\""));
+    p.EncodeProcedure(QStringLiteral("MakeInvoice"), Props({"Title=O'Brien's run"}),
+                      QStringLiteral("PROCEDURE \"MakeInvoice\""));
     const QString sql = p.ALTERStatement();
-    EXPECT_TRUE(sql.startsWith(QStringLiteral("ALTER PROCEDURE \"MakeInvoice\"\rCOMMENT '[Properties]"))) << sql.toStdString();
+    EXPECT_TRUE(sql.startsWith(QStringLiteral("ALTER PROCEDURE \"MakeInvoice\"\rCOMMENT '[Properties]")))
+        << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("Title=O''Brien''s run"))) << sql.toStdString();
     EXPECT_TRUE(sql.endsWith(u'\''));
 }
@@ -154,11 +159,13 @@ class TPropertyWriteBackTest : public ::testing::Test
 
 TEST_F(TPropertyWriteBackTest, ProcedureTextIsWrittenBackAndReadAgainUnchanged)
 {
-    Connection->Exec(QStringLiteral("CREATE PROCEDURE \"MakeInvoice\"() COMMENT %1 BEGIN SELECT 1; END")
-                         .arg(Connection->QuoteLiteral(Props({"Type=Record", "LinkTable=Orders", "CheckFirst=True"}))));
+    Connection->Exec(
+        QStringLiteral("CREATE PROCEDURE \"MakeInvoice\"() COMMENT %1 BEGIN SELECT 1; END")
+            .arg(Connection->QuoteLiteral(Props({"Type=Record", "LinkTable=Orders", "CheckFirst=True"}))));
     TCatalog catalog(*Connection);
     TvqDBProperties p;
-    p.EncodeProcedure(QStringLiteral("MakeInvoice"), catalog.Procedure(QStringLiteral("MakeInvoice"))->Description,
+    p.EncodeProcedure(QStringLiteral("MakeInvoice"),
+                      catalog.Procedure(QStringLiteral("MakeInvoice"))->Description,
                       QStringLiteral("PROCEDURE \"MakeInvoice\""));
     p.PropertyByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("O'Brien's \\ invoice"));
     p.PropertyByName(QStringLiteral("UserMessage"))->SetText(QStringLiteral("First line\r\nSecond line"));
@@ -167,27 +174,31 @@ TEST_F(TPropertyWriteBackTest, ProcedureTextIsWrittenBackAndReadAgainUnchanged)
     Connection->Exec(p.ALTERStatement());
 
     const QString stored = catalog.Procedure(QStringLiteral("MakeInvoice"))->Description;
-    EXPECT_TRUE(stored.contains(QStringLiteral("CheckFirst=0"))) << stored.toStdString(); // the readers take 1 and 0 only
+    EXPECT_TRUE(stored.contains(QStringLiteral("CheckFirst=0")))
+        << stored.toStdString(); // the readers take 1 and 0 only
     TvqDBProperties again;
     again.EncodeProcedure(QStringLiteral("MakeInvoice"), stored, QString());
     EXPECT_EQ(Values(again), Values(p));
-    EXPECT_EQ(again.PropertyByName(QStringLiteral("UserMessage"))->AsString(), QStringLiteral("First line\r\nSecond line"));
+    EXPECT_EQ(again.PropertyByName(QStringLiteral("UserMessage"))->AsString(),
+              QStringLiteral("First line\r\nSecond line"));
 
     // Through the catalog's writer the same text comes back.
     again.PropertyByName(QStringLiteral("CheckFirst"))->SetAsBoolean(true);
     again.WriteBack(catalog);
     TvqDBProperties third;
-    third.EncodeProcedure(QStringLiteral("MakeInvoice"), catalog.Procedure(QStringLiteral("MakeInvoice"))->Description,
-                          QString());
+    third.EncodeProcedure(QStringLiteral("MakeInvoice"),
+                          catalog.Procedure(QStringLiteral("MakeInvoice"))->Description, QString());
     EXPECT_EQ(Values(third), Values(again));
 }
 
 TEST_F(TPropertyWriteBackTest, ColumnTextKeepsItsOtherTagsAndKeys)
 {
-    const QString original = QStringLiteral("IDList, Types, TypeID\r\n") + Props({"Title=Customer", "SoftUniqueCheck=1"});
-    Connection->Exec(QStringLiteral("CREATE TABLE \"Orders\" (\"ID\" INT NOT NULL, \"OrgName\" VARCHAR(80) NOT NULL "
-                                    "DEFAULT 'none' COMMENT %1, PRIMARY KEY (\"ID\"))")
-                         .arg(Connection->QuoteLiteral(original)));
+    const QString original =
+        QStringLiteral("IDList, Types, TypeID\r\n") + Props({"Title=Customer", "SoftUniqueCheck=1"});
+    Connection->Exec(
+        QStringLiteral("CREATE TABLE \"Orders\" (\"ID\" INT NOT NULL, \"OrgName\" VARCHAR(80) NOT NULL "
+                       "DEFAULT 'none' COMMENT %1, PRIMARY KEY (\"ID\"))")
+            .arg(Connection->QuoteLiteral(original)));
     TCatalog catalog(*Connection);
     TvqDBProperties p;
     p.EncodeField(QStringLiteral("OrgName"), QStringLiteral("Orders"),
@@ -197,7 +208,8 @@ TEST_F(TPropertyWriteBackTest, ColumnTextKeepsItsOtherTagsAndKeys)
     p.WriteBack(catalog);
 
     const TCatalogColumn column = *catalog.Column(QStringLiteral("Orders"), QStringLiteral("OrgName"));
-    EXPECT_TRUE(column.Description.startsWith(QStringLiteral("IDList, Types, TypeID"))) << column.Description.toStdString();
+    EXPECT_TRUE(column.Description.startsWith(QStringLiteral("IDList, Types, TypeID")))
+        << column.Description.toStdString();
     EXPECT_TRUE(column.Description.contains(QStringLiteral("SoftUniqueCheck=1")));
     EXPECT_TRUE(column.Description.contains(QStringLiteral("ReadOnly=1")));
     EXPECT_EQ(column.DataType, QStringLiteral("varchar(80)"));

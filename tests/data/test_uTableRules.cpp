@@ -72,9 +72,9 @@ TEST_F(TTableRulesTest, TableTextsAreReadOnlyWhenMeantAsProperties)
         const char *Table;
         bool OnlyAuthorEdits;
     } cases[] = {
-        {"Private", true},     // "[Properties]" with 1
-        {"NoWord", false},     // "=" but not the word "Properties"
-        {"TrueText", false},   // True is not a whole number: the default
+        {"Private", true},   // "[Properties]" with 1
+        {"NoWord", false},   // "=" but not the word "Properties"
+        {"TrueText", false}, // True is not a whole number: the default
     };
     for (const auto &c : cases) {
         auto q = Live(QString::fromLatin1(c.Table));
@@ -90,8 +90,9 @@ TEST_F(TTableRulesTest, SyncListsOfDifferentLengthsAreRefusedWhenTheRulesLoad)
     } catch (const EvqDBError &) {
         FAIL() << "a plain exception is expected";
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
-            "System is attempting to add \"Sync Current\" constraints to the database in error for the table \"BadSync\".")))
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("System is attempting to add \"Sync Current\" constraints "
+                                                  "to the database in error for the table \"BadSync\".")))
             << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Sync Field(s): \"OrdersID\"")));
     }
@@ -129,10 +130,12 @@ TEST_F(TTableRulesTest, SecurityLevelsRefuseBelowAndAllowAtTheLevel)
         {"edit below", Edit, 69, "You do not have adequate security to edit this database"},
         {"edit at level", Edit, 70, ""},
         {"insert below edit level", Insert, 69, "You do not have adequate security to edit this database"},
-        {"insert below insert level", Insert, 74, "You do not have adequate security to add records to this database"},
+        {"insert below insert level", Insert, 74,
+         "You do not have adequate security to add records to this database"},
         {"insert at level", Insert, 75, ""},
         {"delete below", Delete, 79,
-         "You do not have adequate security to delete records in this table.\rYour SecurityLevel: 79\rRequired Level: 80"},
+         "You do not have adequate security to delete records in this table.\rYour SecurityLevel: "
+         "79\rRequired Level: 80"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -180,7 +183,8 @@ TEST_F(TTableRulesTest, OpenLevelRefusalLeavesTheRecordClosedWithItsMessage)
     SetUser(TestAuthor, 10);
     q->SetID(id);
     EXPECT_FALSE(q->Active());
-    EXPECT_TRUE(TimedMessages().contains(QStringLiteral("You do not have adequate security rights to open this database")));
+    EXPECT_TRUE(TimedMessages().contains(
+        QStringLiteral("You do not have adequate security rights to open this database")));
 }
 
 TEST_F(TTableRulesTest, CompletionLockRefusesBelowTheLockLevel)
@@ -190,8 +194,9 @@ TEST_F(TTableRulesTest, CompletionLockRefusesBelowTheLockLevel)
     q->SetID(id);
     EXPECT_THROW(q->Edit(), EAbort);
     EXPECT_EQ(q->State(), dsBrowse);
-    EXPECT_EQ(Messages(), QStringList(
-        {"Record already marked as complete and LOCKED, cannot edit without Security of: 90."}));
+    EXPECT_EQ(
+        Messages(),
+        QStringList({"Record already marked as complete and LOCKED, cannot edit without Security of: 90."}));
     EXPECT_TRUE(Questions().isEmpty());
     // A delete is refused the same way, and its history says it was blocked.
     EXPECT_THROW(q->Delete(), EAbort);
@@ -209,13 +214,15 @@ TEST_F(TTableRulesTest, CompletionLockAsksToResetTheFlag)
     Responder.Answer(false);
     EXPECT_THROW(q->Edit(), EAbort);
     EXPECT_EQ(q->State(), dsBrowse);
-    EXPECT_TRUE(TimedMessages().contains(QStringLiteral("Record already marked as complete, no further editing")));
+    EXPECT_TRUE(
+        TimedMessages().contains(QStringLiteral("Record already marked as complete, no further editing")));
     EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Complete")).toBool(), true);
 
     Responder.Answer(true);
     EXPECT_THROW(q->Edit(), EAbort);
-    EXPECT_EQ(Questions().last(), QStringLiteral(" Record already marked as complete, cannot edit data.\r Reset Complete = "
-                                                 "\"false\" to allow further editing?"));
+    EXPECT_EQ(Questions().last(),
+              QStringLiteral(" Record already marked as complete, cannot edit data.\r Reset Complete = "
+                             "\"false\" to allow further editing?"));
     EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Complete")).toBool(), false);
     EXPECT_EQ(History(QStringLiteral("Orders"), id), QStringList({"ResetComplete"}));
     // The refreshed record is open again.
@@ -232,7 +239,8 @@ TEST_F(TTableRulesTest, GeneratedCompleteColumnLocksWhenTrue)
     EXPECT_TRUE(q->Constraints()->CompleteFieldIsGenerated);
     q->SetID(done);
     EXPECT_THROW(q->Edit(), EAbort);
-    EXPECT_TRUE(TimedMessages().contains(QStringLiteral("Record is \"Complete\", due to settings in the system.\rCANNOT EDIT.")));
+    EXPECT_TRUE(TimedMessages().contains(
+        QStringLiteral("Record is \"Complete\", due to settings in the system.\rCANNOT EDIT.")));
     q->SetID(open);
     q->Edit();
     EXPECT_EQ(q->State(), dsEdit);
@@ -246,7 +254,8 @@ TEST_F(TTableRulesTest, LockCheckRefusesACompleteRecordBelowTheLevel)
     q->SetID(id);
     SetUser(TestAuthor, 89);
     EXPECT_THROW(RunRule(*q, QStringLiteral("Lock check")), EvqDBError);
-    EXPECT_TRUE(TimedMessages().contains(QStringLiteral("You do not have adequate security rights to edit this data record.")));
+    EXPECT_TRUE(TimedMessages().contains(
+        QStringLiteral("You do not have adequate security rights to edit this data record.")));
     SetUser(TestAuthor, 90);
     EXPECT_NO_THROW(RunRule(*q, QStringLiteral("Lock check")));
 }
@@ -263,9 +272,9 @@ TEST_F(TTableRulesTest, LockWarningAsksBeforeARecordBecomesComplete)
         q->FieldByName(QStringLiteral("Complete"))->SetAsBoolean(true);
         Responder.Answer(answer);
         q->Post();
-        EXPECT_TRUE(Questions().last().startsWith(
-            QStringLiteral("WARNING: This data-record will be \"Locked\" once a record is set complete.\rEditing will no "
-                           "longer be possible for users with SecurityLevel below 90.")));
+        EXPECT_TRUE(Questions().last().startsWith(QStringLiteral(
+            "WARNING: This data-record will be \"Locked\" once a record is set complete.\rEditing will no "
+            "longer be possible for users with SecurityLevel below 90.")));
         EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Complete")).toBool(), answer);
     }
 }
@@ -292,10 +301,12 @@ TEST_F(TTableRulesTest, CompleteConditionSetsCompleteFromTheStoredRow)
     q->Edit();
     q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Still posted"));
     q->Post();
-    EXPECT_EQ(Value(QStringLiteral("Orders"), small, QStringLiteral("Name")).toString(), QStringLiteral("Still posted"));
+    EXPECT_EQ(Value(QStringLiteral("Orders"), small, QStringLiteral("Name")).toString(),
+              QStringLiteral("Still posted"));
     ASSERT_FALSE(Messages().isEmpty());
-    EXPECT_TRUE(Messages().last().startsWith(QStringLiteral(
-        "Call to \"Complete Condition Constraint\" raised an error. The \"CompleteCondition\" provided for the table\"Orders\"")));
+    EXPECT_TRUE(Messages().last().startsWith(
+        QStringLiteral("Call to \"Complete Condition Constraint\" raised an error. The \"CompleteCondition\" "
+                       "provided for the table\"Orders\"")));
 }
 
 TEST_F(TTableRulesTest, InsertFillsAuthorCurrentUserAndReusesTheLastRecord)
@@ -406,7 +417,9 @@ TEST_F(TTableRulesTest, FlagsAreCopiedToChildRowsAndAnEmptyFlagIsSkipped)
 
     // Empty flags: the children keep theirs and no statement fails.
     std::unique_ptr<TEngineConnection> side = SideConnection();
-    side->Exec(QStringLiteral("UPDATE \"Orders\" SET \"Complete\" = NULL, \"Current\" = NULL WHERE \"ID\" = %1").arg(order));
+    side->Exec(
+        QStringLiteral("UPDATE \"Orders\" SET \"Complete\" = NULL, \"Current\" = NULL WHERE \"ID\" = %1")
+            .arg(order));
     q->SetID(order);
     q->Edit();
     q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Nulls"));
