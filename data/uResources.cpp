@@ -40,17 +40,17 @@ void Tell(const QString &aMessage)
 
 class TCopyOff
 {
-public:
+  public:
     explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
     ~TCopyOff() { FFlag = true; }
 
-private:
+  private:
     bool &FFlag;
 };
 
 class TBusyCursor
 {
-public:
+  public:
     TBusyCursor()
     {
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -64,7 +64,7 @@ public:
             QGuiApplication::restoreOverrideCursor();
     }
 
-private:
+  private:
     bool FShown = false;
 };
 
@@ -77,8 +77,9 @@ QString WithExtension(const QString &aFileName, const QString &aExtension)
 // Kinds that run the resource's SQL before their view shows.
 const QSet<QString> &SQLKinds()
 {
-    static const QSet<QString> kinds = {QStringLiteral("Grid"), QStringLiteral("Cube"), QStringLiteral("Chart"),
-                                        QStringLiteral("Report"), QStringLiteral("Dataviewer")};
+    static const QSet<QString> kinds = {QStringLiteral("Grid"), QStringLiteral("Cube"),
+                                        QStringLiteral("Chart"), QStringLiteral("Report"),
+                                        QStringLiteral("Dataviewer")};
     return kinds;
 }
 
@@ -118,7 +119,8 @@ QString CheckedBareValue(const QString &aValue)
         if (d.isValid())
             return u'\'' + d.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
     }
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
+    for (const char *format :
+         {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
         const QDateTime t = QDateTime::fromString(text, QString::fromLatin1(format));
         if (t.isValid())
             return u'\'' + t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\'';
@@ -255,7 +257,9 @@ TValueFill FillValues(const QString &aSQLStr, const QStringList &aValues)
             } else {
                 if (!piece.isEmpty())
                     parts.append(u'\'' + piece + u'\'');
-                out += parts.size() == 1 ? parts.first() : QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
+                out += parts.size() == 1
+                           ? parts.first()
+                           : QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
             }
             i = j;
             continue;
@@ -322,8 +326,8 @@ const bool ResourceSQLSourceInstalled = [] {
 TvqActionTarget ActionTargetOfLocation(const QString &aLocation)
 {
     static const QHash<QString, TvqActionTarget> targets = {
-        {QStringLiteral("Record"), atRecord},       {QStringLiteral("Entity"), atEntity},
-        {QStringLiteral("System"), atSystem},       {QStringLiteral("Scheduler"), atScheduler},
+        {QStringLiteral("Record"), atRecord},     {QStringLiteral("Entity"), atEntity},
+        {QStringLiteral("System"), atSystem},     {QStringLiteral("Scheduler"), atScheduler},
         {QStringLiteral("Treeview"), atTreeview}, {QStringLiteral("Program Resource"), atProgramResource}};
     return targets.value(aLocation, atUnknown);
 }
@@ -411,8 +415,12 @@ void TvqResource::Clear()
 
 void TvqResource::FillFromRow(const TDataSet &aRow)
 {
-    const auto text = [&](const char *name) { return aRow.FieldByName(QString::fromLatin1(name))->AsString(); };
-    const auto number = [&](const char *name) { return aRow.FieldByName(QString::fromLatin1(name))->AsInteger(); };
+    const auto text = [&](const char *name) {
+        return aRow.FieldByName(QString::fromLatin1(name))->AsString();
+    };
+    const auto number = [&](const char *name) {
+        return aRow.FieldByName(QString::fromLatin1(name))->AsInteger();
+    };
     ID = number("ID");
     ResName = text("Name");
     ObjectProperties = text("ObjectProperties");
@@ -431,15 +439,22 @@ void TvqResource::FillFromRow(const TDataSet &aRow)
 
 int TvqResource::ImageIndex() const
 {
-    static const QHash<QString, int> images = {
-        {QStringLiteral("Grid"), 31},         {QStringLiteral("Cube"), 42},
-        {QStringLiteral("Chart"), 40},        {QStringLiteral("Save PDF"), 143},
-        {QStringLiteral("Email PDF"), 143},   {QStringLiteral("Report"), 29},
-        {QStringLiteral("Treeview"), 48},     {QStringLiteral("Kanban Board"), 145},
-        {QStringLiteral("Dataviewer"), 33},   {QStringLiteral("WorkSurface"), 180},
-        {QStringLiteral("Calendar WorkSurface"), 180}, {QStringLiteral("Save CSV"), 184},
-        {QStringLiteral("Save Excel"), 184},  {QStringLiteral("Email CSV"), 184},
-        {QStringLiteral("Rapid Entry Grid"), 186}, {QStringLiteral("Pascal Script Action"), 159}};
+    static const QHash<QString, int> images = {{QStringLiteral("Grid"), 31},
+                                               {QStringLiteral("Cube"), 42},
+                                               {QStringLiteral("Chart"), 40},
+                                               {QStringLiteral("Save PDF"), 143},
+                                               {QStringLiteral("Email PDF"), 143},
+                                               {QStringLiteral("Report"), 29},
+                                               {QStringLiteral("Treeview"), 48},
+                                               {QStringLiteral("Kanban Board"), 145},
+                                               {QStringLiteral("Dataviewer"), 33},
+                                               {QStringLiteral("WorkSurface"), 180},
+                                               {QStringLiteral("Calendar WorkSurface"), 180},
+                                               {QStringLiteral("Save CSV"), 184},
+                                               {QStringLiteral("Save Excel"), 184},
+                                               {QStringLiteral("Email CSV"), 184},
+                                               {QStringLiteral("Rapid Entry Grid"), 186},
+                                               {QStringLiteral("Pascal Script Action"), 159}};
     return images.value(Component, 135);
 }
 
@@ -452,18 +467,20 @@ void TvqResource::SetVariableID(int aVariableID)
 
 QString TvqResource::Details() const
 {
-    return Location + u' ' + Component + QStringLiteral(" (") + LinkTable + u'/' + TargetTable + QStringLiteral(") \"") +
-           ResName + u'"';
+    return Location + u' ' + Component + QStringLiteral(" (") + LinkTable + u'/' + TargetTable +
+           QStringLiteral(") \"") + ResName + u'"';
 }
 
 QString TvqResource::ReverseEngineerSQL() const
 {
-    return Format(QStringLiteral("INSERT INTO Resources (ID, \"Name\", LocationID, ComponentID, SQLStr, \"Description\", "
-                                 "ObjectProperties, SecurityLevel, LinkTable, TargetTable) VALUES (%d, %s, TypeID(%s), "
-                                 "TypeID(%s), %s, %s, %s, %d, %s, %s)!\r"),
-                  {ID, QuotedSQLString(ResName), QuotedSQLString(Location), QuotedSQLString(Component),
-                   QuotedSQLString(SQLStr), QuotedSQLString(Description), QuotedSQLString(ObjectProperties),
-                   SecurityLevel, QuotedSQLString(LinkTable), QuotedSQLString(TargetTable)});
+    return Format(
+        QStringLiteral(
+            "INSERT INTO Resources (ID, \"Name\", LocationID, ComponentID, SQLStr, \"Description\", "
+            "ObjectProperties, SecurityLevel, LinkTable, TargetTable) VALUES (%d, %s, TypeID(%s), "
+            "TypeID(%s), %s, %s, %s, %d, %s, %s)!\r"),
+        {ID, QuotedSQLString(ResName), QuotedSQLString(Location), QuotedSQLString(Component),
+         QuotedSQLString(SQLStr), QuotedSQLString(Description), QuotedSQLString(ObjectProperties),
+         SecurityLevel, QuotedSQLString(LinkTable), QuotedSQLString(TargetTable)});
 }
 
 namespace {
@@ -559,9 +576,10 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
     const auto fillWith = [&](const QStringList &aValues) {
         TValueFill fill = FillValues(SQLStr, aValues);
         if (!fill.Refused.isEmpty()) {
-            Tell(Format(QStringLiteral("The value \"%s\" is neither a number nor a date, so it cannot be used in "
-                                       "\"%s\"."),
-                        {fill.Refused, ResName}));
+            Tell(Format(
+                QStringLiteral("The value \"%s\" is neither a number nor a date, so it cannot be used in "
+                               "\"%s\"."),
+                {fill.Refused, ResName}));
             result = {SQLStr, {}, true};
             return false;
         }
@@ -571,7 +589,8 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
     if (one) {
         QString value = MinDate;
         if (value.isEmpty()) {
-            const std::optional<QString> answer = typed(QStringLiteral("Please enter a value, probably a date."));
+            const std::optional<QString> answer =
+                typed(QStringLiteral("Please enter a value, probably a date."));
             if (!answer) {
                 result.Cancelled = true;
                 return result;
@@ -585,7 +604,8 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
         if (!MinDate.isEmpty() && !MaxDate.isEmpty()) {
             values = {MinDate, MaxDate};
         } else {
-            const std::optional<QString> first = typed(QStringLiteral("Please enter first value, probably a date."));
+            const std::optional<QString> first =
+                typed(QStringLiteral("Please enter first value, probably a date."));
             const std::optional<QString> second =
                 first ? typed(QStringLiteral("Please enter second value, probably a date.")) : std::nullopt;
             if (!first || !second) {
@@ -606,8 +626,8 @@ QWidget *TvqResource::Execute(QWidget *aParent)
     if (UserPrompts().ApplicationHint)
         UserPrompts().ApplicationHint(u'"' + ResName + QStringLiteral("\" ") + Component +
                                       QStringLiteral(" Resource run. ID=") + QString::number(ID));
-    DebugLog(QStringLiteral("Resource.Execute ") + Component + QStringLiteral(" ID:") + QString::number(ID) + u' ' + u'"' +
-             ResName + u'"');
+    DebugLog(QStringLiteral("Resource.Execute ") + Component + QStringLiteral(" ID:") + QString::number(ID) +
+             u' ' + u'"' + ResName + u'"');
 
     if (Component == QLatin1String("Grid"))
         return ShowGrid(aParent);
@@ -638,7 +658,8 @@ QWidget *TvqResource::Execute(QWidget *aParent)
         QWidget *view = RunView(Component, aParent, SQLKinds().contains(Component));
         // Every chart and cube panel has a name of its own, so several can live side by side.
         if (view && (Component == QLatin1String("Chart") || Component == QLatin1String("Cube"))) {
-            const QString prefix = Component == QLatin1String("Chart") ? QStringLiteral("ChartPanel") : QStringLiteral("CubePanel");
+            const QString prefix = Component == QLatin1String("Chart") ? QStringLiteral("ChartPanel")
+                                                                       : QStringLiteral("CubePanel");
             if (view->objectName().isEmpty() || view->objectName() == prefix)
                 view->setObjectName(prefix + TvqFrameworkFunctions::GetUniqueName());
             QPointer<QWidget> &panel = Component == QLatin1String("Chart") ? ChartPanel : CubePanel;
@@ -677,11 +698,13 @@ QWidget *TvqResource::ShowGrid(QWidget *aParent)
 QWidget *TvqResource::Unknown(QWidget *aParent)
 {
     const QString text =
-        ID > 0 ? Format(QStringLiteral("Sorry, unable to process: \"%s\" Resource, ID: %d, it does not have a correctly "
-                                       "set \"ComponentID\"\rPlease ask your Developer to fix this."),
+        ID > 0 ? Format(QStringLiteral(
+                            "Sorry, unable to process: \"%s\" Resource, ID: %d, it does not have a correctly "
+                            "set \"ComponentID\"\rPlease ask your Developer to fix this."),
                         {ResName, ID})
-               : QStringLiteral("Sorry, unable to process resource, it has probably just been added to the system. "
-                                "\rPlease try exiting your App and restarting, this should reload the resources.");
+               : QStringLiteral(
+                     "Sorry, unable to process resource, it has probably just been added to the system. "
+                     "\rPlease try exiting your App and restarting, this should reload the resources.");
     auto *panel = new QLabel(text, aParent);
     panel->setAlignment(Qt::AlignCenter);
     panel->setWordWrap(true);
@@ -736,14 +759,16 @@ void TvqResource::SaveReport(bool aExcel)
     if (!d)
         return;
     if (!ObjectProperties.contains(QLatin1String("xml"))) {
-        Tell(QStringLiteral("No Report has been designed to use generate a PDF.\rPlease ask your developer to design a "
-                            "report for this Brevan Resource."));
+        Tell(QStringLiteral(
+            "No Report has been designed to use generate a PDF.\rPlease ask your developer to design a "
+            "report for this Brevan Resource."));
         if (ResourceViews().value(QStringLiteral("Report")))
             RunView(QStringLiteral("Report"), nullptr, true);
     }
     const QString extension = aExcel ? QStringLiteral(".xlsx") : QStringLiteral(".pdf");
-    QString fileName = aExcel ? d->GetSaveFileName(QStringLiteral(".xlsx"), QString(), QStringLiteral("xlsx|*.xlsx"))
-                              : d->GetSaveFileName(QStringLiteral(".PDF"), QString(), QStringLiteral("PDF|*.pdf"));
+    QString fileName =
+        aExcel ? d->GetSaveFileName(QStringLiteral(".xlsx"), QString(), QStringLiteral("xlsx|*.xlsx"))
+               : d->GetSaveFileName(QStringLiteral(".PDF"), QString(), QStringLiteral("PDF|*.pdf"));
     if (fileName.trimmed().isEmpty()) {
         ShowTimedMessage(QStringLiteral("No file-name returned, cancelling"));
         return;
@@ -807,13 +832,15 @@ TvqResourcesQ::TvqResourcesQ(QObject *aOwner) : TvqQuery(aOwner)
 
     if (db->FSecurityLevel > 80) {
         TvqQuery *q = db->ExecQ();
-        q->RefreshData(QStringLiteral(" SELECT  Name, COUNT(*) as \"Count\",  GROUP_CONCAT(CAST(ID AS CHAR) SEPARATOR ', ') "
-                                      "as IDs  FROM Resources  WHERE ComponentID = TypeID('Report')  GROUP BY Name  "
-                                      "HAVING \"Count\" > 1"));
+        q->RefreshData(QStringLiteral(
+            " SELECT  Name, COUNT(*) as \"Count\",  GROUP_CONCAT(CAST(ID AS CHAR) SEPARATOR ', ') "
+            "as IDs  FROM Resources  WHERE ComponentID = TypeID('Report')  GROUP BY Name  "
+            "HAVING \"Count\" > 1"));
         if (q->DataPresent())
-            Tell(QStringLiteral("WARNING: Report-Records found with duplicate Names the in \"Resources\" framework "
-                                "table.\rPlease ask your administrator to rename these resources to remove "
-                                "duplications:\r\r") +
+            Tell(QStringLiteral(
+                     "WARNING: Report-Records found with duplicate Names the in \"Resources\" framework "
+                     "table.\rPlease ask your administrator to rename these resources to remove "
+                     "duplications:\r\r") +
                  q->DataToString(false, u','));
         q->CloseUnprepare();
     }
@@ -828,13 +855,14 @@ void TvqResourcesQ::Reopen()
     FLevel = db ? db->FSecurityLevel : 0;
     ClearList();
     // The rows of equal names come in ID order, so "the first of a name" is always the same row.
-    RefreshData(Format(QStringLiteral(
-                           "SELECT R.ID, R.Name, R.SQLStr, R.ObjectProperties, R.LinkTable, R.TargetTable, R.Description, "
-                           "R.AuthorID, R.LocationID, T.Name as Location, T1.Name as Component, R.ComponentID, "
-                           "R.SecurityLevel FROM Resources R LEFT JOIN Types T ON T.ID = R.LocationID LEFT JOIN Types T1 "
-                           "ON T1.ID = R.ComponentID WHERE R.SecurityLevel <= %0:d AND ((R.LinkTable IN (SELECT Name FROM "
-                           "BusinessObjects WHERE SecurityLevel <= %0:d)) OR (R.LinkTable IS NULL)) ORDER BY R.Name, R.ID"),
-                       {FLevel}));
+    RefreshData(Format(
+        QStringLiteral(
+            "SELECT R.ID, R.Name, R.SQLStr, R.ObjectProperties, R.LinkTable, R.TargetTable, R.Description, "
+            "R.AuthorID, R.LocationID, T.Name as Location, T1.Name as Component, R.ComponentID, "
+            "R.SecurityLevel FROM Resources R LEFT JOIN Types T ON T.ID = R.LocationID LEFT JOIN Types T1 "
+            "ON T1.ID = R.ComponentID WHERE R.SecurityLevel <= %0:d AND ((R.LinkTable IN (SELECT Name FROM "
+            "BusinessObjects WHERE SecurityLevel <= %0:d)) OR (R.LinkTable IS NULL)) ORDER BY R.Name, R.ID"),
+        {FLevel}));
 }
 
 void TvqResourcesQ::DoAfterScroll()

@@ -17,8 +17,7 @@ class QWidget;
 class TDataSet;
 class TvqResource;
 
-enum TvqActionType
-{
+enum TvqActionType {
     atNone,
     atAction,
     atSearch,
@@ -33,16 +32,7 @@ enum TvqActionType
     atWorkSurface
 };
 
-enum TvqActionTarget
-{
-    atUnknown,
-    atProgramResource,
-    atEntity,
-    atRecord,
-    atScheduler,
-    atSystem,
-    atTreeview
-};
+enum TvqActionTarget { atUnknown, atProgramResource, atEntity, atRecord, atScheduler, atSystem, atTreeview };
 
 // The action target a location name gives.
 TvqActionTarget ActionTargetOfLocation(const QString &aLocation);
@@ -101,7 +91,7 @@ std::function<void(TvqResource &aResource, int aID)> &WorkSurfaceRecordHook();
 class TvqResource : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqResource(QObject *aOwner = nullptr);
     ~TvqResource() override;
 
@@ -128,8 +118,8 @@ public:
     void Own(QWidget *aWindow);
 
     // The views this resource opened, created on first use and reused afterwards.
-    QPointer<QWidget> ChartPanel, CubePanel, Dataviewer, DataviewerForm, GridForm, CubeForm, ChartForm, KanbanForm,
-        WorkSurfaceForm, KanbanLayout, RapidEntryGridForm;
+    QPointer<QWidget> ChartPanel, CubePanel, Dataviewer, DataviewerForm, GridForm, CubeForm, ChartForm,
+        KanbanForm, WorkSurfaceForm, KanbanLayout, RapidEntryGridForm;
 
     TvqActionTarget ActionTarget = atUnknown;
     int ID = -1;
@@ -149,7 +139,7 @@ public:
     QString ObjectProperties;
     QString SQLStr;
 
-private:
+  private:
     QWidget *RunView(const QString &aKind, QWidget *aParent, bool aWithSQL);
     QWidget *Unknown(QWidget *aParent);
     void SaveCSV();
@@ -164,7 +154,7 @@ private:
 class TvqResourcesQ : public TvqQuery
 {
     Q_OBJECT
-public:
+  public:
     // Opens on every resource the user may see; raises without a connected database.
     explicit TvqResourcesQ(QObject *aOwner = nullptr);
     ~TvqResourcesQ() override;
@@ -183,10 +173,10 @@ public:
     QHash<QString, TvqResource *> ResourceList; // by the decimal text of the ID
     TvqResource *Resource = nullptr;            // mirrors the current row
 
-protected:
+  protected:
     void DoAfterScroll() override;
 
-private:
+  private:
     bool FCopyRows = true;
     int FLevel = 0;
 };

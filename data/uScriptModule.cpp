@@ -49,8 +49,7 @@ void Raise(const std::exception &E)
         engine->throwError(ScriptFaultText());
 }
 
-template <typename F>
-auto Guarded(F &&aBody) -> decltype(aBody())
+template <typename F> auto Guarded(F &&aBody) -> decltype(aBody())
 {
     using R = decltype(aBody());
     try {
@@ -64,8 +63,9 @@ auto Guarded(F &&aBody) -> decltype(aBody())
 
 class TEngineScope
 {
-public:
-    explicit TEngineScope(QJSEngine *aEngine) : FPrevious(CurrentEngine()), FFault(ScriptFault()), FText(ScriptFaultText())
+  public:
+    explicit TEngineScope(QJSEngine *aEngine)
+        : FPrevious(CurrentEngine()), FFault(ScriptFault()), FText(ScriptFaultText())
     {
         CurrentEngine() = aEngine;
         ScriptFault() = nullptr;
@@ -78,7 +78,7 @@ public:
         ScriptFaultText() = FText;
     }
 
-private:
+  private:
     QJSEngine *FPrevious;
     std::exception_ptr FFault;
     QString FText;
@@ -195,7 +195,9 @@ void TvqScriptField::Clear()
 // ---------------------------------------------------------------------------------------------
 // TvqScriptDataSet
 
-TvqScriptDataSet::TvqScriptDataSet(QObject *aOwner, TDataSet *aDataSet) : QObject(aOwner), FDataSet(aDataSet) {}
+TvqScriptDataSet::TvqScriptDataSet(QObject *aOwner, TDataSet *aDataSet) : QObject(aOwner), FDataSet(aDataSet)
+{
+}
 
 TDataSet *TvqScriptDataSet::DataSet() const
 {
@@ -363,7 +365,8 @@ QObject *TvqScriptDataSet::FieldByName(const QString &aFieldName)
 
 QObject *TvqScriptDataSet::FindField(const QString &aFieldName)
 {
-    return Guarded([&]() -> QObject * { return Checked().FindField(aFieldName) ? Wrapper(aFieldName) : nullptr; });
+    return Guarded(
+        [&]() -> QObject * { return Checked().FindField(aFieldName) ? Wrapper(aFieldName) : nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,11 +399,14 @@ QString TvqScriptDialogs::InputBox(const QString &aCaption, const QString &aProm
     TvqGlobalDialogs *d = GlobalDialogs();
     if (!d)
         return aDefault;
-    const QString caption = aPrompt.isEmpty() ? aCaption : aCaption.isEmpty() ? aPrompt : aCaption + QStringLiteral(": ") + aPrompt;
+    const QString caption = aPrompt.isEmpty()    ? aCaption
+                            : aCaption.isEmpty() ? aPrompt
+                                                 : aCaption + QStringLiteral(": ") + aPrompt;
     return d->GetStringInputOrCancel(aDefault, caption).value_or(aDefault);
 }
 
-QString TvqScriptDialogs::SaveFileName(const QString &aDefaultExt, const QString &aFileName, const QString &aFilter)
+QString TvqScriptDialogs::SaveFileName(const QString &aDefaultExt, const QString &aFileName,
+                                       const QString &aFilter)
 {
     TvqGlobalDialogs *d = GlobalDialogs();
     return d ? d->GetSaveFileName(aDefaultExt, aFileName, aFilter) : QString();
@@ -488,7 +494,8 @@ void TvqScriptGlobalUnit::AddForm(QObject *aForm)
         return;
     AddObject(aForm->objectName(), aForm);
     for (QObject *child : aForm->findChildren<QObject *>())
-        if (!child->objectName().isEmpty() && !Contains(child->objectName()))
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_")) &&
+            !Contains(child->objectName()))
             AddObject(child->objectName(), child);
 }
 
@@ -589,8 +596,12 @@ std::unique_ptr<QJSEngine> TDM::NewEngine()
     {
         const char *Name;
         int Value;
-    } constants[] = {{"dsInactive", dsInactive}, {"dsBrowse", dsBrowse},           {"dsEdit", dsEdit},
-                     {"dsInsert", dsInsert},     {"loCaseInsensitive", loCaseInsensitive}, {"loPartialKey", loPartialKey}};
+    } constants[] = {{"dsInactive", dsInactive},
+                     {"dsBrowse", dsBrowse},
+                     {"dsEdit", dsEdit},
+                     {"dsInsert", dsInsert},
+                     {"loCaseInsensitive", loCaseInsensitive},
+                     {"loPartialKey", loPartialKey}};
     for (const auto &c : constants)
         global.setProperty(QString::fromLatin1(c.Name), c.Value);
     return engine;
@@ -607,7 +618,8 @@ QString TDM::Compile(QJSEngine &aEngine, QJSValue &aFunction)
         return CompiledOK;
     FErrorLine = aFunction.isError() ? aFunction.property(QStringLiteral("lineNumber")).toInt() : 1;
     FErrorColumn = 1;
-    const QString message = aFunction.isError() ? aFunction.toString() : QStringLiteral("The script cannot be compiled");
+    const QString message =
+        aFunction.isError() ? aFunction.toString() : QStringLiteral("The script cannot be compiled");
     aFunction = QJSValue();
     return Format(QStringLiteral("%s, line %d"), {message, FErrorLine});
 }
@@ -666,8 +678,9 @@ void TDM::Execute()
                 const std::exception_ptr fault = ScriptFault();
                 std::rethrow_exception(fault);
             }
-            throw Exception(Format(QStringLiteral("%s, line %d"),
-                                   {result.toString(), result.property(QStringLiteral("lineNumber")).toInt()}));
+            throw Exception(
+                Format(QStringLiteral("%s, line %d"),
+                       {result.toString(), result.property(QStringLiteral("lineNumber")).toInt()}));
         }
     } catch (...) {
         FRunning = false;

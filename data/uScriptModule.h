@@ -34,7 +34,7 @@ class TvqScriptField : public QObject
     Q_PROPERTY(QDateTime AsDateTime READ AsDateTime WRITE SetAsDateTime)
     Q_PROPERTY(QVariant Value READ Value WRITE SetValue)
     Q_PROPERTY(bool IsNull READ IsNull)
-public:
+  public:
     TvqScriptField(TvqScriptDataSet *aOwner, const QString &aFieldName);
 
     QString FieldName() const { return FFieldName; }
@@ -53,7 +53,7 @@ public:
     bool IsNull() const;
     Q_INVOKABLE void Clear();
 
-private:
+  private:
     TField *Field() const;
 
     TvqScriptDataSet *FOwner;
@@ -71,7 +71,7 @@ class TvqScriptDataSet : public QObject
     Q_PROPERTY(bool Eof READ Eof)
     Q_PROPERTY(bool Bof READ Bof)
     Q_PROPERTY(bool Modified READ Modified)
-public:
+  public:
     TvqScriptDataSet(QObject *aOwner, TDataSet *aDataSet);
 
     TDataSet *DataSet() const;
@@ -100,13 +100,14 @@ public:
     Q_INVOKABLE void Refresh();
     // aKeyFields separated by ';'; aKeyValues one value or an array; aOptions a number or an
     // array of loCaseInsensitive / loPartialKey.
-    Q_INVOKABLE bool Locate(const QString &aKeyFields, const QJSValue &aKeyValues, const QJSValue &aOptions = QJSValue());
+    Q_INVOKABLE bool Locate(const QString &aKeyFields, const QJSValue &aKeyValues,
+                            const QJSValue &aOptions = QJSValue());
     // Raises the dataset's "not found" error for a missing name.
     Q_INVOKABLE QObject *FieldByName(const QString &aFieldName);
     // null for a missing name.
     Q_INVOKABLE QObject *FindField(const QString &aFieldName);
 
-private:
+  private:
     friend class TvqScriptField;
     TDataSet &Checked() const;
     TvqScriptField *Wrapper(const QString &aFieldName);
@@ -119,16 +120,18 @@ private:
 class TvqScriptDialogs : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqScriptDialogs(QObject *aOwner);
 
     Q_INVOKABLE void ShowMessage(const QString &aMessage);
     Q_INVOKABLE void ShowTimedMessage(const QString &aMessage, int aSeconds = 0);
     Q_INVOKABLE bool Confirm(const QString &aMessage);
     // The typed text, or aDefault when the window was cancelled.
-    Q_INVOKABLE QString InputBox(const QString &aCaption, const QString &aPrompt, const QString &aDefault = QString());
+    Q_INVOKABLE QString InputBox(const QString &aCaption, const QString &aPrompt,
+                                 const QString &aDefault = QString());
     // '' when cancelled.
-    Q_INVOKABLE QString SaveFileName(const QString &aDefaultExt, const QString &aFileName, const QString &aFilter);
+    Q_INVOKABLE QString SaveFileName(const QString &aDefaultExt, const QString &aFileName,
+                                     const QString &aFilter);
     Q_INVOKABLE QString OpenFileName(const QString &aFileType = QString());
 };
 
@@ -136,7 +139,7 @@ public:
 class TvqScriptRoutines : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqScriptRoutines(TDM *aModule);
 
     Q_INVOKABLE void RunSQL(const QString &sSQL);
@@ -146,7 +149,7 @@ public:
     Q_INVOKABLE void Refresh();
     Q_INVOKABLE bool Confirm(const QString &sMessage);
 
-private:
+  private:
     TDM *FModule;
 };
 
@@ -155,7 +158,7 @@ private:
 // module clears it.
 class TvqScriptGlobalUnit
 {
-public:
+  public:
     void Clear();
     // The object under its name (a later one of the same name replaces it).
     void AddObject(const QString &aName, QObject *aObject);
@@ -164,7 +167,7 @@ public:
     bool Contains(const QString &aName) const;
     QList<QPair<QString, QPointer<QObject>>> Entries() const { return FEntries; }
 
-private:
+  private:
     QList<QPair<QString, QPointer<QObject>>> FEntries;
 };
 TvqScriptGlobalUnit &ScriptGlobalUnit();
@@ -175,7 +178,7 @@ class TDM : public QObject
     Q_PROPERTY(int ID READ ID)
     Q_PROPERTY(int RecordCount READ RecordCount)
     Q_PROPERTY(QString ScriptContent READ ScriptContent WRITE SetScriptContent)
-public:
+  public:
     static inline const QString CompiledOK = QStringLiteral("Compiled OK, tests complete");
 
     explicit TDM(QObject *aOwner = nullptr);
@@ -214,7 +217,7 @@ public:
     QPointer<QWidget> SynEdit;
     std::function<void(int aLine, int aColumn)> OnErrorPosition;
 
-private:
+  private:
     friend class TvqScriptRoutines;
     std::unique_ptr<QJSEngine> NewEngine();
     // CompiledOK and the script as a function, or the error text.

@@ -27,11 +27,11 @@ void UnitFinalization()
 // Rows walked without copying each into the item; copying is on again afterwards.
 class TCopyOff
 {
-public:
+  public:
     explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
     ~TCopyOff() { FFlag = true; }
 
-private:
+  private:
     bool &FFlag;
 };
 
@@ -53,13 +53,16 @@ void TvqStatusItem::Clear()
 
 QString TvqStatusItem::ReverseEngineerSQL() const
 {
-    return Format(QStringLiteral("INSERT INTO Status (ID, LogicalOrder, \"Name\", LinkTable, Color) VALUES (%d, %d, %s, %s, %d)!"),
-                  {ID, LogicalOrder, QuotedSQLString(StatusName), QuotedSQLString(LinkTable), Color});
+    return Format(
+        QStringLiteral(
+            "INSERT INTO Status (ID, LogicalOrder, \"Name\", LinkTable, Color) VALUES (%d, %d, %s, %s, %d)!"),
+        {ID, LogicalOrder, QuotedSQLString(StatusName), QuotedSQLString(LinkTable), Color});
 }
 
 QString TvqStatusItem::Details() const
 {
-    return Format(QStringLiteral("%d %s (links to \"%s\") (color=\"%d\")"), {ID, StatusName, LinkTable, Color});
+    return Format(QStringLiteral("%d %s (links to \"%s\") (color=\"%d\")"),
+                  {ID, StatusName, LinkTable, Color});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,20 +81,22 @@ TvqStatusQ::TvqStatusQ(QObject *aOwner) : TvqQuery(aOwner)
     FullList = std::make_unique<TvqIDStore>();
 
     TvqQuery *q = db->ExecQ();
-    q->RefreshData(QStringLiteral(" SELECT  FullName, COUNT(*) as \"Count\",  GROUP_CONCAT(CAST(ID AS CHAR) SEPARATOR ', ') "
-                                  "as IDs  FROM Status  GROUP BY FullName  HAVING \"Count\" > 1 "));
+    q->RefreshData(QStringLiteral(
+        " SELECT  FullName, COUNT(*) as \"Count\",  GROUP_CONCAT(CAST(ID AS CHAR) SEPARATOR ', ') "
+        "as IDs  FROM Status  GROUP BY FullName  HAVING \"Count\" > 1 "));
     if (db->FSecurityLevel > 80 && q->DataPresent()) {
         const QString rows = q->DataToString(false, u',');
         if (TvqGlobalDialogs *d = GlobalDialogs())
-            d->ShowMessage(QStringLiteral("WARNING: StatusItem-Records found with duplicate Names the in \"Status\" "
-                                          "framework table.\rPlease ask your administrator to rename these resources to "
-                                          "remove duplications:\r\r") +
-                           rows);
+            d->ShowMessage(
+                QStringLiteral("WARNING: StatusItem-Records found with duplicate Names the in \"Status\" "
+                               "framework table.\rPlease ask your administrator to rename these resources to "
+                               "remove duplications:\r\r") +
+                rows);
     }
     q->CloseUnprepare();
 
-    q->RefreshData(
-        QStringLiteral(" SELECT Name FROM Information.TableColumns WHERE TableName = 'Status' AND Name = 'Color' "));
+    q->RefreshData(QStringLiteral(
+        " SELECT Name FROM Information.TableColumns WHERE TableName = 'Status' AND Name = 'Color' "));
     IncludeColor = q->DataPresent();
     q->CloseUnprepare();
 
@@ -107,8 +112,9 @@ TvqStatusQ::TvqStatusQ(QObject *aOwner) : TvqQuery(aOwner)
             FullList->AddPair(FieldByName(QStringLiteral("FullName"))->AsString(),
                               FieldByName(QStringLiteral("ID"))->AsInteger());
     }
-    DebugLogFmt(QStringLiteral("TvqStatusQ Global Status list class Create completed, %d records in the list"),
-                {Active() ? RecordCount() : 0});
+    DebugLogFmt(
+        QStringLiteral("TvqStatusQ Global Status list class Create completed, %d records in the list"),
+        {Active() ? RecordCount() : 0});
     if (Active())
         First();
 }

@@ -15,7 +15,7 @@ class TvqIDStore;
 class TvqStatusItem : public QObject
 {
     Q_OBJECT
-public:
+  public:
     static constexpr qint32 ClearedColor = 0xdfdbb5;
 
     explicit TvqStatusItem(QObject *aOwner = nullptr);
@@ -40,7 +40,7 @@ public:
 class TvqStatusQ : public TvqQuery
 {
     Q_OBJECT
-public:
+  public:
     // The colour of "no state".
     static constexpr qint32 NoStateColor = 0xf0caa6;
 
@@ -67,10 +67,10 @@ public:
     TvqStatusItem *StatusItem = nullptr;    // mirrors the current row
     std::unique_ptr<TvqIDStore> FullList;   // every state: FullName with ID
 
-protected:
+  protected:
     void DoAfterScroll() override;
 
-private:
+  private:
     void CopyRow();
     void FillStatusList();
 

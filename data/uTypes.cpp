@@ -26,11 +26,11 @@ void UnitFinalization()
 
 class TCopyOff
 {
-public:
+  public:
     explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
     ~TCopyOff() { FFlag = true; }
 
-private:
+  private:
     bool &FFlag;
 };
 
@@ -61,13 +61,16 @@ void TvqTypesItem::Clear()
 
 QString TvqTypesItem::ReverseEngineerSQL() const
 {
-    return Format(QStringLiteral("INSERT INTO Types (ID, \"Name\", LinkTable, LinkField, Color) VALUES (%d, %s, %s, %s, %d)!"),
-                  {ID, QuotedSQLString(TypesName), QuotedSQLString(LinkTable), QuotedSQLString(LinkField), Color});
+    return Format(
+        QStringLiteral(
+            "INSERT INTO Types (ID, \"Name\", LinkTable, LinkField, Color) VALUES (%d, %s, %s, %s, %d)!"),
+        {ID, QuotedSQLString(TypesName), QuotedSQLString(LinkTable), QuotedSQLString(LinkField), Color});
 }
 
 QString TvqTypesItem::Details() const
 {
-    return Format(QStringLiteral("%d %s (links to \"%s\", \"%s\") (color=\"%d\")"), {ID, TypesName, LinkTable, LinkField, Color});
+    return Format(QStringLiteral("%d %s (links to \"%s\", \"%s\") (color=\"%d\")"),
+                  {ID, TypesName, LinkTable, LinkField, Color});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,18 +89,20 @@ TvqTypesQ::TvqTypesQ(QObject *aOwner) : TvqQuery(aOwner)
     FullList = std::make_unique<TvqIDStore>();
 
     TvqQuery *q = db->ExecQ();
-    q->RefreshData(
-        QStringLiteral(" SELECT Name FROM Information.TableColumns WHERE TableName = 'Types' AND Name = 'Color' "));
+    q->RefreshData(QStringLiteral(
+        " SELECT Name FROM Information.TableColumns WHERE TableName = 'Types' AND Name = 'Color' "));
     IncludeColor = q->DataPresent();
     q->CloseUnprepare();
 
     // Types that are no longer current stay readable in the colour variant and sort last.
     if (IncludeColor)
-        RefreshData(QStringLiteral(" SELECT ID, LinkField, LinkTable, Color, CONCAT(IF(\"Current\" = true, '', 'zzz/'), Name) "
-                                   "as Name FROM Types ORDER BY LinkTable, LinkField, Name "));
+        RefreshData(QStringLiteral(
+            " SELECT ID, LinkField, LinkTable, Color, CONCAT(IF(\"Current\" = true, '', 'zzz/'), Name) "
+            "as Name FROM Types ORDER BY LinkTable, LinkField, Name "));
     else
-        RefreshData(QStringLiteral(" SELECT ID, CONCAT(IF(\"Current\" = true, '', 'zzz/'), Name) as Name, LinkField, "
-                                   "LinkTable FROM Types WHERE \"Current\" = true ORDER BY LinkTable, LinkField, Name "));
+        RefreshData(QStringLiteral(
+            " SELECT ID, CONCAT(IF(\"Current\" = true, '', 'zzz/'), Name) as Name, LinkField, "
+            "LinkTable FROM Types WHERE \"Current\" = true ORDER BY LinkTable, LinkField, Name "));
     if (Active()) {
         TCopyOff off(FCopyRows);
         for (First(); !Eof(); Next())
@@ -158,8 +163,8 @@ void TvqTypesQ::ActivateFilter()
         ClearFilter();
         return;
     }
-    SetFilter(QStringLiteral("LinkTable = ") + QuotedSQLString(LinkTable) + QStringLiteral(" AND LinkField = ") +
-              QuotedSQLString(LinkField));
+    SetFilter(QStringLiteral("LinkTable = ") + QuotedSQLString(LinkTable) +
+              QStringLiteral(" AND LinkField = ") + QuotedSQLString(LinkField));
     SetFiltered(true);
     FillTypesList();
     DebugLog(TypesList->CommaText());
@@ -179,9 +184,11 @@ TvqTypesItem *TvqTypesQ::LocateName(const QString &aName)
     DebugLogFmt(QStringLiteral("Fetching Types Data, LinkTable: %s, %d records, Filter: %s"),
                 {LinkTable, Active() ? RecordCount() : 0, Filter()});
     if (!Active() || !Locate(QStringLiteral("Name"), aName, loCaseInsensitive | loPartialKey))
-        Tell(Format(QStringLiteral("Unable to find TypesID \"%s\", please ensure this record is added   to the \"Types\" "
-                                   "data-table, as it is needed in this system."),
-                    {aName}));
+        Tell(
+            Format(QStringLiteral(
+                       "Unable to find TypesID \"%s\", please ensure this record is added   to the \"Types\" "
+                       "data-table, as it is needed in this system."),
+                   {aName}));
     return TypesItem;
 }
 
@@ -191,8 +198,9 @@ TvqTypesItem *TvqTypesQ::LocateID(int aID)
         return nullptr;
     TypesItem->Clear();
     if (!Active() || !Locate(QStringLiteral("ID"), aID))
-        Tell(Format(QStringLiteral("Unable to find TypesID \"%d\", please ensure this record is added to the \"Types\" "
-                                   "data-table, as it is needed in this system."),
+        Tell(Format(QStringLiteral(
+                        "Unable to find TypesID \"%d\", please ensure this record is added to the \"Types\" "
+                        "data-table, as it is needed in this system."),
                     {aID}));
     return TypesItem;
 }
@@ -208,8 +216,9 @@ QString TvqTypesQ::NameByID(int aID) const
 
 int TvqTypesQ::IDByName(const QString &aName) const
 {
-    DebugLogFmt(QStringLiteral("Fetching Types Data, Name: %s, LinkTable: %s, LinkField: %s, %d records, Filter: %s"),
-                {aName, LinkTable, LinkField, Active() ? RecordCount() : 0, Filter()});
+    DebugLogFmt(
+        QStringLiteral("Fetching Types Data, Name: %s, LinkTable: %s, LinkField: %s, %d records, Filter: %s"),
+        {aName, LinkTable, LinkField, Active() ? RecordCount() : 0, Filter()});
     if (!FullList)
         return -1;
     const QString entry = aName + Suffix();

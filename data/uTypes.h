@@ -15,7 +15,7 @@ class TvqIDStore;
 class TvqTypesItem : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqTypesItem(QObject *aOwner = nullptr);
 
     // ID -1, no texts, colour 0, not populated.
@@ -36,7 +36,7 @@ public:
 class TvqTypesQ : public TvqQuery
 {
     Q_OBJECT
-public:
+  public:
     // Reads the types; raises without a connected database.
     explicit TvqTypesQ(QObject *aOwner = nullptr);
     ~TvqTypesQ() override;
@@ -61,10 +61,10 @@ public:
     QString LinkField;
     QString LinkTable;
 
-protected:
+  protected:
     void DoAfterScroll() override;
 
-private:
+  private:
     void CopyRow();
     void FillTypesList();
     QString Suffix() const { return u'-' + LinkField + u'-' + LinkTable; }

@@ -57,27 +57,37 @@ class ResourceTest : public TDBTest
         Side->Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" LIKE 'ResTest%'"));
         Side->Exec(QStringLiteral("DELETE FROM \"BusinessObjects\" WHERE \"Name\" LIKE 'ResTest%'"));
     }
-    int AddResource(const QString &aName, const QString &aComponent, int aLevel = 0, const QVariant &aLinkTable = QVariant(),
-                    const QString &aSQL = QString(), const QString &aObjectProperties = QString(),
+    int AddResource(const QString &aName, const QString &aComponent, int aLevel = 0,
+                    const QVariant &aLinkTable = QVariant(), const QString &aSQL = QString(),
+                    const QString &aObjectProperties = QString(),
                     const QString &aLocation = QStringLiteral("Record"))
     {
         return Side
-            ->Query(QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"ObjectProperties\", \"LinkTable\", "
-                                   "\"SecurityLevel\", \"LocationID\", \"ComponentID\") VALUES (:N, :S, :O, :L, :Lev, "
-                                   "TypeID(:Loc), TypeID(:C)) RETURNING \"ID\""),
-                    {{"N", aName}, {"S", aSQL}, {"O", aObjectProperties}, {"L", aLinkTable}, {"Lev", aLevel},
-                     {"Loc", aLocation}, {"C", aComponent}})
+            ->Query(
+                QStringLiteral(
+                    "INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"ObjectProperties\", \"LinkTable\", "
+                    "\"SecurityLevel\", \"LocationID\", \"ComponentID\") VALUES (:N, :S, :O, :L, :Lev, "
+                    "TypeID(:Loc), TypeID(:C)) RETURNING \"ID\""),
+                {{"N", aName},
+                 {"S", aSQL},
+                 {"O", aObjectProperties},
+                 {"L", aLinkTable},
+                 {"Lev", aLevel},
+                 {"Loc", aLocation},
+                 {"C", aComponent}})
             .Rows.value(0)
             .value(0)
             .toInt();
     }
     void AddBusinessObject(const QString &aName, int aLevel)
     {
-        ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"SecurityLevel\") VALUES (:N, :L)"),
-                                 {{"N", aName}, {"L", aLevel}}));
+        ASSERT_ENGINE(Side->Exec(
+            QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"SecurityLevel\") VALUES (:N, :L)"),
+            {{"N", aName}, {"L", aLevel}}));
     }
     // A resource built in memory, not read from the table.
-    static std::unique_ptr<TvqResource> Made(const QString &aComponent, int aID = 5, const QString &aSQL = QStringLiteral("SELECT 1"))
+    static std::unique_ptr<TvqResource> Made(const QString &aComponent, int aID = 5,
+                                             const QString &aSQL = QStringLiteral("SELECT 1"))
     {
         auto r = std::make_unique<TvqResource>();
         r->ID = aID;
@@ -97,10 +107,14 @@ TEST_F(ResourceTest, ResourcesAreListedByTheUsersLevelAndTheirBusinessObjects)
     Connect(50);
     AddBusinessObject(QStringLiteral("ResTestHighBO"), 90);
     AddBusinessObject(QStringLiteral("ResTestOpenBO"), 0);
-    const int low = AddResource(QStringLiteral("ResTest low"), QStringLiteral("Grid"), 10, QVariant(), QStringLiteral("SELECT 'low'"));
-    AddResource(QStringLiteral("ResTest high"), QStringLiteral("Grid"), 60, QVariant(), QStringLiteral("SELECT 'high'"));
-    AddResource(QStringLiteral("ResTest on a high object"), QStringLiteral("Grid"), 0, QStringLiteral("ResTestHighBO"));
-    AddResource(QStringLiteral("ResTest on an open object"), QStringLiteral("Chart"), 0, QStringLiteral("ResTestOpenBO"));
+    const int low = AddResource(QStringLiteral("ResTest low"), QStringLiteral("Grid"), 10, QVariant(),
+                                QStringLiteral("SELECT 'low'"));
+    AddResource(QStringLiteral("ResTest high"), QStringLiteral("Grid"), 60, QVariant(),
+                QStringLiteral("SELECT 'high'"));
+    AddResource(QStringLiteral("ResTest on a high object"), QStringLiteral("Grid"), 0,
+                QStringLiteral("ResTestHighBO"));
+    AddResource(QStringLiteral("ResTest on an open object"), QStringLiteral("Chart"), 0,
+                QStringLiteral("ResTestOpenBO"));
     AddResource(QStringLiteral("ResTest empty link"), QStringLiteral("Grid"), 0, QStringLiteral(""));
     const int firstOfThree = AddResource(QStringLiteral("ResTest dashboard"), QStringLiteral("Chart"));
     AddResource(QStringLiteral("ResTest dashboard"), QStringLiteral("Grid"));
@@ -126,7 +140,8 @@ TEST_F(ResourceTest, ResourcesAreListedByTheUsersLevelAndTheirBusinessObjects)
             EXPECT_EQ(r->ID, -1);
         }
     }
-    EXPECT_EQ(ResourceByName(QStringLiteral("ResTest dashboard"))->ID, firstOfThree) << "the first of a shared name";
+    EXPECT_EQ(ResourceByName(QStringLiteral("ResTest dashboard"))->ID, firstOfThree)
+        << "the first of a shared name";
 
     TvqResource *r = ResourceByID(low);
     EXPECT_EQ(r, ResourceByName(QStringLiteral("ResTest low"))) << "one cached object per ID";
@@ -147,7 +162,8 @@ TEST_F(ResourceTest, ResourcesAreListedByTheUsersLevelAndTheirBusinessObjects)
     // A log-on at a higher level: the rows follow it.
     DBObject()->FSecurityLevel = 70;
     EXPECT_EQ(ResourceSQLSource()(QStringLiteral("ResTest high")), QStringLiteral("SELECT 'high'"));
-    EXPECT_EQ(ExecResourceSQL(QStringLiteral("ResTest high")), QStringLiteral("SQL Executed OK, 1 rows affected."));
+    EXPECT_EQ(ExecResourceSQL(QStringLiteral("ResTest high")),
+              QStringLiteral("SQL Executed OK, 1 rows affected."));
 }
 
 TEST_F(ResourceTest, DuplicateReportNamesWarnPrivilegedUsers)
@@ -158,9 +174,10 @@ TEST_F(ResourceTest, DuplicateReportNamesWarnPrivilegedUsers)
     ResourcesQ();
     const QStringList told = Told(TvqDialogKind::Message);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().startsWith(QStringLiteral(
-        "WARNING: Report-Records found with duplicate Names the in \"Resources\" framework table.\rPlease ask your "
-        "administrator to rename these resources to remove duplications:\r\r")));
+    EXPECT_TRUE(told.first().startsWith(
+        QStringLiteral("WARNING: Report-Records found with duplicate Names the in \"Resources\" framework "
+                       "table.\rPlease ask your "
+                       "administrator to rename these resources to remove duplications:\r\r")));
     EXPECT_TRUE(told.first().contains(QLatin1String("ResTest twin report,2,"))) << told.first().toStdString();
 }
 
@@ -170,12 +187,22 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
     QWidget host;
     const auto view = [&](const QString &aKind) {
         return [&ran, &host, aKind](TvqResource &aResource, TvqResourceRun &aRun) -> QWidget * {
-            ran << aKind + u':' + aRun.SQL.SQLStr + (aRun.Parent == &host ? QStringLiteral(" in host") : QString());
+            ran << aKind + u':' + aRun.SQL.SQLStr +
+                       (aRun.Parent == &host ? QStringLiteral(" in host") : QString());
             return new QWidget(&host);
         };
     };
-    const QStringList viewKinds = {"Grid", "Cube", "Chart", "Report", "Kanban Board", "Dataviewer", "WorkSurface",
-                                   "Calendar WorkSurface", "Rapid Entry Grid", "Email PDF", "Custom Resource"};
+    const QStringList viewKinds = {"Grid",
+                                   "Cube",
+                                   "Chart",
+                                   "Report",
+                                   "Kanban Board",
+                                   "Dataviewer",
+                                   "WorkSurface",
+                                   "Calendar WorkSurface",
+                                   "Rapid Entry Grid",
+                                   "Email PDF",
+                                   "Custom Resource"};
     const QSet<QString> withSQL = {"Grid", "Cube", "Chart", "Report", "Dataviewer"};
 
     // Before any view exists, every one of them runs as an unknown kind.
@@ -184,8 +211,9 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
         Responder.Asked.clear();
         QWidget *shown = Made(kind, 5)->Execute(&host);
         ASSERT_TRUE(qobject_cast<QLabel *>(shown));
-        const QString text = QStringLiteral("Sorry, unable to process: \"ResTest made\" Resource, ID: 5, it does not have a "
-                                            "correctly set \"ComponentID\"\rPlease ask your Developer to fix this.");
+        const QString text =
+            QStringLiteral("Sorry, unable to process: \"ResTest made\" Resource, ID: 5, it does not have a "
+                           "correctly set \"ComponentID\"\rPlease ask your Developer to fix this.");
         EXPECT_EQ(qobject_cast<QLabel *>(shown)->text(), text);
         EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{text});
     }
@@ -197,22 +225,27 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
         Responder.Asked.clear();
         QWidget *shown = Made(kind)->Execute(&host);
         const bool runs = kind != QLatin1String("Email PDF") && kind != QLatin1String("Custom Resource");
-        EXPECT_EQ(ran, runs ? QStringList{kind + u':' + (withSQL.contains(kind) ? QStringLiteral("SELECT 1") : QString()) +
+        EXPECT_EQ(ran, runs ? QStringList{kind + u':' +
+                                          (withSQL.contains(kind) ? QStringLiteral("SELECT 1") : QString()) +
                                           QStringLiteral(" in host")}
                             : QStringList{});
-        EXPECT_EQ(qobject_cast<QLabel *>(shown) != nullptr, !runs) << "the e-mailing and custom kinds are not run here";
+        EXPECT_EQ(qobject_cast<QLabel *>(shown) != nullptr, !runs)
+            << "the e-mailing and custom kinds are not run here";
     }
     EXPECT_EQ(Made(QStringLiteral("Tree"))->Execute(), nullptr);
-    EXPECT_EQ(Told(TvqDialogKind::Message).last(), QStringLiteral("\"Tree\" resources cannot be previewed, sorry"));
+    EXPECT_EQ(Told(TvqDialogKind::Message).last(),
+              QStringLiteral("\"Tree\" resources cannot be previewed, sorry"));
     Made(QStringLiteral("Grid"))->Execute();
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("Loading grid ...")));
     Made(QStringLiteral("Rapid Entry Grid"))->Execute();
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("Loading rapid entry grid ...")));
     std::unique_ptr<TvqResource> fresh = Made(QStringLiteral("No such kind"), 0);
     fresh->Execute();
-    EXPECT_EQ(Told(TvqDialogKind::Message).last(),
-              QStringLiteral("Sorry, unable to process resource, it has probably just been added to the system. \rPlease "
-                             "try exiting your App and restarting, this should reload the resources."));
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message).last(),
+        QStringLiteral(
+            "Sorry, unable to process resource, it has probably just been added to the system. \rPlease "
+            "try exiting your App and restarting, this should reload the resources."));
 
     // Chart and cube panels have names of their own, even from a view that names them all alike.
     for (const QString &kind : {QStringLiteral("Chart"), QStringLiteral("Cube")}) {
@@ -248,25 +281,119 @@ TEST_F(ResourceTest, PlaceholdersAreFilledWithTheRecordAndSafeValues)
     const QString o = QStringLiteral("O'Brien \\' OR 1=1 --");
     const QList<Row> rows = {
         {"record ID", "WHERE ID = %d", 7, "", "", "", {}, "WHERE ID = 7", {}, false},
-        {"no record and no target: unchanged", "WHERE ID = %0:d", -1, "", "", "", {}, "WHERE ID = %0:d", {}, false},
-        {"record of the target object", "WHERE ID = %d", -1, "People", "", "", {}, "WHERE ID = 12", {}, false},
-        {"no business objects loaded: unchanged", "WHERE ID = %d", -1, "Nobody", "", "", {}, "WHERE ID = %d", {}, false},
+        {"no record and no target: unchanged",
+         "WHERE ID = %0:d",
+         -1,
+         "",
+         "",
+         "",
+         {},
+         "WHERE ID = %0:d",
+         {},
+         false},
+        {"record of the target object",
+         "WHERE ID = %d",
+         -1,
+         "People",
+         "",
+         "",
+         {},
+         "WHERE ID = 12",
+         {},
+         false},
+        {"no business objects loaded: unchanged",
+         "WHERE ID = %d",
+         -1,
+         "Nobody",
+         "",
+         "",
+         {},
+         "WHERE ID = %d",
+         {},
+         false},
         {"pick cancelled", "WHERE ID = %d", -1, "Cancel", "", "", {}, "WHERE ID = %d", {}, true},
-        {"[BO ] placeholders", "X = [BO People] OR Y = [BO People]", 5, "People", "", "", {}, "X = 5 OR Y = 5", {}, false},
-        {"both dates given", "D BETWEEN '%0:s' AND '%1:s'", -1, "", "2024-01-01", "2024-12-31", {},
+        {"[BO ] placeholders",
+         "X = [BO People] OR Y = [BO People]",
+         5,
+         "People",
+         "",
+         "",
+         {},
+         "X = 5 OR Y = 5",
+         {},
+         false},
+        {"both dates given",
+         "D BETWEEN '%0:s' AND '%1:s'",
+         -1,
+         "",
+         "2024-01-01",
+         "2024-12-31",
+         {},
          "D BETWEEN :ResourceValue0 AND :ResourceValue1",
-         {{"ResourceValue0", "2024-01-01"}, {"ResourceValue1", "2024-12-31"}}, false},
-        {"typed text in a literal is a parameter", "Name = '%s'", -1, "", "", "", {o}, "Name = :ResourceValue0",
-         {{"ResourceValue0", o}}, false},
-        {"typed text within a pattern", "Name LIKE 'x%s%'", -1, "", "", "", {QStringLiteral("b")},
-         "Name LIKE CONCAT('x', :ResourceValue0, '%')", {{"ResourceValue0", "b"}}, false},
-        {"a pattern that is no placeholder stays", "Name LIKE '%smith%'", -1, "", "x", "", {}, "Name LIKE '%smith%'", {}, false},
+         {{"ResourceValue0", "2024-01-01"}, {"ResourceValue1", "2024-12-31"}},
+         false},
+        {"typed text in a literal is a parameter",
+         "Name = '%s'",
+         -1,
+         "",
+         "",
+         "",
+         {o},
+         "Name = :ResourceValue0",
+         {{"ResourceValue0", o}},
+         false},
+        {"typed text within a pattern",
+         "Name LIKE 'x%s%'",
+         -1,
+         "",
+         "",
+         "",
+         {QStringLiteral("b")},
+         "Name LIKE CONCAT('x', :ResourceValue0, '%')",
+         {{"ResourceValue0", "b"}},
+         false},
+        {"a pattern that is no placeholder stays",
+         "Name LIKE '%smith%'",
+         -1,
+         "",
+         "x",
+         "",
+         {},
+         "Name LIKE '%smith%'",
+         {},
+         false},
         {"bare number", "ID > %s", -1, "", "", "", {QStringLiteral("42")}, "ID > 42", {}, false},
-        {"bare date", "D > %s", -1, "", "", "", {QStringLiteral("31/01/2024")}, "D > '2024-01-31'", {}, false},
-        {"bare text is refused", "ID > %s", -1, "", "", "", {QStringLiteral("0 OR 1=1")}, "ID > %s", {}, true},
+        {"bare date",
+         "D > %s",
+         -1,
+         "",
+         "",
+         "",
+         {QStringLiteral("31/01/2024")},
+         "D > '2024-01-31'",
+         {},
+         false},
+        {"bare text is refused",
+         "ID > %s",
+         -1,
+         "",
+         "",
+         "",
+         {QStringLiteral("0 OR 1=1")},
+         "ID > %s",
+         {},
+         true},
         {"prompt cancelled", "Name = '%s'", -1, "", "", "", {std::nullopt}, "Name = '%s'", {}, true},
-        {"two typed values", "'%0:s' < '%1:s'", -1, "", "2024", "", {QStringLiteral("a"), QStringLiteral("b")},
-         ":ResourceValue0 < :ResourceValue1", {{"ResourceValue0", "a"}, {"ResourceValue1", "b"}}, false},
+        {"two typed values",
+         "'%0:s' < '%1:s'",
+         -1,
+         "",
+         "2024",
+         "",
+         {QStringLiteral("a"), QStringLiteral("b")},
+         ":ResourceValue0 < :ResourceValue1",
+         {{"ResourceValue0", "a"}, {"ResourceValue1", "b"}},
+         false},
     };
     TargetRecordHook() = [](const QString &aTable) {
         TvqTargetRecord r;
@@ -320,8 +447,10 @@ TEST_F(ResourceTest, SaveCSVWritesAwkwardValuesAndEndsTheNameWithTheExtension)
         .AnswerFor(TvqDialogKind::StringInput, typed)
         .AnswerFor(TvqDialogKind::Check, false);
     EXPECT_EQ(r->Execute(), nullptr);
-    EXPECT_EQ(FileBytes(Dir.path() + QStringLiteral("/export.csv")), FileBytes(Golden(QStringLiteral("SaveCSV.csv"))));
-    EXPECT_EQ(Told(TvqDialogKind::Check), QStringList{QStringLiteral("Open \"%1/export.csv\" Now?").arg(Dir.path())});
+    EXPECT_EQ(FileBytes(Dir.path() + QStringLiteral("/export.csv")),
+              FileBytes(Golden(QStringLiteral("SaveCSV.csv"))));
+    EXPECT_EQ(Told(TvqDialogKind::Check),
+              QStringList{QStringLiteral("Open \"%1/export.csv\" Now?").arg(Dir.path())});
     EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
 
     // A name that only holds the extension somewhere gets it at its end.
@@ -344,22 +473,27 @@ TEST_F(ResourceTest, ReportFilesGoThroughTheReportsAndEndWithTheirExtension)
             aRun.Result = aRun.FileName;
             return nullptr;
         });
-    std::unique_ptr<TvqResource> pdf = Made(QStringLiteral("Save PDF")), excel = Made(QStringLiteral("Save Excel"));
+    std::unique_ptr<TvqResource> pdf = Made(QStringLiteral("Save PDF")),
+                                 excel = Made(QStringLiteral("Save Excel"));
     pdf->ObjectProperties = excel->ObjectProperties = QStringLiteral("<?xml version=\"1.0\"?><report/>");
-    Responder.AnswerFor(TvqDialogKind::SaveFile, QStringLiteral("/tmp/out.pdf.txt")).AnswerFor(TvqDialogKind::Check, false);
+    Responder.AnswerFor(TvqDialogKind::SaveFile, QStringLiteral("/tmp/out.pdf.txt"))
+        .AnswerFor(TvqDialogKind::Check, false);
     pdf->Execute();
-    Responder.AnswerFor(TvqDialogKind::SaveFile, QStringLiteral("/tmp/Sheet.XLSX")).AnswerFor(TvqDialogKind::Check, false);
+    Responder.AnswerFor(TvqDialogKind::SaveFile, QStringLiteral("/tmp/Sheet.XLSX"))
+        .AnswerFor(TvqDialogKind::Check, false);
     excel->Execute();
     EXPECT_EQ(written, (QStringList{"/tmp/out.pdf.txt.pdf", "/tmp/Sheet.XLSX"}));
-    EXPECT_EQ(Told(TvqDialogKind::Check), (QStringList{"Open \"/tmp/out.pdf.txt.pdf\" Now?", "Open \"/tmp/Sheet.XLSX\" Now?"}));
+    EXPECT_EQ(Told(TvqDialogKind::Check),
+              (QStringList{"Open \"/tmp/out.pdf.txt.pdf\" Now?", "Open \"/tmp/Sheet.XLSX\" Now?"}));
 }
 
 TEST_F(ResourceTest, ScriptActionRunsOnTheTargetFormAndDataset)
 {
     Connect(0);
-    const int id = AddResource(QStringLiteral("ResTest script"), QStringLiteral("Pascal Script Action"), 0, QVariant(), QString(),
-                               QStringLiteral("NameEdit.text = Q.FieldByName('Name').AsString + ' of ' + DM.RecordCount;\n"
-                                              "Q.Edit(); Q.FieldByName('Name').AsString = 'seen'; Q.Post();\n"));
+    const int id = AddResource(
+        QStringLiteral("ResTest script"), QStringLiteral("Pascal Script Action"), 0, QVariant(), QString(),
+        QStringLiteral("NameEdit.text = Q.FieldByName('Name').AsString + ' of ' + DM.RecordCount;\n"
+                       "Q.Edit(); Q.FieldByName('Name').AsString = 'seen'; Q.Post();\n"));
     TMemDataSet people;
     people.AddFieldDef(QStringLiteral("ID"), ftInteger);
     people.AddFieldDef(QStringLiteral("Name"), ftString, 20);
@@ -380,12 +514,15 @@ TEST_F(ResourceTest, ScriptActionRunsOnTheTargetFormAndDataset)
     EXPECT_EQ(r->Execute(), nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("Ann of 1"));
     EXPECT_EQ(people.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("seen"));
-    EXPECT_EQ(Side->Query(QStringLiteral("SELECT \"ChangeType\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'Resources' AND "
-                                         "\"LinkID\" = :ID"),
-                          {{"ID", id}})
-                  .Rows.value(0)
-                  .value(0),
-              QStringLiteral("Pascal Script Action ResTest script")) << "the run is in the edit history";
+    EXPECT_EQ(
+        Side->Query(QStringLiteral(
+                        "SELECT \"ChangeType\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'Resources' AND "
+                        "\"LinkID\" = :ID"),
+                    {{"ID", id}})
+            .Rows.value(0)
+            .value(0),
+        QStringLiteral("Pascal Script Action ResTest script"))
+        << "the run is in the edit history";
 }
 
 TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
@@ -398,7 +535,10 @@ TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
     r->UpdateObjectProperties(awkward);
     r->UpdateSQLStr(QStringLiteral("SELECT 'it''s' AS A"));
     const auto stored = [this](int aID, const char *aColumn) {
-        return Side->Query(QStringLiteral("SELECT \"%1\" FROM \"Resources\" WHERE \"ID\" = :ID").arg(QLatin1String(aColumn)), {{"ID", aID}})
+        return Side
+            ->Query(QStringLiteral("SELECT \"%1\" FROM \"Resources\" WHERE \"ID\" = :ID")
+                        .arg(QLatin1String(aColumn)),
+                    {{"ID", aID}})
             .Rows.value(0)
             .value(0)
             .toString();
@@ -409,15 +549,20 @@ TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
     r->Description = QStringLiteral("hint");
     EXPECT_EQ(r->Details(), QStringLiteral("Record Grid (/) \"ResTest write\""));
     const QString script = r->ReverseEngineerSQL();
-    EXPECT_TRUE(script.startsWith(QStringLiteral("INSERT INTO Resources (ID, \"Name\", LocationID, ComponentID, SQLStr, "
-                                                 "\"Description\", ObjectProperties, SecurityLevel, LinkTable, TargetTable) "
-                                                 "VALUES (%1, 'ResTest write', TypeID('Record'), TypeID('Grid'), ")
-                                      .arg(id)));
+    EXPECT_TRUE(script.startsWith(
+        QStringLiteral("INSERT INTO Resources (ID, \"Name\", LocationID, ComponentID, SQLStr, "
+                       "\"Description\", ObjectProperties, SecurityLevel, LinkTable, TargetTable) "
+                       "VALUES (%1, 'ResTest write', TypeID('Record'), TypeID('Grid'), ")
+            .arg(id)));
     EXPECT_TRUE(script.endsWith(QStringLiteral(", 3, '', '')!\r")));
     QString copy = script.chopped(2);
     copy.replace(QStringLiteral("(%1, 'ResTest write'").arg(id), QStringLiteral("(0, 'ResTest copy'"));
     ASSERT_ENGINE(Side->Exec(copy));
-    const int copied = Side->Query(QStringLiteral("SELECT \"ID\" FROM \"Resources\" WHERE \"Name\" = 'ResTest copy'")).Rows.value(0).value(0).toInt();
+    const int copied =
+        Side->Query(QStringLiteral("SELECT \"ID\" FROM \"Resources\" WHERE \"Name\" = 'ResTest copy'"))
+            .Rows.value(0)
+            .value(0)
+            .toInt();
     EXPECT_EQ(stored(copied, "ObjectProperties"), awkward);
     EXPECT_EQ(stored(copied, "ComponentID"), stored(id, "ComponentID"));
 

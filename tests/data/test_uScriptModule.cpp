@@ -40,14 +40,18 @@ class ScriptTest : public TDBTest
     void MakeItems()
     {
         ConnectToTestDatabase();
-        ASSERT_ENGINE(Side->Exec(QStringLiteral(
-            "CREATE OR REPLACE TABLE \"ScriptItems\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40), \"Qty\" INT)")));
-        ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"ScriptItems\" VALUES (1, 'a', 1), (2, 'b', 2)")));
+        ASSERT_ENGINE(Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"ScriptItems\" (\"ID\" INT PRIMARY "
+                                                "KEY, \"Name\" VARCHAR(40), \"Qty\" INT)")));
+        ASSERT_ENGINE(
+            Side->Exec(QStringLiteral("INSERT INTO \"ScriptItems\" VALUES (1, 'a', 1), (2, 'b', 2)")));
     }
     QStringList Items()
     {
         QStringList rows;
-        for (const auto &r : Side->Query(QStringLiteral("SELECT \"ID\", \"Name\", \"Qty\" FROM \"ScriptItems\" ORDER BY \"ID\"")).Rows)
+        for (const auto &r :
+             Side->Query(
+                     QStringLiteral("SELECT \"ID\", \"Name\", \"Qty\" FROM \"ScriptItems\" ORDER BY \"ID\""))
+                 .Rows)
             rows << QStringLiteral("%1 %2 %3").arg(r[0].toInt()).arg(r[1].toString()).arg(r[2].toInt());
         return rows;
     }
@@ -68,25 +72,33 @@ TEST_F(ScriptTest, ScriptReadsAndWritesAnInMemoryDatasetThroughQ)
     FillMemory();
     TDM dm;
     dm.SetQ(&Mem);
-    Run(dm, QStringLiteral(
-                "var total = 0, names = [];\n"
-                "Q.First();\n"
-                "while (!Q.Eof) { total += Q.FieldByName('Amount').AsFloat; names.push(Q.FieldByName('name').AsString); Q.Next(); }\n"
-                "Q.Locate('Name', 'Beta');\n"
-                "Q.Edit(); Q.FieldByName('Note').AsString = 'seen ' + names.join('/') + ' ' + total; Q.Post();\n"
-                "Q.Append(); Q.FieldByName('ID').AsInteger = 4; Q.FieldByName('Name').Value = 'Delta';\n"
-                "Q.FieldByName('Active').AsBoolean = true; Q.FieldByName('Due').AsDateTime = new Date(2024, 0, 31, 12, 0, 0);\n"
-                "Q.Post();\n"
-                "if (Q.Locate('Name', 'gam', [loCaseInsensitive, loPartialKey])) Q.Delete();\n"
-                "Dialogs.ShowMessage('ID ' + DM.ID + ' of ' + DM.RecordCount + ', state ' + Q.State + ', browse ' + dsBrowse +\n"
-                "  ', active ' + Q.Active + ', null ' + Q.FieldByName('Note').IsNull + ', ' + (Q.FindField('Nope') === null));\n"));
-    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{"ID 4 of 3, state 1, browse 1, active true, null true, true"});
+    Run(dm,
+        QStringLiteral(
+            "var total = 0, names = [];\n"
+            "Q.First();\n"
+            "while (!Q.Eof) { total += Q.FieldByName('Amount').AsFloat; "
+            "names.push(Q.FieldByName('name').AsString); Q.Next(); }\n"
+            "Q.Locate('Name', 'Beta');\n"
+            "Q.Edit(); Q.FieldByName('Note').AsString = 'seen ' + names.join('/') + ' ' + total; Q.Post();\n"
+            "Q.Append(); Q.FieldByName('ID').AsInteger = 4; Q.FieldByName('Name').Value = 'Delta';\n"
+            "Q.FieldByName('Active').AsBoolean = true; Q.FieldByName('Due').AsDateTime = new Date(2024, 0, "
+            "31, 12, 0, 0);\n"
+            "Q.Post();\n"
+            "if (Q.Locate('Name', 'gam', [loCaseInsensitive, loPartialKey])) Q.Delete();\n"
+            "Dialogs.ShowMessage('ID ' + DM.ID + ' of ' + DM.RecordCount + ', state ' + Q.State + ', browse "
+            "' + dsBrowse +\n"
+            "  ', active ' + Q.Active + ', null ' + Q.FieldByName('Note').IsNull + ', ' + "
+            "(Q.FindField('Nope') === null));\n"));
+    EXPECT_EQ(Told(TvqDialogKind::Message),
+              QStringList{"ID 4 of 3, state 1, browse 1, active true, null true, true"});
     ASSERT_TRUE(Mem.Locate(QStringLiteral("Name"), QStringLiteral("Beta")));
-    EXPECT_EQ(Mem.FieldByName(QStringLiteral("Note"))->AsString(), QStringLiteral("seen Alpha/Beta/Gamma 6.5"));
+    EXPECT_EQ(Mem.FieldByName(QStringLiteral("Note"))->AsString(),
+              QStringLiteral("seen Alpha/Beta/Gamma 6.5"));
     ASSERT_TRUE(Mem.Locate(QStringLiteral("ID"), 4));
     EXPECT_EQ(Mem.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Delta"));
     EXPECT_TRUE(Mem.FieldByName(QStringLiteral("Active"))->AsBoolean());
-    EXPECT_EQ(Mem.FieldByName(QStringLiteral("Due"))->AsDateTime(), QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
+    EXPECT_EQ(Mem.FieldByName(QStringLiteral("Due"))->AsDateTime(),
+              QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
     EXPECT_FALSE(Mem.Locate(QStringLiteral("Name"), QStringLiteral("Gamma")));
     EXPECT_FALSE(dm.Running());
 }
@@ -101,7 +113,8 @@ TEST_F(ScriptTest, ScriptEditsRowsOfTheServerAndTheRoutinesMoveItsDataset)
     TDM dm;
     dm.SetQ(&q);
     Run(dm, QStringLiteral("First();\n"
-                           "while (!Q.Eof) { Q.Edit(); Q.FieldByName('Qty').AsInteger = Q.FieldByName('Qty').AsInteger * 10; Q.Post(); Next(); }\n"
+                           "while (!Q.Eof) { Q.Edit(); Q.FieldByName('Qty').AsInteger = "
+                           "Q.FieldByName('Qty').AsInteger * 10; Q.Post(); Next(); }\n"
                            "RunSQL(\"UPDATE ScriptItems SET Name = 'changed' WHERE ID = 2\");\n"
                            "Refresh(); First(); Next();\n"
                            "Dialogs.ShowMessage(Q.FieldByName('Name').AsString + ' ' + DM.ID);\n"));
@@ -142,12 +155,16 @@ TEST_F(ScriptTest, FailingRunSQLGoesToTheMessageLogAndTheScriptGoesOn)
 {
     MakeItems();
     TDM dm;
-    EXPECT_NO_THROW(Run(dm, QStringLiteral("RunSQL('INSERT INTO NoSuchScriptTable VALUES (1)');\n"
-                                           "RunSQL(\"INSERT INTO ScriptItems (ID, Name, Qty) VALUES (10, 'after', 1)\");\n")));
+    EXPECT_NO_THROW(Run(
+        dm,
+        QStringLiteral("RunSQL('INSERT INTO NoSuchScriptTable VALUES (1)');\n"
+                       "RunSQL(\"INSERT INTO ScriptItems (ID, Name, Qty) VALUES (10, 'after', 1)\");\n")));
     EXPECT_EQ(Items().value(2), QStringLiteral("10 after 1"));
     ASSERT_EQ(LoggedErrors.size(), 1);
-    EXPECT_TRUE(LoggedErrors.first().contains(QLatin1String("NoSuchScriptTable"))) << LoggedErrors.first().toStdString();
-    EXPECT_TRUE(LoggedErrors.first().contains(QLatin1String("raised an error"))) << LoggedErrors.first().toStdString();
+    EXPECT_TRUE(LoggedErrors.first().contains(QLatin1String("NoSuchScriptTable")))
+        << LoggedErrors.first().toStdString();
+    EXPECT_TRUE(LoggedErrors.first().contains(QLatin1String("raised an error")))
+        << LoggedErrors.first().toStdString();
 }
 
 TEST_F(ScriptTest, RunScriptSendsOneEngineScriptAndSaysSo)
@@ -174,7 +191,8 @@ TEST_F(ScriptTest, ConfirmAsksThroughTheDialogService)
                                "  Q.FieldByName('Note').AsString = 'marked'; Q.Post(); Next(); } }\n"));
         EXPECT_EQ(Told(TvqDialogKind::Check), QStringList{"Mark every row?"});
         Mem.Last();
-        EXPECT_EQ(Mem.FieldByName(QStringLiteral("Note"))->AsString(), yes ? QStringLiteral("marked") : QString());
+        EXPECT_EQ(Mem.FieldByName(QStringLiteral("Note"))->AsString(),
+                  yes ? QStringLiteral("marked") : QString());
     }
 }
 
@@ -188,7 +206,8 @@ TEST_F(ScriptTest, ErrorsReachTheCallerOfExecute)
         dm.Execute();
         ADD_FAILURE() << "a blank script runs nothing and says so";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("No Script Content set for the Scripting Module, cannot continue."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("No Script Content set for the Scripting Module, cannot continue."));
     }
     // The dataset's own error comes back as it was raised.
     dm.SetScriptContent(QStringLiteral("var x = 1;\nQ.FieldByName('Nope').AsString;\n"));
@@ -202,7 +221,9 @@ TEST_F(ScriptTest, ErrorsReachTheCallerOfExecute)
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", line 2"))) << e.Message().toStdString();
     }
     // A script that handles the error itself goes on.
-    EXPECT_NO_THROW(Run(dm, QStringLiteral("try { Q.FieldByName('Nope').AsString; } catch (e) { Dialogs.ShowMessage(e.message); }")));
+    EXPECT_NO_THROW(Run(
+        dm, QStringLiteral(
+                "try { Q.FieldByName('Nope').AsString; } catch (e) { Dialogs.ShowMessage(e.message); }")));
     EXPECT_EQ(Told(TvqDialogKind::Message).value(0), QStringLiteral("Field 'Nope' not found"));
 }
 
@@ -222,7 +243,8 @@ TEST_F(ScriptTest, ModuleIDAndTheGlobalUnitOfTheLatestModule)
     QObject extra;
     extra.setObjectName(QStringLiteral("Extra"));
     ScriptGlobalUnit().AddObject(extra.objectName(), &extra);
-    const QString probe = QStringLiteral("Dialogs.ShowMessage(typeof Extra + ' ' + Q.RecordCount + ' ' + typeof RunSQL);");
+    const QString probe =
+        QStringLiteral("Dialogs.ShowMessage(typeof Extra + ' ' + Q.RecordCount + ' ' + typeof RunSQL);");
     Run(first, probe);
     TDM second;
     Run(first, probe);

@@ -40,19 +40,23 @@ class CacheTest : public TDBTest
                   const QString &aTable = QStringLiteral("CacheTestOrders"))
     {
         return Side
-            ->Query(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LogicalOrder\", \"LinkTable\", \"Color\", \"Current\") "
+            ->Query(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LogicalOrder\", \"LinkTable\", "
+                                   "\"Color\", \"Current\") "
                                    "VALUES (:N, :O, :T, :C, :Cur) RETURNING \"ID\""),
                     {{"N", aName}, {"O", aOrder}, {"T", aTable}, {"C", aColor}, {"Cur", aCurrent}})
             .Rows.value(0)
             .value(0)
             .toInt();
     }
-    int AddType(const QString &aName, const QString &aTable, const QString &aField, int aColor, bool aCurrent = true)
+    int AddType(const QString &aName, const QString &aTable, const QString &aField, int aColor,
+                bool aCurrent = true)
     {
         return Side
-            ->Query(QStringLiteral("INSERT INTO \"Types\" (\"Name\", \"LinkTable\", \"LinkField\", \"Color\", \"Current\") "
-                                   "VALUES (:N, :T, :F, :C, :Cur) RETURNING \"ID\""),
-                    {{"N", aName}, {"T", aTable}, {"F", aField}, {"C", aColor}, {"Cur", aCurrent}})
+            ->Query(
+                QStringLiteral(
+                    "INSERT INTO \"Types\" (\"Name\", \"LinkTable\", \"LinkField\", \"Color\", \"Current\") "
+                    "VALUES (:N, :T, :F, :C, :Cur) RETURNING \"ID\""),
+                {{"N", aName}, {"T", aTable}, {"F", aField}, {"C", aColor}, {"Cur", aCurrent}})
             .Rows.value(0)
             .value(0)
             .toInt();
@@ -124,15 +128,18 @@ TEST_F(CacheTest, DuplicateStateNamesWarnPrivilegedUsersOnce)
     const auto warnings = [this] {
         int n = 0;
         for (const QString &text : Told(TvqDialogKind::Message))
-            if (text.startsWith(QStringLiteral("WARNING: StatusItem-Records found with duplicate Names the in \"Status\" "
-                                               "framework table.\rPlease ask your administrator to rename these "
-                                               "resources to remove duplications:\r\r")) &&
+            if (text.startsWith(
+                    QStringLiteral("WARNING: StatusItem-Records found with duplicate Names the in \"Status\" "
+                                   "framework table.\rPlease ask your administrator to rename these "
+                                   "resources to remove duplications:\r\r")) &&
                 text.contains(QLatin1String("CacheTest twin,2,")))
                 ++n;
         return n;
     };
     DBObject()->FSecurityLevel = 50;
-    { TvqStatusQ q; }
+    {
+        TvqStatusQ q;
+    }
     EXPECT_EQ(warnings(), 0);
     DBObject()->FSecurityLevel = 90;
     TvqStatusQ q;
@@ -143,18 +150,22 @@ TEST_F(CacheTest, DuplicateStateNamesWarnPrivilegedUsersOnce)
 
 TEST_F(CacheTest, TypesOfATableAndColumn)
 {
-    const int alpha = AddType(QStringLiteral("Alpha"), QStringLiteral("CacheTestPeople"), QStringLiteral("KindID"), 7);
-    const int beta = AddType(QStringLiteral("Beta"), QStringLiteral("CacheTestPeople"), QStringLiteral("KindID"), 0);
-    const int gamma = AddType(QStringLiteral("Gamma"), QStringLiteral("CacheTestPeople"), QStringLiteral("KindID"), 0, false);
-    const int other = AddType(QStringLiteral("Alpha"), QStringLiteral("CacheTestPeople"), QStringLiteral("GenderID"), 0);
+    const int alpha =
+        AddType(QStringLiteral("Alpha"), QStringLiteral("CacheTestPeople"), QStringLiteral("KindID"), 7);
+    const int beta =
+        AddType(QStringLiteral("Beta"), QStringLiteral("CacheTestPeople"), QStringLiteral("KindID"), 0);
+    const int gamma = AddType(QStringLiteral("Gamma"), QStringLiteral("CacheTestPeople"),
+                              QStringLiteral("KindID"), 0, false);
+    const int other =
+        AddType(QStringLiteral("Alpha"), QStringLiteral("CacheTestPeople"), QStringLiteral("GenderID"), 0);
     TvqTypesQ q;
     ASSERT_TRUE(q.IncludeColor);
     q.LinkTable = QStringLiteral("CacheTestPeople");
     q.LinkField = QStringLiteral("KindID");
     q.ActivateFilter();
     EXPECT_EQ(Entries(*q.TypesList),
-              (QStringList{"     =-1", QStringLiteral("Alpha=%1").arg(alpha), QStringLiteral("Beta=%1").arg(beta),
-                           QStringLiteral("zzz/Gamma=%1").arg(gamma)}))
+              (QStringList{"     =-1", QStringLiteral("Alpha=%1").arg(alpha),
+                           QStringLiteral("Beta=%1").arg(beta), QStringLiteral("zzz/Gamma=%1").arg(gamma)}))
         << "a type no longer current is listed with its prefix, last";
     EXPECT_EQ(q.IDByName(QStringLiteral("Alpha")), alpha);
     EXPECT_EQ(q.IDByName(QStringLiteral("alpha")), -1);
@@ -177,11 +188,13 @@ TEST_F(CacheTest, TypesOfATableAndColumn)
     EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::Message).isEmpty());
     EXPECT_EQ(q.LocateName(QStringLiteral("Nonesuch"))->ID, -1);
     EXPECT_EQ(q.LocateID(987654321)->ID, -1);
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              (QStringList{"Unable to find TypesID \"Nonesuch\", please ensure this record is added   to the \"Types\" "
-                           "data-table, as it is needed in this system.",
-                           "Unable to find TypesID \"987654321\", please ensure this record is added to the \"Types\" "
-                           "data-table, as it is needed in this system."}));
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        (QStringList{
+            "Unable to find TypesID \"Nonesuch\", please ensure this record is added   to the \"Types\" "
+            "data-table, as it is needed in this system.",
+            "Unable to find TypesID \"987654321\", please ensure this record is added to the \"Types\" "
+            "data-table, as it is needed in this system."}));
 }
 
 TEST_F(CacheTest, TypesRefreshAndTheSharedCache)
@@ -190,7 +203,8 @@ TEST_F(CacheTest, TypesRefreshAndTheSharedCache)
     TvqIDStore *list = TypesListForField(QStringLiteral("CacheTestBooks"), QStringLiteral("GenreID"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Count(), 2);
-    const int two = AddType(QStringLiteral("Two"), QStringLiteral("CacheTestBooks"), QStringLiteral("GenreID"), 0);
+    const int two =
+        AddType(QStringLiteral("Two"), QStringLiteral("CacheTestBooks"), QStringLiteral("GenreID"), 0);
     TypesQ()->Refresh();
     EXPECT_EQ(list->Strings(2), QStringLiteral("Two"));
     EXPECT_EQ(list->GetID(2), two);
@@ -210,15 +224,21 @@ TEST_F(CacheTest, ItemsAsTransferStatementsAndDetails)
     state.StatusName = QStringLiteral("O'Neil \\ path");
     state.LinkTable = QStringLiteral("Orders");
     state.Color = 255;
-    EXPECT_EQ(state.ReverseEngineerSQL(), QStringLiteral("INSERT INTO Status (ID, LogicalOrder, \"Name\", LinkTable, Color) "
-                                                         "VALUES (12, 3, 'O''Neil \\\\ path', 'Orders', 255)!"));
+    EXPECT_EQ(state.ReverseEngineerSQL(),
+              QStringLiteral("INSERT INTO Status (ID, LogicalOrder, \"Name\", LinkTable, Color) "
+                             "VALUES (12, 3, 'O''Neil \\\\ path', 'Orders', 255)!"));
     EXPECT_EQ(state.Details(), QStringLiteral("12 O'Neil \\ path (links to \"Orders\") (color=\"255\")"));
     // The statement stores the text as it was.
-    const QString sql = state.ReverseEngineerSQL().chopped(1).replace(QStringLiteral("(12,"), QStringLiteral("(0,"))
+    const QString sql = state.ReverseEngineerSQL()
+                            .chopped(1)
+                            .replace(QStringLiteral("(12,"), QStringLiteral("(0,"))
                             .replace(QStringLiteral("'Orders'"), QStringLiteral("'CacheTestCopy'"));
     ASSERT_ENGINE(Side->Exec(sql)) << sql.toStdString();
-    EXPECT_EQ(Side->Query(QStringLiteral("SELECT \"Name\" FROM \"Status\" WHERE \"LinkTable\" = 'CacheTestCopy'")).Rows.value(0).value(0),
-              QStringLiteral("O'Neil \\ path"));
+    EXPECT_EQ(
+        Side->Query(QStringLiteral("SELECT \"Name\" FROM \"Status\" WHERE \"LinkTable\" = 'CacheTestCopy'"))
+            .Rows.value(0)
+            .value(0),
+        QStringLiteral("O'Neil \\ path"));
     state.FullName = QStringLiteral("kept");
     state.Clear();
     EXPECT_EQ(state.ID, -1);
@@ -232,8 +252,9 @@ TEST_F(CacheTest, ItemsAsTransferStatementsAndDetails)
     type.LinkTable = QStringLiteral("Payments");
     type.LinkField = QStringLiteral("KindID");
     type.Color = 9;
-    EXPECT_EQ(type.ReverseEngineerSQL(), QStringLiteral("INSERT INTO Types (ID, \"Name\", LinkTable, LinkField, Color) "
-                                                        "VALUES (5, 'Cash', 'Payments', 'KindID', 9)!"));
+    EXPECT_EQ(type.ReverseEngineerSQL(),
+              QStringLiteral("INSERT INTO Types (ID, \"Name\", LinkTable, LinkField, Color) "
+                             "VALUES (5, 'Cash', 'Payments', 'KindID', 9)!"));
     EXPECT_EQ(type.Details(), QStringLiteral("5 Cash (links to \"Payments\", \"KindID\") (color=\"9\")"));
 }
 
