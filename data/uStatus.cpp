@@ -160,6 +160,7 @@ void TvqStatusQ::SetLinkTable(const QString &aLinkTable)
 {
     if (!StatusList)
         return;
+    EnsureOpen();
     if (aLinkTable.trimmed().isEmpty()) {
         ClearFilter();
         return;
@@ -182,6 +183,7 @@ TvqStatusItem *TvqStatusQ::LocateName(const QString &aName)
 {
     if (!StatusItem)
         return nullptr;
+    EnsureOpen();
     StatusItem->Clear();
     if (Active() && !Locate(QStringLiteral("Name"), aName, loCaseInsensitive | loPartialKey))
         Locate(QStringLiteral("FullName"), aName, loCaseInsensitive | loPartialKey);
@@ -192,6 +194,7 @@ TvqStatusItem *TvqStatusQ::LocateID(int aID)
 {
     if (!StatusItem)
         return nullptr;
+    EnsureOpen();
     StatusItem->Clear();
     if (!Active() || Locate(QStringLiteral("ID"), aID) || !Filtered())
         return StatusItem;
@@ -224,6 +227,12 @@ qint32 TvqStatusQ::ColorByID(int aID)
         return NoStateColor;
     TvqStatusItem *item = LocateID(aID);
     return item ? item->Color : TvqStatusItem::ClearedColor;
+}
+
+void TvqStatusQ::EnsureOpen()
+{
+    if (!Active() && DBConnected && !SQL().isEmpty())
+        Refresh();
 }
 
 void TvqStatusQ::Refresh()

@@ -73,6 +73,8 @@ class TvqStatusQ : public TvqQuery
   private:
     void CopyRow();
     void FillStatusList();
+    // A cache closed by a disconnection reads its rows again on its next use.
+    void EnsureOpen();
 
     QString FLinkTable;
     bool FCopyRows = true;

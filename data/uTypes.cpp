@@ -157,7 +157,10 @@ void TvqTypesQ::FillTypesList()
 
 void TvqTypesQ::ActivateFilter()
 {
-    if (!TypesList || !Active())
+    if (!TypesList)
+        return;
+    EnsureOpen();
+    if (!Active())
         return;
     if (LinkTable.trimmed().isEmpty() || LinkField.trimmed().isEmpty()) {
         ClearFilter();
@@ -180,6 +183,7 @@ TvqTypesItem *TvqTypesQ::LocateName(const QString &aName)
 {
     if (!TypesItem)
         return nullptr;
+    EnsureOpen();
     TypesItem->Clear();
     DebugLogFmt(QStringLiteral("Fetching Types Data, LinkTable: %s, %d records, Filter: %s"),
                 {LinkTable, Active() ? RecordCount() : 0, Filter()});
@@ -196,6 +200,7 @@ TvqTypesItem *TvqTypesQ::LocateID(int aID)
 {
     if (!TypesItem)
         return nullptr;
+    EnsureOpen();
     TypesItem->Clear();
     if (!Active() || !Locate(QStringLiteral("ID"), aID))
         Tell(Format(QStringLiteral(
@@ -226,6 +231,12 @@ int TvqTypesQ::IDByName(const QString &aName) const
         if (FullList->Strings(i) == entry)
             return FullList->GetID(i);
     return -1;
+}
+
+void TvqTypesQ::EnsureOpen()
+{
+    if (!Active() && DBConnected && !SQL().isEmpty())
+        Refresh();
 }
 
 void TvqTypesQ::Refresh()

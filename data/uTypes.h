@@ -67,6 +67,8 @@ class TvqTypesQ : public TvqQuery
   private:
     void CopyRow();
     void FillTypesList();
+    // A cache closed by a disconnection reads its rows again on its next use.
+    void EnsureOpen();
     QString Suffix() const { return u'-' + LinkField + u'-' + LinkTable; }
 
     bool FCopyRows = true;

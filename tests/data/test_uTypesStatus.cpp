@@ -216,6 +216,21 @@ TEST_F(CacheTest, TypesRefreshAndTheSharedCache)
     EXPECT_GT(TypeIDByName(QStringLiteral("Pascal Script Action")), 0);
 }
 
+TEST_F(CacheTest, CachesOutliveALogOff)
+{
+    const int state = AddStatus(QStringLiteral("Kept"), 1, 77);
+    const int type =
+        AddType(QStringLiteral("Kept"), QStringLiteral("CacheTestKeep"), QStringLiteral("KindID"), 5);
+    TvqStatusQ states;
+    TvqTypesQ types;
+    DBObject()->Disconnect();
+    ConnectToTestDatabase();
+    EXPECT_EQ(states.ColorByID(state), 77);
+    states.SetLinkTable(QStringLiteral("CacheTestOrders"));
+    EXPECT_EQ(Entries(*states.StatusList), (QStringList{"     =-1", QStringLiteral("Kept=%1").arg(state)}));
+    EXPECT_EQ(types.LocateID(type)->Color, 5);
+}
+
 TEST_F(CacheTest, ItemsAsTransferStatementsAndDetails)
 {
     TvqStatusItem state;
