@@ -83,7 +83,9 @@ class TvqClassRegistry
         c.ClassName = QString::fromLatin1(T::staticMetaObject.className());
         c.UnitName = aUnitName;
         c.MetaObject = &T::staticMetaObject;
-        c.CreateEditForm = [](TvqBusinessObject *aBusinessObject) -> QWidget * { return new T(aBusinessObject); };
+        c.CreateEditForm = [](TvqBusinessObject *aBusinessObject) -> QWidget * {
+            return new T(aBusinessObject);
+        };
         Register(std::move(c));
     }
 

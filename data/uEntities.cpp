@@ -163,12 +163,13 @@ int InsertCopy(const QString &aTable, const TDataSet &aSource, const QVariantMap
         if (ix.Unique && !ix.Primary)
             unique << ix.Columns;
     if (!unique.isEmpty())
-        Tell(Format(QStringLiteral("Table being duplicated contains a \"UNIQUE\" value constraint. \rThe Column \"%s\" "
-                                   "must have a unique value.\rAs the system cannot guess a value that is unique, "
-                                   "this column will be left blank.\rPlease add a value to \"%s\" once it is created."),
+        Tell(Format(QStringLiteral(
+                        "Table being duplicated contains a \"UNIQUE\" value constraint. \rThe Column \"%s\" "
+                        "must have a unique value.\rAs the system cannot guess a value that is unique, "
+                        "this column will be left blank.\rPlease add a value to \"%s\" once it is created."),
                     {unique.first(), unique.first()}));
-    static const QStringList skipped = {QStringLiteral("DateCreated"), QStringLiteral("OID"), QStringLiteral("ID"),
-                                        QStringLiteral("FMID")};
+    static const QStringList skipped = {QStringLiteral("DateCreated"), QStringLiteral("OID"),
+                                        QStringLiteral("ID"), QStringLiteral("FMID")};
     QStringList columns, params;
     TEngineParams values;
     for (const TCatalogColumn &col : catalog.Columns(aTable)) {
@@ -192,33 +193,42 @@ int InsertCopy(const QString &aTable, const TDataSet &aSource, const QVariantMap
             ShowTimedMessage(Format(QStringLiteral("Field: \"%s\" could not be duplicated"), {col.Name}));
     }
     if (columns.isEmpty()) {
-        Tell(Format(QStringLiteral("Failed to find fields in the table: \"%s\", cannot create Insert SQL"), {aTable}));
+        Tell(Format(QStringLiteral("Failed to find fields in the table: \"%s\", cannot create Insert SQL"),
+                    {aTable}));
         return 0;
     }
-    const QString sql = QStringLiteral(" INSERT INTO ") + QuotedTableIdentifier(aTable) + QStringLiteral(" (") +
-                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        params.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING \"ID\" ");
+    const QString sql = QStringLiteral(" INSERT INTO ") + QuotedTableIdentifier(aTable) +
+                        QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                        QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
+                        QStringLiteral(") RETURNING \"ID\" ");
     const TEngineResult r = c->Query(sql, values);
     return r.Rows.isEmpty() ? 0 : r.Rows.first().value(0).toInt();
 }
 
 // The view texts of the address-type link tables; the record ID fills their "%d".
-const QString PhonesViewSQL = QStringLiteral(
-    " SELECT \r  P.ID, \r  IF(T.Name IS NULL, '<b>-Unknown Type-</b>', CONCAT('<b>', T.Name, '</b>')) as PhoneType, "
-    "\r  CONCAT(IF(P.\"Current\" = true, '', 'OLD NUMBER: '), P.PhoneNumber) as Title, \r  CAST(P.Memo AS CHAR(250)) "
-    "as Memo \rFROM \r    Phones P \r    LEFT JOIN Types T ON (P.PhonesTypeID = T.ID) \r \rWHERE P.LinkID = %d "
-    "\rORDER BY P.DateCreated DESC ");
-const QString AddressesViewSQL = QStringLiteral(
-    " SELECT \r  A.ID, \r  CONCAT(IF(A.\"Current\" = true, '', 'zzz/'), \r     COALESCE(CONCAT('<b>', T.Name, "
-    "'</b>'), '-Unknown Type-')) as AddressType, \r  CONCAT(COALESCE(CONCAT(A.StreetDetails, '<br>'), ''), \r  "
-    "COALESCE(CONCAT(A.TownCity, ' '), ''), COALESCE(A.PostCode, ''), '<br>', \r  C.Name) as Address \rFROM Addresses "
-    "A \r  LEFT JOIN Types T ON (A.AddressesTypeID = T.ID) \r  LEFT JOIN Countries C ON (C.ID = A.CountriesID) \rWHERE "
-    "A.LinkID = %d ");
-const QString EmailAddressesViewSQL = QStringLiteral(
-    " SELECT \r  E.ID, \r  IF(E.\"Current\" = true, '', '<p font color = #770000>Old Email</p>') as OldEmail, \r  "
-    "CAST(CONCAT('<b', IF(E.\"Current\" = true, '', 'font color = #770000'), '>', E.Email, '</b>') AS CHAR) as "
-    "Title, \r  CAST(E.Memo AS CHAR(250)) as Memo \rFROM \r  EmailAddresses E \rWHERE E.LinkID = %d \rORDER BY "
-    "OldEmail, UPPER(CAST(E.Email AS CHAR(20))) ");
+const QString PhonesViewSQL = QStringLiteral(" SELECT \r  P.ID, \r  IF(T.Name IS NULL, '<b>-Unknown "
+                                             "Type-</b>', CONCAT('<b>', T.Name, '</b>')) as PhoneType, "
+                                             "\r  CONCAT(IF(P.\"Current\" = true, '', 'OLD NUMBER: '), "
+                                             "P.PhoneNumber) as Title, \r  CAST(P.Memo AS CHAR(250)) "
+                                             "as Memo \rFROM \r    Phones P \r    LEFT JOIN Types T ON "
+                                             "(P.PhonesTypeID = T.ID) \r \rWHERE P.LinkID = %d "
+                                             "\rORDER BY P.DateCreated DESC ");
+const QString AddressesViewSQL = QStringLiteral(" SELECT \r  A.ID, \r  CONCAT(IF(A.\"Current\" = true, '', "
+                                                "'zzz/'), \r     COALESCE(CONCAT('<b>', T.Name, "
+                                                "'</b>'), '-Unknown Type-')) as AddressType, \r  "
+                                                "CONCAT(COALESCE(CONCAT(A.StreetDetails, '<br>'), ''), \r  "
+                                                "COALESCE(CONCAT(A.TownCity, ' '), ''), COALESCE(A.PostCode, "
+                                                "''), '<br>', \r  C.Name) as Address \rFROM Addresses "
+                                                "A \r  LEFT JOIN Types T ON (A.AddressesTypeID = T.ID) \r  "
+                                                "LEFT JOIN Countries C ON (C.ID = A.CountriesID) \rWHERE "
+                                                "A.LinkID = %d ");
+const QString EmailAddressesViewSQL = QStringLiteral(" SELECT \r  E.ID, \r  IF(E.\"Current\" = true, '', '<p "
+                                                     "font color = #770000>Old Email</p>') as OldEmail, \r  "
+                                                     "CAST(CONCAT('<b', IF(E.\"Current\" = true, '', 'font "
+                                                     "color = #770000'), '>', E.Email, '</b>') AS CHAR) as "
+                                                     "Title, \r  CAST(E.Memo AS CHAR(250)) as Memo \rFROM \r "
+                                                     " EmailAddresses E \rWHERE E.LinkID = %d \rORDER BY "
+                                                     "OldEmail, UPPER(CAST(E.Email AS CHAR(20))) ");
 
 // The list a business object searches with when no list form of the forms layer is installed: it
 // runs the SQL and filters by the search text, and shows nothing.
@@ -434,8 +444,9 @@ void TvqBusinessObject::LoadPropertiesFromDataset(TDataSet &aQ)
     LinkToComments = flag("LinkToComments");
     AddFlagActions();
     if (flag("AddNewButton"))
-        AddAction(QStringLiteral("Add new ") + FTableName, [this](TvqAction *a) { InsertClick(a); }, atNew, atEntity,
-                  SecurityLevel, 32);
+        AddAction(
+            QStringLiteral("Add new ") + FTableName, [this](TvqAction *a) { InsertClick(a); }, atNew,
+            atEntity, SecurityLevel, 32);
 }
 
 void TvqBusinessObject::AddFlagActions()
@@ -455,10 +466,12 @@ void TvqBusinessObject::AddFlagActions()
     if (LinkToComments) {
         AddNewItemAction(QStringLiteral("Comments"), 98, true);
         AddNewItemAction(QStringLiteral("FileNotes"), 167, true);
-        AddAction(QStringLiteral("Add links to multiple FileNotes"), [this](TvqAction *a) { AddMultipleFileNotes(a); },
-                  atNewLinkTableItem, atRecord, 0, 167);
-        AddAction(QStringLiteral("View Comments and FileNotes"), [this](TvqAction *a) { ExecuteCommentsFileNotes(a); },
-                  atLinkTableGrid, atRecord, 0, 89);
+        AddAction(
+            QStringLiteral("Add links to multiple FileNotes"),
+            [this](TvqAction *a) { AddMultipleFileNotes(a); }, atNewLinkTableItem, atRecord, 0, 167);
+        AddAction(
+            QStringLiteral("View Comments and FileNotes"),
+            [this](TvqAction *a) { ExecuteCommentsFileNotes(a); }, atLinkTableGrid, atRecord, 0, 89);
     }
 }
 
@@ -478,8 +491,9 @@ bool TvqBusinessObject::IsLinkTable()
 {
     if (!FIsLinkTable) {
         const std::unique_ptr<TMemDataSet> rows = ExecQRows(
-            QStringLiteral(" SELECT COUNT(*)  FROM Information.TableColumns  WHERE TableName = :TableName  AND (Name = "
-                           "'LinkTable' OR Name = 'LinkID') "),
+            QStringLiteral(
+                " SELECT COUNT(*)  FROM Information.TableColumns  WHERE TableName = :TableName  AND (Name = "
+                "'LinkTable' OR Name = 'LinkID') "),
             {{QStringLiteral("TableName"), FTableName}});
         if (!rows->Active())
             return false; // not known yet: asked again next time
@@ -532,7 +546,8 @@ QWidget *TvqBusinessObject::HolderForm()
             }
         } else {
             QWidget *form = nullptr;
-            const TvqRegisteredClass *c = RegisteredClasses().FindClass(QStringLiteral("T%1FF").arg(FTableName));
+            const TvqRegisteredClass *c =
+                RegisteredClasses().FindClass(QStringLiteral("T%1FF").arg(FTableName));
             if (c && c->CreateEditForm)
                 form = c->CreateEditForm(this);
             else if (BusinessObjectWindows().CreateEditForm)
@@ -604,7 +619,8 @@ void TvqBusinessObject::Show()
                 f->FillShortcutLinksBar();
         }
     } catch (const std::exception &e) {
-        Tell(Format(QStringLiteral("Call to \"Show\" BusinessObject \"%s\" failed with Error: \r"), {FTableName}) +
+        Tell(Format(QStringLiteral("Call to \"Show\" BusinessObject \"%s\" failed with Error: \r"),
+                    {FTableName}) +
              MessageOf(e));
     }
 }
@@ -725,11 +741,12 @@ QString TvqBusinessObject::ListScriptNameField()
         if (upper.contains(QLatin1String("ORDER BY TITLE")))
             field = QStringLiteral("Title");
         if (field.isEmpty())
-            throw Exception(Format(QStringLiteral("Business-Object \"%s\" does not include a \"Name\", \"FullName\" or "
-                                                  "\"Title\" field in its \"ListScript\"\rCannot complete search.\rPlease "
-                                                  "ask your administrator to update the ListScript to include this "
-                                                  "field."),
-                                   {FTableName}));
+            throw Exception(Format(
+                QStringLiteral("Business-Object \"%s\" does not include a \"Name\", \"FullName\" or "
+                               "\"Title\" field in its \"ListScript\"\rCannot complete search.\rPlease "
+                               "ask your administrator to update the ListScript to include this "
+                               "field."),
+                {FTableName}));
         FListScriptNameField = field;
     }
     return FListScriptNameField;
@@ -747,7 +764,8 @@ QString TvqBusinessObject::FullName()
 QString TvqBusinessObject::FullNameFromID(int aID)
 {
     const std::unique_ptr<TMemDataSet> rows = ExecQRows(FormatSQL(DisplayScript(), {aID}));
-    return rows->Active() && !rows->IsEmpty() ? rows->Fields()[0]->AsString() : QStringLiteral(" - no item found - ");
+    return rows->Active() && !rows->IsEmpty() ? rows->Fields()[0]->AsString()
+                                              : QStringLiteral(" - no item found - ");
 }
 
 // ---- the dataset's state -------------------------------------------------------------------
@@ -865,10 +883,11 @@ void TvqBusinessObject::SetupSecurityLevels()
         if (SecurityLevelInsert > 0) {
             if (SecurityLevelInsert < SecurityLevelEdit) {
                 GlobalDialogs()->Beep();
-                Tell(Format(QStringLiteral("BusinessObject properties for \"SecurityLevelInsert\" and "
-                                           "\"SecurityLevelEdit\" are not set correctly\rInsert is set to: %d and Edit "
-                                           "is set to %d, Edit should never be higher than Insert.\rPlease ask your "
-                                           "administrator to correct this."),
+                Tell(Format(QStringLiteral(
+                                "BusinessObject properties for \"SecurityLevelInsert\" and "
+                                "\"SecurityLevelEdit\" are not set correctly\rInsert is set to: %d and Edit "
+                                "is set to %d, Edit should never be higher than Insert.\rPlease ask your "
+                                "administrator to correct this."),
                             {SecurityLevelInsert, SecurityLevelEdit}));
             } else {
                 rules->AddSecurityLevelInsert(SecurityLevelInsert);
@@ -879,12 +898,14 @@ void TvqBusinessObject::SetupSecurityLevels()
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SecurityLevels for \"%1\" not set: %2").arg(FTableName, MessageOf(e)));
     }
-    if (SecurityLevelDelete > 0 || SecurityLevelOpen > 0 || SecurityLevelInsert > 0 || SecurityLevelEdit > 0 ||
-        SecurityLevel > 0)
-        DebugLog(Format(QStringLiteral("SecurityLevels Set for BusinessObject \"%s\", Del: %d, Open %d, Ins: %d, Edt: %d, "
-                                       "BusObj: %d."),
-                        {FTableName, SecurityLevelDelete, SecurityLevelOpen, SecurityLevelInsert, SecurityLevelEdit,
-                         SecurityLevel}));
+    if (SecurityLevelDelete > 0 || SecurityLevelOpen > 0 || SecurityLevelInsert > 0 ||
+        SecurityLevelEdit > 0 || SecurityLevel > 0)
+        DebugLog(
+            Format(QStringLiteral(
+                       "SecurityLevels Set for BusinessObject \"%s\", Del: %d, Open %d, Ins: %d, Edt: %d, "
+                       "BusObj: %d."),
+                   {FTableName, SecurityLevelDelete, SecurityLevelOpen, SecurityLevelInsert,
+                    SecurityLevelEdit, SecurityLevel}));
 }
 
 void TvqBusinessObject::AddChildBO(TvqBusinessObject *aBO)
@@ -929,7 +950,8 @@ bool TvqBusinessObject::ActionsPresent(TvqActionTarget aActionTarget, TvqActionT
     return ActionsCount(aActionTarget, aActionType) > 0;
 }
 
-void TvqBusinessObject::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget)
+void TvqBusinessObject::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType,
+                                            TvqActionTarget aActionTarget)
 {
     if (!aPopupMenu || aActionTarget != atEntity)
         return;
@@ -955,7 +977,8 @@ void TvqBusinessObject::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aAc
     heading->setEnabled(false);
 }
 
-void TvqBusinessObject::AssignActions(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget)
+void TvqBusinessObject::AssignActions(QMenu *aPopupMenu, TvqActionType aActionType,
+                                      TvqActionTarget aActionTarget)
 {
     if (!ActionsPresent(aActionTarget, aActionType))
         return;
@@ -971,7 +994,8 @@ bool TvqBusinessObject::EntityReportsDashboardsPresent()
 TvqAction *TvqBusinessObject::AddAction(const QString &aCaption, TvqActionEvent aOnClick, TvqActionType aType,
                                         TvqActionTarget aTarget, int aSecurityLevel, int aImageIndex)
 {
-    return ActionsList->AddAction(aCaption, 0, std::move(aOnClick), aType, aTarget, aSecurityLevel, aImageIndex);
+    return ActionsList->AddAction(aCaption, 0, std::move(aOnClick), aType, aTarget, aSecurityLevel,
+                                  aImageIndex);
 }
 
 void TvqBusinessObject::AddChildGridItem(const QString &aTableName, const QString &aWhereField)
@@ -987,17 +1011,20 @@ void TvqBusinessObject::AddChildGridItem(const QString &aTableName, const QStrin
         const qsizetype from = view.indexOf(QLatin1String("FROM"));
         const qsizetype equals = view.lastIndexOf(QLatin1Char('='));
         if (from < 0) {
-            Tell(Format(QStringLiteral("Error: \"ViewScript\" provided for \"%s\" Child Grid \"%s\" is not well formed, "
-                                       "please edit the \"BusinessObjects\" record for \"%s\". ERR2426"),
+            Tell(Format(QStringLiteral(
+                            "Error: \"ViewScript\" provided for \"%s\" Child Grid \"%s\" is not well formed, "
+                            "please edit the \"BusinessObjects\" record for \"%s\". ERR2426"),
                         {FTableName, aTableName, aTableName}));
             return;
         }
         const QString condition = TEngineConnection::QuoteIdentifier(column) + QStringLiteral(" = %d ");
         const bool whereForm = where < 0 || where < from || where < equals;
-        sql = FormatSQL(view, {(whereForm ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition});
+        sql =
+            FormatSQL(view, {(whereForm ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition});
     }
-    TvqAction *a = AddAction(aTableName + QStringLiteral(" linked to this record"),
-                             [this](TvqAction *x) { ExecuteChildGrid(x); }, atChildGrid, atRecord, 0, child->ImageIndex);
+    TvqAction *a = AddAction(
+        aTableName + QStringLiteral(" linked to this record"), [this](TvqAction *x) { ExecuteChildGrid(x); },
+        atChildGrid, atRecord, 0, child->ImageIndex);
     a->LinkTable = aTableName;
     a->SQLStr = sql;
 }
@@ -1020,32 +1047,38 @@ void TvqBusinessObject::AddNewItemAction(const QString &aTableName, int aImageIn
     a->LinkTable = aTableName;
 }
 
-void TvqBusinessObject::AddLinkTableDetailsAction(const QString &aTableName, int aImageIndex, const QString &aSQLStr)
+void TvqBusinessObject::AddLinkTableDetailsAction(const QString &aTableName, int aImageIndex,
+                                                  const QString &aSQLStr)
 {
     TvqBusinessObject *related = BusinessObjectByName(aTableName);
     if (!related || related->SecurityLevel > CurrentSecurityLevel())
         return;
-    TvqAction *a = AddAction(QStringLiteral("View ") + aTableName, [this](TvqAction *x) { ExecuteLinkTableItem(x); },
-                             atLinkTableGrid, atRecord, related->SecurityLevel, aImageIndex);
+    TvqAction *a = AddAction(
+        QStringLiteral("View ") + aTableName, [this](TvqAction *x) { ExecuteLinkTableItem(x); },
+        atLinkTableGrid, atRecord, related->SecurityLevel, aImageIndex);
     a->SQLStr = aSQLStr.isEmpty() ? ResourceSQL(aTableName + QStringLiteral("Viewer")) : aSQLStr;
     a->LinkTable = aTableName.contains(u' ') ? QString() : aTableName;
 }
 
-void TvqBusinessObject::AddReport(const QString &aReportName, TvqActionEvent aPrintReportEvent, bool aRecordReport)
+void TvqBusinessObject::AddReport(const QString &aReportName, TvqActionEvent aPrintReportEvent,
+                                  bool aRecordReport)
 {
-    AddAction(aReportName, std::move(aPrintReportEvent), atReport, aRecordReport ? atRecord : atEntity, 0, 29);
+    AddAction(aReportName, std::move(aPrintReportEvent), atReport, aRecordReport ? atRecord : atEntity, 0,
+              29);
 }
 
 void TvqBusinessObject::AddDuplicateRecordAction()
 {
-    AddAction(QStringLiteral("Duplicate this record"), [this](TvqAction *a) { DuplicateRecord(a); }, atAction, atRecord,
-              0, 137);
+    AddAction(
+        QStringLiteral("Duplicate this record"), [this](TvqAction *a) { DuplicateRecord(a); }, atAction,
+        atRecord, 0, 137);
 }
 
 void TvqBusinessObject::AddExportDataAction()
 {
-    AddAction(Format(QStringLiteral("Export data from \"%s\""), {FTableName}), [this](TvqAction *a) { ExportDataClick(a); },
-              atAction, atEntity, 0, 182);
+    AddAction(
+        Format(QStringLiteral("Export data from \"%s\""), {FTableName}),
+        [this](TvqAction *a) { ExportDataClick(a); }, atAction, atEntity, 0, 182);
 }
 
 void TvqBusinessObject::AddForecasts()
@@ -1055,17 +1088,19 @@ void TvqBusinessObject::AddForecasts()
         return;
     AddNewItemAction(QStringLiteral("Forecasts"), 181, true);
     AddChildGridItem(QStringLiteral("Forecasts"), QStringLiteral("LinkID"));
-    AddAction(QStringLiteral("Insert New Forecasts Linked to this Record"), [this](TvqAction *a) { RecordForecastsClick(a); },
-              atAction, atRecord, 70, 181);
-    AddAction(QStringLiteral("Insert New Forecasts Linked to ") + FTableName,
-              [this](TvqAction *a) { EntityForecastsClick(a); }, atAction, atEntity, 70, 181);
+    AddAction(
+        QStringLiteral("Insert New Forecasts Linked to this Record"),
+        [this](TvqAction *a) { RecordForecastsClick(a); }, atAction, atRecord, 70, 181);
+    AddAction(
+        QStringLiteral("Insert New Forecasts Linked to ") + FTableName,
+        [this](TvqAction *a) { EntityForecastsClick(a); }, atAction, atEntity, 70, 181);
 }
 
 TvqAction *TvqBusinessObject::AddSearchAction(int aSearchID, const QString &aCaption, const QString &aSQLStr,
                                               const QString &aObjectProperties)
 {
-    TvqAction *a = ActionsList->AddAction(aCaption, aSearchID, [this](TvqAction *x) { ExecuteSearches(x); }, atSearch,
-                                          atEntity, 0, -1);
+    TvqAction *a = ActionsList->AddAction(
+        aCaption, aSearchID, [this](TvqAction *x) { ExecuteSearches(x); }, atSearch, atEntity, 0, -1);
     a->LinkTable = FTableName;
     a->SQLStr = aSQLStr;
     a->ObjectProperties = aObjectProperties;
@@ -1076,8 +1111,10 @@ void TvqBusinessObject::RefreshSearches()
 {
     ActionsList->ClearByTargetType(atEntity, atSearch);
     const std::unique_ptr<TMemDataSet> rows = ExecQRows(
-        QStringLiteral(" SELECT  ID,  CONCAT(\"Name\", COALESCE(CAST(Description AS CHAR(25)), '')) as \"Name\",  SQLStr,  "
-                       "ObjectProperties  FROM Searches S  WHERE UPPER(LinkTable) = UPPER(:LinkTable)  ORDER BY Name"),
+        QStringLiteral(
+            " SELECT  ID,  CONCAT(\"Name\", COALESCE(CAST(Description AS CHAR(25)), '')) as \"Name\",  "
+            "SQLStr,  "
+            "ObjectProperties  FROM Searches S  WHERE UPPER(LinkTable) = UPPER(:LinkTable)  ORDER BY Name"),
         {{QStringLiteral("LinkTable"), FTableName}});
     if (!rows->Active())
         return;
@@ -1201,8 +1238,9 @@ void TvqBusinessObject::Close()
             try {
                 FDataset->Post();
             } catch (const std::exception &) {
-                throw Exception(QStringLiteral("Unable to close, cannot \"post\" data to the database. Please correct "
-                                               "data entry and retry."));
+                throw Exception(
+                    QStringLiteral("Unable to close, cannot \"post\" data to the database. Please correct "
+                                   "data entry and retry."));
             }
         }
         FDataset->Close();
@@ -1218,7 +1256,8 @@ bool TvqBusinessObject::Delete()
     if (!ds || !ds->DataPresent())
         return false;
     if (ds->FieldsList().contains(QLatin1String("\"Complete\"")))
-        if (const TField *complete = ds->FindField(QStringLiteral("Complete")); complete && complete->AsBoolean()) {
+        if (const TField *complete = ds->FindField(QStringLiteral("Complete"));
+            complete && complete->AsBoolean()) {
             Tell(QStringLiteral("Record is marked \"Complete\" cannot delete."));
             return false;
         }
@@ -1226,7 +1265,8 @@ bool TvqBusinessObject::Delete()
         Tell(QStringLiteral("sorry you do not have adequate security to delete this item"));
         return false;
     }
-    if (!GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Delete %s Record, are you sure?"), {FTableName}))) {
+    if (!GlobalDialogs()->SimpleCheck(
+            Format(QStringLiteral("Delete %s Record, are you sure?"), {FTableName}))) {
         ShowTimedMessage(QStringLiteral("cancelled"));
         return false;
     }
@@ -1287,7 +1327,8 @@ void TvqBusinessObject::DuplicateRecord(TvqAction *aAction)
         try {
             DuplicateChildRecords(FTableName, currentID, newID);
         } catch (const std::exception &e) {
-            Tell(QStringLiteral("Attempt to duplicate child records failed for some reason.\rERROR: \r") + MessageOf(e));
+            Tell(QStringLiteral("Attempt to duplicate child records failed for some reason.\rERROR: \r") +
+                 MessageOf(e));
         }
     }
     if (newID > 0 && newID != currentID) {
@@ -1304,7 +1345,8 @@ void TvqBusinessObject::DuplicateChildRecords(const QString &aTableName, int aID
         return;
     QString report;
     for (const TCatalogForeignKey &fk : catalog->ForeignKeys()) {
-        if (fk.TargetTable != aTableName || !fk.Description.contains(QLatin1String("Parent"), Qt::CaseInsensitive))
+        if (fk.TargetTable != aTableName ||
+            !fk.Description.contains(QLatin1String("Parent"), Qt::CaseInsensitive))
             continue;
         const QString child = fk.TableName;
         const QString column = fk.EnforcingIndex.isEmpty() || fk.EnforcingIndex == QLatin1String("PrimaryKey")
@@ -1347,8 +1389,9 @@ void TvqBusinessObject::ExecuteIntelligentSearch(const QString &aSearchText)
 {
     const QString listScript = ListScript();
     if (listScript.trimmed().isEmpty()) {
-        Tell(Format(QStringLiteral("Business Object \"%s\" does not have a \"ListScript\", cannot search.\rIf you want "
-                                   "this feature to work, please ask the administrator to add a \"ListScript\""),
+        Tell(Format(QStringLiteral(
+                        "Business Object \"%s\" does not have a \"ListScript\", cannot search.\rIf you want "
+                        "this feature to work, please ask the administrator to add a \"ListScript\""),
                     {FTableName}));
         return;
     }
@@ -1377,9 +1420,10 @@ void TvqBusinessObject::ExecuteIntelligentSearch(const QString &aSearchText)
                           {{QStringLiteral("BarCode"), aSearchText}});
             if (rows->Active() && !rows->IsEmpty()) {
                 if (rows->RecordCount() > 1) {
-                    Tell(QStringLiteral("Multiple products have this bar-code ... please review products with this "
-                                        "barcode in the system and correct it.\rThe System will now return the most "
-                                        "recent item entered with this bar-code"));
+                    Tell(QStringLiteral(
+                        "Multiple products have this bar-code ... please review products with this "
+                        "barcode in the system and correct it.\rThe System will now return the most "
+                        "recent item entered with this bar-code"));
                     rows->Last();
                 }
                 SetID(rows->Fields()[0]->AsInteger());
@@ -1393,8 +1437,9 @@ void TvqBusinessObject::ExecuteIntelligentSearch(const QString &aSearchText)
         form->SetSQLStr(listScript);
         form->SetSearchText(aSearchText);
         if (form->Count() == 0)
-            Tell(Format(QStringLiteral("Search of the table \"%s\" with the text: \"%s\" returned no records"),
-                        {FTableName, aSearchText}));
+            Tell(
+                Format(QStringLiteral("Search of the table \"%s\" with the text: \"%s\" returned no records"),
+                       {FTableName, aSearchText}));
         else if (form->Count() == 1)
             SetID(form->ID());
         return;
@@ -1406,11 +1451,12 @@ void TvqBusinessObject::TextSearch(const QString &aSearchText)
 {
     QString text = aSearchText;
     if (text.isEmpty()) {
-        text = GlobalDialogs()->GetStringInput(QStringLiteral("Enter Text:"), QStringLiteral("Searching ") + FTableName);
-        if (text.isEmpty() &&
-            !GlobalDialogs()->SimpleCheck(Format(QStringLiteral("No Search Text Entered! \r\n%d records in this table "
-                                                                "... may be slow.\r\nAre you sure you want to continue?"),
-                                                 {TableRecordCount()}))) {
+        text = GlobalDialogs()->GetStringInput(QStringLiteral("Enter Text:"),
+                                               QStringLiteral("Searching ") + FTableName);
+        if (text.isEmpty() && !GlobalDialogs()->SimpleCheck(Format(
+                                  QStringLiteral("No Search Text Entered! \r\n%d records in this table "
+                                                 "... may be slow.\r\nAre you sure you want to continue?"),
+                                  {TableRecordCount()}))) {
             ShowTimedMessage(QStringLiteral("Cancelled"));
             return;
         }
@@ -1418,12 +1464,15 @@ void TvqBusinessObject::TextSearch(const QString &aSearchText)
     const QString listScript = ListScript();
     // The text is a parameter; its own "%", "_" and "\" are matched as they are.
     QString pattern = text;
-    pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    pattern.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'%', QLatin1String("\\%"))
+        .replace(u'_', QLatin1String("\\_"));
     const QString condition = QStringLiteral("UPPER(%1) LIKE UPPER(:SearchText)")
                                   .arg(TEngineConnection::QuoteIdentifier(ListScriptNameField()));
-    const QString clause = (listScript.toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ")
-                                                                                 : QStringLiteral(" WHERE ")) +
-                           condition + u' ';
+    const QString clause =
+        (listScript.toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ")
+                                                               : QStringLiteral(" WHERE ")) +
+        condition + u' ';
     QString sql = listScript;
     const qsizetype orderBy = sql.indexOf(QLatin1String("ORDER BY"), 0, Qt::CaseInsensitive);
     if (orderBy >= 0)
@@ -1516,15 +1565,17 @@ void TvqExtensionBO::SetMasterTableName(const QString &aValue)
         if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObjectByName(aValue)))
             master->AddExtensionBO(this);
         else
-            Tell(Format(QStringLiteral("\"%s\" is not set-up as a \"Master\" BusinessObject in the business objects "
-                                       "table. \r\nLink \"Extension\" BusinessObject %s to \"Master\" BusinessObject %s "
-                                       "will not occur until this is changed. \r\nPlease change \"BusinessObjectType\" "
-                                       "of \"%s\" to \"M\" in the BusinessObjects table."),
+            Tell(Format(QStringLiteral(
+                            "\"%s\" is not set-up as a \"Master\" BusinessObject in the business objects "
+                            "table. \r\nLink \"Extension\" BusinessObject %s to \"Master\" BusinessObject %s "
+                            "will not occur until this is changed. \r\nPlease change \"BusinessObjectType\" "
+                            "of \"%s\" to \"M\" in the BusinessObjects table."),
                         {aValue, FTableName, aValue, aValue}));
     } catch (const std::exception &) {
-        Tell(Format(QStringLiteral("Attempt to link detail BusinessObject %s to master BusinessObject %s failed. "
-                                   "\r\nBusinessObject Objects System table is not correctly updated."),
-                    {FTableName, aValue}));
+        Tell(Format(
+            QStringLiteral("Attempt to link detail BusinessObject %s to master BusinessObject %s failed. "
+                           "\r\nBusinessObject Objects System table is not correctly updated."),
+            {FTableName, aValue}));
     }
 }
 
@@ -1565,9 +1616,10 @@ TvqBusinessObject *TvqBusinessObjectList::BusinessObjectByName(const QString &aN
 {
     TvqBusinessObject *bo = FObjects.value(aName);
     if (!bo && aRaise)
-        throw Exception(Format(QStringLiteral("You have tried to access a Business Object called \"%s\", which is not "
-                                              "defined."),
-                               {aName}));
+        throw Exception(
+            Format(QStringLiteral("You have tried to access a Business Object called \"%s\", which is not "
+                                  "defined."),
+                   {aName}));
     return bo;
 }
 
@@ -1609,10 +1661,11 @@ void TvqBusinessObjectList::CreateBOsFromDB()
 {
     const int level = CurrentSecurityLevel();
     FillScriptCaches();
-    const QString filters = QStringLiteral("  AND SecurityLevel <= %1  AND NOT Name IN ('Status', 'Types', 'Searches', "
-                                           "'Resources',                   'Comments', 'FileNotes', 'EditHistory', "
-                                           "'Links') ")
-                                .arg(level);
+    const QString filters =
+        QStringLiteral("  AND SecurityLevel <= %1  AND NOT Name IN ('Status', 'Types', 'Searches', "
+                       "'Resources',                   'Comments', 'FileNotes', 'EditHistory', "
+                       "'Links') ")
+            .arg(level);
     struct TStep
     {
         QString SQL;
@@ -1620,11 +1673,13 @@ void TvqBusinessObjectList::CreateBOsFromDB()
         TBusinessObjectType Kind;
     };
     const QList<TStep> steps = {
-        {QStringLiteral(" SELECT * FROM BusinessObjects WHERE Name IN ('Comments', 'FileNotes', 'EditHistory', 'Links') "),
+        {QStringLiteral(" SELECT * FROM BusinessObjects WHERE Name IN ('Comments', 'FileNotes', "
+                        "'EditHistory', 'Links') "),
          QStringLiteral("Add Base BusinessObject From BO: %s, %s"), botHidden},
-        {QStringLiteral(" SELECT * FROM BusinessObjects WHERE (BusObjType = 'H'  OR Name IN ('Status', 'Types', "
-                        "'Searches', 'Resources',  'EmailAddresses', 'Addresses', 'Phones' ))  AND NOT Name IN "
-                        "('Comments', 'FileNotes', 'EditHistory', 'Links')  AND SecurityLevel <= %1 ")
+        {QStringLiteral(
+             " SELECT * FROM BusinessObjects WHERE (BusObjType = 'H'  OR Name IN ('Status', 'Types', "
+             "'Searches', 'Resources',  'EmailAddresses', 'Addresses', 'Phones' ))  AND NOT Name IN "
+             "('Comments', 'FileNotes', 'EditHistory', 'Links')  AND SecurityLevel <= %1 ")
              .arg(level),
          QStringLiteral("Add Hidden BusinessObject From BO: %s, %s"), botHidden},
         {QStringLiteral(" SELECT * FROM BusinessObjects WHERE BusObjType = 'M'") + filters,
@@ -1701,7 +1756,8 @@ void TvqBusinessObjectList::CreateBOsFromDB()
 void TvqBusinessObjectList::CreateNormalBO(const QString &aName)
 {
     std::unique_ptr<TMemDataSet> row =
-        ExecQRows(QStringLiteral(" SELECT * FROM BusinessObjects WHERE Name = :Name "), {{QStringLiteral("Name"), aName}});
+        ExecQRows(QStringLiteral(" SELECT * FROM BusinessObjects WHERE Name = :Name "),
+                  {{QStringLiteral("Name"), aName}});
     DebugLog(Format(QStringLiteral("Add BusinessObject From BO: %s, %s"), {aName, NowText()}));
     if (row->Active() && !row->IsEmpty())
         new TvqBusinessObject(aName, row.get());
@@ -1773,7 +1829,8 @@ void TvqBusinessObjectList::PopulateResources()
     QString lastName;
     bool attachedOne = false;
     for (const TRow &r : std::as_const(rows)) {
-        DebugLog(Format(QStringLiteral("BOList PopulateResources: %s Resource %s, ID: %d"), {r.Component, r.Name, r.ID}));
+        DebugLog(Format(QStringLiteral("BOList PopulateResources: %s Resource %s, ID: %d"),
+                        {r.Component, r.Name, r.ID}));
         if (r.LinkTable.isEmpty() || r.Component == QLatin1String("Custom Resource") ||
             (r.Target != atEntity && r.Target != atRecord) || (attachedOne && r.Name == lastName))
             continue;
@@ -1790,9 +1847,11 @@ void TvqBusinessObjectList::PopulateResources()
 void TvqBusinessObjectList::PopulateSearches()
 {
     DebugLog(Format(QStringLiteral("INTO BusinessObjectsList PopulateSearches: %s"), {NowText()}));
-    const std::unique_ptr<TMemDataSet> rows = ExecQRows(QStringLiteral(
-        " SELECT \r    ID, \r    LinkTable, \r    CONCAT(\"Name\", COALESCE(CAST(CONCAT(': ', Description) AS CHAR(25)), "
-        "'')) as \"Name\", \r    SQLStr, \r    ObjectProperties \r FROM Searches  \r ORDER BY LinkTable, Name "));
+    const std::unique_ptr<TMemDataSet> rows =
+        ExecQRows(QStringLiteral(" SELECT \r    ID, \r    LinkTable, \r    CONCAT(\"Name\", "
+                                 "COALESCE(CAST(CONCAT(': ', Description) AS CHAR(25)), "
+                                 "'')) as \"Name\", \r    SQLStr, \r    ObjectProperties \r FROM Searches  "
+                                 "\r ORDER BY LinkTable, Name "));
     if (rows->Active()) {
         QString previous;
         bool first = true;
@@ -1809,7 +1868,8 @@ void TvqBusinessObjectList::PopulateSearches()
                                     rows->FieldByName(QStringLiteral("SQLStr"))->AsString(),
                                     rows->FieldByName(QStringLiteral("ObjectProperties"))->AsString());
             else
-                DebugLog(Format(QStringLiteral("Attempt to load Searches: for %s FAILED. %s"), {table, NowText()}));
+                DebugLog(Format(QStringLiteral("Attempt to load Searches: for %s FAILED. %s"),
+                                {table, NowText()}));
         }
     }
     DebugLog(Format(QStringLiteral("EXIT FROM BusinessObjectsList PopulateSearches: %s"), {NowText()}));
@@ -1819,9 +1879,9 @@ void TvqBusinessObjectList::FillScriptCaches()
 {
     FDisplayScripts.clear();
     FListScripts.clear();
-    const std::unique_ptr<TMemDataSet> rows =
-        ExecQRows(QStringLiteral(" SELECT \r    Name, DisplayScript, ListScript \r FROM BusinessObjects \r WHERE "
-                                 "DisplayScript IS NOT NULL   AND ListScript IS NOT NULL "));
+    const std::unique_ptr<TMemDataSet> rows = ExecQRows(
+        QStringLiteral(" SELECT \r    Name, DisplayScript, ListScript \r FROM BusinessObjects \r WHERE "
+                       "DisplayScript IS NOT NULL   AND ListScript IS NOT NULL "));
     if (!rows->Active()) {
         Tell(QStringLiteral("Unable to Populate Display and List Scripts"));
         return;
@@ -1892,9 +1952,11 @@ void TvqBusinessObjectList::LoadChildGrids()
         DebugLog(QStringLiteral("BusObj-List child grids: %1").arg(MessageOf(e)));
         return;
     }
-    static const QStringList excluded = {QStringLiteral("ID"), QStringLiteral("AuthorID"), QStringLiteral("LinkTable")};
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const TCatalogForeignKey &a, const TCatalogForeignKey &b) { return a.TableName < b.TableName; });
+    static const QStringList excluded = {QStringLiteral("ID"), QStringLiteral("AuthorID"),
+                                         QStringLiteral("LinkTable")};
+    std::stable_sort(keys.begin(), keys.end(), [](const TCatalogForeignKey &a, const TCatalogForeignKey &b) {
+        return a.TableName < b.TableName;
+    });
     for (const TCatalogForeignKey &fk : std::as_const(keys)) {
         if (excluded.contains(fk.Name) || fk.TableName == fk.TargetTable)
             continue;
@@ -1930,17 +1992,19 @@ void TvqBusinessObjectList::LoadProcedureActions()
             continue;
         TvqDBProperties props;
         props.EncodeProcedure(p.Name, p.Description, QString());
-        TvqBusinessObject *bo = BusinessObjectByName(props.PropertyByName(QStringLiteral("LinkTable"))->AsString());
+        TvqBusinessObject *bo =
+            BusinessObjectByName(props.PropertyByName(QStringLiteral("LinkTable"))->AsString());
         if (!bo)
             continue;
         const QString type = props.PropertyByName(QStringLiteral("Type"))->AsString();
         const TvqActionTarget target = type == QLatin1String("Record")   ? atRecord
                                        : type == QLatin1String("Entity") ? atEntity
                                                                          : atUnknown;
-        TvqAction *a = bo->AddAction(props.PropertyByName(QStringLiteral("Title"))->AsString(),
-                                     [bo](TvqAction *x) { bo->ExecuteProcedure(x); }, atAction, target,
-                                     props.PropertyByName(QStringLiteral("SecurityLevel"))->AsInteger(),
-                                     props.PropertyByName(QStringLiteral("ImageIndex"))->AsInteger());
+        TvqAction *a = bo->AddAction(
+            props.PropertyByName(QStringLiteral("Title"))->AsString(),
+            [bo](TvqAction *x) { bo->ExecuteProcedure(x); }, atAction, target,
+            props.PropertyByName(QStringLiteral("SecurityLevel"))->AsInteger(),
+            props.PropertyByName(QStringLiteral("ImageIndex"))->AsInteger());
         a->setObjectName(p.Name);
         a->CheckFirst = props.PropertyByName(QStringLiteral("CheckFirst"))->AsBoolean();
         a->Description = p.Description;
@@ -1984,8 +2048,9 @@ void TvqBusinessObjectList::LoadTableProperties()
         bo->ShowShortcutLinksBar = ini.ReadBool(section, QStringLiteral("ShowShortcutLinksBar"), true);
         if (ini.ReadBool(section, QStringLiteral("AddDataExport"), false))
             bo->AddExportDataAction();
-        bo->HideEditFormSearchPanel = ini.ReadBool(section, QStringLiteral("HideEditFormSearchPanel"), false) &&
-                                      !bo->ListScript().trimmed().isEmpty();
+        bo->HideEditFormSearchPanel =
+            ini.ReadBool(section, QStringLiteral("HideEditFormSearchPanel"), false) &&
+            !bo->ListScript().trimmed().isEmpty();
         bo->SecurityLevelOpen = ini.ReadInteger(section, QStringLiteral("SecurityLevelOpen"), 0);
         bo->SecurityLevelEdit = ini.ReadInteger(section, QStringLiteral("SecurityLevelEdit"), 0);
         bo->SecurityLevelInsert = ini.ReadInteger(section, QStringLiteral("SecurityLevelInsert"), 0);
@@ -2031,8 +2096,8 @@ void TvqBusinessObjectList::AddToRecentList(int aID, const QString &aCaption, co
     for (int i = list->Count() - 1; i >= 0; --i)
         if (list->Actions(i)->ResourceID == aID)
             list->Remove(list->Actions(i));
-    TvqAction *a = list->AddAction(aCaption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0,
-                                   aImageIndex);
+    TvqAction *a = list->AddAction(
+        aCaption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0, aImageIndex);
     a->LinkTable = aLinkTable;
     while (list->Count() > 30)
         list->Remove(list->Actions(0));
@@ -2054,7 +2119,8 @@ void TvqBusinessObjectList::CheckPostEverything()
     QCoreApplication::processEvents();
     if (!DBConnected)
         return;
-    ShowTimedMessage(QStringLiteral("Logging off and saving all data ... please do not switch off computer!!"));
+    ShowTimedMessage(
+        QStringLiteral("Logging off and saving all data ... please do not switch off computer!!"));
     {
         TBusyCursor cursor;
         try {

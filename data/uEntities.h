@@ -23,14 +23,7 @@ class TField;
 class TvqRecentList;
 class TvqBusinessObject;
 
-enum TBusinessObjectType
-{
-    botMaster,
-    botNormal,
-    botExtension,
-    botChild,
-    botHidden
-};
+enum TBusinessObjectType { botMaster, botNormal, botExtension, botChild, botHidden };
 
 // The kind a BusObjType letter names: "M", "N", "E", "C" or "H", exactly; any other text
 // (a blank, a lower-case letter) leaves aKind as it is.
@@ -173,13 +166,15 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     virtual int ActionsCountAll();
     virtual int ActionsCount(TvqActionTarget aActionTarget, TvqActionType aActionType);
     virtual bool ActionsPresent(TvqActionTarget aActionTarget, TvqActionType aActionType);
-    virtual void AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget);
+    virtual void AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType,
+                                     TvqActionTarget aActionTarget);
     virtual void AssignActions(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget);
     bool EntityReportsDashboardsPresent();
     TvqAction *AddAction(const QString &aCaption, TvqActionEvent aOnClick, TvqActionType aType,
                          TvqActionTarget aTarget, int aSecurityLevel, int aImageIndex);
     void AddChildGridItem(const QString &aTableName, const QString &aWhereField);
-    void AddNewItemAction(const QString &aTableName, int aImageIndex, bool aIsLinkTable, TvqActionEvent aOnClick = {});
+    void AddNewItemAction(const QString &aTableName, int aImageIndex, bool aIsLinkTable,
+                          TvqActionEvent aOnClick = {});
     void AddLinkTableDetailsAction(const QString &aTableName, int aImageIndex, const QString &aSQLStr);
     void AddReport(const QString &aReportName, TvqActionEvent aPrintReportEvent, bool aRecordReport);
     void AddDuplicateRecordAction();

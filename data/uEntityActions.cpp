@@ -2,11 +2,11 @@
 
 #include "data/uActivityLog.h"
 
-#include <algorithm>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -140,8 +140,8 @@ TvqAction *TvqActionList::AddAction(const QString &aCaption, int aResID, TvqActi
 }
 
 TvqAction *TvqActionList::AddAction(const QString &aCaption, int aResID, TvqActionEvent aOnClick,
-                                    TvqActionType aActionType, TvqActionTarget aActionTarget, int aSecurityLevel,
-                                    int aImageIndex)
+                                    TvqActionType aActionType, TvqActionTarget aActionTarget,
+                                    int aSecurityLevel, int aImageIndex)
 {
     const int tag = MaxTag();
     TvqAction *a = AddAction(aCaption, aResID, aActionType);
@@ -159,10 +159,11 @@ TvqActionType TvqActionList::ActionTypeOfComponent(const QString &aComponent)
         return atReport;
     if (aComponent == QLatin1String("WorkSurface") || aComponent == QLatin1String("Calendar WorkSurface"))
         return atWorkSurface;
-    static const QStringList actions = {QStringLiteral("Save CSV"),  QStringLiteral("Email CSV"),
-                                        QStringLiteral("Save PDF"),  QStringLiteral("Save Excel"),
-                                        QStringLiteral("Email PDF"), QStringLiteral("Pascal Script Action"),
-                                        QStringLiteral("Rapid Entry Grid")};
+    static const QStringList actions = {
+        QStringLiteral("Save CSV"),        QStringLiteral("Email CSV"),
+        QStringLiteral("Save PDF"),        QStringLiteral("Save Excel"),
+        QStringLiteral("Email PDF"),       QStringLiteral("Pascal Script Action"),
+        QStringLiteral("Rapid Entry Grid")};
     if (actions.contains(aComponent))
         return atAction;
     return atDashboard;
@@ -183,7 +184,8 @@ TvqAction *TvqActionList::AddResource(TvqResource *aRes, TvqActionEvent aOnClick
     return a;
 }
 
-void TvqActionList::AssignActions(QMenu *aPopupMenu, TvqActionTarget aTarget, TvqActionType aType, bool aLastFirst)
+void TvqActionList::AssignActions(QMenu *aPopupMenu, TvqActionTarget aTarget, TvqActionType aType,
+                                  bool aLastFirst)
 {
     if (!aPopupMenu)
         return;
@@ -370,8 +372,8 @@ QStringList TvqActionList::RecordActionMethods(const QObject *aTarget)
         const QMetaMethod m = mo->method(i);
         // Q_INVOKABLE methods only (moc lists them in declaration order); a default argument's
         // shorter clone is not a method without parameters.
-        if (m.methodType() != QMetaMethod::Method || m.access() != QMetaMethod::Public || m.parameterCount() != 0 ||
-            (m.attributes() & QMetaMethod::Cloned))
+        if (m.methodType() != QMetaMethod::Method || m.access() != QMetaMethod::Public ||
+            m.parameterCount() != 0 || (m.attributes() & QMetaMethod::Cloned))
             continue;
         const QString name = QString::fromLatin1(m.name());
         if (name.contains(u'_') && !names.contains(name))

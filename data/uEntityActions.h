@@ -72,8 +72,9 @@ class TvqActionList : public QObject
     // Tag and ResourceID are aResID.
     TvqAction *AddAction(const QString &aCaption, int aResID, TvqActionType aActionType);
     // Tag is MaxTag; image -1 takes the type's default image.
-    TvqAction *AddAction(const QString &aCaption, int aResID, TvqActionEvent aOnClick, TvqActionType aActionType,
-                         TvqActionTarget aActionTarget, int aSecurityLevel, int aImageIndex);
+    TvqAction *AddAction(const QString &aCaption, int aResID, TvqActionEvent aOnClick,
+                         TvqActionType aActionType, TvqActionTarget aActionTarget, int aSecurityLevel,
+                         int aImageIndex);
     // The action of a resource (its tag is the resource ID); none when no business object of its
     // table is loaded or the user's level is below the resource's. The handler is the caller's.
     TvqAction *AddResource(TvqResource *aRes, TvqActionEvent aOnClick = {});
@@ -81,7 +82,8 @@ class TvqActionList : public QObject
     static TvqActionType ActionTypeOfComponent(const QString &aComponent);
 
     // One menu entry per action of that type and target whose level the user reaches.
-    void AssignActions(QMenu *aPopupMenu, TvqActionTarget aTarget, TvqActionType aType, bool aLastFirst = false);
+    void AssignActions(QMenu *aPopupMenu, TvqActionTarget aTarget, TvqActionType aType,
+                       bool aLastFirst = false);
     // One button per action of that type and target whose level is below the user's.
     void AssignButtons(QWidget *aContainer, TvqActionTarget aTarget, TvqActionType aType);
 

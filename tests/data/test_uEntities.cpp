@@ -60,14 +60,16 @@ class TTstNormalFF : public QWidget, public IvqBusObjEditForm
 
 QString UIDTrigger(const QString &aTable)
 {
-    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF NEW.\"ID\" IS NULL OR "
+    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF "
+                          "NEW.\"ID\" IS NULL OR "
                           "NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF; END")
         .arg(aTable);
 }
 
 QString Scripts(const QString &aTable)
 {
-    return QStringLiteral("' SELECT \"Name\", ID FROM \"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM \"%1\" ORDER BY "
+    return QStringLiteral("' SELECT \"Name\", ID FROM \"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM "
+                          "\"%1\" ORDER BY "
                           "Name ', ' SELECT T.* FROM \"%1\" T %s '")
         .arg(aTable);
 }
@@ -118,8 +120,10 @@ class TEntitiesTest : public TDBTest
             columns << TEngineConnection::QuoteIdentifier(it.key());
             values << c->QuoteLiteral(it.value());
         }
-        return c->Query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
-                            .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')))
+        return c
+            ->Query(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
+                    .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')))
             .Rows.value(0)
             .value(0)
             .toInt();
@@ -130,7 +134,10 @@ class TEntitiesTest : public TDBTest
         return SideConnection()->Query(aSQL, aParams).Rows.value(0).value(0);
     }
 
-    static int CountOf(const QString &aSQL, const TEngineParams &aParams = {}) { return Value(aSQL, aParams).toInt(); }
+    static int CountOf(const QString &aSQL, const TEngineParams &aParams = {})
+    {
+        return Value(aSQL, aParams).toInt();
+    }
 
     QStringList Timed() const { return Told(TvqDialogKind::TimedMessage); }
     QStringList Messages() const { return Told(TvqDialogKind::Message); }
@@ -145,50 +152,67 @@ class TEntitiesTest : public TDBTest
         done = true;
         std::unique_ptr<TEngineConnection> c = SideConnection();
         const QStringList statements = {
-            QStringLiteral("CREATE TABLE \"TstMaster\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstMasterExt\" (\"ID\" INT NOT NULL, \"Note\" VARCHAR(50) NULL, PRIMARY KEY "
-                           "(\"ID\"), CONSTRAINT \"FK_TstMasterExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstMaster\" "
-                           "(\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstLine\" (\"ID\" INT NOT NULL DEFAULT 0, \"TstMasterID\" INT NULL, \"Name\" "
-                           "VARCHAR(100) NULL, PRIMARY KEY (\"ID\"), KEY \"TstMasterID\" (\"TstMasterID\") COMMENT "
-                           "'Parent', CONSTRAINT \"FK_TstLine_TstMasterID\" FOREIGN KEY (\"TstMasterID\") REFERENCES "
-                           "\"TstMaster\" (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstNormal\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "\"Code\" VARCHAR(20) NULL, \"Complete\" TINYINT(1) NULL DEFAULT 0, PRIMARY KEY (\"ID\"), "
-                           "UNIQUE KEY \"Code\" (\"Code\"))"),
-            QStringLiteral("CREATE TABLE \"TstHidden\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstLinks\" (\"ID\" INT NOT NULL DEFAULT 0, \"LinkTable\" VARCHAR(60) NULL, "
-                           "\"LinkID\" INT NULL, \"Name\" VARCHAR(100) NULL, PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstSecret\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"TstSecretExt\" (\"ID\" INT NOT NULL, PRIMARY KEY (\"ID\"), CONSTRAINT "
-                           "\"FK_TstSecretExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstSecret\" (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstMaster\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstMasterExt\" (\"ID\" INT NOT NULL, \"Note\" VARCHAR(50) NULL, PRIMARY KEY "
+                "(\"ID\"), CONSTRAINT \"FK_TstMasterExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstMaster\" "
+                "(\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstLine\" (\"ID\" INT NOT NULL DEFAULT 0, \"TstMasterID\" INT NULL, \"Name\" "
+                "VARCHAR(100) NULL, PRIMARY KEY (\"ID\"), KEY \"TstMasterID\" (\"TstMasterID\") COMMENT "
+                "'Parent', CONSTRAINT \"FK_TstLine_TstMasterID\" FOREIGN KEY (\"TstMasterID\") REFERENCES "
+                "\"TstMaster\" (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstNormal\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "\"Code\" VARCHAR(20) NULL, \"Complete\" TINYINT(1) NULL DEFAULT 0, PRIMARY KEY (\"ID\"), "
+                "UNIQUE KEY \"Code\" (\"Code\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstHidden\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstLinks\" (\"ID\" INT NOT NULL DEFAULT 0, \"LinkTable\" VARCHAR(60) NULL, "
+                "\"LinkID\" INT NULL, \"Name\" VARCHAR(100) NULL, PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstSecret\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"TstSecretExt\" (\"ID\" INT NOT NULL, PRIMARY KEY (\"ID\"), CONSTRAINT "
+                "\"FK_TstSecretExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstSecret\" (\"ID\"))"),
         };
         for (const QString &s : statements)
             c->Exec(s);
-        for (const QString &t : {QStringLiteral("TstMaster"), QStringLiteral("TstLine"), QStringLiteral("TstNormal"),
-                                 QStringLiteral("TstHidden"), QStringLiteral("TstLinks"), QStringLiteral("TstSecret")})
+        for (const QString &t :
+             {QStringLiteral("TstMaster"), QStringLiteral("TstLine"), QStringLiteral("TstNormal"),
+              QStringLiteral("TstHidden"), QStringLiteral("TstLinks"), QStringLiteral("TstSecret")})
             c->Exec(UIDTrigger(t));
         const QList<std::tuple<QString, QString, int>> rows = {
-            {QStringLiteral("TstMaster"), QStringLiteral("M"), 0},    {QStringLiteral("TstMasterExt"), QStringLiteral("E"), 0},
-            {QStringLiteral("TstLine"), QStringLiteral("C"), 0},      {QStringLiteral("TstNormal"), QStringLiteral("N"), 0},
-            {QStringLiteral("TstHidden"), QStringLiteral("H"), 0},    {QStringLiteral("TstLinks"), QStringLiteral("N"), 0},
-            {QStringLiteral("TstSecret"), QStringLiteral("M"), 90},   {QStringLiteral("TstSecretExt"), QStringLiteral("E"), 0},
-            {QStringLiteral("TstLower"), QStringLiteral("m"), 0},     {QStringLiteral("TstBlank"), QString(), 0},
+            {QStringLiteral("TstMaster"), QStringLiteral("M"), 0},
+            {QStringLiteral("TstMasterExt"), QStringLiteral("E"), 0},
+            {QStringLiteral("TstLine"), QStringLiteral("C"), 0},
+            {QStringLiteral("TstNormal"), QStringLiteral("N"), 0},
+            {QStringLiteral("TstHidden"), QStringLiteral("H"), 0},
+            {QStringLiteral("TstLinks"), QStringLiteral("N"), 0},
+            {QStringLiteral("TstSecret"), QStringLiteral("M"), 90},
+            {QStringLiteral("TstSecretExt"), QStringLiteral("E"), 0},
+            {QStringLiteral("TstLower"), QStringLiteral("m"), 0},
+            {QStringLiteral("TstBlank"), QString(), 0},
         };
         for (const auto &[name, kind, level] : rows)
-            c->Exec(QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
-                                   "\"DisplayScript\", \"ListScript\", \"ViewScript\") VALUES (%1, %2, %3, %4)")
+            c->Exec(QStringLiteral(
+                        "INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
+                        "\"DisplayScript\", \"ListScript\", \"ViewScript\") VALUES (%1, %2, %3, %4)")
                         .arg(c->QuoteLiteral(name), c->QuoteLiteral(kind))
                         .arg(level)
                         .arg(Scripts(name)));
-        c->Exec(QStringLiteral("INSERT INTO \"Searches\" (\"Name\", \"LinkTable\", \"SQLStr\", \"Description\") VALUES "
-                               "('Added lately', 'TstNormal', '', 'a search whose description runs on')"));
+        c->Exec(QStringLiteral(
+            "INSERT INTO \"Searches\" (\"Name\", \"LinkTable\", \"SQLStr\", \"Description\") VALUES "
+            "('Added lately', 'TstNormal', '', 'a search whose description runs on')"));
         // A base object is loaded whatever its level, a hidden system table only up to the user's.
-        c->Exec(QStringLiteral("UPDATE \"BusinessObjects\" SET \"SecurityLevel\" = 99 WHERE \"Name\" IN ('Links', "
-                               "'Types')"));
+        c->Exec(QStringLiteral(
+            "UPDATE \"BusinessObjects\" SET \"SecurityLevel\" = 99 WHERE \"Name\" IN ('Links', "
+            "'Types')"));
         return true;
     }
 };
@@ -255,10 +279,11 @@ TEST_P(TEntitiesLoadTest, OrderKindsLinksAndWhatTheLevelSees)
 
     // Base, hidden, masters, extensions, normal, children.
     const QList<TvqBusinessObject *> order = list->Objects();
-    const QList<TvqBusinessObject *> expected = {BusinessObjectByName(QStringLiteral("Comments")), hidden, master, ext,
-                                                 normal, child};
+    const QList<TvqBusinessObject *> expected = {
+        BusinessObjectByName(QStringLiteral("Comments")), hidden, master, ext, normal, child};
     for (int i = 1; i < expected.size(); ++i)
-        EXPECT_LT(order.indexOf(expected[i - 1]), order.indexOf(expected[i])) << expected[i]->TableName().toStdString();
+        EXPECT_LT(order.indexOf(expected[i - 1]), order.indexOf(expected[i]))
+            << expected[i]->TableName().toStdString();
 
     EXPECT_EQ(ext->MasterTableName(), QStringLiteral("TstMaster"));
     EXPECT_EQ(master->ExtensionBOList.NamesList(), QStringList{QStringLiteral("TstMasterExt")});
@@ -271,11 +296,12 @@ TEST_P(TEntitiesLoadTest, OrderKindsLinksAndWhatTheLevelSees)
 
     const QString notAMaster = QStringLiteral("\"TstSecret\" is not set-up as a \"Master\" BusinessObject");
     const QStringList messages = Messages();
-    const bool told =
-        std::any_of(messages.begin(), messages.end(), [&](const QString &m) { return m.startsWith(notAMaster); });
+    const bool told = std::any_of(messages.begin(), messages.end(),
+                                  [&](const QString &m) { return m.startsWith(notAMaster); });
     EXPECT_EQ(told, !GetParam().SeesSecret);
     if (GetParam().SeesSecret) {
-        EXPECT_EQ(qobject_cast<TvqMasterBO *>(BusinessObjectByName(QStringLiteral("TstSecret")))->ExtensionBOList.Count(),
+        EXPECT_EQ(qobject_cast<TvqMasterBO *>(BusinessObjectByName(QStringLiteral("TstSecret")))
+                      ->ExtensionBOList.Count(),
                   1);
     }
     // A saved search is captioned with its name and its description, the two cut to 25 together.
@@ -286,7 +312,8 @@ TEST_P(TEntitiesLoadTest, OrderKindsLinksAndWhatTheLevelSees)
     // The view texts of the address-type link tables run on the server.
     TvqBusinessObject *people = BusinessObjectByName(QStringLiteral("People"));
     ASSERT_TRUE(people);
-    for (const QString &table : {QStringLiteral("Phones"), QStringLiteral("Addresses"), QStringLiteral("EmailAddresses")}) {
+    for (const QString &table :
+         {QStringLiteral("Phones"), QStringLiteral("Addresses"), QStringLiteral("EmailAddresses")}) {
         const TvqAction *view = people->ActionsList->ActionByCaption(QStringLiteral("View ") + table);
         ASSERT_TRUE(view) << table.toStdString();
         EXPECT_ENGINE(SideConnection()->Query(FormatSQL(view->SQLStr, {11004})));
@@ -295,7 +322,8 @@ TEST_P(TEntitiesLoadTest, OrderKindsLinksAndWhatTheLevelSees)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TEntitiesLoadTest,
-                         ::testing::Values(TLevelCase{"level_0_user", 0, false}, TLevelCase{"level_50_user", 50, false},
+                         ::testing::Values(TLevelCase{"level_0_user", 0, false},
+                                           TLevelCase{"level_50_user", 50, false},
                                            TLevelCase{"level_100_user", 100, true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
@@ -322,7 +350,8 @@ TEST_F(TEntitiesTest, GenericClassesWithoutRegistrationsAndTheRegisteredOnesWith
 
     RegisteredClasses().RegisterDataSetClass<TTstNormalQ>(QStringLiteral("test_uEntities"));
     RegisteredClasses().RegisterEditFormClass<TTstNormalFF>(QStringLiteral("test_uEntities"));
-    EXPECT_EQ(RegisteredClasses().FindClass(QStringLiteral("TTstNormalQ"))->UnitName, QStringLiteral("test_uEntities"));
+    EXPECT_EQ(RegisteredClasses().FindClass(QStringLiteral("TTstNormalQ"))->UnitName,
+              QStringLiteral("test_uEntities"));
     normal = Load(QStringLiteral("TstNormal"));
     links = Load(QStringLiteral("TstLinks"));
     auto *q = qobject_cast<TTstNormalQ *>(normal->Dataset());
@@ -341,8 +370,8 @@ TEST_F(TEntitiesTest, RecordActionsAreTheClassesOwnMethodsCalledByName)
 {
     EXPECT_EQ(TvqActionList::RecordActionMethods(nullptr), QStringList());
     TTstNormalQ probe(nullptr, QStringLiteral("TstNormal"));
-    EXPECT_EQ(TvqActionList::RecordActionMethods(&probe), (QStringList{QStringLiteral("Print_Label"),
-                                                                         QStringLiteral("Mark_Paid")}));
+    EXPECT_EQ(TvqActionList::RecordActionMethods(&probe),
+              (QStringList{QStringLiteral("Print_Label"), QStringLiteral("Mark_Paid")}));
 
     RegisteredClasses().RegisterDataSetClass<TTstNormalQ>(QStringLiteral("test_uEntities"));
     RegisteredClasses().RegisterEditFormClass<TTstNormalFF>(QStringLiteral("test_uEntities"));
@@ -388,8 +417,9 @@ TEST_F(TEntitiesTest, SetIDGatesOnTheObjectAndOpenLevels)
         bo->SecurityLevelOpen = c.OpenLevel;
         bo->SetID(id);
         EXPECT_EQ(bo->ID() == id, c.Opens);
-        EXPECT_EQ(Messages().contains(QStringLiteral("sorry you do not have adequate security to view this item")),
-                  !c.Opens);
+        EXPECT_EQ(
+            Messages().contains(QStringLiteral("sorry you do not have adequate security to view this item")),
+            !c.Opens);
     }
 }
 
@@ -401,7 +431,8 @@ TEST_F(TEntitiesTest, SetIDOfAMissingRecordOfRecordOneAndOfARecord)
 
     bo->RecentList->Add(QStringLiteral("Gone"), 99999991, false);
     bo->SetID(99999991);
-    EXPECT_EQ(Timed(), QStringList{QStringLiteral("No record to display, this item must have been deleted ... ")});
+    EXPECT_EQ(Timed(),
+              QStringList{QStringLiteral("No record to display, this item must have been deleted ... ")});
     EXPECT_FALSE(bo->RecentList->Exists(99999991));
 
     Responder.Asked.clear();
@@ -436,12 +467,14 @@ TEST_F(TEntitiesTest, PostOverATakenIDTakesANewOneAndKeepsOtherDuplicatesAnError
     const int newID = bo->ID();
     EXPECT_GT(newID, 0);
     EXPECT_NE(newID, taken);
-    EXPECT_EQ(Value(QStringLiteral("SELECT \"Name\" FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", newID}}).toString(),
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"Name\" FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", newID}})
+                  .toString(),
               QStringLiteral("Newcomer"));
-    EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal' AND "
-                                     "\"LinkID\" = :ID AND \"ChangeType\" = 'DUP-KEY'"),
-                      {{"ID", taken}}),
-              1);
+    EXPECT_EQ(
+        CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal' AND "
+                               "\"LinkID\" = :ID AND \"ChangeType\" = 'DUP-KEY'"),
+                {{"ID", taken}}),
+        1);
 
     // A value taken in another unique column is the user's to correct: no new ID.
     bo->Insert();
@@ -451,10 +484,11 @@ TEST_F(TEntitiesTest, PostOverATakenIDTakesANewOneAndKeepsOtherDuplicatesAnError
     EXPECT_EQ(ds->State(), dsInsert);
     EXPECT_EQ(ds->ID(), attempted);
     bo->Cancel();
-    EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"ChangeType\" = 'DUP-KEY' AND "
-                                     "\"LinkID\" = :ID"),
-                      {{"ID", attempted}}),
-              0);
+    EXPECT_EQ(
+        CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"ChangeType\" = 'DUP-KEY' AND "
+                               "\"LinkID\" = :ID"),
+                {{"ID", attempted}}),
+        0);
 }
 
 TEST_F(TEntitiesTest, DeleteRefusesCompleteRecordsAsksOnceAndMarksTheRecentLists)
@@ -471,13 +505,15 @@ TEST_F(TEntitiesTest, DeleteRefusesCompleteRecordsAsksOnceAndMarksTheRecentLists
     bo->SetID(open);
     Responder.Answer(false);
     EXPECT_FALSE(bo->Delete());
-    EXPECT_EQ(Told(TvqDialogKind::Check), QStringList{QStringLiteral("Delete TstNormal Record, are you sure?")});
+    EXPECT_EQ(Told(TvqDialogKind::Check),
+              QStringList{QStringLiteral("Delete TstNormal Record, are you sure?")});
     EXPECT_EQ(bo->RecentList->GetName(bo->RecentList->Count() - 1), QStringLiteral("To delete"));
     EXPECT_TRUE(global->Exists(open));
 
     Responder.Answer(true);
     EXPECT_TRUE(bo->Delete());
-    EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", open}}), 0);
+    EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", open}}),
+              0);
     EXPECT_EQ(bo->RecentList->GetName(bo->RecentList->Count() - 1), QStringLiteral("[DELETED] To delete"));
     EXPECT_FALSE(global->Exists(open));
 }
@@ -495,14 +531,17 @@ TEST_F(TEntitiesTest, DuplicateCopiesTheRecordAndOnAskingItsChildRows)
     const int copy = master->ID();
     ASSERT_NE(copy, source);
     EXPECT_EQ(master->PriorID, source);
-    EXPECT_EQ(Value(QStringLiteral("SELECT \"Name\" FROM \"TstMaster\" WHERE ID = :ID"), {{"ID", copy}}).toString(),
-              QStringLiteral("Order 7 - copy"));
-    EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"TstLine\" WHERE \"TstMasterID\" = :ID AND \"Name\" LIKE "
-                                     "'% line - copy'"),
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT \"Name\" FROM \"TstMaster\" WHERE ID = :ID"), {{"ID", copy}}).toString(),
+        QStringLiteral("Order 7 - copy"));
+    EXPECT_EQ(CountOf(QStringLiteral(
+                          "SELECT COUNT(*) FROM \"TstLine\" WHERE \"TstMasterID\" = :ID AND \"Name\" LIKE "
+                          "'% line - copy'"),
                       {{"ID", copy}}),
               2);
     EXPECT_EQ(Told(TvqDialogKind::Check),
-              QStringList{QStringLiteral("Duplicate 2 \"Child\" records in the \"TstLine\" table for the new record?")});
+              QStringList{QStringLiteral(
+                  "Duplicate 2 \"Child\" records in the \"TstLine\" table for the new record?")});
     EXPECT_EQ(Timed().last(), QStringLiteral("Opening duplicate record ... "));
 
     // A column under a unique index is left blank, and the user is told.
@@ -512,10 +551,13 @@ TEST_F(TEntitiesTest, DuplicateCopiesTheRecordAndOnAskingItsChildRows)
     Responder.Asked.clear();
     normal->DuplicateRecord();
     ASSERT_NE(normal->ID(), coded);
-    EXPECT_TRUE(Value(QStringLiteral("SELECT \"Code\" FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", normal->ID()}}).isNull());
+    EXPECT_TRUE(
+        Value(QStringLiteral("SELECT \"Code\" FROM \"TstNormal\" WHERE ID = :ID"), {{"ID", normal->ID()}})
+            .isNull());
     ASSERT_FALSE(Messages().isEmpty());
     EXPECT_TRUE(Messages().first().contains(QStringLiteral("The Column \"Code\" must have a unique value.")));
-    EXPECT_FALSE(Timed().contains(QStringLiteral("Done: Record Duplicated ... checking for \"child\" records")));
+    EXPECT_FALSE(
+        Timed().contains(QStringLiteral("Done: Record Duplicated ... checking for \"child\" records")));
 }
 
 TEST_F(TEntitiesTest, ChildGridSQLTakesTheWhereOrTheAndForm)
@@ -528,7 +570,8 @@ TEST_F(TEntitiesTest, ChildGridSQLTakesTheWhereOrTheAndForm)
         const char *View;
         const char *SQL; // empty: no action
     } cases[] = {
-        {"no WHERE", " SELECT L.* FROM \"TstLine\" L %s ", " SELECT L.* FROM \"TstLine\" L  WHERE \"TstMasterID\" = %d  "},
+        {"no WHERE", " SELECT L.* FROM \"TstLine\" L %s ",
+         " SELECT L.* FROM \"TstLine\" L  WHERE \"TstMasterID\" = %d  "},
         {"WHERE after FROM and the last =", " SELECT L.* FROM \"TstLine\" L WHERE L.Name <> '' %s ",
          " SELECT L.* FROM \"TstLine\" L WHERE L.Name <> ''  AND \"TstMasterID\" = %d  "},
         {"an = after the WHERE", " SELECT L.* FROM \"TstLine\" L WHERE L.ID = 1 %s ",
@@ -560,8 +603,9 @@ TEST_F(TEntitiesTest, ChildGridSQLTakesTheWhereOrTheAndForm)
 TEST_F(TEntitiesTest, SearchesBindTheTextWithQuotesUnicodeAndWildcards)
 {
     std::map<QString, int> ids;
-    for (const QString &name : {QStringLiteral("O'Brien & Sons"), QStringLiteral("Zoë Ünal"), QStringLiteral("100% cotton"),
-                               QStringLiteral("1000 items"), QStringLiteral("Back\\slash")})
+    for (const QString &name :
+         {QStringLiteral("O'Brien & Sons"), QStringLiteral("Zoë Ünal"), QStringLiteral("100% cotton"),
+          QStringLiteral("1000 items"), QStringLiteral("Back\\slash")})
         ids[name] = InsertRow(QStringLiteral("TstNormal"), {{"Name", name}});
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     const struct
@@ -569,8 +613,11 @@ TEST_F(TEntitiesTest, SearchesBindTheTextWithQuotesUnicodeAndWildcards)
         const char *Text;
         const char *Opens; // empty: no record
     } cases[] = {
-        {"o'brien", "O'Brien & Sons"}, {"ZOË", "Zoë Ünal"},    {"100%", "100% cotton"},
-        {"k\\s", "Back\\slash"},        {"x'; DROP TABLE \"TstNormal\"; --", ""},
+        {"o'brien", "O'Brien & Sons"},
+        {"ZOË", "Zoë Ünal"},
+        {"100%", "100% cotton"},
+        {"k\\s", "Back\\slash"},
+        {"x'; DROP TABLE \"TstNormal\"; --", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text);

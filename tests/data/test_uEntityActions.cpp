@@ -33,7 +33,7 @@ TEST_F(TActionListTest, DefaultImagesAndTags)
     {
         TvqActionType Type;
         int Image;
-    } cases[] = {{atAction, 50}, {atChildGrid, 31}, {atNew, 150}, {atDashboard, 40},
+    } cases[] = {{atAction, 50}, {atChildGrid, 31}, {atNew, 150},    {atDashboard, 40},
                  {atReport, 29}, {atSearch, -1},    {atNewChild, -1}};
     for (const auto &c : cases) {
         TvqAction *a = List.AddAction(QStringLiteral("A"), 0, {}, c.Type, atEntity, 0, -1);
@@ -54,7 +54,8 @@ TEST_F(TActionListTest, GettersOutOfRangeAndTheCaptionTest)
 {
     TvqAction *a = List.AddAction(QStringLiteral("View Phones"), 0, {}, atLinkTableGrid, atRecord, 0, 34);
     a->SQLStr = QStringLiteral("SELECT 1");
-    List.AddAction(QStringLiteral("Add new Phones"), 0, {}, atNewLinkTableItem, atRecord, 0, 34)->ResourceID = 77;
+    List.AddAction(QStringLiteral("Add new Phones"), 0, {}, atNewLinkTableItem, atRecord, 0, 34)->ResourceID =
+        77;
     EXPECT_EQ(List.GetCaption(0), QStringLiteral("View Phones"));
     EXPECT_EQ(List.GetSQLStr(0), QStringLiteral("SELECT 1"));
     EXPECT_EQ(List.GetCaption(2), QStringLiteral(" item requested out of index range"));
