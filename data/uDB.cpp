@@ -128,6 +128,8 @@ QString ResourceSQL(const QString &aResourceName)
 QList<QVariantList> RowsThroughDBObject(const QString &aSQL)
 {
     TvqDBObject *db = Instance();
+    if (db)
+        db->AutoOpen();
     if (!db || !db->Connected())
         throw Exception(QStringLiteral("Not connected to database, unable to run query"));
     const TEngineResult r = db->Connection()->Query(aSQL);
@@ -736,6 +738,7 @@ void TvqDBObject::SetUpdateInProgress(bool aUpdateInProgress)
 
 TvqQuery *TvqDBObject::ExecQ()
 {
+    AutoOpen();
     if (!Connected())
         throw Exception(
             QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
@@ -748,6 +751,7 @@ TvqQuery *TvqDBObject::ExecQ()
 
 TvqScript *TvqDBObject::Script()
 {
+    AutoOpen();
     if (!Connected())
         throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
     if (!FScript) {
@@ -760,6 +764,7 @@ TvqScript *TvqDBObject::Script()
 
 TvqStoredProc *TvqDBObject::StoredProc()
 {
+    AutoOpen();
     if (!Connected())
         throw Exception(
             QStringLiteral("Database is not yet connected, cannot access Stored Procedure Object."));
@@ -776,10 +781,27 @@ TEngineConnection *TvqDBObject::Connection() const
     return Sess ? Sess->Connection() : nullptr;
 }
 
+void TvqDBObject::AutoOpen()
+{
+    if (!DBConnected || AppExiting || !Sess || !DB || DB->Connected())
+        return;
+    // A session whose connection died keeps it (dead) until the user decides; LogOff clears the names.
+    if ((Sess->Connection() && !Sess->Connected()) || Sess->SessionName.isEmpty() ||
+        DB->DatabaseName.isEmpty() || (Sess->SessionType == stLocal && Sess->LocalConfigPath.isEmpty()))
+        return;
+    try {
+        Sess->SetConnected(true);
+        DB->SetConnected(true);
+    } catch (const std::exception &e) {
+        DebugLog(MessageOf(e));
+    }
+}
+
 QString TvqDBObject::ExecData(const QString &aSQLString)
 {
     if (AppExiting)
         return QString();
+    AutoOpen();
     try {
         if (!DB)
             throw Exception(QStringLiteral("The database is not connected"));
@@ -800,6 +822,7 @@ QString TvqDBObject::ExecScript(const QString &aSQLString)
 {
     if (AppExiting)
         return QString();
+    AutoOpen();
     if (!Connected()) {
         ShowMessageBox(QStringLiteral("Not connected to the database, cannot run script."));
         return QString();

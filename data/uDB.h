@@ -251,6 +251,9 @@ class TvqDBObject : public QObject
     TvqStoredProc *StoredProc();
     // The session's connection, or none.
     TEngineConnection *Connection() const;
+    // The platform's automatic opening: a session and database closed on purpose while the objects
+    // were kept (logged off) open again on their next use. A lost connection is not reopened.
+    void AutoOpen();
 
     QString ExecData(const QString &aSQLString);
     QString ExecData(const QString &aSQLString, const QVariantList &Args);

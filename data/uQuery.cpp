@@ -337,6 +337,8 @@ void TvqQuery::SetRequestSensitive(bool aOn)
 void TvqQuery::BindToDatabase()
 {
     TvqDBObject *db = DBObject();
+    if (db)
+        db->AutoOpen();
     SetConnection(db ? db->Connection() : nullptr);
 }
 
@@ -399,6 +401,8 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
         return;
     }
     TvqDBObject *db = DBObject();
+    if (db)
+        db->AutoOpen();
     if (aSQLStr.isEmpty() || !db || !db->Connected())
         return;
     SetFieldsList(QString());

@@ -236,6 +236,19 @@ TEST_F(DBTest, FullDisconnectReleasesTheSharedObjectsAndClearsTheUser)
     SettingsTeardownHook() = {};
 }
 
+TEST_F(DBTest, SessionClosedOnPurposeOpensAgainOnItsNextUse)
+{
+    ConnectToTestDatabase();
+    // What logging off while keeping the objects leaves behind.
+    DBObject()->DB->SetConnected(false);
+    DBObject()->Sess->SetConnected(false);
+    EXPECT_TRUE(DBConnected);
+    EXPECT_FALSE(DBObject()->Connected());
+    EXPECT_EQ(ExecSQLText(QStringLiteral("DO 1")), QStringLiteral("SQL Executed OK"));
+    EXPECT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(DBObject()->Connection()->Database(), TestDatabase());
+}
+
 TEST_F(DBTest, BusyRowIsToldAsBusyAndNotLoggedAsAnError)
 {
     ConnectToTestDatabase();
