@@ -418,7 +418,8 @@ void TvqLiveQuery::OnAfterDelete()
 
 void TvqLiveQuery::OnBeforeCancel()
 {
-    if (State() == dsInsert)
+    // A query without a table has no history to write, and a cancel must not fail for it.
+    if (State() == dsInsert && !FTableName.trimmed().isEmpty())
         LogEditHistory(QStringLiteral("InsCancel"), 0);
     SetDataButtons(false);
 }

@@ -285,9 +285,12 @@ void TvqConstraintCollection::AddSoftUniqueCheck(TField *aField)
     if (!ds)
         return;
     QPointer<TvqLiveQuery> guard(ds);
-    aField->OnChange = [this, guard](TField &field) {
-        if (guard)
-            SoftUniqueCheck(*guard, field);
+    // The field may outlive this rule set (a new table name builds another one).
+    std::weak_ptr<TvqConstraintCollection *> self = FSelf;
+    aField->OnChange = [self, guard](TField &field) {
+        const std::shared_ptr<TvqConstraintCollection *> rules = self.lock();
+        if (rules && guard)
+            (*rules)->SoftUniqueCheck(*guard, field);
     };
 }
 

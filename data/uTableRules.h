@@ -161,6 +161,7 @@ class TvqConstraintCollection
     bool FLockRulesAdded = false;
     bool FCompleteConditionAdded = false;
     QPointer<TvqQuery> FLocalQ;
+    std::shared_ptr<TvqConstraintCollection *> FSelf = std::make_shared<TvqConstraintCollection *>(this);
 
     struct TPendingDelete
     {
