@@ -45,7 +45,8 @@ QPixmap MakerLogo(int size)
 
 QColor DialogFormsColor()
 {
-    if (const TvqSystemSettings *settings = SystemSettings(); settings && settings->DialogFormsColor.isValid())
+    if (const TvqSystemSettings *settings = SystemSettings();
+        settings && settings->DialogFormsColor.isValid())
         return settings->DialogFormsColor;
     return ResourceColour;
 }

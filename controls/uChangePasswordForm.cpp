@@ -149,7 +149,8 @@ bool TvqChangePasswordForm::eventFilter(QObject *watched, QEvent *event)
         // Only a move within the window counts as leaving the box, not the window losing focus
         // (to the message box among others).
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::MouseFocusReason)
             QMetaObject::invokeMethod(
                 this,
                 [this] {

@@ -55,8 +55,9 @@ QString ErrorText(const std::exception &E)
 
 QString TvqDBLogOnForm::AuthorsSQL()
 {
-    return QStringLiteral(" SELECT  FullName, ID \r FROM People WHERE Current = true \r AND NOT Password IS NULL \r "
-                          "ORDER BY FullName ");
+    return QStringLiteral(
+        " SELECT  FullName, ID \r FROM People WHERE Current = true \r AND NOT Password IS NULL \r "
+        "ORDER BY FullName ");
 }
 
 TvqDBLogOnForm::TvqDBLogOnForm(QWidget *aOwner, TvqDBObject *aDB)
@@ -174,8 +175,8 @@ bool TvqDBLogOnForm::CheckPassword()
     const QString typed = edtPassword->text();
     TvqPasswordCheck check;
     try {
-        const QVariant stored = LocalValue(Format(QStringLiteral("SELECT Password FROM  %s WHERE ID = %d "),
-                                                  {PeopleTable, id}));
+        const QVariant stored =
+            LocalValue(Format(QStringLiteral("SELECT Password FROM  %s WHERE ID = %d "), {PeopleTable, id}));
         if (stored.isValid())
             check = CheckStoredPassword(stored.toString(), typed, AuthorCombo->currentText(),
                                         DefaultLogOnPassword());
@@ -199,19 +200,19 @@ bool TvqDBLogOnForm::CheckPassword()
     PasswordOK = true;
     // An older form, or a hash of a lower cost, is replaced by a hash of today's cost.
     if (check.NeedsRehash && !SetPersonPassword(id, typed))
-        DebugLogFmt(QStringLiteral("The stored password of person %d could not be brought to the current form."),
-                    {id});
+        DebugLogFmt(
+            QStringLiteral("The stored password of person %d could not be brought to the current form."),
+            {id});
     if (check.IsDefault)
-        Tell(QStringLiteral("Password still set to the default, please update your password to avoid being hacked "
-                            "by other users"));
+        Tell(QStringLiteral(
+            "Password still set to the default, please update your password to avoid being hacked "
+            "by other users"));
     return true;
 }
 
 void TvqDBLogOnForm::Finish(int aResult)
 {
-    m_finishing = true;
     done(aResult);
-    m_finishing = false;
 }
 
 void TvqDBLogOnForm::btnOKClick()
@@ -251,23 +252,19 @@ bool TvqDBLogOnForm::FormCloseQuery()
     return true;
 }
 
-void TvqDBLogOnForm::closeEvent(QCloseEvent *event)
-{
-    // QDialog turns the close into reject(), which asks.
-    TvqBaseInputForm::closeEvent(event);
-}
-
+// The window's close box and Escape both arrive here.
 void TvqDBLogOnForm::reject()
 {
-    if (m_finishing || FormCloseQuery())
+    if (FormCloseQuery())
         TvqBaseInputForm::reject();
 }
 
 void TvqDBLogOnForm::btnChangePasswordClick()
 {
     if (!CheckPassword()) {
-        Tell(QStringLiteral("You must enter a valid password in the password field before proceeding to change the "
-                            "password"));
+        Tell(QStringLiteral(
+            "You must enter a valid password in the password field before proceeding to change the "
+            "password"));
         return;
     }
     if (!ChangePasswordForm)
@@ -329,9 +326,10 @@ void TvqFirstAdministratorForm::CreateGUI()
     setWindowTitle(QStringLiteral("First administrator"));
     SetFormFont(QStringLiteral("Tahoma"), 10);
     SetClientSize(520, 250);
-    lblExplain = new QLabel(QStringLiteral("Nobody can log on to this database yet. Enter the full name and the "
-                                           "password (more than 5 characters, twice) of its first administrator."),
-                            this);
+    lblExplain =
+        new QLabel(QStringLiteral("Nobody can log on to this database yet. Enter the full name and the "
+                                  "password (more than 5 characters, twice) of its first administrator."),
+                   this);
     lblExplain->setWordWrap(true);
     Place(lblExplain, 12, 10, 496, 40);
     const auto row = [this](const QString &caption, int top, bool masked) {

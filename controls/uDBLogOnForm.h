@@ -55,7 +55,6 @@ class TvqDBLogOnForm : public TvqBaseInputForm
   protected:
     void CreateGUI() override;
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,7 +65,6 @@ class TvqDBLogOnForm : public TvqBaseInputForm
     QVariant LocalValue(const QString &aSQL);
 
     TvqDBObject *FDB = nullptr;
-    bool m_finishing = false;
 };
 
 // The first administrator's name and password (twice), masked.

@@ -45,8 +45,9 @@ void TvqDBSettingsForm::CreateGUI()
     edtRemoteIP = edit(QStringLiteral("edtRemoteIP"), QStringLiteral("127.0.0.1"), 130, 37, 110);
     edtPort = edit(QStringLiteral("edtPort"), QStringLiteral("12010"), 250, 37, 70);
     edtMainFolder = edit(QStringLiteral("edtMainFolder"), QString(), 130, 65, 270);
-    const QString hint = QStringLiteral("Enter the IP address for the local EDBSRVR.exe running on this computer."
-                                        "Leave blank if not required.");
+    const QString hint =
+        QStringLiteral("Enter the IP address for the local EDBSRVR.exe running on this computer."
+                       "Leave blank if not required.");
     for (QLineEdit *e : {edtPassword, edtRemoteIP, edtPort})
         e->setToolTip(hint);
     for (QLineEdit *e : {edtPassword, edtRemoteIP, edtPort, edtMainFolder})

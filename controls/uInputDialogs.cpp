@@ -450,7 +450,7 @@ bool TvqUserEmailDetailsForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblPassword && event->type() == QEvent::MouseButtonDblClick) {
         edtPassword->setEchoMode(edtPassword->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                               : QLineEdit::Password);
+                                                                                : QLineEdit::Password);
         return true;
     }
     return TvqBaseInputForm::eventFilter(watched, event);

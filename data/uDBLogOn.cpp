@@ -2,8 +2,8 @@
 
 #include "data/uActivityLog.h"
 #include "data/uPasswordHash.h"
-#include "data/uSecrets.h"
 #include "data/uQuery.h"
+#include "data/uSecrets.h"
 #include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -24,7 +24,10 @@ namespace {
 class TvqDBLogOnState : public QObject
 {
   public:
-    explicit TvqDBLogOnState(QObject *aOwner) : QObject(aOwner) { setObjectName(QStringLiteral("LogOnState")); }
+    explicit TvqDBLogOnState(QObject *aOwner) : QObject(aOwner)
+    {
+        setObjectName(QStringLiteral("LogOnState"));
+    }
 
     bool HaveFetchedEmailAddress = false;
     QString FSystemCompanyName;
@@ -130,19 +133,22 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
 {
     const QString name = aAdmin.Name.simplified();
     const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
-    const QVariant firstName = blank > 0 ? QVariant(name.left(blank)) : QVariant(QMetaType::fromType<QString>());
+    const QVariant firstName =
+        blank > 0 ? QVariant(name.left(blank)) : QVariant(QMetaType::fromType<QString>());
     const QString lastName = name.mid(blank + 1);
     const QString hash = HashPassword(aAdmin.Password);
     if (hash.isEmpty()) {
-        Tell(QStringLiteral("The password could not be protected, so the first administrator was not created."));
+        Tell(QStringLiteral(
+            "The password could not be protected, so the first administrator was not created."));
         return 0;
     }
     try {
         const TEngineResult r = aDB->Connection()->Query(
-            QStringLiteral("INSERT INTO \"People\" (\"FirstName\", \"LastName\", \"JobDescription\", \"Password\", "
-                           "\"SecurityLevelID\", \"Current\") "
-                           "VALUES (:FirstName, :LastName, :JobDescription, :Password, :SecurityLevelID, 1) "
-                           "RETURNING \"ID\""),
+            QStringLiteral(
+                "INSERT INTO \"People\" (\"FirstName\", \"LastName\", \"JobDescription\", \"Password\", "
+                "\"SecurityLevelID\", \"Current\") "
+                "VALUES (:FirstName, :LastName, :JobDescription, :Password, :SecurityLevelID, 1) "
+                "RETURNING \"ID\""),
             {{QStringLiteral("FirstName"), firstName},
              {QStringLiteral("LastName"), lastName},
              {QStringLiteral("JobDescription"), QStringLiteral("Administrator")},
@@ -198,8 +204,8 @@ QString DefaultLogOnPassword()
     const QSettings installation(file, QSettings::IniFormat);
     const QVariant raw = installation.value(QStringLiteral("Installation/DefaultLogOnPassword"));
     // A value with a comma reads back as a list.
-    const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
-                                                                 : raw.toString();
+    const QString value =
+        raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(',')) : raw.toString();
     return IsProtectedSecret(value) ? UnprotectSecret(value) : value;
 }
 
@@ -236,15 +242,16 @@ bool AskFirstAdministratorByDialogs(TvqFirstAdministrator &aAdmin)
     if (!dialogs)
         return false;
     const auto name = dialogs->GetStringInputOrCancel(
-        aAdmin.Name, QStringLiteral("Nobody can log on to this database yet. Full name of its first administrator:"));
+        aAdmin.Name,
+        QStringLiteral("Nobody can log on to this database yet. Full name of its first administrator:"));
     if (!name)
         return false;
     const auto password = dialogs->GetStringInputOrCancel(
         QString(), QStringLiteral("Password of the first administrator (more than 5 characters):"));
     if (!password)
         return false;
-    const auto again =
-        dialogs->GetStringInputOrCancel(QString(), QStringLiteral("Re-enter the first administrator's password:"));
+    const auto again = dialogs->GetStringInputOrCancel(
+        QString(), QStringLiteral("Re-enter the first administrator's password:"));
     if (!again)
         return false;
     aAdmin.Name = *name;
@@ -272,7 +279,8 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
     for (;;) {
         admin.Password.clear();
         admin.PasswordAgain.clear();
-        const bool windowed = FirstAdministratorFormHook() && !(GlobalDialogs() && GlobalDialogs()->Responder());
+        const bool windowed =
+            FirstAdministratorFormHook() && !(GlobalDialogs() && GlobalDialogs()->Responder());
         if (!(windowed ? FirstAdministratorFormHook()(admin) : AskFirstAdministratorByDialogs(admin)))
             return 0;
         const QString problem = FirstAdministratorProblem(admin);
@@ -322,7 +330,8 @@ bool LogOn(TvqDBObject *aDB)
 
 void LogOffButKeepDB(TvqDBObject *aDB)
 {
-    ShowTimedMessage(QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
+    ShowTimedMessage(
+        QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
     if (CheckPostEverythingHook())
         CheckPostEverythingHook()();
     aDB->FAuthorID = 0;
@@ -387,7 +396,8 @@ QString AuthorName(TvqDBObject *aDB)
         return QString();
     if (!aDB->FAuthorName.isEmpty())
         return aDB->FAuthorName;
-    const auto r = Run(aDB, Format(QStringLiteral(" SELECT FullName FROM People WHERE ID = %d "), {aDB->FAuthorID}));
+    const auto r =
+        Run(aDB, Format(QStringLiteral(" SELECT FullName FROM People WHERE ID = %d "), {aDB->FAuthorID}));
     aDB->FAuthorName = r ? FirstValue(r).toString() : QStringLiteral("No User Logged On");
     return aDB->FAuthorName;
 }
@@ -398,19 +408,22 @@ QString AuthorEmailAddress(TvqDBObject *aDB)
     if (!aDB->Connected() || state.HaveFetchedEmailAddress)
         return aDB->FAuthorEmailAddress;
     if (aDB->FAuthorEmailAddress.trimmed().isEmpty()) {
-        const auto r =
-            Run(aDB, Format(QStringLiteral(" SELECT Email FROM EmailAddresses WHERE LinkID = %d and Current = true "),
-                            {aDB->FAuthorID}));
+        const auto r = Run(
+            aDB,
+            Format(QStringLiteral(" SELECT Email FROM EmailAddresses WHERE LinkID = %d and Current = true "),
+                   {aDB->FAuthorID}));
         const qsizetype count = r ? r->Rows.size() : 0;
         if (count == 0)
-            Tell(Format(QStringLiteral("User: %s currently has no EmailAddress set in the system, please add an email "
-                                       "address, so they system can provide email functionality for this user."),
+            Tell(Format(QStringLiteral(
+                            "User: %s currently has no EmailAddress set in the system, please add an email "
+                            "address, so they system can provide email functionality for this user."),
                         {AuthorName(aDB)}));
         else if (count > 1)
-            Tell(Format(QStringLiteral("User: %s currently has %d EmailAddresses set \"current\" in the system, they "
-                                       "should only have 1. Please correct email entries for this user so there is "
-                                       "only one which is ticked \"Current\"."),
-                        {AuthorName(aDB), int(count)}));
+            Tell(Format(
+                QStringLiteral("User: %s currently has %d EmailAddresses set \"current\" in the system, they "
+                               "should only have 1. Please correct email entries for this user so there is "
+                               "only one which is ticked \"Current\"."),
+                {AuthorName(aDB), int(count)}));
         aDB->FAuthorEmailAddress = FirstValue(r).toString();
     }
     state.HaveFetchedEmailAddress = true;
@@ -431,7 +444,8 @@ void SetSystemCompanyName(const QString &aName, TvqDBObject *aDB)
         state.FSystemCompanyID = id;
         return;
     }
-    const auto added = Run(aDB, QStringLiteral("INSERT INTO Organisations (Name) VALUES (:Name) RETURNING ID"), name);
+    const auto added =
+        Run(aDB, QStringLiteral("INSERT INTO Organisations (Name) VALUES (:Name) RETURNING ID"), name);
     state.FSystemCompanyID = FirstValue(added).toInt();
 }
 
@@ -494,7 +508,8 @@ void PickDatabase(TvqDBObject *aDB)
         aDB->Disconnect();
     try {
         aDB->Connect(values.RemoteIP, values.DatabaseName, values.DatabaseName, values.DBPassword,
-                     values.ConfigFolder, values.Port, QStringLiteral("Administrator"), InstallationSignature());
+                     values.ConfigFolder, values.Port, QStringLiteral("Administrator"),
+                     InstallationSignature());
     } catch (const std::exception &e) {
         Tell(ErrorText(e));
     }
@@ -507,7 +522,9 @@ void PickDatabase(TvqDBObject *aDB)
     // A password an earlier version kept here in plain text goes.
     ini.DeleteKey(QString(), QStringLiteral("LoginPassword"));
     QSaveFile out(iniName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(ini.Text().toUtf8()) < 0 || !out.commit())
-        Tell(QStringLiteral("Unable to write to ini, due to Operating system limitations, your settings will not be "
-                            "saved, sorry"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(ini.Text().toUtf8()) < 0 ||
+        !out.commit())
+        Tell(QStringLiteral(
+            "Unable to write to ini, due to Operating system limitations, your settings will not be "
+            "saved, sorry"));
 }

@@ -35,8 +35,10 @@ bool ParseHash(const QString &aStored, TParsedHash &aParsed)
     aParsed.Iterations = parts[0].toInt(&ok);
     if (!ok || aParsed.Iterations < 1 || aParsed.Iterations > MaxIterations)
         return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto hash = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.isEmpty())
         return false;
     aParsed.Salt = *salt;
@@ -48,9 +50,9 @@ QByteArray Derive(const QString &aPassword, const QByteArray &aSalt, int aIterat
 {
     QByteArray pw = aPassword.toUtf8();
     QByteArray out(aLength, '\0');
-    const int rc = PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
-                                     reinterpret_cast<const unsigned char *>(aSalt.constData()), int(aSalt.size()),
-                                     aIterations, EVP_sha256(), aLength, reinterpret_cast<unsigned char *>(out.data()));
+    const int rc = PKCS5_PBKDF2_HMAC(
+        pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(aSalt.constData()),
+        int(aSalt.size()), aIterations, EVP_sha256(), aLength, reinterpret_cast<unsigned char *>(out.data()));
     OPENSSL_cleanse(pw.data(), size_t(pw.size()));
     return rc == 1 ? out : QByteArray();
 }
@@ -91,7 +93,8 @@ bool VerifyPasswordHash(const QString &aPassword, const QString &aStored)
     if (!ParseHash(aStored, parsed))
         return false;
     const QByteArray hash = Derive(aPassword, parsed.Salt, parsed.Iterations, int(parsed.Hash.size()));
-    return !hash.isEmpty() && CRYPTO_memcmp(hash.constData(), parsed.Hash.constData(), size_t(hash.size())) == 0;
+    return !hash.isEmpty() &&
+           CRYPTO_memcmp(hash.constData(), parsed.Hash.constData(), size_t(hash.size())) == 0;
 }
 
 QString ScramblePassword(const QString &aPassword, const QString &aKey)

@@ -30,7 +30,7 @@ QString ScramblePassword(const QString &aPassword, const QString &aKey);
 struct TvqPasswordCheck
 {
     bool Right = false;
-    bool IsDefault = false; // the typed password is the installation's default password
+    bool IsDefault = false;   // the typed password is the installation's default password
     bool NeedsRehash = false; // right, but the stored value is not a hash of the current cost
 };
 

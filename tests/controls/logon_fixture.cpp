@@ -28,7 +28,8 @@ void TDialogTest::SetUp()
     const QString installation = Dir.path() + QStringLiteral("/Installation.ini");
     QFile f(installation);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Installation]\nSignature=test-signature\nDefaultLogOnPassword=" + DefaultPassword.toUtf8() + "\n");
+    f.write("[Installation]\nSignature=test-signature\nDefaultLogOnPassword=" + DefaultPassword.toUtf8() +
+            "\n");
     f.close();
     qputenv("HALDEN_INSTALLATION_FILE", installation.toUtf8());
     qunsetenv(AdminNameVariable);
@@ -123,13 +124,13 @@ int TLogOnTest::AddPerson(const QString &aFirst, const QString &aLast, const QVa
 
 QString TLogOnTest::StoredPassword(int aID)
 {
-    const TEngineResult r =
-        Side().Query(QStringLiteral("SELECT Password FROM People WHERE ID = :ID"), {{QStringLiteral("ID"), aID}});
+    const TEngineResult r = Side().Query(QStringLiteral("SELECT Password FROM People WHERE ID = :ID"),
+                                         {{QStringLiteral("ID"), aID}});
     return r.Rows.isEmpty() ? QString() : r.Rows.first().first().toString();
 }
 
 TDriver TLogOnTest::LogOnAs(const QString &aName, const QString &aPassword,
-                                        std::function<void(TvqDBLogOnForm &)> aThen)
+                            std::function<void(TvqDBLogOnForm &)> aThen)
 {
     return [aName, aPassword, aThen](QDialog &aDialog) {
         auto *form = qobject_cast<TvqDBLogOnForm *>(&aDialog);

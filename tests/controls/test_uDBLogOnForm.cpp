@@ -51,7 +51,8 @@ TEST_F(TLogOnTest, RightPasswordLogsOnWithLevelAndHistoryRow)
     EXPECT_TRUE(SecurityValid());
     EXPECT_EQ(SecurityLevel(), 90);
     EXPECT_EQ(AuthorName(), QStringLiteral("Anna Smith"));
-    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
+        << Told(TvqDialogKind::Message).join(u'\n').toStdString();
 
     const TEngineResult h = Side().Query(
         QStringLiteral("SELECT LinkTable, LinkID, StatusID, AuthorID, ChangeType FROM EditHistory"));
@@ -168,9 +169,10 @@ TEST_F(TLogOnTest, OlderStoredFormsAreAcceptedAndHashedAgain)
         EXPECT_TRUE(now.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHashIterations)))
             << now.toStdString();
         EXPECT_TRUE(VerifyPasswordHash(row.typed, now));
-        EXPECT_EQ(Told(TvqDialogKind::Message).contains(
-                      QStringLiteral("Password still set to the default, please update your password to avoid "
-                                     "being hacked by other users")),
+        EXPECT_EQ(Told(TvqDialogKind::Message)
+                      .contains(QStringLiteral(
+                          "Password still set to the default, please update your password to avoid "
+                          "being hacked by other users")),
                   row.defaultWarning);
         LogOffButKeepDB();
         Side().Exec(QStringLiteral("DELETE FROM People WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
@@ -234,8 +236,9 @@ TEST_F(TLogOnTest, AFailedChangeIsReportedAndTheOldPasswordStays)
 {
     const int id = AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), HashPassword(Secret), 90);
     const QString before = StoredPassword(id);
-    Side().Exec(QStringLiteral("CREATE OR REPLACE TRIGGER People_NoPasswordChange BEFORE UPDATE ON People FOR EACH ROW "
-                               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
+    Side().Exec(QStringLiteral(
+        "CREATE OR REPLACE TRIGGER People_NoPasswordChange BEFORE UPDATE ON People FOR EACH ROW "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
     Drivers << LogOnAs(QStringLiteral("Anna Smith"), Secret, [](TvqDBLogOnForm &aForm) {
         aForm.btnChangePasswordClick();
         EXPECT_EQ(aForm.edtPassword->text(), Secret);
@@ -246,9 +249,10 @@ TEST_F(TLogOnTest, AFailedChangeIsReportedAndTheOldPasswordStays)
     Side().Exec(QStringLiteral("DROP TRIGGER People_NoPasswordChange"));
     EXPECT_TRUE(loggedOn);
     EXPECT_EQ(StoredPassword(id), before);
-    EXPECT_TRUE(Told(TvqDialogKind::Message)
-                    .contains(QStringLiteral("Your new password could not be saved, so your old password is still "
-                                             "in force.")));
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Message)
+            .contains(QStringLiteral("Your new password could not be saved, so your old password is still "
+                                     "in force.")));
 }
 
 TEST_F(TLogOnTest, ChangeNeedsTheRightPasswordFirst)

@@ -132,7 +132,8 @@ TEST_F(TDialogTest, ChangePasswordWithoutACurrentPasswordClosesAtOnce)
     form.FormActivate();
     EXPECT_EQ(form.result(), int(QDialog::Rejected));
     EXPECT_EQ(Told(TvqDialogKind::Message),
-              QStringList{QStringLiteral("Unable to validate user or password, unable to open Change-Password Window")});
+              QStringList{QStringLiteral(
+                  "Unable to validate user or password, unable to open Change-Password Window")});
 }
 
 TEST_F(TDialogTest, ChangeBecomesUsableOneKeyEarlyAndReportsAMismatch)
@@ -153,8 +154,9 @@ TEST_F(TDialogTest, ChangeBecomesUsableOneKeyEarlyAndReportsAMismatch)
     EXPECT_TRUE(form.lbNewPassWord2->text().isEmpty());
     EXPECT_TRUE(form.btnOK->isEnabled());
     EXPECT_EQ(Told(TvqDialogKind::Message),
-              (QStringList{QStringLiteral("The password you have entered does not match the saved one, please retry"),
-                           QStringLiteral("The two new passwords you have entered do not match, please retry")}));
+              (QStringList{
+                  QStringLiteral("The password you have entered does not match the saved one, please retry"),
+                  QStringLiteral("The two new passwords you have entered do not match, please retry")}));
 
     // Six characters are enough.
     form.lbNewPassWord1->setText(QStringLiteral("abcdef"));
@@ -197,7 +199,8 @@ TEST_F(TLogOnTest, MailboxDetailsAreSavedWithTheirPasswordProtected)
     form.SetPassword(QStringLiteral("mail-pw"));
     form.btnOK->click();
     const QString section = QString::fromLatin1(UserDetailsSection);
-    const QString stored = SysIni()->ReadString(section, QString::fromLatin1(EmailPasswordKey), QString(), true);
+    const QString stored =
+        SysIni()->ReadString(section, QString::fromLatin1(EmailPasswordKey), QString(), true);
     EXPECT_TRUE(IsProtectedSecret(stored)) << stored.toStdString();
     EXPECT_EQ(EmailPasswordFromStore(stored), QStringLiteral("mail-pw"));
     EXPECT_EQ(SysIni()->ReadString(section, QString::fromLatin1(EmailAddressKey), QString(), true),

@@ -43,8 +43,9 @@ class TDBLogOnTest : public TDBTest
     int AddPerson(const QString &aFirst, const QString &aLast, int aLevel, bool aCurrent = true)
     {
         return Side
-            ->Query(QStringLiteral("INSERT INTO People (FirstName, LastName, Password, SecurityLevelID, \"Current\") "
-                                   "VALUES (:F, :L, :P, :S, :C) RETURNING ID"),
+            ->Query(QStringLiteral(
+                        "INSERT INTO People (FirstName, LastName, Password, SecurityLevelID, \"Current\") "
+                        "VALUES (:F, :L, :P, :S, :C) RETURNING ID"),
                     {{QStringLiteral("F"), aFirst},
                      {QStringLiteral("L"), aLast},
                      {QStringLiteral("P"), HashPassword(QStringLiteral("Secret#1"), 1000)},
@@ -72,18 +73,25 @@ TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
 {
     // A person who is not current does not count as one who can log on.
     AddPerson(QStringLiteral("Old"), QStringLiteral("Hand"), 90, false);
-    Responder.Answer(QStringLiteral("Anna Smith")).Answer(QStringLiteral("Secret#1")).Answer(QStringLiteral("Secret#2"));
-    Responder.Answer(QStringLiteral("Anna Smith")).Answer(QStringLiteral("abcde")).Answer(QStringLiteral("abcde"));
-    Responder.Answer(QStringLiteral(" Anna  Smith ")).Answer(QStringLiteral("Secret#1")).Answer(QStringLiteral("Secret#1"));
+    Responder.Answer(QStringLiteral("Anna Smith"))
+        .Answer(QStringLiteral("Secret#1"))
+        .Answer(QStringLiteral("Secret#2"));
+    Responder.Answer(QStringLiteral("Anna Smith"))
+        .Answer(QStringLiteral("abcde"))
+        .Answer(QStringLiteral("abcde"));
+    Responder.Answer(QStringLiteral(" Anna  Smith "))
+        .Answer(QStringLiteral("Secret#1"))
+        .Answer(QStringLiteral("Secret#1"));
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(DialogShown, 0);
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              (QStringList{QStringLiteral("The two new passwords you have entered do not match, please retry"),
-                           QStringLiteral("Password must be more than 5 characters long")}));
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        (QStringList{QStringLiteral("The two new passwords you have entered do not match, please retry"),
+                     QStringLiteral("Password must be more than 5 characters long")}));
 
-    const TEngineResult r = Side->Query(
-        QStringLiteral("SELECT ID, FullName, Password, SecurityLevelID, \"Current\" FROM People WHERE ID <> 1 "
-                       "AND \"Current\" = 1"));
+    const TEngineResult r = Side->Query(QStringLiteral(
+        "SELECT ID, FullName, Password, SecurityLevelID, \"Current\" FROM People WHERE ID <> 1 "
+        "AND \"Current\" = 1"));
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows[0][1].toString(), QStringLiteral("Anna Smith"));
     EXPECT_TRUE(IsPasswordHash(r.Rows[0][2].toString()));
@@ -92,9 +100,10 @@ TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
     EXPECT_EQ(AuthorID(), r.Rows[0][0].toInt());
     EXPECT_EQ(SecurityLevel(), HighestSecurityLevel);
     EXPECT_EQ(AuthorName(), QStringLiteral("Anna Smith"));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EditHistory WHERE LinkTable = 'People' AND StatusID = 200 "
-                                   "AND ChangeType LIKE 'Log On %'")),
-              1);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM EditHistory WHERE LinkTable = 'People' AND StatusID = 200 "
+                             "AND ChangeType LIKE 'Log On %'")),
+        1);
 }
 
 TEST_F(TDBLogOnTest, CancellingTheFirstAdministratorEndsTheLogOn)
@@ -127,7 +136,9 @@ TEST_F(TDBLogOnTest, AnUnusableAdministratorFromTheEnvironmentIsRefused)
     qputenv(AdminPasswordVariable, "short");
     EXPECT_FALSE(LogOn());
     ASSERT_FALSE(Told(TvqDialogKind::Message).isEmpty());
-    EXPECT_TRUE(Told(TvqDialogKind::Message).first().endsWith(QStringLiteral("Password must be more than 5 characters long")));
+    EXPECT_TRUE(Told(TvqDialogKind::Message)
+                    .first()
+                    .endsWith(QStringLiteral("Password must be more than 5 characters long")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM People WHERE ID <> 1")), 0);
 }
 
@@ -140,8 +151,8 @@ TEST_F(TDBLogOnTest, TheDialogsOutcomeSetsIdentityAndHistory)
     EXPECT_EQ(AuthorID(), id);
     EXPECT_TRUE(SecurityValid());
     EXPECT_EQ(SecurityLevel(), 90);
-    const TEngineResult h =
-        Side->Query(QStringLiteral("SELECT LinkTable, LinkID, StatusID, AuthorID, ChangeType FROM EditHistory"));
+    const TEngineResult h = Side->Query(
+        QStringLiteral("SELECT LinkTable, LinkID, StatusID, AuthorID, ChangeType FROM EditHistory"));
     ASSERT_EQ(h.Rows.size(), 1);
     EXPECT_EQ(h.Rows[0][0].toString(), QStringLiteral("People"));
     EXPECT_EQ(h.Rows[0][1].toInt(), id);
@@ -200,10 +211,11 @@ TEST_F(TDBLogOnTest, MissingOrDoubledAddressesAreToldOnce)
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(AuthorEmailAddress(), QString());
     EXPECT_EQ(AuthorEmailAddress(), QString());
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              QStringList{QStringLiteral("User: Anna Smith currently has no EmailAddress set in the system, please "
-                                         "add an email address, so they system can provide email functionality for "
-                                         "this user.")});
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        QStringList{QStringLiteral("User: Anna Smith currently has no EmailAddress set in the system, please "
+                                   "add an email address, so they system can provide email functionality for "
+                                   "this user.")});
 
     AddEmail(anna, QStringLiteral("a1@example.com"));
     AddEmail(anna, QStringLiteral("a2@example.com"));
@@ -212,7 +224,8 @@ TEST_F(TDBLogOnTest, MissingOrDoubledAddressesAreToldOnce)
     ASSERT_TRUE(LogOn());
     EXPECT_TRUE(AuthorEmailAddress().startsWith(QStringLiteral("a")));
     ASSERT_EQ(Told(TvqDialogKind::Message).size(), 1);
-    EXPECT_TRUE(Told(TvqDialogKind::Message).first().contains(QStringLiteral("currently has 2 EmailAddresses")));
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Message).first().contains(QStringLiteral("currently has 2 EmailAddresses")));
 }
 
 TEST_F(TDBLogOnTest, WithoutAnEditHistoryTableTheLogOnStillSucceeds)
@@ -229,7 +242,8 @@ TEST_F(TDBLogOnTest, WithoutAnEditHistoryTableTheLogOnStillSucceeds)
 TEST_F(TDBLogOnTest, TheSystemCompanyIsFoundOrAddedOnce)
 {
     const QString name = QStringLiteral("O'Brien & Sons Ltd");
-    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Organisations WHERE Name = 'O''Brien & Sons Ltd'")), 0);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Organisations WHERE Name = 'O''Brien & Sons Ltd'")),
+              0);
     SetSystemCompanyName(name);
     const int id = SystemCompanyID();
     EXPECT_GT(id, 0);

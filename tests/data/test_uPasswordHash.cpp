@@ -57,7 +57,8 @@ TEST(PasswordHash, MalformedValuesNeverVerify)
 TEST(PasswordHash, ScramblerShape)
 {
     // Key "An": the result begins with n, ends with A, one character per password character.
-    for (const QString &pw : {QStringLiteral("a"), QStringLiteral("hello world"), QStringLiteral("~~~~~~~~")}) {
+    for (const QString &pw :
+         {QStringLiteral("a"), QStringLiteral("hello world"), QStringLiteral("~~~~~~~~")}) {
         const QString s = ScramblePassword(pw, QStringLiteral("An"));
         ASSERT_EQ(s.size(), pw.size() + 2);
         EXPECT_EQ(s.front(), QLatin1Char('n'));
