@@ -1,7 +1,8 @@
 // Program entry: connects the database object from the registry settings (the first start makes
-// the local embedded database), then opens the main window; the program ends when it cannot connect.
+// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/Guard.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
+    QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
     InstallLogOnForms();
 
     TvqDBObject *db = DBObject();
@@ -24,6 +26,15 @@ int main(int argc, char **argv)
         AppExiting = true;
         return 1;
     }
+
+    if (!LogOn(db)) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("Could not log on, terminating."));
+        db->Disconnect();
+        DebugLog(QStringLiteral("Log on failed. "));
+        AppExiting = true;
+        return 1;
+    }
+    SetSystemCompanyName(QStringLiteral("HD Wholesale (UK) Ltd"), db);
 
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("Halden"));
