@@ -116,13 +116,7 @@ void TvqBaseInputForm::Place(QWidget *aChild, int aLeft, int aTop, int aWidth, i
 
 void TvqBaseInputForm::Anchor(QWidget *aChild, Qt::Edges aEdges)
 {
-    const QRect g = aChild->geometry();
-    for (TAnchor &a : m_anchors)
-        if (a.Child == aChild) {
-            a = {aChild, aEdges, width() - (g.x() + g.width()), height() - (g.y() + g.height())};
-            return;
-        }
-    m_anchors.append({aChild, aEdges, width() - (g.x() + g.width()), height() - (g.y() + g.height())});
+    m_anchors.Add(this, aChild, aEdges);
 }
 
 void TvqBaseInputForm::SetFormFont(const QString &aName, int aPointSize)
@@ -151,22 +145,5 @@ void TvqBaseInputForm::resizeEvent(QResizeEvent *event)
 
 void TvqBaseInputForm::ApplyAnchors()
 {
-    for (const TAnchor &a : std::as_const(m_anchors)) {
-        if (!a.Child)
-            continue;
-        QRect g = a.Child->geometry();
-        if (a.Edges & Qt::RightEdge) {
-            if (a.Edges & Qt::LeftEdge)
-                g.setWidth(width() - g.x() - a.Right);
-            else
-                g.moveLeft(width() - a.Right - g.width());
-        }
-        if (a.Edges & Qt::BottomEdge) {
-            if (a.Edges & Qt::TopEdge)
-                g.setHeight(height() - g.y() - a.Bottom);
-            else
-                g.moveTop(height() - a.Bottom - g.height());
-        }
-        a.Child->setGeometry(g);
-    }
+    m_anchors.Apply(this);
 }

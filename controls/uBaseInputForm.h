@@ -2,6 +2,8 @@
 // colour of the global settings, and one way to show them modally that a test can take over.
 #pragma once
 
+#include "foundation/uFrameworkDialogs.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QList>
@@ -60,14 +62,7 @@ class TvqBaseInputForm : public QDialog
     void SetUpFromResource();
     void ApplyAnchors();
 
-    struct TAnchor
-    {
-        QPointer<QWidget> Child;
-        Qt::Edges Edges;
-        int Right = 0;
-        int Bottom = 0;
-    };
-    QList<TAnchor> m_anchors;
+    TvqAnchors m_anchors;
     bool m_positioned = false;
 };
 

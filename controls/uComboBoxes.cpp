@@ -6,20 +6,8 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-
-namespace {
-
-// Restores the cursor however the fill ends.
-struct TWaitCursor
-{
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TvqBaseComboBox
@@ -96,7 +84,7 @@ void TvqComboBox::SetSQLStr(const QString &aSQLStr)
 
 void TvqComboBox::RefreshData()
 {
-    TWaitCursor wait;
+    TvqBusyCursor wait;
     clear();
     setCurrentText(QString());
     if (FSQLStr.isEmpty())

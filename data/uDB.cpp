@@ -38,13 +38,6 @@ QList<TSharedRelease> &SharedReleases()
     return releases;
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 void ShowMessageBox(const QString &aMessage)
 {
     if (TvqGlobalDialogs *dialogs = GlobalDialogs())
@@ -71,9 +64,9 @@ void ShowException(const std::exception &E)
     if (dynamic_cast<const EAbort *>(&E))
         return;
     if (TShowErrorHook &hook = ShowErrorHook())
-        hook(MessageOf(E));
+        hook(ExceptionMessage(E));
     else
-        ShowMessageBox(MessageOf(E));
+        ShowMessageBox(ExceptionMessage(E));
 }
 
 // The text starts with the upper-case word "SCRIPT".
@@ -120,7 +113,7 @@ QString ResourceSQL(const QString &aResourceName)
             {{QStringLiteral("Name"), aResourceName}});
         return r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
     } catch (const std::exception &e) {
-        DebugLog(MessageOf(e));
+        DebugLog(ExceptionMessage(e));
         return QString();
     }
 }
@@ -542,7 +535,7 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
     } catch (const std::exception &e) {
         ShowMessageBox(
             Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
-                   {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), MessageOf(e)}));
+                   {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), ExceptionMessage(e)}));
     }
     DB->SessionName = Sess->SessionName;
 
@@ -563,9 +556,9 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
             DBConnected = false;
         }
     } catch (const std::exception &e) {
-        ShowMessageBox(
-            Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
-                   {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), MessageOf(e)}));
+        ShowMessageBox(Format(
+            QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
+            {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), ExceptionMessage(e)}));
         DBConnected = DB->Connected();
     }
 }
@@ -597,7 +590,7 @@ void TvqDBObject::PrepareNewDatabase(const QString &aDBName)
     } catch (const std::exception &e) {
         ShowMessageBox(Format(
             QStringLiteral("\"%s\" could not create the framework's tables in the database \"%s\": \r%s"),
-            {ApplicationTitle(), aDBName, MessageOf(e)}));
+            {ApplicationTitle(), aDBName, ExceptionMessage(e)}));
     }
 }
 
@@ -674,7 +667,7 @@ void TvqDBObject::ReleaseSharedObjects()
             if (r.Release)
                 r.Release();
         } catch (const std::exception &e) {
-            DebugLog(QStringLiteral("Releasing \"%1\" failed: %2").arg(r.Name, MessageOf(e)));
+            DebugLog(QStringLiteral("Releasing \"%1\" failed: %2").arg(r.Name, ExceptionMessage(e)));
         }
     }
     if (SettingsTeardownHook())
@@ -793,7 +786,7 @@ void TvqDBObject::AutoOpen()
         Sess->SetConnected(true);
         DB->SetConnected(true);
     } catch (const std::exception &e) {
-        DebugLog(MessageOf(e));
+        DebugLog(ExceptionMessage(e));
     }
 }
 
@@ -809,7 +802,7 @@ QString TvqDBObject::ExecData(const QString &aSQLString)
         return count > 0 ? Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count})
                          : QStringLiteral("SQL Executed OK");
     } catch (const std::exception &e) {
-        return QStringLiteral("\"ExecData\" SQL execution raised an error: ") + MessageOf(e);
+        return QStringLiteral("\"ExecData\" SQL execution raised an error: ") + ExceptionMessage(e);
     }
 }
 
@@ -837,8 +830,8 @@ QString TvqDBObject::ExecScript(const QString &aSQLString)
         result = QStringLiteral("Script executed ok");
     } catch (const std::exception &e) {
         ShowMessageBox(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"),
-                              {MessageOf(e), aSQLString}));
-        result = QStringLiteral("Script generated error: ") + MessageOf(e);
+                              {ExceptionMessage(e), aSQLString}));
+        result = QStringLiteral("Script generated error: ") + ExceptionMessage(e);
     }
     script->Close();
     script->UnPrepare();
@@ -893,7 +886,7 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
             QStringLiteral("MajorError"),
             QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
                            "REQUIRED <br>") +
-                MessageOf(E));
+                ExceptionMessage(E));
         if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
             DBConnected = false;
             AppExiting = true;

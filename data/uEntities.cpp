@@ -15,20 +15,12 @@
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QTime>
 
 #include <algorithm>
 
 namespace {
-
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&E))
-        return x->Message();
-    return QString::fromUtf8(E.what());
-}
 
 QString NowText()
 {
@@ -39,28 +31,6 @@ void Tell(const QString &aMessage)
 {
     GlobalDialogs()->ShowMessage(aMessage);
 }
-
-class TBusyCursor
-{
-  public:
-    TBusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            FShown = true;
-        }
-    }
-    ~TBusyCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-
-  private:
-    bool FShown = false;
-};
 
 TEngineConnection *Connection()
 {
@@ -92,7 +62,7 @@ std::unique_ptr<TMemDataSet> ExecQRows(const QString &aSQL, const TEngineParams 
         else
             MessageLogSQLError(aSQL, e.Message(), true, true);
     } catch (const std::exception &e) {
-        MessageLogSQLError(aSQL, MessageOf(e), true, true);
+        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
     }
     q->CloseUnprepare();
     return rows;
@@ -248,7 +218,7 @@ class TvqUnshownSearchList : public IvqBOSearchForm
                 for (const auto &row : r.Rows)
                     FRows.append({row.value(0).toString(), id >= 0 ? row.value(id).toInt() : -1});
             } catch (const std::exception &e) {
-                MessageLogSQLError(aSQLStr, MessageOf(e), true, true);
+                MessageLogSQLError(aSQLStr, ExceptionMessage(e), true, true);
             }
         }
         Filter();
@@ -420,7 +390,8 @@ void TvqBusinessObject::LoadPropertiesFromDataset(TDataSet &aQ)
             Top = SysIni()->ReadInteger(FTableName, QStringLiteral("Top"), Top, false);
             Left = SysIni()->ReadInteger(FTableName, QStringLiteral("Left"), Left, false);
         } catch (const std::exception &e) {
-            DebugLog(QStringLiteral("No stored position for \"%1\": %2").arg(FTableName, MessageOf(e)));
+            DebugLog(
+                QStringLiteral("No stored position for \"%1\": %2").arg(FTableName, ExceptionMessage(e)));
         }
     }
     FDisplayScript = text("DisplayScript");
@@ -621,7 +592,7 @@ void TvqBusinessObject::Show()
     } catch (const std::exception &e) {
         Tell(Format(QStringLiteral("Call to \"Show\" BusinessObject \"%s\" failed with Error: \r"),
                     {FTableName}) +
-             MessageOf(e));
+             ExceptionMessage(e));
     }
 }
 
@@ -677,7 +648,7 @@ QString TvqBusinessObject::ResourceSQL(const QString &aResourceName)
         if (TvqResource *r = ResourceByName(aResourceName))
             return r->SQLStr;
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("No resource \"%1\": %2").arg(aResourceName, MessageOf(e)));
+        DebugLog(QStringLiteral("No resource \"%1\": %2").arg(aResourceName, ExceptionMessage(e)));
     }
     return QString();
 }
@@ -696,7 +667,8 @@ QString TvqBusinessObject::CreateScript()
             try {
                 FCreateScript = catalog->CreateSQL(TCatalogObjectType::Table, FTableName);
             } catch (const std::exception &e) {
-                DebugLog(QStringLiteral("No CREATE statement for \"%1\": %2").arg(FTableName, MessageOf(e)));
+                DebugLog(QStringLiteral("No CREATE statement for \"%1\": %2")
+                             .arg(FTableName, ExceptionMessage(e)));
             }
         }
     }
@@ -896,7 +868,8 @@ void TvqBusinessObject::SetupSecurityLevels()
         if (SecurityLevelDelete > 0)
             rules->AddSecurityLevelDelete(SecurityLevelDelete);
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("SecurityLevels for \"%1\" not set: %2").arg(FTableName, MessageOf(e)));
+        DebugLog(
+            QStringLiteral("SecurityLevels for \"%1\" not set: %2").arg(FTableName, ExceptionMessage(e)));
     }
     if (SecurityLevelDelete > 0 || SecurityLevelOpen > 0 || SecurityLevelInsert > 0 ||
         SecurityLevelEdit > 0 || SecurityLevel > 0)
@@ -1172,7 +1145,7 @@ void TvqBusinessObject::Insert()
         if (IvqBusObjEditForm *form = EditForm(); form && !form->LUsLoaded())
             SetID(1);
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("Insert set-up of \"%1\": %2").arg(FTableName, MessageOf(e)));
+        DebugLog(QStringLiteral("Insert set-up of \"%1\": %2").arg(FTableName, ExceptionMessage(e)));
     }
     TvqLiveQuery *ds = Dataset();
     if (!ds)
@@ -1328,7 +1301,7 @@ void TvqBusinessObject::DuplicateRecord(TvqAction *aAction)
             DuplicateChildRecords(FTableName, currentID, newID);
         } catch (const std::exception &e) {
             Tell(QStringLiteral("Attempt to duplicate child records failed for some reason.\rERROR: \r") +
-                 MessageOf(e));
+                 ExceptionMessage(e));
         }
     }
     if (newID > 0 && newID != currentID) {
@@ -1724,7 +1697,7 @@ void TvqBusinessObjectList::CreateBOsFromDB()
                                 break;
                             }
                 } catch (const std::exception &e) {
-                    DebugLog(QStringLiteral("No master found for \"%1\": %2").arg(name, MessageOf(e)));
+                    DebugLog(QStringLiteral("No master found for \"%1\": %2").arg(name, ExceptionMessage(e)));
                 }
                 ext->SetMasterTableName(master);
                 break;
@@ -1741,7 +1714,7 @@ void TvqBusinessObjectList::CreateBOsFromDB()
                                 break;
                             }
                 } catch (const std::exception &e) {
-                    DebugLog(QStringLiteral("No parent found for \"%1\": %2").arg(name, MessageOf(e)));
+                    DebugLog(QStringLiteral("No parent found for \"%1\": %2").arg(name, ExceptionMessage(e)));
                 }
                 break;
             }
@@ -1788,7 +1761,7 @@ void TvqBusinessObjectList::PopulateResources()
     try {
         resources = ResourcesQ();
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("BusObj-List PopulateResources: %1").arg(MessageOf(e)));
+        DebugLog(QStringLiteral("BusObj-List PopulateResources: %1").arg(ExceptionMessage(e)));
         return;
     }
     if (!resources)
@@ -1949,7 +1922,7 @@ void TvqBusinessObjectList::LoadChildGrids()
     try {
         keys = catalog->ForeignKeys();
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("BusObj-List child grids: %1").arg(MessageOf(e)));
+        DebugLog(QStringLiteral("BusObj-List child grids: %1").arg(ExceptionMessage(e)));
         return;
     }
     static const QStringList excluded = {QStringLiteral("ID"), QStringLiteral("AuthorID"),
@@ -1981,7 +1954,7 @@ void TvqBusinessObjectList::LoadProcedureActions()
     try {
         procedures = catalog->Procedures();
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("BusObj-List procedure actions: %1").arg(MessageOf(e)));
+        DebugLog(QStringLiteral("BusObj-List procedure actions: %1").arg(ExceptionMessage(e)));
         return;
     }
     std::stable_sort(procedures.begin(), procedures.end(),
@@ -2027,7 +2000,7 @@ void TvqBusinessObjectList::LoadTableProperties()
     try {
         tables = catalog->Tables();
     } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("BusObj-List table descriptions: %1").arg(MessageOf(e)));
+        DebugLog(QStringLiteral("BusObj-List table descriptions: %1").arg(ExceptionMessage(e)));
         return;
     }
     std::stable_sort(tables.begin(), tables.end(),
@@ -2122,7 +2095,7 @@ void TvqBusinessObjectList::CheckPostEverything()
     ShowTimedMessage(
         QStringLiteral("Logging off and saving all data ... please do not switch off computer!!"));
     {
-        TBusyCursor cursor;
+        TvqBusyCursor cursor;
         try {
             for (TvqBusinessObject *bo : Objects()) {
                 TvqLiveQuery *ds = bo->DatasetIfCreated();
@@ -2135,14 +2108,14 @@ void TvqBusinessObjectList::CheckPostEverything()
                     } catch (const std::exception &e) {
                         MessageLogEntry(QStringLiteral("Error"),
                                         Format(QStringLiteral("%s: changes not saved at log-off: %s"),
-                                               {bo->TableName(), MessageOf(e)}));
+                                               {bo->TableName(), ExceptionMessage(e)}));
                     }
                 }
                 ds->Close();
                 ds->Unprepare();
             }
         } catch (const std::exception &e) {
-            DebugLog(QStringLiteral("Log-off: %1").arg(MessageOf(e)));
+            DebugLog(QStringLiteral("Log-off: %1").arg(ExceptionMessage(e)));
         }
         GlobalDialogs()->Wait(1000);
         ShowTimedMessage(QStringLiteral("Full log-off Complete"));

@@ -10,37 +10,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QGuiApplication>
 
 namespace {
-
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
-// The hourglass while a run is under way; the cursor comes back on every way out.
-class TBusyCursor
-{
-  public:
-    void Show()
-    {
-        if (!FShown && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            FShown = true;
-        }
-    }
-    ~TBusyCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-  private:
-    bool FShown = false;
-};
 
 // Walks the rows with the controls quiet and puts the current row back afterwards.
 class TRowWalk
@@ -394,7 +365,7 @@ std::optional<QString> TvqQuery::ReplaceParams(const QString &aSQLStr)
 
 void TvqQuery::RefreshData(const QString &aSQLStr)
 {
-    TBusyCursor cursor;
+    TvqBusyCursor cursor(false);
     CloseUnprepare();
     if (AppExiting) {
         DebugLog(QStringLiteral("ExecQ.RefreshData called after App Exit.\r") + aSQLStr);
@@ -435,7 +406,7 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
         }
     } catch (const std::exception &e) {
         db->LogExceptionToCloud(e);
-        MessageLogSQLError(ReplaceParamsSQLStr, MessageOf(e), true, true);
+        MessageLogSQLError(ReplaceParamsSQLStr, ExceptionMessage(e), true, true);
     }
 }
 
@@ -467,7 +438,7 @@ void TvqQuery::RefreshFromResource(const QString &aResourceName, const QVariantL
                 {{QStringLiteral("Name"), aResourceName}});
             sql = r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
         } catch (const std::exception &e) {
-            MessageLogSQLError(aResourceName, MessageOf(e), true, true);
+            MessageLogSQLError(aResourceName, ExceptionMessage(e), true, true);
             return;
         }
     }
@@ -636,7 +607,7 @@ bool TvqQuery::PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL)
         Prepare();
     } catch (const std::exception &e) {
         ShowTimedMessage(QStringLiteral("ERROR ... "), 1000);
-        MessageLogSQLError(aSQLStr, MessageOf(e), true, true);
+        MessageLogSQLError(aSQLStr, ExceptionMessage(e), true, true);
         CloseUnprepare();
         return false;
     }
@@ -683,7 +654,7 @@ bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
         result = Active();
     } catch (const std::exception &e) {
         ShowTimedMessage(QStringLiteral("ERROR ... "), 1000);
-        MessageLogSQLError(aSQLStr, MessageOf(e), true, true);
+        MessageLogSQLError(aSQLStr, ExceptionMessage(e), true, true);
         CloseUnprepare();
         return false;
     }

@@ -10,9 +10,9 @@
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace {
@@ -23,13 +23,6 @@ QPointer<TvqResourcesQ> &Instance()
     return instance;
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 void Tell(const QString &aMessage)
 {
     if (TvqGlobalDialogs *d = GlobalDialogs())
@@ -37,36 +30,6 @@ void Tell(const QString &aMessage)
     else
         DebugLog(aMessage);
 }
-
-class TCopyOff
-{
-  public:
-    explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
-    ~TCopyOff() { FFlag = true; }
-
-  private:
-    bool &FFlag;
-};
-
-class TBusyCursor
-{
-  public:
-    TBusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            FShown = true;
-        }
-    }
-    ~TBusyCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-  private:
-    bool FShown = false;
-};
 
 // The name with the extension, unless it already ends with it.
 QString WithExtension(const QString &aFileName, const QString &aExtension)
@@ -311,7 +274,7 @@ const bool ResourceSQLSourceInstalled = [] {
         try {
             return ResourceByName(aResourceName)->SQLStr;
         } catch (const std::exception &e) {
-            DebugLog(MessageOf(e));
+            DebugLog(ExceptionMessage(e));
             return QString();
         }
     };
@@ -651,7 +614,7 @@ QWidget *TvqResource::Execute(QWidget *aParent)
     }
     if (ViewKinds().contains(Component) && ResourceViews().value(Component)) {
         if (Component == QLatin1String("Rapid Entry Grid")) {
-            TBusyCursor cursor;
+            TvqBusyCursor cursor;
             ShowTimedMessage(QStringLiteral("Loading rapid entry grid ..."));
             return RunView(Component, aParent, false);
         }
@@ -690,7 +653,7 @@ QWidget *TvqResource::ShowGrid(QWidget *aParent)
 {
     if (!ResourceViews().value(QStringLiteral("Grid")))
         return Unknown(aParent);
-    TBusyCursor cursor;
+    TvqBusyCursor cursor;
     ShowTimedMessage(QStringLiteral("Loading grid ..."));
     return RunView(QStringLiteral("Grid"), aParent, true);
 }
@@ -880,7 +843,7 @@ TvqResource *TvqResourcesQ::ResByID(int aID)
     auto *resource = new TvqResource(this);
     bool found = false;
     {
-        TCopyOff off(FCopyRows);
+        const QScopedValueRollback copyOff(FCopyRows, false);
         found = Active() && Locate(QStringLiteral("ID"), aID);
         if (found)
             resource->FillFromRow(*this);

@@ -14,13 +14,6 @@
 
 namespace {
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // The engine of the run in progress (runs may nest: a script's action can start another module).
 QJSEngine *&CurrentEngine()
 {
@@ -44,7 +37,7 @@ QString &ScriptFaultText()
 void Raise(const std::exception &E)
 {
     ScriptFault() = std::current_exception();
-    ScriptFaultText() = MessageOf(E);
+    ScriptFaultText() = ExceptionMessage(E);
     if (QJSEngine *engine = CurrentEngine())
         engine->throwError(ScriptFaultText());
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -23,17 +24,6 @@ void UnitFinalization()
     delete Instance().data();
     DebugLog(QStringLiteral("uStatus Finalization"));
 }
-
-// Rows walked without copying each into the item; copying is on again afterwards.
-class TCopyOff
-{
-  public:
-    explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
-    ~TCopyOff() { FFlag = true; }
-
-  private:
-    bool &FFlag;
-};
 
 } // namespace
 
@@ -107,7 +97,7 @@ TvqStatusQ::TvqStatusQ(QObject *aOwner) : TvqQuery(aOwner)
         RefreshData(QStringLiteral(" SELECT ID, LogicalOrder, Name, LinkTable, FullName FROM Status "
                                    "WHERE \"Current\" = true ORDER BY FullName "));
     if (Active()) {
-        TCopyOff off(FCopyRows);
+        const QScopedValueRollback copyOff(FCopyRows, false);
         for (First(); !Eof(); Next())
             FullList->AddPair(FieldByName(QStringLiteral("FullName"))->AsString(),
                               FieldByName(QStringLiteral("ID"))->AsInteger());
@@ -148,7 +138,7 @@ void TvqStatusQ::FillStatusList()
     if (!Active())
         return;
     {
-        TCopyOff off(FCopyRows);
+        const QScopedValueRollback copyOff(FCopyRows, false);
         for (First(); !Eof(); Next())
             StatusList->AddPair(FieldByName(QStringLiteral("FullName"))->AsString(),
                                 FieldByName(QStringLiteral("ID"))->AsInteger());
@@ -199,7 +189,7 @@ TvqStatusItem *TvqStatusQ::LocateID(int aID)
     if (!Active() || Locate(QStringLiteral("ID"), aID) || !Filtered())
         return StatusItem;
     // An ID names one state whatever table is shown, so the item is filled from any of them.
-    TCopyOff off(FCopyRows);
+    const QScopedValueRollback copyOff(FCopyRows, false);
     SetFiltered(false);
     if (Locate(QStringLiteral("ID"), aID))
         CopyRow();

@@ -122,14 +122,6 @@ struct TExecQUse
     TExecQUse &operator=(const TExecQUse &) = delete;
 };
 
-struct TOverrideCursor
-{
-    TOverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TOverrideCursor() { QApplication::restoreOverrideCursor(); }
-    TOverrideCursor(const TOverrideCursor &) = delete;
-    TOverrideCursor &operator=(const TOverrideCursor &) = delete;
-};
-
 // The procedure's rows, in a window of its own; closing it lets the procedure go.
 class TvqProcGridWindow : public QWidget
 {
@@ -539,7 +531,7 @@ QString TvqSystemDB::ExecuteProcByName(const QString &aProcName, const QString &
     }
     QDateTime started, ended;
     {
-        TOverrideCursor cursor;
+        TvqBusyCursor cursor;
         started = QDateTime::currentDateTime();
         proc.ExecProc();
         ended = QDateTime::currentDateTime();

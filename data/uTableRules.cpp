@@ -14,35 +14,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace {
 
 const QString PropertiesSection = QStringLiteral("Properties");
-
-// The hourglass while a rule runs its statements.
-class TWaitCursor
-{
-  public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            FShown = true;
-        }
-    }
-    ~TWaitCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-  private:
-    bool FShown = false;
-};
 
 // Releases a query after use, also when a step raised.
 class TReleaseAfterUse
@@ -644,7 +620,7 @@ void TvqConstraintCollection::Sync(TvqLiveQuery &aDataSet, TvqRISyncType aSyncTy
         return;
     const TStringList &tables = complete ? SyncCompleteTableNames : SyncCurrentTableNames;
     const TStringList &fields = complete ? SyncCompleteFieldNames : SyncCurrentFieldNames;
-    TWaitCursor cursor;
+    TvqBusyCursor cursor;
     for (int i = 0; i < tables.Count() && i < fields.Count(); ++i) {
         ExecSQLText(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5 ")
                         .arg(QuotedTableIdentifier(tables[i].trimmed()),

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -23,16 +24,6 @@ void UnitFinalization()
     delete Instance().data();
     DebugLog(QStringLiteral("uTypes Finalization"));
 }
-
-class TCopyOff
-{
-  public:
-    explicit TCopyOff(bool &aFlag) : FFlag(aFlag) { FFlag = false; }
-    ~TCopyOff() { FFlag = true; }
-
-  private:
-    bool &FFlag;
-};
 
 void Tell(const QString &aMessage)
 {
@@ -104,7 +95,7 @@ TvqTypesQ::TvqTypesQ(QObject *aOwner) : TvqQuery(aOwner)
             " SELECT ID, CONCAT(IF(\"Current\" = true, '', 'zzz/'), Name) as Name, LinkField, "
             "LinkTable FROM Types WHERE \"Current\" = true ORDER BY LinkTable, LinkField, Name "));
     if (Active()) {
-        TCopyOff off(FCopyRows);
+        const QScopedValueRollback copyOff(FCopyRows, false);
         for (First(); !Eof(); Next())
             FullList->AddPair(FieldByName(QStringLiteral("Name"))->AsString() + u'-' +
                                   FieldByName(QStringLiteral("LinkField"))->AsString() + u'-' +
@@ -147,7 +138,7 @@ void TvqTypesQ::FillTypesList()
     if (!Active())
         return;
     {
-        TCopyOff off(FCopyRows);
+        const QScopedValueRollback copyOff(FCopyRows, false);
         for (First(); !Eof(); Next())
             TypesList->AddPair(FieldByName(QStringLiteral("Name"))->AsString(),
                                FieldByName(QStringLiteral("ID"))->AsInteger());

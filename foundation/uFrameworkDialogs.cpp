@@ -520,6 +520,46 @@ TvqScopedResponder::~TvqScopedResponder()
 }
 
 // ---------------------------------------------------------------------------------------------
+// TvqAnchors
+
+void TvqAnchors::Add(const QWidget *window, QWidget *child, Qt::Edges edges)
+{
+    const QRect g = child->geometry();
+    const TAnchor anchor{child, edges, window->width() - (g.x() + g.width()),
+                         window->height() - (g.y() + g.height())};
+    for (TAnchor &a : m_anchors)
+        if (a.Child == child) {
+            a = anchor;
+            return;
+        }
+    m_anchors.append(anchor);
+}
+
+void TvqAnchors::Apply(const QWidget *window) const
+{
+    const int width = window->width();
+    const int height = window->height();
+    for (const TAnchor &a : std::as_const(m_anchors)) {
+        if (!a.Child)
+            continue;
+        QRect g = a.Child->geometry();
+        if (a.Edges & Qt::RightEdge) {
+            if (a.Edges & Qt::LeftEdge)
+                g.setWidth(width - g.x() - a.Right);
+            else
+                g.moveLeft(width - a.Right - g.width());
+        }
+        if (a.Edges & Qt::BottomEdge) {
+            if (a.Edges & Qt::TopEdge)
+                g.setHeight(height - g.y() - a.Bottom);
+            else
+                g.moveTop(height - a.Bottom - g.height());
+        }
+        a.Child->setGeometry(g);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // TvqDialogForm
 
 TvqDialogForm::TvqDialogForm(QWidget *aOwner) : QDialog(aOwner)
@@ -576,8 +616,7 @@ void TvqDialogForm::Place(QWidget *child, int left, int top, int width, int heig
 
 void TvqDialogForm::Anchor(QWidget *child, Qt::Edges edges)
 {
-    const QRect g = child->geometry();
-    m_anchors.append({child, edges, width() - (g.x() + g.width()), height() - (g.y() + g.height())});
+    m_anchors.Add(this, child, edges);
 }
 
 QPushButton *TvqDialogForm::MakeButton(const QString &caption, QWidget *parent)
@@ -611,24 +650,7 @@ void TvqDialogForm::showEvent(QShowEvent *event)
 void TvqDialogForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    for (const AnchorInfo &a : std::as_const(m_anchors)) {
-        if (!a.Child)
-            continue;
-        QRect g = a.Child->geometry();
-        if (a.Edges & Qt::RightEdge) {
-            if (a.Edges & Qt::LeftEdge)
-                g.setWidth(width() - g.x() - a.Right);
-            else
-                g.moveLeft(width() - a.Right - g.width());
-        }
-        if (a.Edges & Qt::BottomEdge) {
-            if (a.Edges & Qt::TopEdge)
-                g.setHeight(height() - g.y() - a.Bottom);
-            else
-                g.moveTop(height() - a.Bottom - g.height());
-        }
-        a.Child->setGeometry(g);
-    }
+    m_anchors.Apply(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -189,6 +189,26 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Dialog forms
 
+// Children that keep their distance to chosen edges of their window when it is resized.
+class TvqAnchors
+{
+public:
+    // Takes the child's present distances to the window's right and bottom edges; anchoring a
+    // child again replaces its earlier edges.
+    void Add(const QWidget *window, QWidget *child, Qt::Edges edges);
+    void Apply(const QWidget *window) const;
+
+private:
+    struct TAnchor
+    {
+        QPointer<QWidget> Child;
+        Qt::Edges Edges;
+        int Right = 0;
+        int Bottom = 0;
+    };
+    QList<TAnchor> m_anchors;
+};
+
 // Base of the framework's small modal windows.
 class TvqDialogForm : public QDialog
 {
@@ -220,14 +240,7 @@ protected:
     bool m_centreOnMainWindow = true;
 
 private:
-    struct AnchorInfo
-    {
-        QPointer<QWidget> Child;
-        Qt::Edges Edges;
-        int Right = 0;
-        int Bottom = 0;
-    };
-    QList<AnchorInfo> m_anchors;
+    TvqAnchors m_anchors;
     QString m_className = QStringLiteral("TvqDialogForm");
     int m_borderWidth = 4;
     bool m_positioned = false;

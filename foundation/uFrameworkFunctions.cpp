@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -1139,4 +1140,34 @@ QString TvqFileCatcher::GetFile(int index) const
     if (index < 0 || index >= fFiles.size())
         throw Exception(QStringLiteral("Dropped file index out of bounds (%1)").arg(index));
     return fFiles.at(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures and the busy cursor
+
+QString ExceptionMessage(const std::exception &error)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&error))
+        return e->Message();
+    return QString::fromUtf8(error.what());
+}
+
+TvqBusyCursor::TvqBusyCursor(bool show)
+{
+    if (show)
+        Show();
+}
+
+TvqBusyCursor::~TvqBusyCursor()
+{
+    if (fShown)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TvqBusyCursor::Show()
+{
+    if (!fShown && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        fShown = true;
+    }
 }

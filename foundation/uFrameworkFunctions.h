@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 
 class QDropEvent;
@@ -29,6 +30,25 @@ extern bool AppExiting;
 // One trace line to standard error: application title, message, date and time.
 void DebugLog(const QString &message);
 void DebugLogFmt(const QString &format, const QVariantList &args);
+
+// The text of a caught failure: an Exception's own message, otherwise what() read as UTF-8.
+QString ExceptionMessage(const std::exception &error);
+
+// The hourglass for the life of the object (or from Show() on); the cursor comes back on every
+// way out. Without a GUI application (a console run) nothing is shown.
+class TvqBusyCursor
+{
+public:
+    explicit TvqBusyCursor(bool show = true);
+    ~TvqBusyCursor();
+    TvqBusyCursor(const TvqBusyCursor &) = delete;
+    TvqBusyCursor &operator=(const TvqBusyCursor &) = delete;
+
+    void Show();
+
+private:
+    bool fShown = false;
+};
 
 enum TvqPartDateFormat
 {
