@@ -22,14 +22,6 @@ namespace {
 const QString PeopleTable = QStringLiteral("People");
 const QString RetryQuestion = QStringLiteral("Incorrect Password, retry?");
 
-void Tell(const QString &aMessage)
-{
-    if (GlobalDialogs())
-        GlobalDialogs()->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 bool Ask(const QString &aQuestion)
 {
     return GlobalDialogs() && GlobalDialogs()->SimpleCheck(aQuestion);
@@ -186,13 +178,13 @@ bool TvqDBLogOnForm::CheckPassword()
                                 .toInt();
     } catch (const std::exception &e) {
         LocalQ->Close();
-        Tell(ErrorText(e));
+        ShowMessageOrTrace(ErrorText(e));
         PasswordOK = false;
         SecurityLevel = 0;
         return false;
     }
     if (!check.Right) {
-        Tell(QStringLiteral("Password Incorrect"));
+        ShowMessageOrTrace(QStringLiteral("Password Incorrect"));
         PasswordOK = false;
         SecurityLevel = 0;
         return false;
@@ -204,7 +196,7 @@ bool TvqDBLogOnForm::CheckPassword()
             QStringLiteral("The stored password of person %d could not be brought to the current form."),
             {id});
     if (check.IsDefault)
-        Tell(QStringLiteral(
+        ShowMessageOrTrace(QStringLiteral(
             "Password still set to the default, please update your password to avoid being hacked "
             "by other users"));
     return true;
@@ -262,7 +254,7 @@ void TvqDBLogOnForm::reject()
 void TvqDBLogOnForm::btnChangePasswordClick()
 {
     if (!CheckPassword()) {
-        Tell(QStringLiteral(
+        ShowMessageOrTrace(QStringLiteral(
             "You must enter a valid password in the password field before proceeding to change the "
             "password"));
         return;
@@ -285,7 +277,8 @@ void TvqDBLogOnForm::btnChangePasswordClick()
     if (SetPersonPassword(AuthorID(), ChangePasswordForm->NewPassword()))
         edtPassword->setText(ChangePasswordForm->NewPassword());
     else
-        Tell(QStringLiteral("Your new password could not be saved, so your old password is still in force."));
+        ShowMessageOrTrace(
+            QStringLiteral("Your new password could not be saved, so your old password is still in force."));
 }
 
 bool TvqDBLogOnForm::eventFilter(QObject *watched, QEvent *event)

@@ -38,14 +38,6 @@ QList<TSharedRelease> &SharedReleases()
     return releases;
 }
 
-void ShowMessageBox(const QString &aMessage)
-{
-    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
-        dialogs->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 bool AskUser(const QString &aQuestion)
 {
     TvqGlobalDialogs *dialogs = GlobalDialogs();
@@ -66,7 +58,7 @@ void ShowException(const std::exception &E)
     if (TShowErrorHook &hook = ShowErrorHook())
         hook(ExceptionMessage(E));
     else
-        ShowMessageBox(ExceptionMessage(E));
+        ShowMessageOrTrace(ExceptionMessage(E));
 }
 
 // The text starts with the upper-case word "SCRIPT".
@@ -428,7 +420,7 @@ TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
         return false;
     };
     if (!ShowErrorHook())
-        ShowErrorHook() = [](const QString &message) { ShowMessageBox(message); };
+        ShowErrorHook() = [](const QString &message) { ShowMessageOrTrace(message); };
     RowSource() = RowsThroughDBObject;
     DatabaseFactsSource() = [] {
         TvqDatabaseFacts facts;
@@ -533,7 +525,7 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
         DebugLogFmt(QStringLiteral("\"%s\" Completed Session Connect"),
                     {QString::fromLatin1(metaObject()->className())});
     } catch (const std::exception &e) {
-        ShowMessageBox(
+        ShowMessageOrTrace(
             Format(QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
                    {title, QStringLiteral("Session Connection Failed LINE: uDB3784"), ExceptionMessage(e)}));
     }
@@ -550,13 +542,13 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
             DBConnected = true;
             CreateQueryComponents();
         } else {
-            ShowMessageBox(
+            ShowMessageOrTrace(
                 Format(QStringLiteral("\"%s\" First Stage Database Connection Error: \r%s\r%s"),
                        {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3809"), QString()}));
             DBConnected = false;
         }
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(
+        ShowMessageOrTrace(Format(
             QStringLiteral("\"%s\" First stage Database Connection Error: \r%s\r%s"),
             {title, QStringLiteral("DB-Singleton Connection Failed LINE: uDB3405"), ExceptionMessage(e)}));
         DBConnected = DB->Connected();
@@ -588,7 +580,7 @@ void TvqDBObject::PrepareNewDatabase(const QString &aDBName)
         creator.Create();
         DebugLogFmt(QStringLiteral("Framework tables created in \"%s\""), {aDBName});
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(
+        ShowMessageOrTrace(Format(
             QStringLiteral("\"%s\" could not create the framework's tables in the database \"%s\": \r%s"),
             {ApplicationTitle(), aDBName, ExceptionMessage(e)}));
     }
@@ -817,7 +809,7 @@ QString TvqDBObject::ExecScript(const QString &aSQLString)
         return QString();
     AutoOpen();
     if (!Connected()) {
-        ShowMessageBox(QStringLiteral("Not connected to the database, cannot run script."));
+        ShowMessageOrTrace(QStringLiteral("Not connected to the database, cannot run script."));
         return QString();
     }
     TvqScript *script = Script();
@@ -829,8 +821,8 @@ QString TvqDBObject::ExecScript(const QString &aSQLString)
         script->ExecScript();
         result = QStringLiteral("Script executed ok");
     } catch (const std::exception &e) {
-        ShowMessageBox(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"),
-                              {ExceptionMessage(e), aSQLString}));
+        ShowMessageOrTrace(Format(QStringLiteral("Exec Script caused error: %s \rRunning SQL: \r%s"),
+                                  {ExceptionMessage(e), aSQLString}));
         result = QStringLiteral("Script generated error: ") + ExceptionMessage(e);
     }
     script->Close();

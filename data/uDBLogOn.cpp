@@ -45,14 +45,6 @@ TvqDBLogOnState &State(const TvqDBObject *aDB)
     return *state;
 }
 
-void Tell(const QString &aMessage)
-{
-    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
-        dialogs->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 QString ErrorText(const std::exception &E)
 {
     if (const auto *e = dynamic_cast<const Exception *>(&E))
@@ -138,7 +130,7 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
     const QString lastName = name.mid(blank + 1);
     const QString hash = HashPassword(aAdmin.Password);
     if (hash.isEmpty()) {
-        Tell(QStringLiteral(
+        ShowMessageOrTrace(QStringLiteral(
             "The password could not be protected, so the first administrator was not created."));
         return 0;
     }
@@ -159,7 +151,7 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
             DebugLogFmt(QStringLiteral("First administrator \"%s\" created"), {name});
         return id;
     } catch (const std::exception &e) {
-        Tell(QStringLiteral("The first administrator could not be created: ") + ErrorText(e));
+        ShowMessageOrTrace(QStringLiteral("The first administrator could not be created: ") + ErrorText(e));
         return 0;
     }
 }
@@ -268,9 +260,10 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
         const TvqFirstAdministrator admin{envName, envPassword, envPassword};
         const QString problem = FirstAdministratorProblem(admin);
         if (!problem.isEmpty()) {
-            Tell(QStringLiteral("The first administrator of %1 and %2 cannot be created: ")
-                     .arg(QLatin1String(AdminNameVariable), QLatin1String(AdminPasswordVariable)) +
-                 problem);
+            ShowMessageOrTrace(
+                QStringLiteral("The first administrator of %1 and %2 cannot be created: ")
+                    .arg(QLatin1String(AdminNameVariable), QLatin1String(AdminPasswordVariable)) +
+                problem);
             return 0;
         }
         return InsertAdministrator(aDB, admin);
@@ -286,7 +279,7 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
         const QString problem = FirstAdministratorProblem(admin);
         if (problem.isEmpty())
             return InsertAdministrator(aDB, admin);
-        Tell(problem);
+        ShowMessageOrTrace(problem);
     }
 }
 
@@ -322,7 +315,7 @@ bool LogOn(TvqDBObject *aDB)
         result = aDB->FSecurityValid;
     }
     if (!result) {
-        Tell(QStringLiteral("Could not log on, terminating."));
+        ShowMessageOrTrace(QStringLiteral("Could not log on, terminating."));
         aDB->Disconnect();
     }
     return result;
@@ -382,7 +375,7 @@ void SetSecurityValid(bool aValid, TvqDBObject *aDB)
 int SecurityLevel(TvqDBObject *aDB)
 {
     if (!aDB->Connected()) {
-        Tell(QStringLiteral("Database is not yet connected, cannot access Security Level"));
+        ShowMessageOrTrace(QStringLiteral("Database is not yet connected, cannot access Security Level"));
         return 0;
     }
     if (aDB->FSecurityLevel == 0)
@@ -414,12 +407,13 @@ QString AuthorEmailAddress(TvqDBObject *aDB)
                    {aDB->FAuthorID}));
         const qsizetype count = r ? r->Rows.size() : 0;
         if (count == 0)
-            Tell(Format(QStringLiteral(
-                            "User: %s currently has no EmailAddress set in the system, please add an email "
-                            "address, so they system can provide email functionality for this user."),
-                        {AuthorName(aDB)}));
+            ShowMessageOrTrace(
+                Format(QStringLiteral(
+                           "User: %s currently has no EmailAddress set in the system, please add an email "
+                           "address, so they system can provide email functionality for this user."),
+                       {AuthorName(aDB)}));
         else if (count > 1)
-            Tell(Format(
+            ShowMessageOrTrace(Format(
                 QStringLiteral("User: %s currently has %d EmailAddresses set \"current\" in the system, they "
                                "should only have 1. Please correct email entries for this user so there is "
                                "only one which is ticked \"Current\"."),
@@ -511,7 +505,7 @@ void PickDatabase(TvqDBObject *aDB)
                      values.ConfigFolder, values.Port, QStringLiteral("Administrator"),
                      InstallationSignature());
     } catch (const std::exception &e) {
-        Tell(ErrorText(e));
+        ShowMessageOrTrace(ErrorText(e));
     }
     ShowTimedMessage(QStringLiteral("Done"));
 
@@ -524,7 +518,7 @@ void PickDatabase(TvqDBObject *aDB)
     QSaveFile out(iniName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(ini.Text().toUtf8()) < 0 ||
         !out.commit())
-        Tell(QStringLiteral(
+        ShowMessageOrTrace(QStringLiteral(
             "Unable to write to ini, due to Operating system limitations, your settings will not be "
             "saved, sorry"));
 }

@@ -23,14 +23,6 @@ QPointer<TvqResourcesQ> &Instance()
     return instance;
 }
 
-void Tell(const QString &aMessage)
-{
-    if (TvqGlobalDialogs *d = GlobalDialogs())
-        d->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 // The name with the extension, unless it already ends with it.
 QString WithExtension(const QString &aFileName, const QString &aExtension)
 {
@@ -539,7 +531,7 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
     const auto fillWith = [&](const QStringList &aValues) {
         TValueFill fill = FillValues(SQLStr, aValues);
         if (!fill.Refused.isEmpty()) {
-            Tell(Format(
+            ShowMessageOrTrace(Format(
                 QStringLiteral("The value \"%s\" is neither a number nor a date, so it cannot be used in "
                                "\"%s\"."),
                 {fill.Refused, ResName}));
@@ -595,7 +587,7 @@ QWidget *TvqResource::Execute(QWidget *aParent)
     if (Component == QLatin1String("Grid"))
         return ShowGrid(aParent);
     if (Component == QLatin1String("Tree")) {
-        Tell(QStringLiteral("\"Tree\" resources cannot be previewed, sorry"));
+        ShowMessageOrTrace(QStringLiteral("\"Tree\" resources cannot be previewed, sorry"));
         return nullptr;
     }
     if (Component == QLatin1String("Save CSV")) {
@@ -673,7 +665,7 @@ QWidget *TvqResource::Unknown(QWidget *aParent)
     panel->setWordWrap(true);
     if (!aParent)
         Own(panel);
-    Tell(text);
+    ShowMessageOrTrace(text);
     return panel;
 }
 
@@ -709,7 +701,7 @@ void TvqResource::SaveCSV()
         saved = q->SaveToCSVFile(fileName, true);
     }
     if (!saved) {
-        Tell(Format(QStringLiteral("Unable to save \"%s\""), {fileName}));
+        ShowMessageOrTrace(Format(QStringLiteral("Unable to save \"%s\""), {fileName}));
         return;
     }
     if (d->SimpleCheck(Format(QStringLiteral("Open \"%s\" Now?"), {fileName})))
@@ -722,7 +714,7 @@ void TvqResource::SaveReport(bool aExcel)
     if (!d)
         return;
     if (!ObjectProperties.contains(QLatin1String("xml"))) {
-        Tell(QStringLiteral(
+        ShowMessageOrTrace(QStringLiteral(
             "No Report has been designed to use generate a PDF.\rPlease ask your developer to design a "
             "report for this Brevan Resource."));
         if (ResourceViews().value(QStringLiteral("Report")))
@@ -776,7 +768,7 @@ QString TvqResource::TestScriptClick(QObject *Sender)
     module->SetQ(target.DataSet);
     module->SetScriptContent(ObjectProperties);
     const QString result = module->TestScript();
-    Tell(result);
+    ShowMessageOrTrace(result);
     return result;
 }
 
@@ -800,11 +792,12 @@ TvqResourcesQ::TvqResourcesQ(QObject *aOwner) : TvqQuery(aOwner)
             "as IDs  FROM Resources  WHERE ComponentID = TypeID('Report')  GROUP BY Name  "
             "HAVING \"Count\" > 1"));
         if (q->DataPresent())
-            Tell(QStringLiteral(
-                     "WARNING: Report-Records found with duplicate Names the in \"Resources\" framework "
-                     "table.\rPlease ask your administrator to rename these resources to remove "
-                     "duplications:\r\r") +
-                 q->DataToString(false, u','));
+            ShowMessageOrTrace(
+                QStringLiteral(
+                    "WARNING: Report-Records found with duplicate Names the in \"Resources\" framework "
+                    "table.\rPlease ask your administrator to rename these resources to remove "
+                    "duplications:\r\r") +
+                q->DataToString(false, u','));
         q->CloseUnprepare();
     }
     Reopen();

@@ -82,14 +82,6 @@ QString InstallationValue(const QString &aKey, bool aSecret)
     return value;
 }
 
-void ShowMessageBox(const QString &aMessage)
-{
-    if (auto *dialogs = GlobalDialogs())
-        dialogs->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -292,7 +284,7 @@ void TvqSysRegSettings::SaveSettings()
             QStringLiteral(
                 "Unable to create registry key \"%1\" cannot save-settings needed for the database")
                 .arg(MainRegistryKey());
-        ShowMessageBox(message);
+        ShowMessageOrTrace(message);
         DoLogChange(message);
         return;
     }
@@ -333,7 +325,7 @@ void TvqSysRegSettings::ConfirmSettings()
         return;
     }
     const QString message = QStringLiteral("Unable to open registry key \"%1\"").arg(MainRegistryKey());
-    ShowMessageBox(message);
+    ShowMessageOrTrace(message);
     DoLogChange(message);
 }
 

@@ -25,14 +25,6 @@ void UnitFinalization()
     DebugLog(QStringLiteral("uTypes Finalization"));
 }
 
-void Tell(const QString &aMessage)
-{
-    if (TvqGlobalDialogs *d = GlobalDialogs())
-        d->ShowMessage(aMessage);
-    else
-        DebugLog(aMessage);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -179,7 +171,7 @@ TvqTypesItem *TvqTypesQ::LocateName(const QString &aName)
     DebugLogFmt(QStringLiteral("Fetching Types Data, LinkTable: %s, %d records, Filter: %s"),
                 {LinkTable, Active() ? RecordCount() : 0, Filter()});
     if (!Active() || !Locate(QStringLiteral("Name"), aName, loCaseInsensitive | loPartialKey))
-        Tell(
+        ShowMessageOrTrace(
             Format(QStringLiteral(
                        "Unable to find TypesID \"%s\", please ensure this record is added   to the \"Types\" "
                        "data-table, as it is needed in this system."),
@@ -194,10 +186,11 @@ TvqTypesItem *TvqTypesQ::LocateID(int aID)
     EnsureOpen();
     TypesItem->Clear();
     if (!Active() || !Locate(QStringLiteral("ID"), aID))
-        Tell(Format(QStringLiteral(
-                        "Unable to find TypesID \"%d\", please ensure this record is added to the \"Types\" "
-                        "data-table, as it is needed in this system."),
-                    {aID}));
+        ShowMessageOrTrace(
+            Format(QStringLiteral(
+                       "Unable to find TypesID \"%d\", please ensure this record is added to the \"Types\" "
+                       "data-table, as it is needed in this system."),
+                   {aID}));
     return TypesItem;
 }
 

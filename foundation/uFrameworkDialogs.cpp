@@ -1523,6 +1523,14 @@ TvqGlobalDialogs *GlobalDialogs()
     return instance.data();
 }
 
+void ShowMessageOrTrace(const QString &aMessage)
+{
+    if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+        dialogs->ShowMessage(aMessage);
+    else
+        DebugLog(aMessage);
+}
+
 TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
 {
     DebugLog(QStringLiteral("TvqGlobalDialogs constructor"));

@@ -619,3 +619,6 @@ private:
 // The process-wide service, created (and its prompts installed) on first use; none once the
 // program is exiting and it has gone.
 TvqGlobalDialogs *GlobalDialogs();
+// A message for the user through the service; with no service (shut-down, a console run) the
+// trace keeps it.
+void ShowMessageOrTrace(const QString &aMessage);
