@@ -12,6 +12,9 @@
 
 int main(int argc, char **argv)
 {
+    // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
+    if (qgetenv("TZ").isEmpty())
+        qputenv("TZ", ":/etc/localtime");
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
