@@ -361,26 +361,28 @@ void TEngineQuery::PostInsert()
     for (int i : std::as_const(m_tableColumns))
         if (FieldAssigned(i) && !m_columns[i].Generated)
             columns.append(i);
-    // Rows inserted one after another usually assign the same columns: the head is kept.
+    // Rows inserted one after another usually assign the same columns: the head is kept. The text
+    // is built in UTF-8, as the engine sends it.
     if (columns != m_insertColumns || m_insertHead.isEmpty()) {
         QStringList names;
         for (int i : std::as_const(columns))
             names.append(TEngineConnection::QuoteIdentifier(m_columns[i].OriginColumn));
-        m_insertHead = QStringLiteral("INSERT INTO ") + QualifiedTable() + QStringLiteral(" (") +
-                       names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+        m_insertHead = (QStringLiteral("INSERT INTO ") + QualifiedTable() + QStringLiteral(" (") +
+                        names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ("))
+                           .toUtf8();
+        m_insertTail = (QStringLiteral(") RETURNING ") + m_readBackList).toUtf8();
         m_insertColumns = columns;
     }
-    QString sql;
-    sql.reserve(m_insertHead.size() + m_readBackList.size() + 32 * columns.size() + 16);
+    QByteArray sql;
+    sql.reserve(m_insertHead.size() + m_insertTail.size() + 32 * columns.size());
     sql += m_insertHead;
     for (int k = 0; k < columns.size(); ++k) {
         if (k)
-            sql += QStringLiteral(", ");
-        sql += c.QuoteLiteral(values[columns[k]]);
+            sql += ", ";
+        sql += c.QuoteLiteralUtf8(values[columns[k]]);
     }
-    sql += QStringLiteral(") RETURNING ");
-    sql += m_readBackList;
-    const TEngineResult r = c.Query(sql);
+    sql += m_insertTail;
+    const TEngineResult r = c.QueryUtf8(sql);
     m_rowsAffected = r.Rows.size();
     if (r.Rows.isEmpty())
         return;

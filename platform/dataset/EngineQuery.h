@@ -88,6 +88,6 @@ class TEngineQuery : public TDataSet
     QList<int> m_tableColumns; // fields stored in the update table (written and read back)
     QString m_heldLock;
     QString m_readBackList;       // the table's columns as the SELECT / RETURNING list
-    QVector<int> m_insertColumns; // the columns of the last INSERT, whose head is kept
-    QString m_insertHead;
+    QVector<int> m_insertColumns; // the columns of the last INSERT, whose head and tail are kept
+    QByteArray m_insertHead, m_insertTail;
 };

@@ -92,6 +92,38 @@ double ToFloat(const QVariant &value)
     }
 }
 
+// [-+]?(digits[.[digits]] | .digits)([eE][-+]?digits)? in ASCII digits; checked by hand, as every
+// decimal assigned passes here.
+bool IsDecimalText(QStringView s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < n && s[i] >= u'0' && s[i] <= u'9')
+            ++i;
+        return i - start;
+    };
+    if (i < n && (s[i] == u'-' || s[i] == u'+'))
+        ++i;
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'-' || s[i] == u'+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
 QString DecimalText(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -111,10 +143,8 @@ QString DecimalText(const QVariant &value)
         return std::fabs(d) < 1e15 ? QString::number(d, 'g', 15) : QString::number(d, 'f', 0);
     }
     default: {
-        static const QRegularExpression decimal(
-            QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
         const QString s = value.toString().trimmed();
-        if (!decimal.match(s).hasMatch())
+        if (!IsDecimalText(s))
             ConvertFail(value, "decimal value");
         return s;
     }

@@ -5,15 +5,17 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 
@@ -120,11 +122,38 @@ QString EscapeManually(const QString &s)
     return out;
 }
 
+bool IsAsciiWordChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+// Whether the text holds ALTER, CREATE, DROP or RENAME as a whole word (any case). Scanned by hand:
+// it runs for every statement, and a regular expression cost more than a short insert itself.
 bool IsDdl(const QString &sql)
 {
-    static const QRegularExpression re(QStringLiteral("\\b(ALTER|CREATE|DROP|RENAME)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
+    static constexpr auto firstLetters = [] {
+        std::array<bool, 128> t{};
+        for (char c : {'A', 'C', 'D', 'R', 'a', 'c', 'd', 'r'})
+            t[size_t(c)] = true;
+        return t;
+    }();
+    static const QLatin1String words[] = {QLatin1String("ALTER"), QLatin1String("CREATE"),
+                                          QLatin1String("DROP"), QLatin1String("RENAME")};
+    const char16_t *p = reinterpret_cast<const char16_t *>(sql.constData());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 128 || !firstLetters[p[i]] || (i > 0 && IsAsciiWordChar(p[i - 1])))
+            continue;
+        const char upper = char(p[i] & ~0x20);
+        for (const QLatin1String &w : words) {
+            const qsizetype len = w.size();
+            if (w.front() != upper || i + len > n || (i + len < n && IsAsciiWordChar(p[i + len])))
+                continue;
+            if (QStringView(p + i, len).compare(w, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 template <typename T> bool ParseNumber(const char *p, unsigned long len, T &out)
@@ -158,6 +187,127 @@ bool ParseTime(const char *p, unsigned long len, QTime &out)
     return out.isValid();
 }
 
+// "YYYY-MM-DD" as a QDate; invalid for a zero or impossible date. The day number is computed here:
+// QDate's own constructor checks the parts through the calendar system, which costs more per cell.
+QDate ParseDate(const char *p)
+{
+    const int y = Digits(p, 4), m = Digits(p + 5, 2), d = Digits(p + 8, 2);
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return QDate();
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > monthDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return QDate();
+    const int a = (14 - m) / 12;
+    const qint64 yy = y + 4800 - a;
+    const int mm = m + 12 * a - 3;
+    return QDate::fromJulianDay(d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045);
+}
+
+// Local date-times of DATETIME cells. Built from date and time, each one has the C library resolve
+// the zone (mktime, several conversions). On a day without a zone transition the offset is fixed, so
+// a cell is built from its instant instead, with the zone looked up once per day and session; days
+// with a transition (or a gap at midnight) keep the exact way. The days are forgotten when TZ changes.
+class TLocalStamps
+{
+  public:
+    TLocalStamps(QHash<qint64, int> &offsets, QByteArray &zone) : m_offsets(offsets), m_zone(zone) {}
+
+    QDateTime Make(QDate date, QTime time)
+    {
+        const qint64 day = date.toJulianDay();
+        if (day != m_day) {
+            if (!m_zoneChecked) {
+                m_zoneChecked = true;
+                const char *tz = std::getenv("TZ");
+                const QByteArray zone = tz ? QByteArray("=") + tz : QByteArray();
+                if (zone != m_zone) {
+                    m_offsets.clear();
+                    m_zone = zone;
+                }
+            }
+            m_day = day;
+            const auto it = m_offsets.constFind(day);
+            m_offset = it != m_offsets.constEnd() ? *it : *m_offsets.insert(day, DayOffset(date));
+        }
+        if (m_offset == NoFixedOffset)
+            return QDateTime(date, time);
+        const qint64 local = (day - UnixEpochDay) * MSecsPerDay + time.msecsSinceStartOfDay();
+        return QDateTime::fromMSecsSinceEpoch(local - qint64(m_offset) * 1000, Qt::LocalTime);
+    }
+
+  private:
+    static constexpr int NoFixedOffset = std::numeric_limits<int>::min();
+    static constexpr qint64 UnixEpochDay = 2440588;
+    static constexpr qint64 MSecsPerDay = 86400000;
+
+    static int DayOffset(QDate date)
+    {
+        const QDateTime start(date, QTime(0, 0)), noon(date, QTime(12, 0)), end(date.addDays(1), QTime(0, 0));
+        if (!start.isValid() || !noon.isValid() || !end.isValid())
+            return NoFixedOffset;
+        const int offset = start.offsetFromUtc();
+        return noon.offsetFromUtc() == offset && end.offsetFromUtc() == offset ? offset : NoFixedOffset;
+    }
+
+    QHash<qint64, int> &m_offsets;
+    QByteArray &m_zone;
+    bool m_zoneChecked = false;
+    qint64 m_day = std::numeric_limits<qint64>::min();
+    int m_offset = NoFixedOffset;
+};
+
+template <typename T> QByteArray NumberLiteral(T value)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QByteArray(buffer, r.ptr - buffer);
+}
+
+void PutDigits(char *p, int value, int width)
+{
+    for (int k = width - 1; k >= 0; --k) {
+        p[k] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// 'yyyy-MM-dd', 'HH:mm:ss.zzz' or 'yyyy-MM-dd HH:mm:ss.zzz' (time when given, date when valid),
+// written by hand: QDate::toString goes through the locale's formatter, which costs more than the
+// rest of an insert's text. Empty for a year of other than four digits, which keeps Qt's text.
+QByteArray DateTimeLiteral(QDate date, const QTime *time)
+{
+    char buffer[32];
+    char *p = buffer;
+    *p++ = '\'';
+    if (date.isValid()) {
+        int y = 0, m = 0, d = 0;
+        date.getDate(&y, &m, &d);
+        if (y < 1 || y > 9999)
+            return QByteArray();
+        PutDigits(p, y, 4);
+        p[4] = '-';
+        PutDigits(p + 5, m, 2);
+        p[7] = '-';
+        PutDigits(p + 8, d, 2);
+        p += 10;
+        if (time)
+            *p++ = ' ';
+    }
+    if (time) {
+        PutDigits(p, time->hour(), 2);
+        p[2] = ':';
+        PutDigits(p + 3, time->minute(), 2);
+        p[5] = ':';
+        PutDigits(p + 6, time->second(), 2);
+        p[8] = '.';
+        PutDigits(p + 9, time->msec(), 3);
+        p += 12;
+    }
+    *p++ = '\'';
+    return QByteArray(buffer, p - buffer);
+}
+
 enum class TConv { Text, Bytes, Bool, Int, LongLong, ULongLong, Double, Decimal, Date, Time, DateTime, Bits };
 
 struct TColumnReader
@@ -166,7 +316,204 @@ struct TColumnReader
     QVariant Null;
 };
 
+// Converts the rows of a result as the readers say, appending to rows.
+void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamps &stamps,
+              QVector<QVector<QVariant>> &rows)
+{
+    const int count = int(readers.size());
+    const TColumnReader *rd = readers.constData();
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        QVector<QVariant> &values = rows.emplaceBack();
+        values.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            const char *p = row[c];
+            if (!p) {
+                values.append(rd[c].Null);
+                continue;
+            }
+            const unsigned long len = lengths[c];
+            switch (rd[c].Conv) {
+            case TConv::Text:
+                values.emplaceBack(QString::fromUtf8(p, qsizetype(len)));
+                break;
+            case TConv::Decimal:
+                values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+                break;
+            case TConv::Bytes:
+                values.emplaceBack(QByteArray(p, qsizetype(len)));
+                break;
+            case TConv::Bool:
+                values.emplaceBack(!(len == 1 && p[0] == '0'));
+                break;
+            case TConv::Int: {
+                int v = 0;
+                if (ParseNumber(p, len, v))
+                    values.emplaceBack(v);
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            case TConv::LongLong: {
+                qlonglong v = 0;
+                if (ParseNumber(p, len, v))
+                    values.emplaceBack(v);
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            case TConv::ULongLong: {
+                qulonglong v = 0;
+                if (ParseNumber(p, len, v))
+                    values.emplaceBack(v);
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            case TConv::Bits: {
+                qulonglong v = 0;
+                for (unsigned long k = 0; k < len; ++k)
+                    v = (v << 8) | static_cast<unsigned char>(p[k]);
+                values.emplaceBack(v);
+                break;
+            }
+            case TConv::Double: {
+                double v = 0;
+                if (ParseNumber(p, len, v))
+                    values.emplaceBack(v);
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            case TConv::Date: {
+                const QDate d = len >= 10 ? ParseDate(p) : QDate();
+                if (d.isValid())
+                    values.emplaceBack(d);
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            case TConv::Time: {
+                QTime t;
+                if (ParseTime(p, len, t))
+                    values.emplaceBack(t);
+                else
+                    values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+                break;
+            }
+            case TConv::DateTime: {
+                QTime t;
+                const QDate d = len >= 19 ? ParseDate(p) : QDate();
+                if (d.isValid() && ParseTime(p + 11, len - 11, t))
+                    values.emplaceBack(stamps.Make(d, t));
+                else
+                    values.append(rd[c].Null);
+                break;
+            }
+            }
+        }
+    }
+}
+
+// The columns of a result as the session's metadata describes them.
+void ReadColumns(MYSQL_RES *res, QVector<TEngineColumn> &columns)
+{
+    const unsigned int count = mysql_num_fields(res);
+    columns.resize(int(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        const MYSQL_FIELD *f = mysql_fetch_field_direct(res, i);
+        TEngineColumn &c = columns[int(i)];
+        c.Name = QString::fromUtf8(f->name, f->name_length);
+        c.OriginDatabase = QString::fromUtf8(f->db, f->db_length);
+        c.OriginTable = QString::fromUtf8(f->org_table, f->org_table_length);
+        c.OriginColumn = QString::fromUtf8(f->org_name, f->org_name_length);
+        c.PrimaryKey = f->flags & PRI_KEY_FLAG;
+        c.AutoIncrement = f->flags & AUTO_INCREMENT_FLAG;
+        c.NotNull = f->flags & NOT_NULL_FLAG;
+        c.Unsigned = f->flags & UNSIGNED_FLAG;
+        const bool binary = f->charsetnr == 63;
+        int maxLen = 1;
+        if (!binary) {
+            const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f->charsetnr);
+            maxLen = cs && cs->char_maxlen > 0 ? int(cs->char_maxlen) : 4;
+        }
+        switch (f->type) {
+        case MYSQL_TYPE_TINY:
+            c.Type = f->length == 1 ? TEngineType::Boolean : TEngineType::SmallInt;
+            break;
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_YEAR:
+            c.Type = TEngineType::SmallInt;
+            break;
+        case MYSQL_TYPE_INT24:
+            c.Type = TEngineType::Integer;
+            break;
+        case MYSQL_TYPE_LONG:
+            c.Type = c.Unsigned ? TEngineType::LargeInt : TEngineType::Integer;
+            break;
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_BIT:
+            c.Type = TEngineType::LargeInt;
+            break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+            c.Type = TEngineType::Float;
+            break;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            c.Type = TEngineType::BCD;
+            c.Scale = int(f->decimals);
+            c.Precision = int(f->length) - (f->decimals > 0 ? 1 : 0) - (c.Unsigned ? 0 : 1);
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            c.Type = TEngineType::Date;
+            break;
+        case MYSQL_TYPE_TIME:
+            c.Type = TEngineType::Time;
+            break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+            c.Type = TEngineType::DateTime;
+            break;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_GEOMETRY:
+            c.Type = binary ? TEngineType::Blob : TEngineType::Memo;
+            break;
+        case MYSQL_TYPE_STRING:
+            if (binary)
+                c.Type = TEngineType::Bytes;
+            else
+                c.Type = (f->flags & (ENUM_FLAG | SET_FLAG)) ? TEngineType::String : TEngineType::FixedChar;
+            c.Size = int(f->length) / maxLen;
+            break;
+        default: // VARCHAR, VAR_STRING, ENUM, SET, JSON, NULL
+            c.Type = binary && f->type != MYSQL_TYPE_NULL ? TEngineType::Bytes : TEngineType::String;
+            c.Size = int(f->length) / maxLen;
+            break;
+        }
+        if (c.AutoIncrement && (c.Type == TEngineType::SmallInt || c.Type == TEngineType::Integer ||
+                                c.Type == TEngineType::LargeInt))
+            c.Type = TEngineType::AutoInc;
+    }
+}
+
 } // namespace
+
+// What a result's columns are and how its cells are read. Decoding the metadata costs more than a
+// short statement itself, and a session sees the same few layouts again and again, so they are kept
+// by everything the columns are made of.
+struct TEngineConnection::TResultLayout
+{
+    QVector<TEngineColumn> Columns;
+    QVector<TColumnReader> Readers;
+    // The columns with their generated flags, as of the session's catalog facts of ResolvedEpoch.
+    mutable QVector<TEngineColumn> Resolved;
+    mutable quint64 ResolvedEpoch = 0;
+};
 
 // ---------------------------------------------------------------------------------------------------------
 // EEngineError
@@ -432,6 +779,7 @@ void TEngineConnection::Fail(const QString &sql)
 
 void TEngineConnection::ClearMetadataCache()
 {
+    ++m_generatedEpoch;
     m_generated.clear();
     m_procParams.clear();
 }
@@ -441,18 +789,32 @@ QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngin
     // Parameters only add literals, so the text as written tells whether it changes the schema.
     if (IsDdl(sql))
         ClearMetadataCache();
-    QList<TEngineResult> results = Run(BindUtf8(sql, params));
-    FillGenerated(results);
+    QVector<std::shared_ptr<const TResultLayout>> layouts;
+    QList<TEngineResult> results = Run(BindUtf8(sql, params), &layouts);
+    FillGenerated(results, layouts);
     return results;
+}
+
+static TEngineResult FirstWithRows(QList<TEngineResult> &results)
+{
+    for (TEngineResult &r : results)
+        if (r.HasRows())
+            return std::move(r);
+    return results.isEmpty() ? TEngineResult() : results.first();
 }
 
 TEngineResult TEngineConnection::Query(const QString &sql, const TEngineParams &params)
 {
     QList<TEngineResult> results = Execute(sql, params);
-    for (TEngineResult &r : results)
-        if (r.HasRows())
-            return std::move(r);
-    return results.isEmpty() ? TEngineResult() : results.first();
+    return FirstWithRows(results);
+}
+
+TEngineResult TEngineConnection::QueryUtf8(const QByteArray &sql)
+{
+    QVector<std::shared_ptr<const TResultLayout>> layouts;
+    QList<TEngineResult> results = Run(sql, &layouts);
+    FillGenerated(results, layouts);
+    return FirstWithRows(results);
 }
 
 qint64 TEngineConnection::Exec(const QString &sql, const TEngineParams &params)
@@ -470,7 +832,8 @@ qint64 TEngineConnection::LastInsertID() const
     return m_lastInsertID;
 }
 
-QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
+QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql,
+                                            QVector<std::shared_ptr<const TResultLayout>> *layouts)
 {
     if (!IsConnected())
         throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"),
@@ -482,156 +845,20 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
     do {
         TEngineResult r;
         if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
-            ReadColumns(res, r);
-            const int count = int(r.Columns.size());
-            QVector<TColumnReader> readers(count);
-            for (int c = 0; c < count; ++c) {
-                const TEngineColumn &col = r.Columns.at(c);
-                const MYSQL_FIELD *f = mysql_fetch_field_direct(res, unsigned(c));
-                TColumnReader &rd = readers[c];
-                QMetaType type;
-                switch (col.Type) {
-                case TEngineType::Boolean:
-                    rd.Conv = TConv::Bool;
-                    type = QMetaType::fromType<bool>();
-                    break;
-                case TEngineType::SmallInt:
-                case TEngineType::Integer:
-                    rd.Conv = TConv::Int;
-                    type = QMetaType::fromType<int>();
-                    break;
-                case TEngineType::LargeInt:
-                case TEngineType::AutoInc:
-                    if (f->type == MYSQL_TYPE_BIT) {
-                        rd.Conv = TConv::Bits;
-                        type = QMetaType::fromType<qulonglong>();
-                    } else if (col.Unsigned && f->type == MYSQL_TYPE_LONGLONG) {
-                        rd.Conv = TConv::ULongLong;
-                        type = QMetaType::fromType<qulonglong>();
-                    } else {
-                        rd.Conv = TConv::LongLong;
-                        type = QMetaType::fromType<qlonglong>();
-                    }
-                    break;
-                case TEngineType::Float:
-                    rd.Conv = TConv::Double;
-                    type = QMetaType::fromType<double>();
-                    break;
-                case TEngineType::BCD:
-                case TEngineType::Currency:
-                    rd.Conv = TConv::Decimal;
-                    type = QMetaType::fromType<QString>();
-                    break;
-                case TEngineType::Date:
-                    rd.Conv = TConv::Date;
-                    type = QMetaType::fromType<QDate>();
-                    break;
-                case TEngineType::Time:
-                    rd.Conv = TConv::Time;
-                    type = QMetaType::fromType<QTime>();
-                    break;
-                case TEngineType::DateTime:
-                    rd.Conv = TConv::DateTime;
-                    type = QMetaType::fromType<QDateTime>();
-                    break;
-                case TEngineType::Blob:
-                case TEngineType::Bytes:
-                    rd.Conv = TConv::Bytes;
-                    type = QMetaType::fromType<QByteArray>();
-                    break;
-                default:
-                    rd.Conv = TConv::Text;
-                    type = QMetaType::fromType<QString>();
-                    break;
-                }
-                rd.Null = QVariant(type);
-            }
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                const unsigned long *lengths = mysql_fetch_lengths(res);
-                QVector<QVariant> values;
-                values.reserve(count);
-                for (int c = 0; c < count; ++c) {
-                    const char *p = row[c];
-                    const TColumnReader &rd = readers.at(c);
-                    if (!p) {
-                        values.append(rd.Null);
-                        continue;
-                    }
-                    const unsigned long len = lengths[c];
-                    switch (rd.Conv) {
-                    case TConv::Text:
-                        values.append(QString::fromUtf8(p, qsizetype(len)));
-                        break;
-                    case TConv::Decimal:
-                        values.append(QString::fromLatin1(p, qsizetype(len)));
-                        break;
-                    case TConv::Bytes:
-                        values.append(QByteArray(p, qsizetype(len)));
-                        break;
-                    case TConv::Bool:
-                        values.append(!(len == 1 && p[0] == '0'));
-                        break;
-                    case TConv::Int: {
-                        int v = 0;
-                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
-                        break;
-                    }
-                    case TConv::LongLong: {
-                        qlonglong v = 0;
-                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
-                        break;
-                    }
-                    case TConv::ULongLong: {
-                        qulonglong v = 0;
-                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
-                        break;
-                    }
-                    case TConv::Bits: {
-                        qulonglong v = 0;
-                        for (unsigned long k = 0; k < len; ++k)
-                            v = (v << 8) | static_cast<unsigned char>(p[k]);
-                        values.append(QVariant(v));
-                        break;
-                    }
-                    case TConv::Double: {
-                        double v = 0;
-                        values.append(ParseNumber(p, len, v) ? QVariant(v) : rd.Null);
-                        break;
-                    }
-                    case TConv::Date: {
-                        const QDate d =
-                            len >= 10 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
-                        values.append(d.isValid() ? QVariant(d) : rd.Null);
-                        break;
-                    }
-                    case TConv::Time: {
-                        QTime t;
-                        if (ParseTime(p, len, t))
-                            values.append(t);
-                        else
-                            values.append(QString::fromLatin1(p, qsizetype(len)));
-                        break;
-                    }
-                    case TConv::DateTime: {
-                        QTime t;
-                        const QDate d =
-                            len >= 19 ? QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2)) : QDate();
-                        if (d.isValid() && ParseTime(p + 11, len - 11, t))
-                            values.append(QDateTime(d, t));
-                        else
-                            values.append(rd.Null);
-                        break;
-                    }
-                    }
-                }
-                r.Rows.append(std::move(values));
-            }
+            const std::shared_ptr<const TResultLayout> layout = LayoutOf(res);
+            r.Columns = layout->Columns;
+            if (layouts)
+                layouts->append(layout);
+            TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
+            ReadRows(res, layout->Readers, stamps, r.Rows);
             const bool failed = mysql_errno(m_mysql) != 0;
             mysql_free_result(res);
             if (failed)
                 Fail(sql);
             r.RowsAffected = r.Rows.size();
         } else if (mysql_field_count(m_mysql) == 0) {
+            if (layouts)
+                layouts->append(nullptr);
             const my_ulonglong affected = mysql_affected_rows(m_mysql);
             r.RowsAffected = affected == my_ulonglong(-1) ? 0 : qint64(affected);
             r.LastInsertID = qint64(mysql_insert_id(m_mysql));
@@ -648,97 +875,146 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql)
     return results;
 }
 
-void TEngineConnection::ReadColumns(st_mysql_res *res, TEngineResult &result)
+std::shared_ptr<const TEngineConnection::TResultLayout> TEngineConnection::LayoutOf(st_mysql_res *res)
 {
     const unsigned int count = mysql_num_fields(res);
-    result.Columns.resize(int(count));
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    struct TFacts
+    {
+        unsigned long long Type, Flags, Length, Decimals, Charset;
+        unsigned int Lengths[4];
+    };
+    qsizetype size = 0;
     for (unsigned int i = 0; i < count; ++i) {
-        const MYSQL_FIELD *f = mysql_fetch_field_direct(res, i);
-        TEngineColumn &c = result.Columns[int(i)];
-        c.Name = QString::fromUtf8(f->name, f->name_length);
-        c.OriginDatabase = QString::fromUtf8(f->db, f->db_length);
-        c.OriginTable = QString::fromUtf8(f->org_table, f->org_table_length);
-        c.OriginColumn = QString::fromUtf8(f->org_name, f->org_name_length);
-        c.PrimaryKey = f->flags & PRI_KEY_FLAG;
-        c.AutoIncrement = f->flags & AUTO_INCREMENT_FLAG;
-        c.NotNull = f->flags & NOT_NULL_FLAG;
-        c.Unsigned = f->flags & UNSIGNED_FLAG;
-        const bool binary = f->charsetnr == 63;
-        int maxLen = 1;
-        if (!binary) {
-            const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f->charsetnr);
-            maxLen = cs && cs->char_maxlen > 0 ? int(cs->char_maxlen) : 4;
-        }
-        switch (f->type) {
-        case MYSQL_TYPE_TINY:
-            c.Type = f->length == 1 ? TEngineType::Boolean : TEngineType::SmallInt;
-            break;
-        case MYSQL_TYPE_SHORT:
-        case MYSQL_TYPE_YEAR:
-            c.Type = TEngineType::SmallInt;
-            break;
-        case MYSQL_TYPE_INT24:
-            c.Type = TEngineType::Integer;
-            break;
-        case MYSQL_TYPE_LONG:
-            c.Type = c.Unsigned ? TEngineType::LargeInt : TEngineType::Integer;
-            break;
-        case MYSQL_TYPE_LONGLONG:
-        case MYSQL_TYPE_BIT:
-            c.Type = TEngineType::LargeInt;
-            break;
-        case MYSQL_TYPE_FLOAT:
-        case MYSQL_TYPE_DOUBLE:
-            c.Type = TEngineType::Float;
-            break;
-        case MYSQL_TYPE_DECIMAL:
-        case MYSQL_TYPE_NEWDECIMAL:
-            c.Type = TEngineType::BCD;
-            c.Scale = int(f->decimals);
-            c.Precision = int(f->length) - (f->decimals > 0 ? 1 : 0) - (c.Unsigned ? 0 : 1);
-            break;
-        case MYSQL_TYPE_DATE:
-        case MYSQL_TYPE_NEWDATE:
-            c.Type = TEngineType::Date;
-            break;
-        case MYSQL_TYPE_TIME:
-            c.Type = TEngineType::Time;
-            break;
-        case MYSQL_TYPE_DATETIME:
-        case MYSQL_TYPE_TIMESTAMP:
-            c.Type = TEngineType::DateTime;
-            break;
-        case MYSQL_TYPE_TINY_BLOB:
-        case MYSQL_TYPE_MEDIUM_BLOB:
-        case MYSQL_TYPE_LONG_BLOB:
-        case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_GEOMETRY:
-            c.Type = binary ? TEngineType::Blob : TEngineType::Memo;
-            break;
-        case MYSQL_TYPE_STRING:
-            if (binary)
-                c.Type = TEngineType::Bytes;
-            else
-                c.Type = (f->flags & (ENUM_FLAG | SET_FLAG)) ? TEngineType::String : TEngineType::FixedChar;
-            c.Size = int(f->length) / maxLen;
-            break;
-        default: // VARCHAR, VAR_STRING, ENUM, SET, JSON, NULL
-            c.Type = binary && f->type != MYSQL_TYPE_NULL ? TEngineType::Bytes : TEngineType::String;
-            c.Size = int(f->length) / maxLen;
-            break;
-        }
-        if (c.AutoIncrement && (c.Type == TEngineType::SmallInt || c.Type == TEngineType::Integer ||
-                                c.Type == TEngineType::LargeInt))
-            c.Type = TEngineType::AutoInc;
+        const MYSQL_FIELD &f = fields[i];
+        size +=
+            qsizetype(sizeof(TFacts)) + f.name_length + f.db_length + f.org_table_length + f.org_name_length;
     }
+    QByteArray key(size, Qt::Uninitialized);
+    char *out = key.data();
+    auto put = [&out](const void *data, size_t length) {
+        if (length)
+            std::memcpy(out, data, length);
+        out += length;
+    };
+    for (unsigned int i = 0; i < count; ++i) {
+        const MYSQL_FIELD &f = fields[i];
+        TFacts facts{f.type, f.flags, f.length, f.decimals, f.charsetnr, {}};
+        facts.Lengths[0] = f.name_length;
+        facts.Lengths[1] = f.db_length;
+        facts.Lengths[2] = f.org_table_length;
+        facts.Lengths[3] = f.org_name_length;
+        put(&facts, sizeof facts);
+        put(f.name, f.name_length);
+        put(f.db, f.db_length);
+        put(f.org_table, f.org_table_length);
+        put(f.org_name, f.org_name_length);
+    }
+    const auto cached = m_layouts.constFind(key);
+    if (cached != m_layouts.constEnd())
+        return *cached;
+
+    auto layout = std::make_shared<TResultLayout>();
+    ReadColumns(res, layout->Columns);
+    layout->Readers.resize(int(count));
+    for (int c = 0; c < int(count); ++c) {
+        const TEngineColumn &col = layout->Columns.at(c);
+        const MYSQL_FIELD &f = fields[c];
+        TColumnReader &rd = layout->Readers[c];
+        QMetaType type;
+        switch (col.Type) {
+        case TEngineType::Boolean:
+            rd.Conv = TConv::Bool;
+            type = QMetaType::fromType<bool>();
+            break;
+        case TEngineType::SmallInt:
+        case TEngineType::Integer:
+            rd.Conv = TConv::Int;
+            type = QMetaType::fromType<int>();
+            break;
+        case TEngineType::LargeInt:
+        case TEngineType::AutoInc:
+            if (f.type == MYSQL_TYPE_BIT) {
+                rd.Conv = TConv::Bits;
+                type = QMetaType::fromType<qulonglong>();
+            } else if (col.Unsigned && f.type == MYSQL_TYPE_LONGLONG) {
+                rd.Conv = TConv::ULongLong;
+                type = QMetaType::fromType<qulonglong>();
+            } else {
+                rd.Conv = TConv::LongLong;
+                type = QMetaType::fromType<qlonglong>();
+            }
+            break;
+        case TEngineType::Float:
+            rd.Conv = TConv::Double;
+            type = QMetaType::fromType<double>();
+            break;
+        case TEngineType::BCD:
+        case TEngineType::Currency:
+            rd.Conv = TConv::Decimal;
+            type = QMetaType::fromType<QString>();
+            break;
+        case TEngineType::Date:
+            rd.Conv = TConv::Date;
+            type = QMetaType::fromType<QDate>();
+            break;
+        case TEngineType::Time:
+            rd.Conv = TConv::Time;
+            type = QMetaType::fromType<QTime>();
+            break;
+        case TEngineType::DateTime:
+            rd.Conv = TConv::DateTime;
+            type = QMetaType::fromType<QDateTime>();
+            break;
+        case TEngineType::Blob:
+        case TEngineType::Bytes:
+            rd.Conv = TConv::Bytes;
+            type = QMetaType::fromType<QByteArray>();
+            break;
+        default:
+            rd.Conv = TConv::Text;
+            type = QMetaType::fromType<QString>();
+            break;
+        }
+        rd.Null = QVariant(type);
+    }
+    // Statements with ever new column names (aliases built from data) must not grow it without end.
+    if (m_layouts.size() >= 256)
+        m_layouts.clear();
+    m_layouts.insert(key, layout);
+    return layout;
 }
 
-void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
+void TEngineConnection::FillGenerated(QList<TEngineResult> &results,
+                                      const QVector<std::shared_ptr<const TResultLayout>> &layouts)
 {
+    // A layout seen before under the same catalog facts has its answer already.
+    bool resolved = true;
+    for (int i = 0; i < results.size(); ++i) {
+        const TResultLayout *layout = i < layouts.size() ? layouts.at(i).get() : nullptr;
+        if (layout && layout->ResolvedEpoch == m_generatedEpoch)
+            results[i].Columns = layout->Resolved;
+        else if (results.at(i).HasRows())
+            resolved = false;
+    }
+    if (resolved)
+        return;
     auto key = [](const TEngineColumn &c) { return c.OriginDatabase + u'\n' + c.OriginTable; };
+    // Neighbouring columns mostly come from one table: each run of them is looked at once.
+    auto sameTable = [](const TEngineColumn &c, const QString &db, const QString &table) {
+        return c.OriginTable == table && c.OriginDatabase == db;
+    };
     QStringList missing;
-    for (const TEngineResult &r : results)
+    bool lookupFailed = false;
+    for (const TEngineResult &r : results) {
+        QString lastDb, lastTable;
+        bool first = true;
         for (const TEngineColumn &c : r.Columns) {
+            if (!first && sameTable(c, lastDb, lastTable))
+                continue;
+            first = false;
+            lastDb = c.OriginDatabase;
+            lastTable = c.OriginTable;
             if (c.OriginTable.isEmpty() || c.OriginDatabase.isEmpty() ||
                 c.OriginDatabase.compare(QLatin1String("information_schema"), Qt::CaseInsensitive) == 0 ||
                 c.OriginDatabase.compare(QLatin1String("performance_schema"), Qt::CaseInsensitive) == 0)
@@ -747,6 +1023,7 @@ void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
             if (!m_generated.contains(k) && !missing.contains(k))
                 missing.append(k);
         }
+    }
     if (!missing.isEmpty()) {
         QStringList pairs;
         for (const QString &k : missing) {
@@ -767,13 +1044,34 @@ void TEngineConnection::FillGenerated(QList<TEngineResult> &results)
             // The rows are already read; without the catalog the columns just stay marked as not generated.
             for (const QString &k : missing)
                 m_generated.remove(k);
+            lookupFailed = true;
         }
     }
-    for (TEngineResult &r : results)
-        for (TEngineColumn &c : r.Columns) {
-            const auto it = m_generated.constFind(key(c));
-            if (it != m_generated.constEnd() && !it->isEmpty())
-                c.Generated = it->contains(c.OriginColumn.toLower());
+    // Columns are written only where a table has generated ones, so shared column lists stay shared.
+    for (TEngineResult &r : results) {
+        QString lastDb, lastTable;
+        const QSet<QString> *generated = nullptr;
+        for (int i = 0; i < r.Columns.size(); ++i) {
+            const TEngineColumn &c = std::as_const(r.Columns)[i];
+            if (i == 0 || !sameTable(c, lastDb, lastTable)) {
+                lastDb = c.OriginDatabase;
+                lastTable = c.OriginTable;
+                const auto it = m_generated.constFind(key(c));
+                generated = it != m_generated.constEnd() && !it->isEmpty() ? &*it : nullptr;
+            }
+            if (generated) {
+                const bool isGenerated = generated->contains(c.OriginColumn.toLower());
+                if (c.Generated != isGenerated)
+                    r.Columns[i].Generated = isGenerated;
+            }
+        }
+    }
+    if (lookupFailed)
+        return; // asked again next time
+    for (int i = 0; i < results.size() && i < layouts.size(); ++i)
+        if (const TResultLayout *layout = layouts.at(i).get()) {
+            layout->Resolved = results.at(i).Columns;
+            layout->ResolvedEpoch = m_generatedEpoch;
         }
 }
 
@@ -994,13 +1292,13 @@ QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::SChar:
-        return QByteArray::number(value.toLongLong());
+        return NumberLiteral(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UChar:
-        return QByteArray::number(value.toULongLong());
+        return NumberLiteral(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
@@ -1010,18 +1308,24 @@ QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        return d.isValid() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : QByteArrayLiteral("NULL");
+        if (!d.isValid())
+            return QByteArrayLiteral("NULL");
+        const QByteArray literal = DateTimeLiteral(d, nullptr);
+        return literal.isEmpty() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : literal;
     }
     case QMetaType::QTime: {
         const QTime t = value.toTime();
-        return t.isValid() ? quoted(t.toString(QStringLiteral("HH:mm:ss.zzz"))) : QByteArrayLiteral("NULL");
+        return t.isValid() ? DateTimeLiteral(QDate(), &t) : QByteArrayLiteral("NULL");
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
             return QByteArrayLiteral("NULL");
         const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
-        return quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        const QTime t = local.time();
+        const QByteArray literal = DateTimeLiteral(local.date(), &t);
+        return literal.isEmpty() ? quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                                 : literal;
     }
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -158,6 +159,9 @@ class TEngineConnection : public QObject
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
     // The first result that has rows (or the first result when none has).
     TEngineResult Query(const QString &sql, const TEngineParams &params = {});
+    // The same for a text already in UTF-8 that has no parameters and changes no schema, such as a
+    // statement built from QuoteLiteralUtf8 literals (a dataset's write-back).
+    TEngineResult QueryUtf8(const QByteArray &sql);
     // Rows affected: the count of the last statement that reported one (a CALL's closing status with no
     // count does not hide the count before it); 0 when none did.
     qint64 Exec(const QString &sql, const TEngineParams &params = {});
@@ -200,6 +204,7 @@ class TEngineConnection : public QObject
     // A literal of the value for SQL text: NULL, numbers bare, booleans 1/0, dates ISO in quotes,
     // byte arrays X'..', anything else a quoted string with its quotes and backslashes escaped.
     QString QuoteLiteral(const QVariant &value) const;
+    QByteArray QuoteLiteralUtf8(const QVariant &value) const; // the same literal in UTF-8
     // "name" with inner double quotes doubled (ANSI_QUOTES is always on).
     static QString QuoteIdentifier(const QString &name);
 
@@ -213,17 +218,21 @@ class TEngineConnection : public QObject
     void ClearMetadataCache();
 
   private:
+    struct TResultLayout;
+
     TEngineConnection();
     void Open(const QString &host, int port, const QString &socket, const QString &user,
               const QString &password, const QString &database);
     [[noreturn]] void Fail(const QString &sql);
     [[noreturn]] void Fail(const QByteArray &sql);
-    QByteArray QuoteLiteralUtf8(const QVariant &value) const;
+    std::shared_ptr<const TResultLayout> LayoutOf(st_mysql_res *res);
     QByteArray BindUtf8(const QString &sql, const TEngineParams &params) const;
-    void ReadColumns(st_mysql_res *res, TEngineResult &result);
-    void FillGenerated(QList<TEngineResult> &results);
+    void FillGenerated(QList<TEngineResult> &results,
+                       const QVector<std::shared_ptr<const TResultLayout>> &layouts);
     QList<TEngineResult> Run(const QString &sql) { return Run(sql.toUtf8()); }
-    QList<TEngineResult> Run(const QByteArray &sql);
+    // layouts, when given, gets the layout of each result (null for one without rows).
+    QList<TEngineResult> Run(const QByteArray &sql,
+                             QVector<std::shared_ptr<const TResultLayout>> *layouts = nullptr);
 
     st_mysql *m_mysql = nullptr;
     bool m_lost = false;
@@ -235,5 +244,9 @@ class TEngineConnection : public QObject
     qint64 m_lastInsertID = 0;
     QSet<QString> m_locks;
     QHash<QString, QSet<QString>> m_generated; // "db\ntable" -> lower-case generated column names
+    quint64 m_generatedEpoch = 1;              // counts the times m_generated was cleared
     QHash<QString, QList<TEngineProcParam>> m_procParams;
+    QHash<QByteArray, std::shared_ptr<const TResultLayout>> m_layouts; // by column metadata
+    QHash<qint64, int> m_dayOffsets; // local UTC offset by Julian day; see TLocalStamps
+    QByteArray m_dayOffsetsZone;     // the TZ those offsets were taken under
 };

@@ -80,6 +80,10 @@ TEST_F(EngineConnection, BindingLeavesQuotedTextCommentsAndOperatorsAlone)
           {"X", QByteArray("\x00'", 2)},
           {"Z", 1.5}},
          "VALUES (NULL, 1, '2024-02-29', '2024-01-02 03:04:05.000', X'0027', 1.5)"},
+        {"PaddedDateAndTime",
+         "VALUES (:D, :T, :L)",
+         {{"D", QDate(987, 6, 5)}, {"T", QTime(7, 8, 9, 10)}, {"L", qlonglong(-9007199254740993LL)}},
+         "VALUES ('0987-06-05', '07:08:09.010', -9007199254740993)"},
         {"Quote", "SELECT :S", {{"S", "O'Brien \\ \"x\""}}, R"(SELECT 'O\'Brien \\ \"x\"')"},
     };
     for (const TBindCase &c : cases)
@@ -197,6 +201,93 @@ TEST_F(EngineConnection, NullsKeepTheirColumnType)
         EXPECT_TRUE(v.isNull());
     EXPECT_EQ(r.Rows[0][2].metaType(), QMetaType::fromType<QDate>());
     EXPECT_EQ(r.Rows[0][3].metaType(), QMetaType::fromType<bool>());
+}
+
+namespace {
+
+// Sets TZ for the life of the guard (glibc and Qt read it on each conversion).
+class TZoneGuard
+{
+  public:
+    explicit TZoneGuard(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TZoneGuard()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+// DATETIME cells are local date-times equal to QDateTime(date, time) on every kind of day: before,
+// on and after a zone's transitions, in the skipped and in the repeated hour, in zones whose
+// transitions fall at different hours and by half an hour, one session switching between them.
+TEST_F(EngineConnection, DateTimesAroundZoneTransitionsAreLocalTimes)
+{
+    const struct
+    {
+        const char *Zone;
+        const char *SpringDay, *AutumnDay;
+    } zones[] = {
+        {"Europe/Berlin", "2024-03-31", "2024-10-27"},
+        {"America/New_York", "2024-03-10", "2024-11-03"},
+        {"Australia/Lord_Howe", "2024-10-06", "2024-04-07"},
+    };
+    for (const auto &z : zones) {
+        const TZoneGuard zone(z.Zone);
+        // A plain day shared by all zones shows that the session notices the change of zone.
+        for (const char *day : {z.SpringDay, z.AutumnDay, "2024-01-15"}) {
+            // Three days around the transition, every ten minutes and seconds.
+            TEngineResult r;
+            ASSERT_ENGINE(
+                r = C->Query("SELECT CAST(d AS DATETIME(3)), DATE_FORMAT(d, '%Y-%m-%d %H:%i:%s.%f') FROM "
+                             "(SELECT CAST(:Day AS DATETIME) - INTERVAL 1 DAY + INTERVAL (seq * 601) "
+                             "SECOND AS d FROM seq_0_to_431) s",
+                             {{"Day", day}}));
+            ASSERT_EQ(r.Rows.size(), 432);
+            for (const QVector<QVariant> &row : r.Rows) {
+                const QString text = row[1].toString();
+                const QDateTime expected(QDate::fromString(text.left(10), Qt::ISODate),
+                                         QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz")));
+                const QDateTime got = row[0].toDateTime();
+                EXPECT_EQ(got.timeSpec(), Qt::LocalTime);
+                // Qt holds a wall time in the skipped hour as invalid; so does the cell.
+                EXPECT_EQ(got.isValid(), expected.isValid()) << z.Zone << " " << text.toStdString();
+                if (!expected.isValid())
+                    continue;
+                EXPECT_EQ(got.date(), expected.date()) << z.Zone << " " << text.toStdString();
+                EXPECT_EQ(got.time(), expected.time()) << z.Zone << " " << text.toStdString();
+                EXPECT_EQ(got.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch())
+                    << z.Zone << " " << text.toStdString();
+            }
+        }
+    }
+}
+
+// Result layouts are kept per session; a column that becomes generated is seen as such at once.
+TEST_F(EngineConnection, GeneratedFlagFollowsSchemaChangesOfTheSameLayout)
+{
+    ASSERT_ENGINE(C->Execute(R"(CREATE TABLE "Gen" ("ID" INT NOT NULL PRIMARY KEY, "A" INT))"));
+    const QString select = R"(SELECT "ID", "A" FROM "Gen")";
+    TEngineResult r;
+    ASSERT_ENGINE(r = C->Query(select));
+    EXPECT_FALSE(r.Columns[1].Generated);
+    ASSERT_ENGINE(C->Execute(
+        R"(DROP TABLE "Gen"; CREATE TABLE "Gen" ("ID" INT NOT NULL PRIMARY KEY, "A" INT AS ("ID" * 2) VIRTUAL))"));
+    ASSERT_ENGINE(r = C->Query(select));
+    EXPECT_TRUE(r.Columns[1].Generated);
+    EXPECT_FALSE(r.Columns[0].Generated);
 }
 
 TEST_F(EngineConnection, LargeTextsAndBlobsComeBackWhole)
