@@ -374,12 +374,12 @@ void TEngineQuery::PostInsert()
         m_insertColumns = columns;
     }
     QByteArray sql;
-    sql.reserve(m_insertHead.size() + m_insertTail.size() + 32 * columns.size());
+    sql.reserve(m_insertHead.size() + m_insertTail.size() + 48 * columns.size());
     sql += m_insertHead;
     for (int k = 0; k < columns.size(); ++k) {
         if (k)
             sql += ", ";
-        sql += c.QuoteLiteralUtf8(values[columns[k]]);
+        c.AppendLiteralUtf8(sql, values[columns[k]]);
     }
     sql += m_insertTail;
     const TEngineResult r = c.QueryUtf8(sql);

@@ -5,7 +5,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -257,13 +259,6 @@ class TLocalStamps
     int m_offset = NoFixedOffset;
 };
 
-template <typename T> QByteArray NumberLiteral(T value)
-{
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QByteArray(buffer, r.ptr - buffer);
-}
-
 void PutDigits(char *p, int value, int width)
 {
     for (int k = width - 1; k >= 0; --k) {
@@ -272,19 +267,18 @@ void PutDigits(char *p, int value, int width)
     }
 }
 
-// 'yyyy-MM-dd', 'HH:mm:ss.zzz' or 'yyyy-MM-dd HH:mm:ss.zzz' (time when given, date when valid),
-// written by hand: QDate::toString goes through the locale's formatter, which costs more than the
-// rest of an insert's text. Empty for a year of other than four digits, which keeps Qt's text.
-QByteArray DateTimeLiteral(QDate date, const QTime *time)
+// 'yyyy-MM-dd', 'HH:mm:ss.zzz' or 'yyyy-MM-dd HH:mm:ss.zzz' (time when given, date when valid) at p
+// (32 bytes), written by hand: QDate::toString goes through the locale's formatter, which costs more
+// than the rest of an insert's text. Returns the end, or null for a year of other than four digits,
+// which keeps Qt's text.
+char *PutDateTimeLiteral(char *p, QDate date, const QTime *time)
 {
-    char buffer[32];
-    char *p = buffer;
     *p++ = '\'';
     if (date.isValid()) {
         int y = 0, m = 0, d = 0;
         date.getDate(&y, &m, &d);
         if (y < 1 || y > 9999)
-            return QByteArray();
+            return nullptr;
         PutDigits(p, y, 4);
         p[4] = '-';
         PutDigits(p + 5, m, 2);
@@ -305,7 +299,7 @@ QByteArray DateTimeLiteral(QDate date, const QTime *time)
         p += 12;
     }
     *p++ = '\'';
-    return QByteArray(buffer, p - buffer);
+    return p;
 }
 
 enum class TConv { Text, Bytes, Bool, Int, LongLong, ULongLong, Double, Decimal, Date, Time, DateTime, Bits };
@@ -315,6 +309,14 @@ struct TColumnReader
     TConv Conv = TConv::Text;
     QVariant Null;
 };
+
+// Appends a value that owns shared data without the two reference-count updates of a copy into the
+// variant and the destruction of the original (a cell costs little else).
+template <typename T> void AppendMoved(QVector<QVariant> &values, T &&value)
+{
+    QVariant &v = values.emplaceBack(QMetaType::fromType<std::decay_t<T>>());
+    *static_cast<std::decay_t<T> *>(v.data()) = std::forward<T>(value);
+}
 
 // Converts the rows of a result as the readers say, appending to rows.
 void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamps &stamps,
@@ -335,13 +337,13 @@ void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamp
             const unsigned long len = lengths[c];
             switch (rd[c].Conv) {
             case TConv::Text:
-                values.emplaceBack(QString::fromUtf8(p, qsizetype(len)));
+                AppendMoved(values, QString::fromUtf8(p, qsizetype(len)));
                 break;
             case TConv::Decimal:
-                values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+                AppendMoved(values, QString::fromLatin1(p, qsizetype(len)));
                 break;
             case TConv::Bytes:
-                values.emplaceBack(QByteArray(p, qsizetype(len)));
+                AppendMoved(values, QByteArray(p, qsizetype(len)));
                 break;
             case TConv::Bool:
                 values.emplaceBack(!(len == 1 && p[0] == '0'));
@@ -398,7 +400,7 @@ void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamp
                 if (ParseTime(p, len, t))
                     values.emplaceBack(t);
                 else
-                    values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+                    AppendMoved(values, QString::fromLatin1(p, qsizetype(len)));
                 break;
             }
             case TConv::DateTime: {
@@ -1281,60 +1283,101 @@ QString TEngineConnection::QuoteLiteral(const QVariant &value) const
 
 QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull())
-        return QByteArrayLiteral("NULL");
-    auto quoted = [](const QString &text) { return '\'' + text.toUtf8() + '\''; };
+    QByteArray out;
+    AppendLiteralUtf8(out, value);
+    return out;
+}
+
+// The common literals are written straight into the statement being built, without a string of
+// their own each.
+void TEngineConnection::AppendLiteralUtf8(QByteArray &out, const QVariant &value) const
+{
+    const qsizetype at = out.size();
+    // Room for n bytes at the end; the caller cuts back to what it wrote.
+    auto room = [&out, at](qsizetype n) {
+        out.resize(at + n);
+        return out.data() + at;
+    };
+    auto finish = [&out, at](const char *end) { out.truncate(end - out.constData()); };
+    auto quoted = [&out](const QString &text) { out += '\'' + text.toUtf8() + '\''; };
+    if (!value.isValid() || value.isNull()) {
+        out += "NULL";
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        out += value.toBool() ? '1' : '0';
+        return;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::SChar:
-        return NumberLiteral(value.toLongLong());
+    case QMetaType::SChar: {
+        char *p = room(24);
+        finish(std::to_chars(p, p + 24, value.toLongLong()).ptr);
+        return;
+    }
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UChar:
-        return NumberLiteral(value.toULongLong());
+    case QMetaType::UChar: {
+        char *p = room(24);
+        finish(std::to_chars(p, p + 24, value.toULongLong()).ptr);
+        return;
+    }
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            return QByteArrayLiteral("NULL");
-        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            out += "NULL";
+        else
+            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
         if (!d.isValid())
-            return QByteArrayLiteral("NULL");
-        const QByteArray literal = DateTimeLiteral(d, nullptr);
-        return literal.isEmpty() ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : literal;
+            out += "NULL";
+        else if (char *end = PutDateTimeLiteral(room(32), d, nullptr))
+            finish(end);
+        else {
+            out.truncate(at);
+            quoted(d.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        return;
     }
     case QMetaType::QTime: {
         const QTime t = value.toTime();
-        return t.isValid() ? DateTimeLiteral(QDate(), &t) : QByteArrayLiteral("NULL");
+        if (!t.isValid())
+            out += "NULL";
+        else
+            finish(PutDateTimeLiteral(room(32), QDate(), &t));
+        return;
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            return QByteArrayLiteral("NULL");
+        if (!dt.isValid()) {
+            out += "NULL";
+            return;
+        }
         const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
         const QTime t = local.time();
-        const QByteArray literal = DateTimeLiteral(local.date(), &t);
-        return literal.isEmpty() ? quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
-                                 : literal;
+        if (char *end = PutDateTimeLiteral(room(32), local.date(), &t)) {
+            finish(end);
+        } else {
+            out.truncate(at);
+            quoted(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        }
+        return;
     }
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
-        QByteArray out;
-        out.reserve(b.size() * 2 + 3);
+        out.reserve(out.size() + b.size() * 2 + 3);
         out += "X'";
         out += b.toHex();
         out += '\'';
-        return out;
+        return;
     }
     default:
         break;
@@ -1344,18 +1387,23 @@ QByteArray TEngineConnection::QuoteLiteralUtf8(const QVariant &value) const
                            QStringLiteral("A value of type %1 cannot be passed to the database")
                                .arg(QString::fromLatin1(value.typeName())));
     const QString s = value.toString();
-    if (!m_mysql)
-        return quoted(EscapeManually(s));
+    if (!m_mysql) {
+        quoted(EscapeManually(s));
+        return;
+    }
     const QByteArray utf8 = s.toUtf8();
-    QByteArray buffer(utf8.size() * 2 + 3, Qt::Uninitialized);
-    buffer[0] = '\'';
+    const qsizetype length = utf8.size();
+    char *p = room(length * 2 + 2);
     const unsigned long n =
-        mysql_real_escape_string(m_mysql, buffer.data() + 1, utf8.constData(), utf8.size());
-    if (n == static_cast<unsigned long>(-1))
-        return quoted(EscapeManually(s));
-    buffer[qsizetype(n) + 1] = '\'';
-    buffer.truncate(qsizetype(n) + 2);
-    return buffer;
+        mysql_real_escape_string(m_mysql, p + 1, utf8.constData(), static_cast<unsigned long>(length));
+    if (n == static_cast<unsigned long>(-1)) {
+        out.truncate(at);
+        quoted(EscapeManually(s));
+        return;
+    }
+    p[0] = '\'';
+    p[n + 1] = '\'';
+    out.truncate(at + qsizetype(n) + 2);
 }
 
 QString TEngineConnection::BindParams(const QString &sql, const TEngineParams &params) const

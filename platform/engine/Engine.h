@@ -160,7 +160,7 @@ class TEngineConnection : public QObject
     // The first result that has rows (or the first result when none has).
     TEngineResult Query(const QString &sql, const TEngineParams &params = {});
     // The same for a text already in UTF-8 that has no parameters and changes no schema, such as a
-    // statement built from QuoteLiteralUtf8 literals (a dataset's write-back).
+    // statement built from AppendLiteralUtf8 literals (a dataset's write-back).
     TEngineResult QueryUtf8(const QByteArray &sql);
     // Rows affected: the count of the last statement that reported one (a CALL's closing status with no
     // count does not hide the count before it); 0 when none did.
@@ -204,7 +204,8 @@ class TEngineConnection : public QObject
     // A literal of the value for SQL text: NULL, numbers bare, booleans 1/0, dates ISO in quotes,
     // byte arrays X'..', anything else a quoted string with its quotes and backslashes escaped.
     QString QuoteLiteral(const QVariant &value) const;
-    QByteArray QuoteLiteralUtf8(const QVariant &value) const; // the same literal in UTF-8
+    // The same literal in UTF-8, appended to a statement being built.
+    void AppendLiteralUtf8(QByteArray &sql, const QVariant &value) const;
     // "name" with inner double quotes doubled (ANSI_QUOTES is always on).
     static QString QuoteIdentifier(const QString &name);
 
@@ -225,6 +226,7 @@ class TEngineConnection : public QObject
               const QString &password, const QString &database);
     [[noreturn]] void Fail(const QString &sql);
     [[noreturn]] void Fail(const QByteArray &sql);
+    QByteArray QuoteLiteralUtf8(const QVariant &value) const;
     std::shared_ptr<const TResultLayout> LayoutOf(st_mysql_res *res);
     QByteArray BindUtf8(const QString &sql, const TEngineParams &params) const;
     void FillGenerated(QList<TEngineResult> &results,
