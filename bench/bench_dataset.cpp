@@ -1,6 +1,8 @@
 // What the dataset layer costs over the client library: opening 100,000 rows of 10 columns, and
 // posting 10,000 inserts one by one, each timed against raw Connector/C calls in the same run on
 // the private test server. Goals: open <= 1.5x the raw fetch, inserts <= 1.2x the raw inserts.
+// The raw inserts with read-back (RETURNING, as the dataset posts) show what reading the stored row
+// back costs by itself.
 // The inserts of one run share a transaction on both sides, so a disk flush per commit does not
 // hide what the client side costs.
 #include "platform/dataset/EngineQuery.h"
@@ -111,14 +113,15 @@ void BM_DataSetOpen(benchmark::State &state)
     }
 }
 
-void BM_RawInserts(benchmark::State &state)
+// readBack: each insert also returns the stored row (RETURNING), as the dataset's do.
+void RawInserts(benchmark::State &state, bool readBack)
 {
     MYSQL *m = Bench().Raw;
     for (auto _ : state) {
         state.PauseTiming();
         ResetInserted();
         state.ResumeTiming();
-        char sql[512], name[64], escaped[132];
+        char sql[640], name[64], escaped[132];
         RawQuery("BEGIN", 5);
         for (int i = 1; i <= InsertRows; ++i) {
             const int n = std::snprintf(name, sizeof name, "Inserted name %d", i);
@@ -126,13 +129,30 @@ void BM_RawInserts(benchmark::State &state)
             const int len = std::snprintf(
                 sql, sizeof sql,
                 "INSERT INTO Inserted (Name, Code, Qty, Big, Price, Ratio, Day, Stamp, Flag) VALUES "
-                "('%s', '%08d', %d, %lld, '%d.%02d', %.17g, '2024-03-%02d', '2024-03-%02d 10:%02d:00', %d)",
+                "('%s', '%08d', %d, %lld, '%d.%02d', %.17g, '2024-03-%02d', '2024-03-%02d 10:%02d:00', %d)%s",
                 escaped, i % 1000, i % 500, i * 1000003LL, i % 100, i % 100, i / 7.0, 1 + i % 28, 1 + i % 28,
-                i % 60, i % 2);
+                i % 60, i % 2,
+                readBack ? " RETURNING ID, Name, Code, Qty, Big, Price, Ratio, Day, Stamp, Flag" : "");
             RawQuery(sql, size_t(len));
+            if (readBack) {
+                MYSQL_RES *res = mysql_use_result(m);
+                while (mysql_fetch_row(res))
+                    benchmark::DoNotOptimize(mysql_fetch_lengths(res));
+                mysql_free_result(res);
+            }
         }
         RawQuery("COMMIT", 6);
     }
+}
+
+void BM_RawInserts(benchmark::State &state)
+{
+    RawInserts(state, false);
+}
+
+void BM_RawInsertsReadBack(benchmark::State &state)
+{
+    RawInserts(state, true);
 }
 
 void BM_DataSetInserts(benchmark::State &state)
@@ -174,18 +194,19 @@ void BM_DataSetInserts(benchmark::State &state)
 BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawInsertsReadBack)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DataSetInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps the time per iteration of each benchmark for the ratios.
+// Keeps the wall and CPU time per iteration of each benchmark for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
   public:
-    std::map<std::string, double> Times;
+    std::map<std::string, std::pair<double, double>> Times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                Times[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+                Times[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -210,16 +231,23 @@ int main(int argc, char **argv)
     }
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // goal <= 0: a reference without a goal.
     auto ratio = [&](const char *dataset, const char *raw, double goal) {
         const auto d = reporter.Times.find(dataset), r = reporter.Times.find(raw);
-        if (d == reporter.Times.end() || r == reporter.Times.end() || r->second <= 0)
+        if (d == reporter.Times.end() || r == reporter.Times.end() || r->second.first <= 0 ||
+            r->second.second <= 0)
             return;
-        const double x = d->second / r->second;
-        std::printf("%-18s / %-14s = %.2fx (goal <= %.1fx) %s\n", dataset, raw, x, goal,
-                    x <= goal ? "met" : "MISSED");
+        const double x = d->second.first / r->second.first, cpu = d->second.second / r->second.second;
+        if (goal > 0)
+            std::printf("%-22s / %-14s = %.2fx wall, %.2fx CPU (goal <= %.1fx wall) %s\n", dataset, raw, x,
+                        cpu, goal, x <= goal ? "met" : "MISSED");
+        else
+            std::printf("%-22s / %-14s = %.2fx wall, %.2fx CPU (reference)\n", dataset, raw, x, cpu);
     };
     ratio("BM_DataSetOpen", "BM_RawFetch", 1.5);
     ratio("BM_DataSetInserts", "BM_RawInserts", 1.2);
+    ratio("BM_RawInsertsReadBack", "BM_RawInserts", 0);
+    ratio("BM_DataSetInserts", "BM_RawInsertsReadBack", 0);
     mysql_close(Bench().Raw);
     Bench().Conn.reset();
     return 0;

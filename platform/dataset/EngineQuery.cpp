@@ -279,11 +279,11 @@ QString TEngineQuery::KeyCondition(const QVector<QVariant> &row) const
     return parts.join(QStringLiteral(" AND "));
 }
 
-void TEngineQuery::StoreReadBack(const QVector<QVariant> &values)
+void TEngineQuery::StoreReadBack(QVector<QVariant> &&values)
 {
     QVector<QVariant> &edit = EditValues();
     for (int j = 0; j < m_tableColumns.size() && j < values.size(); ++j)
-        edit[m_tableColumns[j]] = values[j];
+        edit[m_tableColumns[j]] = std::move(values[j]);
 }
 
 QString TEngineQuery::RowLockName(const QVector<QVariant> &row) const
@@ -382,11 +382,11 @@ void TEngineQuery::PostInsert()
         c.AppendLiteralUtf8(sql, values[columns[k]]);
     }
     sql += m_insertTail;
-    const TEngineResult r = c.QueryUtf8(sql);
+    TEngineResult r = c.QueryUtf8(sql);
     m_rowsAffected = r.Rows.size();
     if (r.Rows.isEmpty())
         return;
-    StoreReadBack(r.Rows.first());
+    StoreReadBack(std::move(r.Rows.first()));
     // A statement that returns rows reports no insert ID of its own, and keys set by a trigger
     // never had one: the new ID is the one read back.
     int idColumn = -1;
@@ -439,13 +439,12 @@ void TEngineQuery::PostUpdate()
                         .arg(Fields()[m_tableColumns[j]]->DisplayLabel()));
         m_rowsAffected = c.Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments +
                                 QStringLiteral(" WHERE ") + KeyCondition(old));
-        const TEngineResult reread =
-            c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") + table +
-                    QStringLiteral(" WHERE ") + KeyCondition(values));
+        TEngineResult reread = c.Query(QStringLiteral("SELECT ") + ReadBackList() + QStringLiteral(" FROM ") +
+                                       table + QStringLiteral(" WHERE ") + KeyCondition(values));
         if (ownTransaction)
             c.Commit();
         if (!reread.Rows.isEmpty())
-            StoreReadBack(reread.Rows.first());
+            StoreReadBack(std::move(reread.Rows.first()));
     } catch (...) {
         if (ownTransaction && c.InTransaction()) {
             try {

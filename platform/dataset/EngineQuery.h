@@ -67,7 +67,7 @@ class TEngineQuery : public TDataSet
     QString QualifiedTable() const;
     QString KeyCondition(const QVector<QVariant> &row) const;
     const QString &ReadBackList() const { return m_readBackList; }
-    void StoreReadBack(const QVector<QVariant> &values);
+    void StoreReadBack(QVector<QVariant> &&values);
     QString RowLockName(const QVector<QVariant> &row) const;
     bool TakeRowLock(const QVector<QVariant> &row);
     void ReleaseRowLock();
