@@ -310,14 +310,6 @@ struct TColumnReader
     QVariant Null;
 };
 
-// Appends a value that owns shared data without the two reference-count updates of a copy into the
-// variant and the destruction of the original (a cell costs little else).
-template <typename T> void AppendMoved(QVector<QVariant> &values, T &&value)
-{
-    QVariant &v = values.emplaceBack(QMetaType::fromType<std::decay_t<T>>());
-    *static_cast<std::decay_t<T> *>(v.data()) = std::forward<T>(value);
-}
-
 // Converts the rows of a result as the readers say, appending to rows.
 void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamps &stamps,
               QVector<QVector<QVariant>> &rows)
@@ -337,13 +329,13 @@ void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamp
             const unsigned long len = lengths[c];
             switch (rd[c].Conv) {
             case TConv::Text:
-                AppendMoved(values, QString::fromUtf8(p, qsizetype(len)));
+                values.emplaceBack(QString::fromUtf8(p, qsizetype(len)));
                 break;
             case TConv::Decimal:
-                AppendMoved(values, QString::fromLatin1(p, qsizetype(len)));
+                values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
                 break;
             case TConv::Bytes:
-                AppendMoved(values, QByteArray(p, qsizetype(len)));
+                values.emplaceBack(QByteArray(p, qsizetype(len)));
                 break;
             case TConv::Bool:
                 values.emplaceBack(!(len == 1 && p[0] == '0'));
@@ -400,7 +392,7 @@ void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamp
                 if (ParseTime(p, len, t))
                     values.emplaceBack(t);
                 else
-                    AppendMoved(values, QString::fromLatin1(p, qsizetype(len)));
+                    values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
                 break;
             }
             case TConv::DateTime: {
