@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+using namespace EntitiesDetail;
+
 namespace {
 
 bool IsDuplicateID(const EEngineError &E, int aID)
@@ -119,8 +121,6 @@ int InsertCopy(const QString &aTable, const TDataSet &aSource, const QVariantMap
 }
 
 } // namespace
-
-using namespace EntitiesDetail;
 
 // ---- record operations ---------------------------------------------------------------------
 

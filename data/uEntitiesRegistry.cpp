@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+using namespace EntitiesDetail;
+
 namespace {
 
 QString NowText()
@@ -40,8 +42,6 @@ void UnitFinalization()
 }
 
 } // namespace
-
-using namespace EntitiesDetail;
 
 // ---- the registry --------------------------------------------------------------------------
 

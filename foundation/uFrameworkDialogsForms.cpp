@@ -63,6 +63,8 @@
 #include <cstdio>
 
 
+using namespace FrameworkDialogsDetail;
+
 namespace
 {
 
@@ -332,8 +334,6 @@ TvqListPickResult BuiltInPicker(const TvqListPickRequest &request)
 }
 
 } // namespace FrameworkDialogsDetail
-
-using namespace FrameworkDialogsDetail;
 
 // ---------------------------------------------------------------------------------------------
 // TvqAnchors
