@@ -1,12 +1,14 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
-#include "controls/uDBLogOnForm.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "platform/dataset/Guard.h"
+#include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QMainWindow>
 
@@ -19,7 +21,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
-    InstallLogOnForms();
+    // Each layer fills the seams of the layers below it, lowest first.
+    StartFoundation();
+    StartData();
+    StartControls();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

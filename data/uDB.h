@@ -3,6 +3,7 @@
 // keeps the column lists of every table, and triages database errors for the application.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
 #include "platform/engine/Engine.h"
 
 #include <QObject>
@@ -179,9 +180,9 @@ class TvqStoredProc : public QObject
 };
 
 // ---------------------------------------------------------------------------------------------
-// Seams filled by later layers
+// The message log and what the database object offers the lower layers' seams
 
-// The message log of the main window (filled by the application window); unset: the trace.
+// The message log of the main window (the data layer's seam, DataSeam().MessageLog).
 struct TvqMessageLogHooks
 {
     std::function<void(const QString &aClass, const QString &aText, const QString &aLink,
@@ -190,7 +191,6 @@ struct TvqMessageLogHooks
     std::function<void(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)>
         LogSQLError;
 };
-TvqMessageLogHooks &MessageLogHooks();
 void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink = QString(),
                      const QString &aHidden = QString(), bool aAppend = true, bool aAutoClose = true);
 void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend = true,
@@ -199,11 +199,17 @@ void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend
 // Shared objects that a full disconnection frees; each is created again on its next use. Units
 // that own such an object register its release once (a name registered again replaces it).
 void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease);
-// The settings teardown of the system database, run after the shared objects.
-std::function<void()> &SettingsTeardownHook();
 
-// Ends the program after the user chose to (lost connection); by default the event loop quits.
-std::function<void()> &ApplicationTerminateHook();
+// Runs a SELECT through the database object and answers every row; raises when not connected.
+QList<QVariantList> RowsThroughDBObject(const QString &aSQL);
+// The database object's facts for the version line (not connected when there is none).
+TvqDatabaseFacts DatabaseFactsOfDBObject();
+// Ends the program after the user chose to (lost connection): the application window's
+// terminate, else the event loop quits.
+void TerminateApplication();
+// The database object's triage of an engine error that reached a guard (lost connection, ...):
+// true when it has dealt with it.
+bool TriageEngineError(const EEngineError &aError);
 
 // ---------------------------------------------------------------------------------------------
 // The database object

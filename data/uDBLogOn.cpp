@@ -1,6 +1,7 @@
 #include "data/uDBLogOn.h"
 
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uPasswordHash.h"
 #include "data/uQuery.h"
 #include "data/uSecrets.h"
@@ -159,33 +160,6 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Hooks
-
-TvqLogOnFormHook &LogOnFormHook()
-{
-    static TvqLogOnFormHook hook;
-    return hook;
-}
-
-TvqFirstAdministratorFormHook &FirstAdministratorFormHook()
-{
-    static TvqFirstAdministratorFormHook hook;
-    return hook;
-}
-
-TvqDBSettingsFormHook &DBSettingsFormHook()
-{
-    static TvqDBSettingsFormHook hook;
-    return hook;
-}
-
-std::function<void()> &CheckPostEverythingHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Passwords and the first administrator
 
 QString DefaultLogOnPassword()
@@ -272,9 +246,9 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
     for (;;) {
         admin.Password.clear();
         admin.PasswordAgain.clear();
-        const bool windowed =
-            FirstAdministratorFormHook() && !(GlobalDialogs() && GlobalDialogs()->Responder());
-        if (!(windowed ? FirstAdministratorFormHook()(admin) : AskFirstAdministratorByDialogs(admin)))
+        const TvqFirstAdministratorFormHook &form = DataSeam().FirstAdministratorForm;
+        const bool windowed = form && !(GlobalDialogs() && GlobalDialogs()->Responder());
+        if (!(windowed ? form(admin) : AskFirstAdministratorByDialogs(admin)))
             return 0;
         const QString problem = FirstAdministratorProblem(admin);
         if (problem.isEmpty())
@@ -297,8 +271,8 @@ bool LogOn(TvqDBObject *aDB)
     if (aDB->Connected() && !SomeoneCanLogOn(aDB)) {
         if (const int id = CreateFirstAdministrator(aDB); id > 0)
             outcome = {true, id, HighestSecurityLevel};
-    } else if (LogOnFormHook()) {
-        outcome = LogOnFormHook()(*aDB);
+    } else if (const TvqLogOnFormHook &form = DataSeam().LogOnForm) {
+        outcome = form(*aDB);
     } else {
         DebugLog(QStringLiteral("No log-on dialog has been installed."));
     }
@@ -325,8 +299,8 @@ void LogOffButKeepDB(TvqDBObject *aDB)
 {
     ShowTimedMessage(
         QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
-    if (CheckPostEverythingHook())
-        CheckPostEverythingHook()();
+    if (const auto &post = BusinessObjectSeam().CheckPostEverything)
+        post();
     aDB->FAuthorID = 0;
     aDB->FSecurityLevel = 0;
     aDB->FSecurityValid = false;
@@ -490,11 +464,12 @@ void PickDatabase(TvqDBObject *aDB)
     }
     TvqDBSettingsValues &values = *state.DBSettings;
     values.Apply = false;
-    if (!DBSettingsFormHook()) {
+    const TvqDBSettingsFormHook &form = DataSeam().DBSettingsForm;
+    if (!form) {
         DebugLog(QStringLiteral("No database-settings dialog has been installed."));
         return;
     }
-    DBSettingsFormHook()(values);
+    form(values);
     if (!values.Apply)
         return;
 

@@ -1,5 +1,6 @@
 #include "data/uLiveQuery.h"
 
+#include "data/uDataHooks.h"
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -43,12 +44,6 @@ bool IsBusinessObjectForm(QObject *aForm)
 }
 
 } // namespace
-
-TvqLiveQueryHooks &LiveQueryHooks()
-{
-    static TvqLiveQueryHooks hooks;
-    return hooks;
-}
 
 // ---- construction -------------------------------------------------------------------------
 
@@ -501,7 +496,7 @@ void TvqLiveQuery::AddComment(const QString &aTitle, const QString &aMemo)
 void TvqLiveQuery::AddCIClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    const TvqLiveQueryHooks &hooks = LiveQueryHooks();
+    const TvqLiveQueryHooks &hooks = DataSeam().LiveQuery;
     if (!hooks.AddCI)
         return;
     const int id = GetID();
@@ -524,8 +519,8 @@ void TvqLiveQuery::AddTextFromTypesTable(const QString &aFieldName)
     }
     StartEditing();
     std::optional<QString> picked;
-    if (LiveQueryHooks().AddTextFromTypes) {
-        picked = LiveQueryHooks().AddTextFromTypes(FTableName, aFieldName);
+    if (DataSeam().LiveQuery.AddTextFromTypes) {
+        picked = DataSeam().LiveQuery.AddTextFromTypes(FTableName, aFieldName);
     } else {
         // Without the Types picker: the Types names of this table and field as a pick list.
         TStringList names;
@@ -583,8 +578,8 @@ void TvqLiveQuery::SyncComplete(const QString &aTableName, const QString &aField
 
 void TvqLiveQuery::Print(const QString &aReportName, int aID)
 {
-    if (LiveQueryHooks().PrintRecordReport)
-        LiveQueryHooks().PrintRecordReport(aReportName, FTableName, aID);
+    if (DataSeam().LiveQuery.PrintRecordReport)
+        DataSeam().LiveQuery.PrintRecordReport(aReportName, FTableName, aID);
 }
 
 QString TvqLiveQuery::ToCommaString()

@@ -1,7 +1,7 @@
 #include "data/uSysRegSettings.h"
 
 #include "data/uSecrets.h"
-#include "data/uSysRegSettingsDialog.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 
@@ -181,12 +181,6 @@ void TvqRegistry::Flush()
 
 // ---------------------------------------------------------------------------------------------
 
-TvqSysRegSettingsFormHook &SysRegSettingsForm()
-{
-    static TvqSysRegSettingsFormHook hook = ShowSysRegSettingsDialog;
-    return hook;
-}
-
 TvqSysRegSettings::TvqSysRegSettings(QObject *aOwner, const QString &aAppName) : QObject(aOwner)
 {
     DebugLog(QStringLiteral("TvqSysRegSettings object created for Application: ") + aAppName);
@@ -338,8 +332,8 @@ void TvqSysRegSettings::EditSettings()
     values.DatabaseName = DatabaseName;
     values.RemoteIP = RemoteIP;
     values.Port = Port;
-    if (SysRegSettingsForm())
-        SysRegSettingsForm()(values);
+    if (const TvqSysRegSettingsFormHook &form = DataSeam().SysRegSettingsForm)
+        form(values);
     if (!values.ChangesMade) {
         ShowTimedMessage(QStringLiteral("No changes made"));
         return;

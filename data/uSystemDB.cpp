@@ -1,6 +1,8 @@
 #include "data/uSystemDB.h"
 
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uHelpContext.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -52,11 +54,6 @@ struct TStoreCall
     TStoreCall &operator=(const TStoreCall &) = delete;
 };
 
-void InstallTeardown()
-{
-    SettingsTeardownHook() = [] { SettingsTeardown(); };
-}
-
 bool StoreActive()
 {
     return DBConnected;
@@ -64,8 +61,7 @@ bool StoreActive()
 
 void LogRead(const char *aFormat, const QString &aSection, const QString &aKey)
 {
-    if (StatementLogHook())
-        StatementLogHook()(Format(QString::fromLatin1(aFormat), {aSection, aKey}));
+    TvqDBLog::SaveToStatementLog(Format(QString::fromLatin1(aFormat), {aSection, aKey}));
 }
 
 int ToInteger(const QString &aValue)
@@ -120,59 +116,6 @@ struct TExecQUse
     ~TExecQUse() { Q->CloseUnprepare(); }
     TExecQUse(const TExecQUse &) = delete;
     TExecQUse &operator=(const TExecQUse &) = delete;
-};
-
-// The procedure's rows, in a window of its own; closing it lets the procedure go.
-class TvqProcGridWindow : public QWidget
-{
-  public:
-    explicit TvqProcGridWindow(std::function<void()> aOnClose)
-        : QWidget(nullptr, Qt::Window), FOnClose(std::move(aOnClose)), Grid(new QTableWidget(this))
-    {
-        setObjectName(QStringLiteral("DBProcGrid"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(Grid);
-        Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        Grid->horizontalHeader()->setStretchLastSection(true);
-        // Half the screen wide and two thirds high, so the whole window stays on the screen.
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            resize(area.width() / 2, area.height() * 2 / 3);
-            move(area.center() - rect().center());
-        }
-    }
-
-    void Fill(const TEngineResult &aResult)
-    {
-        Grid->clear();
-        Grid->setColumnCount(int(aResult.Columns.size()));
-        QStringList headers;
-        for (const TEngineColumn &column : aResult.Columns)
-            headers << column.Name;
-        Grid->setHorizontalHeaderLabels(headers);
-        Grid->setRowCount(int(aResult.Rows.size()));
-        for (int r = 0; r < aResult.Rows.size(); ++r)
-            for (int c = 0; c < aResult.Rows[r].size(); ++c) {
-                const QVariant &value = aResult.Rows[r][c];
-                const QString text =
-                    value.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : value.toString();
-                Grid->setItem(r, c, new QTableWidgetItem(text));
-            }
-        Grid->resizeColumnsToContents();
-    }
-
-  protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (FOnClose)
-            FOnClose();
-        QWidget::closeEvent(event);
-    }
-
-  private:
-    std::function<void()> FOnClose;
-    QTableWidget *Grid;
 };
 
 } // namespace
@@ -507,8 +450,8 @@ QString TvqSystemDB::ExecuteProcByName(const QString &aProcName, const QString &
     }
     if (!proc.ParamDefs().isEmpty()) {
         bool filled = false;
-        if (ProcedureParamsForm())
-            filled = ProcedureParamsForm()(proc, title, aUserMessage);
+        if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
+            filled = form(proc, title, aUserMessage);
         else if (dialogs) {
             filled = true;
             for (const TEngineProcParam &p : proc.ParamDefs()) {
@@ -564,17 +507,19 @@ void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
         }
         return;
     }
-    if (!ProcGrid)
-        ProcGrid = std::make_unique<TvqProcGridWindow>([this] {
-            if (FStoredProc) {
-                FStoredProc->Close();
-                FStoredProc->UnPrepare();
-            }
-        });
-    auto *window = static_cast<TvqProcGridWindow *>(ProcGrid.get());
-    window->setWindowTitle(aTitle);
-    window->Fill(proc->Results.first());
-    window->show();
+    const TvqProcedureResultWindow &show = DataSeam().ProcedureResultWindow;
+    if (!show) {
+        DebugLog(QStringLiteral("No window for the rows of the procedure: ") + aTitle);
+        return;
+    }
+    QWidget *window = show(ProcGrid.get(), aTitle, proc->Results.first(), [this] {
+        if (FStoredProc) {
+            FStoredProc->Close();
+            FStoredProc->UnPrepare();
+        }
+    });
+    if (window != ProcGrid.get())
+        ProcGrid.reset(window);
 }
 
 QWidget *TvqSystemDB::ProcGridWindow() const
@@ -872,7 +817,6 @@ TvqSystemDB *SystemDatabase()
 {
     QPointer<TvqSystemDB> &instance = SystemDBInstance();
     if (!instance) {
-        InstallTeardown();
         instance = new TvqSystemDB(QCoreApplication::instance());
     }
     return instance.data();
@@ -886,7 +830,6 @@ TvqSysIni *SysIni()
             throw Exception(Format(QStringLiteral("Ini-file storage system created, but the database is not "
                                                   "connected. Called by: %s "),
                                    {QStringLiteral("QApplication")}));
-        InstallTeardown();
         instance = new TvqSysIni(QCoreApplication::instance());
     }
     return instance.data();
@@ -912,10 +855,4 @@ void SettingsTeardown()
             delete ini;
     }
     FreeHelpItemsIDStore();
-}
-
-TvqProcedureParamsForm &ProcedureParamsForm()
-{
-    static TvqProcedureParamsForm form;
-    return form;
 }

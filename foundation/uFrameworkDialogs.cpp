@@ -143,8 +143,8 @@ QWidget *MainWindowWidget()
 
 void SetApplicationHint(const QString &hint)
 {
-    if (UserPrompts().ApplicationHint)
-        UserPrompts().ApplicationHint(hint);
+    if (FoundationSeam().ApplicationHint)
+        FoundationSeam().ApplicationHint(hint);
 }
 
 } // namespace FrameworkDialogsDetail
@@ -154,43 +154,21 @@ using namespace FrameworkDialogsDetail;
 // ---------------------------------------------------------------------------------------------
 // Seams
 
-TvqInterfaceSettingsSource &InterfaceSettingsSource()
-{
-    static TvqInterfaceSettingsSource source;
-    return source;
-}
-
 TvqInterfaceSettings InterfaceSettings()
 {
-    return InterfaceSettingsSource() ? InterfaceSettingsSource()() : TvqInterfaceSettings();
-}
-
-TvqDatabaseFactsSource &DatabaseFactsSource()
-{
-    static TvqDatabaseFactsSource source;
-    return source;
-}
-
-TvqResourceSQLSource &ResourceSQLSource()
-{
-    static TvqResourceSQLSource source;
-    return source;
-}
-
-TvqListPicker &ListPicker()
-{
-    static TvqListPicker picker;
-    return picker;
+    const TvqInterfaceSettingsSource &source = FoundationSeam().InterfaceSettings;
+    return source ? source() : TvqInterfaceSettings();
 }
 
 QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr)
 {
     QList<TvqPickRow> rows;
     rows.append({QStringLiteral("     "), -1});
-    if (!RowSource() || aSQLStr.trimmed().isEmpty())
+    const TvqRowSource &source = FoundationSeam().RowSource;
+    if (!source || aSQLStr.trimmed().isEmpty())
         return rows;
     try {
-        for (const QVariantList &row : RowSource()(aSQLStr)) {
+        for (const QVariantList &row : source(aSQLStr)) {
             if (row.isEmpty())
                 continue;
             rows.append({row[0].toString(), row.size() > 1 ? row[1].toInt() : -1});
@@ -204,54 +182,6 @@ QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr)
 
 // ---------------------------------------------------------------------------------------------
 // Responder
-
-TvqScriptedResponder &TvqScriptedResponder::Answer(const QVariant &value)
-{
-    m_answers.append({std::nullopt, value});
-    return *this;
-}
-
-TvqScriptedResponder &TvqScriptedResponder::AnswerFor(TvqDialogKind kind, const QVariant &value)
-{
-    m_answers.append({kind, value});
-    return *this;
-}
-
-TvqScriptedResponder &TvqScriptedResponder::Cancel()
-{
-    return Answer(QVariant());
-}
-
-QVariant TvqScriptedResponder::Respond(const TvqDialogRequest &request)
-{
-    Asked.append(request);
-    switch (request.Kind) {
-    case TvqDialogKind::TimedMessage:
-    case TvqDialogKind::Message:
-    case TvqDialogKind::Beep:
-    case TvqDialogKind::Splash:
-    case TvqDialogKind::Progress:
-        if (!m_answers.isEmpty() && m_answers.front().Kind == request.Kind)
-            return m_answers.takeFirst().Value;
-        return QVariant();
-    default:
-        break;
-    }
-    if (m_answers.isEmpty() || (m_answers.front().Kind && *m_answers.front().Kind != request.Kind)) {
-        Unanswered.append(request);
-        return QVariant();
-    }
-    return m_answers.takeFirst().Value;
-}
-
-QList<TvqDialogRequest> TvqScriptedResponder::AskedOf(TvqDialogKind kind) const
-{
-    QList<TvqDialogRequest> out;
-    for (const TvqDialogRequest &r : Asked)
-        if (r.Kind == kind)
-            out.append(r);
-    return out;
-}
 
 TvqScopedResponder::TvqScopedResponder(TvqDialogResponder &responder, bool zeroWait)
     : m_previous(GlobalDialogs()->Responder()), m_previousZeroWait(GlobalDialogs()->ZeroWait())
@@ -335,7 +265,6 @@ TvqGlobalDialogs *GlobalDialogs()
     QPointer<TvqGlobalDialogs> &instance = GlobalDialogsInstance();
     if (!instance && !AppExiting && qApp) {
         instance = new TvqGlobalDialogs(qApp);
-        instance->InstallPrompts();
     }
     return instance.data();
 }
@@ -362,35 +291,12 @@ TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
 TvqGlobalDialogs::~TvqGlobalDialogs()
 {
     DebugLog(QStringLiteral("Into TvqGlobalDialogs Destroy"));
-    if (GlobalDialogsInstance() == this || !GlobalDialogsInstance()) {
-        TvqUserPrompts &prompts = UserPrompts();
-        prompts.ShowTimedMessage = nullptr;
-        prompts.SimpleCheck = nullptr;
-        prompts.ShowMessage = nullptr;
-        prompts.SaveFileName = nullptr;
-    }
     // Widgets may only go while the application object is still there.
     if (qApp)
         for (const QPointer<QWidget> &w : std::as_const(m_owned))
             delete w.data();
     m_owned.clear();
     DebugLog(QStringLiteral("Through TvqGlobalDialogs Destroy"));
-}
-
-void TvqGlobalDialogs::InstallPrompts()
-{
-    TvqUserPrompts &prompts = UserPrompts();
-    prompts.ShowTimedMessage = [](const QString &message, int seconds) { ::ShowTimedMessage(message, seconds * 1000); };
-    prompts.SimpleCheck = [](const QString &question) {
-        return GlobalDialogs() ? GlobalDialogs()->SimpleCheck(question) : false;
-    };
-    prompts.ShowMessage = [](const QString &message) {
-        if (GlobalDialogs())
-            GlobalDialogs()->ShowMessage(message);
-    };
-    prompts.SaveFileName = [](const QString &title, const QString &filter, const QString &defaultName) {
-        return GlobalDialogs() ? GlobalDialogs()->SaveFileNameFor(title, filter, defaultName) : QString();
-    };
 }
 
 void TvqGlobalDialogs::Own(QWidget *window)
@@ -703,7 +609,7 @@ TvqListPickResult TvqGlobalDialogs::Pick(const TvqListPickRequest &request, TvqD
     QVariant answer;
     if (!Ask({kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
              answer))
-        return ListPicker() ? ListPicker()(request) : BuiltInPicker(request);
+        return FoundationSeam().ListPicker ? FoundationSeam().ListPicker(request) : BuiltInPicker(request);
     TvqListPickResult result;
     if (!answer.isValid())
         return result;
@@ -739,21 +645,8 @@ QString TvqGlobalDialogs::SelectStringFromList(const QString &aCommaList, const 
 
 QString TvqGlobalDialogs::GetIDFromList(const QString &aResourceName)
 {
-    QString sql;
-    if (ResourceSQLSource()) {
-        sql = ResourceSQLSource()(aResourceName);
-    } else if (RowSource()) {
-        QString quoted = aResourceName;
-        quoted.replace(u'\'', QStringLiteral("''"));
-        try {
-            const QList<QVariantList> rows =
-                RowSource()(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = '%1'").arg(quoted));
-            if (!rows.isEmpty() && !rows.first().isEmpty())
-                sql = rows.first().first().toString();
-        } catch (const Exception &e) {
-            ShowMessage(e.Message());
-        }
-    }
+    const TvqResourceSQLSource &source = FoundationSeam().ResourceSQL;
+    const QString sql = source ? source(aResourceName) : QString();
     const int id = GetIDFromList(QString(), sql);
     const QString text = QString::number(id);
     return text.trimmed().isEmpty() ? QStringLiteral("-1") : text;
@@ -913,7 +806,8 @@ QString TvqGlobalDialogs::ApplicationVersion() const
     const int minor = parts.value(1).toInt();
     const int build = parts.size() > 3 ? parts.value(3).toInt() : parts.value(2).toInt();
     const QString title = QGuiApplication::applicationDisplayName();
-    const TvqDatabaseFacts db = DatabaseFactsSource() ? DatabaseFactsSource()() : TvqDatabaseFacts();
+    const TvqDatabaseFactsSource &facts = FoundationSeam().DatabaseFacts;
+    const TvqDatabaseFacts db = facts ? facts() : TvqDatabaseFacts();
     const QString bits = QStringLiteral("%1bit").arg(QSysInfo::WordSize);
     if (major == 0)
         return QStringLiteral("Application: \"%1\" DB version: %2").arg(title, db.EngineVersion);

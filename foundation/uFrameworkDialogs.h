@@ -3,6 +3,8 @@
 // in place of the windows, so nothing ever waits on a person.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
@@ -41,54 +43,10 @@ class TvqHistoryList;
 class TvqExplainOnce;
 
 // ---------------------------------------------------------------------------------------------
-// Seams filled by higher layers
+// What the service reads through the foundation's seam
 
-// The global interface settings the dialogs read; the settings layer installs its source.
-struct TvqInterfaceSettings
-{
-    QString GUIFontName = QStringLiteral("Segoe UI");
-    int GUIFontSize = 10;
-};
-using TvqInterfaceSettingsSource = std::function<TvqInterfaceSettings()>;
-TvqInterfaceSettingsSource &InterfaceSettingsSource();
-TvqInterfaceSettings InterfaceSettings(); // the installed source's values, else the defaults
-
-// The database facts the version line shows; the data layer installs its source.
-struct TvqDatabaseFacts
-{
-    bool Connected = false;
-    QString EngineVersion;
-    QString DatabaseName;
-};
-using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
-TvqDatabaseFactsSource &DatabaseFactsSource();
-
-// The SQL text of the Resources row of a name. Unset: read through RowSource().
-using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
-TvqResourceSQLSource &ResourceSQLSource();
-
-// The searchable pick-list windows. The foundation has small windows of its own; the list
-// forms of a later layer replace them through ListPicker().
-struct TvqListPickRequest
-{
-    QString SettingsName; // "LUIDList" or "SearchableCheckListForm"
-    QString Caption;
-    QString SQLStr; // rows of (text, ID); when empty the items come from CommaText
-    QString CommaText;
-    bool MultiSelect = false;
-    int FontSize = 0; // 0: the window's own
-    int Width = 0;
-    int Height = 0;
-};
-struct TvqListPickResult
-{
-    bool Picked = false; // false: closed without a choice
-    int ID = -1; // the current item's ID
-    QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
-    QString SelectedIDs;
-};
-using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
-TvqListPicker &ListPicker();
+// The seam's interface settings, else the defaults.
+TvqInterfaceSettings InterfaceSettings();
 
 // A (text, ID) row of a pick list; the first row is the "no choice" entry of five blanks, ID -1.
 struct TvqPickRow
@@ -96,7 +54,7 @@ struct TvqPickRow
     QString Text;
     int ID = -1;
 };
-// Reads the two-column rows of an SQL text through RowSource(); empty without a database.
+// Reads the two-column rows of an SQL text through the seam's row source; empty without a database.
 QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr);
 
 // ---------------------------------------------------------------------------------------------
@@ -143,33 +101,6 @@ public:
     // Messages, beeps, splashes and progress are told to it as well; their answer is ignored
     // (progress reads a true answer as its cancel button).
     virtual QVariant Respond(const TvqDialogRequest &request) = 0;
-};
-
-// Answers in the order given and keeps a record of what was asked. Prompts that only inform
-// (messages, beeps, splash, progress) take an answer only when one tagged with their kind
-// is next in line.
-class TvqScriptedResponder : public TvqDialogResponder
-{
-public:
-    TvqScriptedResponder &Answer(const QVariant &value);
-    TvqScriptedResponder &AnswerFor(TvqDialogKind kind, const QVariant &value);
-    TvqScriptedResponder &Cancel();
-
-    QVariant Respond(const TvqDialogRequest &request) override;
-
-    QList<TvqDialogRequest> Asked;
-    QList<TvqDialogRequest> Unanswered; // prompts that wanted an answer and found none, or the wrong kind
-    int Pending() const { return int(m_answers.size()); }
-    // Only the prompts of one kind, in order.
-    QList<TvqDialogRequest> AskedOf(TvqDialogKind kind) const;
-
-private:
-    struct Queued
-    {
-        std::optional<TvqDialogKind> Kind;
-        QVariant Value;
-    };
-    QList<Queued> m_answers;
 };
 
 // Installs a responder (and zero-wait) for its lifetime.
@@ -512,8 +443,6 @@ public:
     TvqDialogResponder *Responder() const { return m_responder; }
     void SetZeroWait(bool on) { m_zeroWait = on; }
     bool ZeroWait() const { return m_zeroWait; }
-    // Fills the foundation's prompt seam with this service.
-    void InstallPrompts();
 
     bool SimpleCheck(const QString &aCheckMessage, bool aNoFirst = false);
     bool SimpleCheck(const QString &aCheckMessage, const QVariantList &Args, bool aNoFirst = false);
@@ -571,7 +500,7 @@ public:
 
     // Waits, unless zero-wait is on.
     void Wait(int milliseconds);
-    // The save dialog of the prompt seam: the default extension comes from the filter.
+    // The save dialog of the common routines: the default extension comes from the filter.
     QString SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName);
 
     bool FileNameChosen = false;
@@ -616,8 +545,8 @@ private:
     bool m_lastInputCancelled = false;
 };
 
-// The process-wide service, created (and its prompts installed) on first use; none once the
-// program is exiting and it has gone.
+// The process-wide service, created on first use; none once the program is exiting and it has
+// gone.
 TvqGlobalDialogs *GlobalDialogs();
 // A message for the user through the service; with no service (shut-down, a console run) the
 // trace keeps it.

@@ -1,5 +1,6 @@
 #include "foundation/uFrameworkFunctions.h"
 
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/DateFormats.h"
@@ -66,24 +67,21 @@ void UnitInitialization()
 // The user is told through the dialog service; without one, the trace keeps the message.
 void TellTimed(const QString &message)
 {
-    if (UserPrompts().ShowTimedMessage)
-        UserPrompts().ShowTimedMessage(message, 0);
+    if (GlobalDialogs())
+        ::ShowTimedMessage(message);
     else
         DebugLog(message);
 }
 
 void Tell(const QString &message)
 {
-    if (UserPrompts().ShowMessage)
-        UserPrompts().ShowMessage(message);
-    else
-        DebugLog(message);
+    ShowMessageOrTrace(message);
 }
 
 void SetHint(const QString &hint)
 {
-    if (UserPrompts().ApplicationHint)
-        UserPrompts().ApplicationHint(hint);
+    if (FoundationSeam().ApplicationHint)
+        FoundationSeam().ApplicationHint(hint);
     else
         DebugLog(hint);
 }
@@ -627,11 +625,12 @@ QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &
     const QString filter = fileExt.isEmpty() ? QStringLiteral("Text files|*.txt| All files (*.*)|*.*")
                                              : Format(QStringLiteral("%s files|*.%s| All files (*.*)|*.*"),
                                                       {fileExt.toUpper(), fileExt});
-    if (!UserPrompts().SaveFileName) {
-        DebugLog(QStringLiteral("No save dialog installed, file not saved: ") + name);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs) {
+        DebugLog(QStringLiteral("No save dialog, file not saved: ") + name);
         return QString();
     }
-    QString chosen = UserPrompts().SaveFileName(QString(), filter, name);
+    QString chosen = dialogs->SaveFileNameFor(QString(), filter, name);
     if (chosen.isEmpty()) {
         Tell(QStringLiteral("User cancelled, file not saved"));
         SetHint(QStringLiteral("Action cancelled, no file saved."));
@@ -839,10 +838,11 @@ void TvqIDStore::RefreshList()
         return;
     }
     Clear();
-    if (!RowSource())
+    const TvqRowSource &source = FoundationSeam().RowSource;
+    if (!source)
         throw Exception(
             QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
-    const QList<QVariantList> rows = RowSource()(FSQLStr);
+    const QList<QVariantList> rows = source(FSQLStr);
     // The rows carry the column count; an empty answer is read as the usual two-column lookup.
     const qsizetype columns = rows.isEmpty() ? 2 : rows.first().size();
     if (columns == 1) {

@@ -2,10 +2,12 @@
 
 #include "controls/uBaseInputForm.h"
 #include "controls/uComboBoxes.h"
+#include "controls/uControlsHooks.h"
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
@@ -37,8 +39,11 @@ void TDialogTest::SetUp()
 
     AppExiting = false;
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    ApplicationTerminateHook() = [this] { TerminateRequested = true; };
-    InputFormModalRunner() = [this](QDialog &aDialog) {
+    StartFoundation();
+    StartData();
+    StartControls();
+    DataHooks->ApplicationTerminate = [this] { TerminateRequested = true; };
+    *ModalRunner = [this](QDialog &aDialog) {
         Opened << QString::fromLatin1(aDialog.metaObject()->className());
         if (Drivers.isEmpty()) {
             ADD_FAILURE() << "No driver for the modal window " << Opened.last().toStdString();
@@ -46,13 +51,11 @@ void TDialogTest::SetUp()
         }
         return Drivers.takeFirst()(aDialog);
     };
-    InstallLogOnForms();
 }
 
 void TDialogTest::TearDown()
 {
     EXPECT_TRUE(Drivers.isEmpty()) << Drivers.size() << " modal window(s) expected but never opened";
-    InputFormModalRunner() = nullptr;
     Scope.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 
 #include "data/uDB.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "tests/support/ServerFixture.h"
 
@@ -9,13 +10,16 @@ void TDBTest::SetUp()
     TSettingsTest::SetUp();
     AppExiting = false;
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
-                                          const QString &, bool,
-                                          bool) { LoggedMessages << aClass + QStringLiteral(": ") + aText; };
-    MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
+    StartFoundation();
+    StartData();
+    DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
+                                              const QString &, bool, bool) {
+        LoggedMessages << aClass + QStringLiteral(": ") + aText;
+    };
+    DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    ApplicationTerminateHook() = [] {};
+    DataHooks->ApplicationTerminate = [] {};
 }
 
 void TDBTest::TearDown()
@@ -23,7 +27,6 @@ void TDBTest::TearDown()
     AppExiting = false;
     if (DBConnected)
         DBObject()->Disconnect();
-    MessageLogHooks() = {};
     Scope.reset();
     TSettingsTest::TearDown();
 }

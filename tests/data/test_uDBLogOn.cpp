@@ -23,16 +23,14 @@ class TDBLogOnTest : public TDBTest
         Side->Exec(QStringLiteral("UPDATE People SET Password = NULL WHERE ID = 1"));
         Side->Exec(QStringLiteral("DELETE FROM EditHistory"));
         Side->Exec(QStringLiteral("DELETE FROM EmailAddresses"));
-        LogOnFormHook() = [this](TvqDBObject &) {
+        DataHooks->LogOnForm = [this](TvqDBObject &) {
             ++DialogShown;
             return Outcome;
         };
-        FirstAdministratorFormHook() = nullptr;
         Responder = TvqScriptedResponder();
     }
     void TearDown() override
     {
-        LogOnFormHook() = nullptr;
         qunsetenv(AdminNameVariable);
         qunsetenv(AdminPasswordVariable);
         Side.reset();

@@ -20,17 +20,16 @@ struct FakeRows
     QHash<QString, QList<QVariantList>> Answers;
     QStringList Ran;
 
-    FakeRows() : m_saved(RowSource())
+    FakeRows() : m_seam(FoundationSeam())
     {
-        RowSource() = [this](const QString &sql) {
+        m_seam->RowSource = [this](const QString &sql) {
             Ran << sql;
             return Answers.value(sql);
         };
     }
-    ~FakeRows() { RowSource() = m_saved; }
 
 private:
-    TvqRowSource m_saved;
+    TScopedSeam<TvqFoundationSeam> m_seam;
 };
 
 const QString NoChoice = QStringLiteral("     ");
@@ -95,15 +94,14 @@ TEST(IDStore, TextWithoutUpperCaseSelectLeavesTheStore)
 
 TEST(IDStore, WithoutDatabaseRaises)
 {
-    const TvqRowSource saved = RowSource();
-    RowSource() = nullptr;
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
+    seam->RowSource = nullptr;
     try {
         TvqIDStore store("SELECT Name, ID FROM T");
         ADD_FAILURE() << "no exception";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "Cannot access \"Execution Query\" Object as the database is not connected");
     }
-    RowSource() = saved;
 }
 
 TEST(ListStore, SharesOneStorePerSQLText)

@@ -1,7 +1,9 @@
 // The dialog forms themselves: sizes, texts, colours and behaviour, shown headless. Modal
 // windows are answered by a zero-time timer that acts on the window once it is up.
 #include "foundation/uFrameworkDialogs.h"
+#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Seam.h"
 #include "platform/rtl/StringList.h"
 
 #include <QApplication>
@@ -68,9 +70,10 @@ protected:
 
 TEST_F(FormsTest, BaseDialogHasTheInterfaceFontColourAndNoCaption)
 {
-    InterfaceSettingsSource() = [] { return TvqInterfaceSettings{QStringLiteral("Carlito"), 12}; };
+    std::optional<TScopedSeam<TvqFoundationSeam>> seam(std::in_place, FoundationSeam());
+    (*seam)->InterfaceSettings = [] { return TvqInterfaceSettings{QStringLiteral("Carlito"), 12}; };
     TvqDialogForm form;
-    InterfaceSettingsSource() = nullptr;
+    seam.reset();
     EXPECT_TRUE(form.windowTitle().isEmpty());
     EXPECT_EQ(form.font().family(), QStringLiteral("Carlito"));
     EXPECT_EQ(form.font().pointSize(), 12);

@@ -1,9 +1,13 @@
 // The dialog service, driven through the scripted responder: what each routine asks, what it
 // makes of the answers, and the file, CSV, search-text and download routines.
 #include "foundation/uFrameworkDialogs.h"
+#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "platform/dataset/Guard.h"
 #include "platform/rtl/DateFormats.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Seam.h"
 #include "platform/rtl/StringList.h"
 
 #include <QApplication>
@@ -27,13 +31,12 @@ class DialogsTest : public ::testing::Test
 {
 protected:
     DialogsTest() : scope(responder) {}
-    ~DialogsTest() override { RowSource() = savedRows; }
 
     TvqGlobalDialogs &D() { return *GlobalDialogs(); }
 
     TvqScriptedResponder responder;
     TvqScopedResponder scope;
-    TvqRowSource savedRows = RowSource();
+    TScopedSeam<TvqFoundationSeam> seam{FoundationSeam()};
 };
 
 } // namespace
@@ -79,14 +82,13 @@ TEST_F(DialogsTest, TimedMessageIsToldToTheResponderAndAnEmptyOneIsNot)
     EXPECT_EQ(responder.Pending(), 0);
 }
 
-TEST_F(DialogsTest, TheServiceFillsThePromptSeam)
+TEST_F(DialogsTest, TheStartUpShowsTheGuardsErrorsThroughTheService)
 {
-    responder.Answer(true);
-    ASSERT_TRUE(UserPrompts().SimpleCheck);
-    EXPECT_TRUE(UserPrompts().SimpleCheck(QStringLiteral("Go on?")));
-    UserPrompts().ShowMessage(QStringLiteral("Done"));
-    UserPrompts().ShowTimedMessage(QStringLiteral("Saved"), 0);
-    ASSERT_EQ(responder.Asked.size(), 3);
+    TScopedSeam<TPlatformSeam> platform(PlatformSeam());
+    StartFoundation();
+    EXPECT_FALSE(GuardedCall([] { throw Exception(QStringLiteral("Boom")); }));
+    ASSERT_EQ(responder.AskedOf(TvqDialogKind::Message).size(), 1);
+    EXPECT_EQ(responder.AskedOf(TvqDialogKind::Message).first().Text, QStringLiteral("Boom"));
     EXPECT_EQ(responder.Asked[0].Kind, TvqDialogKind::Check);
     EXPECT_EQ(responder.Asked[1].Kind, TvqDialogKind::Message);
     EXPECT_EQ(responder.Asked[2].Kind, TvqDialogKind::TimedMessage);
@@ -237,11 +239,14 @@ TEST_F(DialogsTest, CheckListPickerOffersTheCommaItems)
 TEST_F(DialogsTest, IDPickersReadTheirRowsThroughTheRowSource)
 {
     QStringList asked;
-    RowSource() = [&](const QString &sql) -> QList<QVariantList> {
+    QStringList resources;
+    seam->RowSource = [&](const QString &sql) -> QList<QVariantList> {
         asked << sql;
-        if (sql.contains(QStringLiteral("\"Resources\"")))
-            return {{QStringLiteral("SELECT Name, ID FROM Regions")}};
         return {{QStringLiteral("North"), 10}, {QStringLiteral("South"), 20}};
+    };
+    seam->ResourceSQL = [&](const QString &name) {
+        resources << name;
+        return name == QLatin1String("Regions") ? QStringLiteral("SELECT Name, ID FROM Regions") : QString();
     };
     responder.Answer(QStringLiteral("South")).Cancel().Answer(10);
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("CIs TO PICK FROM: "), QStringLiteral("SELECT Name, ID FROM x")), 20);
@@ -250,8 +255,7 @@ TEST_F(DialogsTest, IDPickersReadTheirRowsThroughTheRowSource)
               (QStringList{QStringLiteral("     "), QStringLiteral("North"), QStringLiteral("South")}));
 
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions O'Brien")), QStringLiteral("-1"));
-    EXPECT_TRUE(asked.contains(
-        QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = 'Regions O''Brien'")));
+    EXPECT_EQ(resources, QStringList{QStringLiteral("Regions O'Brien")});
     EXPECT_TRUE(asked.contains(QStringLiteral("SELECT Name, ID FROM Regions")));
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions")), QStringLiteral("10"));
 }
@@ -260,7 +264,7 @@ TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
 {
     GlobalDialogs()->SetResponder(nullptr);
     TvqListPickRequest seen;
-    ListPicker() = [&](const TvqListPickRequest &r) {
+    seam->ListPicker = [&](const TvqListPickRequest &r) {
         seen = r;
         TvqListPickResult result;
         result.Picked = true;
@@ -268,7 +272,6 @@ TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
         return result;
     };
     EXPECT_EQ(D().GetIDFromList(QString(), QStringLiteral("SELECT Name, ID FROM t")), 33);
-    ListPicker() = nullptr;
     EXPECT_EQ(seen.SettingsName, QStringLiteral("LUIDList"));
     EXPECT_EQ(seen.FontSize, 10);
     EXPECT_EQ(seen.Width, 350);
@@ -279,7 +282,7 @@ TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
 TEST_F(DialogsTest, TheBuiltInPickListFiltersAsTheUserTypes)
 {
     GlobalDialogs()->SetResponder(nullptr);
-    RowSource() = [](const QString &) -> QList<QVariantList> {
+    seam->RowSource = [](const QString &) -> QList<QVariantList> {
         return {{QStringLiteral("Apple"), 1}, {QStringLiteral("Banana"), 2}, {QStringLiteral("Cherry"), 3}};
     };
     QString label;
@@ -391,10 +394,9 @@ TEST_F(DialogsTest, ApplicationVersionLines)
     };
     for (const Row &r : rows) {
         QCoreApplication::setApplicationVersion(QString::fromLatin1(r.version));
-        DatabaseFactsSource() = [&] { return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")}; };
+        seam->DatabaseFacts = [&] { return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")}; };
         EXPECT_EQ(D().ApplicationVersion(), r.expected) << r.name;
     }
-    DatabaseFactsSource() = nullptr;
     QCoreApplication::setApplicationVersion(savedVersion);
 }
 
