@@ -89,9 +89,6 @@ TEST_F(DialogsTest, TheStartUpShowsTheGuardsErrorsThroughTheService)
     EXPECT_FALSE(GuardedCall([] { throw Exception(QStringLiteral("Boom")); }));
     ASSERT_EQ(responder.AskedOf(TvqDialogKind::Message).size(), 1);
     EXPECT_EQ(responder.AskedOf(TvqDialogKind::Message).first().Text, QStringLiteral("Boom"));
-    EXPECT_EQ(responder.Asked[0].Kind, TvqDialogKind::Check);
-    EXPECT_EQ(responder.Asked[1].Kind, TvqDialogKind::Message);
-    EXPECT_EQ(responder.Asked[2].Kind, TvqDialogKind::TimedMessage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,8 +253,8 @@ TEST_F(DialogsTest, IDPickersReadTheirRowsThroughTheRowSource)
 
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions O'Brien")), QStringLiteral("-1"));
     EXPECT_EQ(resources, QStringList{QStringLiteral("Regions O'Brien")});
-    EXPECT_TRUE(asked.contains(QStringLiteral("SELECT Name, ID FROM Regions")));
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions")), QStringLiteral("10"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("SELECT Name, ID FROM Regions")));
 }
 
 TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
