@@ -10,9 +10,9 @@
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/MemDataSet.h"
 #include "tests/support/ServerFixture.h"
+#include "tests/testmain/TestFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -21,7 +21,7 @@ namespace {
 
 QString Golden(const QString &aName)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + aName;
+    return TEST_DATA_FILE(aName);
 }
 
 QByteArray FileBytes(const QString &aFileName)

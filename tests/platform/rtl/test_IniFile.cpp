@@ -1,9 +1,9 @@
 #include "platform/rtl/IniFile.h"
 
 #include "rtl_fixture.h"
+#include "tests/testmain/TestFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 QString ReadData(const QString &name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + name);
+    QFile f(TEST_DATA_FILE(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(f.readAll());
 }
