@@ -38,25 +38,25 @@ bool IsSearchTarget(const QWidget *control, bool forReplace)
     return false;
 }
 
-namespace
-{
+namespace {
 // A match in a plain string from a position, forwards or backwards; -1 when none.
 int MatchIn(const QString &text, int from, const TvqSearchOptions &o, int &length)
 {
     const Qt::CaseSensitivity cs = o.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (o.RegularExpression) {
-        QRegularExpression re(o.SearchText,
-                              o.CaseSensitive ? QRegularExpression::NoPatternOption
-                                              : QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression re(o.SearchText, o.CaseSensitive ? QRegularExpression::NoPatternOption
+                                                            : QRegularExpression::CaseInsensitiveOption);
         if (!re.isValid())
             return -1;
         QRegularExpressionMatch m;
-        const int at = o.SearchBackwards ? int(text.lastIndexOf(re, from, &m)) : int(text.indexOf(re, from, &m));
+        const int at =
+            o.SearchBackwards ? int(text.lastIndexOf(re, from, &m)) : int(text.indexOf(re, from, &m));
         length = at >= 0 ? int(m.capturedLength()) : 0;
         return at;
     }
     length = int(o.SearchText.size());
-    return o.SearchBackwards ? int(text.lastIndexOf(o.SearchText, from, cs)) : int(text.indexOf(o.SearchText, from, cs));
+    return o.SearchBackwards ? int(text.lastIndexOf(o.SearchText, from, cs))
+                             : int(text.indexOf(o.SearchText, from, cs));
 }
 
 QTextDocument::FindFlags DocumentFlags(const TvqSearchOptions &o)
@@ -218,7 +218,10 @@ void TvqSearchFind::Update()
     HandlesTarget(nullptr);
 }
 
-TvqSearchReplace::TvqSearchReplace(QObject *aOwner) : TvqSearchAction(QStringLiteral("Replace"), 64, true, aOwner) {}
+TvqSearchReplace::TvqSearchReplace(QObject *aOwner)
+    : TvqSearchAction(QStringLiteral("Replace"), 64, true, aOwner)
+{
+}
 
 // ---------------------------------------------------------------------------------------------
 // TvqSystemActionList
@@ -237,7 +240,8 @@ TvqSystemActionList::TvqSystemActionList(QObject *aOwner) : QObject(aOwner)
     connect(SearchFindNext, &QAction::triggered, this, &TvqSystemActionList::FindNext);
     connect(SearchReplace, &QAction::triggered, this, &TvqSystemActionList::Replace);
     if (qApp)
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusChanged(now); });
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { FocusChanged(now); });
     FocusChanged(QApplication::focusWidget());
 }
 
@@ -296,7 +300,8 @@ void TvqSystemActionList::Find()
     TvqFindDialog *dialog = FindDialog();
     if (auto *line = qobject_cast<QLineEdit *>(target.data()); line && line->hasSelectedText())
         dialog->SetSearchText(line->selectedText());
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(target.data()); plain && plain->textCursor().hasSelection())
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(target.data());
+             plain && plain->textCursor().hasSelection())
         dialog->SetSearchText(plain->textCursor().selectedText());
     if (!dialog->Execute() || !target)
         return;

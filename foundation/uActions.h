@@ -50,7 +50,7 @@ int ReplaceInTarget(QWidget *target, const TvqSearchOptions &options, bool *foun
 class TvqSearchAction : public QAction
 {
     Q_OBJECT
-public:
+  public:
     TvqSearchAction(const QString &aCaption, int aImageIndex, bool aForReplace, QObject *aOwner);
     bool TargetIsCorrectClass(const QObject *Target) const;
     // Ignores Target: the rule is applied to the focused control; the answer also enables the action.
@@ -59,14 +59,14 @@ public:
 
     int ImageIndex;
 
-private:
+  private:
     bool FForReplace;
 };
 
 class TvqSearchFind : public TvqSearchAction
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSearchFind(QObject *aOwner);
     void Update();
 };
@@ -74,14 +74,14 @@ public:
 class TvqSearchReplace : public TvqSearchAction
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSearchReplace(QObject *aOwner);
 };
 
 class TvqSystemActionList : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSystemActionList(QObject *aOwner = nullptr);
     ~TvqSystemActionList() override;
 
@@ -102,7 +102,7 @@ public:
     TvqFindDialog *FindDialog();
     TvqReplaceDialog *ReplaceDialog();
 
-private:
+  private:
     void FocusChanged(QWidget *now);
     void NotFound(const QString &text);
 

@@ -60,8 +60,7 @@ void TvqSaveablePanel::SaveSettings()
 // ---------------------------------------------------------------------------------------------
 // Searchable lists
 
-namespace
-{
+namespace {
 const QString kStartSearch = QStringLiteral("type any key to start search");
 
 bool AcceptedSearchChar(QChar c, bool acceptsBlank)
@@ -307,8 +306,9 @@ TvqSearchableList::TvqSearchableList(QWidget *aOwner, const QString &aSQLStr)
 void TvqSearchableList::Refresh(bool aNewData)
 {
     if (!SQLStr.contains(QStringLiteral("SELECT"))) {
-        ShowMessageOrTrace(QStringLiteral("No valid SQL provided to fetch data from database, cannot refresh list.\n"
-                                          "User Security Level may be too low to allow access this list."));
+        ShowMessageOrTrace(
+            QStringLiteral("No valid SQL provided to fetch data from database, cannot refresh list.\n"
+                           "User Security Level may be too low to allow access this list."));
         return;
     }
     RefreshFromStore(aNewData);

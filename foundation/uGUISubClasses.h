@@ -28,7 +28,7 @@ TvqSaveableExchange &SaveableExchange();
 class TvqSaveablePanel : public QFrame
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSaveablePanel(QWidget *aOwner = nullptr);
     ~TvqSaveablePanel() override;
 
@@ -42,7 +42,7 @@ public:
 
     QPointer<QWidget> MainControl;
 
-private:
+  private:
     std::unique_ptr<TMemIniFile> FIni;
 };
 
@@ -54,7 +54,7 @@ private:
 class TvqSearchableListBase : public QListWidget
 {
     Q_OBJECT
-public:
+  public:
     // Rebuilds the shown items from the store with the current search text.
     void FillItems();
     // Selects the first item of that ID; -1 clears the selection.
@@ -80,7 +80,7 @@ public:
     QString SearchText;
     QString SQLStr;
 
-protected:
+  protected:
     TvqSearchableListBase(QWidget *aParent, int aInterval, bool aAcceptsBlank);
     ~TvqSearchableListBase() override;
     void BuildHolder(QWidget *aOwner);
@@ -94,7 +94,7 @@ protected:
     QListWidgetItem *NewItem(const QString &aText, int aID);
     void SetItemsFromCommaText(const QString &aText);
 
-private:
+  private:
     std::unique_ptr<TvqIDStore> FOwnStore;
     bool FAcceptsBlank;
 };
@@ -102,7 +102,7 @@ private:
 class TvqSearchableList : public TvqSearchableListBase
 {
     Q_OBJECT
-public:
+  public:
     // aOwner becomes the holder when it is a panel or a window; nothing is fetched yet.
     TvqSearchableList(QWidget *aOwner, const QString &aSQLStr);
 
@@ -118,18 +118,18 @@ public:
 
     QPointer<QWidget> HolderControl;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-private:
+  private:
     void CloseHolder();
 };
 
 class TvqSearchableCheckList : public TvqSearchableListBase
 {
     Q_OBJECT
-public:
+  public:
     TvqSearchableCheckList(QWidget *aOwner, const QString &aSQLStr, bool aMultiSelect);
 
     void Refresh(bool aNeedsNewData);
@@ -155,12 +155,12 @@ public:
 
     QPointer<QWidget> HolderForm;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void AddShownItem(const QString &aText, int aID) override;
 
-private:
+  private:
     using TEntryKey = std::pair<QString, int>;
     struct TEntry
     {

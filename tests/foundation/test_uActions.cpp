@@ -16,12 +16,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 class SearchTest : public ::testing::Test
 {
-protected:
+  protected:
     SearchTest() : scope(responder)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -141,7 +140,8 @@ TEST_F(SearchTest, FindThenF3WithTheSameSettings)
     EXPECT_EQ(memo->textCursor().selectionStart(), 23);
     actions.SearchFindNext->trigger();
     ASSERT_EQ(responder.AskedOf(TvqDialogKind::Message).size(), 1);
-    EXPECT_EQ(responder.AskedOf(TvqDialogKind::Message)[0].Text, QStringLiteral("Search string \"alpha\" not found"));
+    EXPECT_EQ(responder.AskedOf(TvqDialogKind::Message)[0].Text,
+              QStringLiteral("Search string \"alpha\" not found"));
 
     // Case-sensitive, backwards, and a regular expression.
     responder.Answer(QVariantMap{{QStringLiteral("SearchText"), QStringLiteral("Alpha")},
@@ -233,7 +233,9 @@ TEST_F(SearchTest, ReplaceAllOrOneByOneWithTheConfirmation)
     QTextEdit rich;
     rich.setHtml(QStringLiteral("<p>a</p>"));
     rich.setReadOnly(true);
-    EXPECT_EQ(ReplaceInTarget(&rich, {QStringLiteral("a"), QStringLiteral("b"), false, false, false, true, false}), 0);
+    EXPECT_EQ(
+        ReplaceInTarget(&rich, {QStringLiteral("a"), QStringLiteral("b"), false, false, false, true, false}),
+        0);
     EXPECT_EQ(rich.toPlainText(), QStringLiteral("a"));
 }
 

@@ -17,8 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 const QList<QVariantList> kColours = {{QStringLiteral("Red"), 3},
                                       {QStringLiteral("Dark Red"), 7},
@@ -28,7 +27,7 @@ const QList<QVariantList> kColours = {{QStringLiteral("Red"), 3},
 
 class ListsTest : public ::testing::Test
 {
-protected:
+  protected:
     ListsTest() : scope(responder)
     {
         RowSource() = [this](const QString &sql) {
@@ -83,7 +82,8 @@ TEST_F(ListsTest, TypingFiltersOnceAfterThePauseAndTheLabelCounts)
     EXPECT_TRUE(list.ListTimer->isActive());
     EXPECT_EQ(list.count(), 6) << "no refill per key";
     list.ListTimerTimer();
-    EXPECT_EQ(Texts(list), (QStringList{QStringLiteral("Red"), QStringLiteral("Dark Red"), QStringLiteral("Green")}));
+    EXPECT_EQ(Texts(list),
+              (QStringList{QStringLiteral("Red"), QStringLiteral("Dark Red"), QStringLiteral("Green")}));
     EXPECT_EQ(list.SearchLabel->text(), QStringLiteral("searching on: RE, 3 records."));
     EXPECT_FALSE(list.ListNotSearched());
 
