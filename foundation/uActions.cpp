@@ -1,6 +1,7 @@
 #include "foundation/uActions.h"
 
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uImageResources.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,6 +192,8 @@ int ReplaceInTarget(QWidget *target, const TvqSearchOptions &o, bool *found)
 TvqSearchAction::TvqSearchAction(const QString &aCaption, int aImageIndex, bool aForReplace, QObject *aOwner)
     : QAction(aCaption, aOwner), ImageIndex(aImageIndex), FForReplace(aForReplace)
 {
+    if (TImageResourcesForm *images = ImageResources())
+        setIcon(images->ToolbarImages->Icon(aImageIndex));
 }
 
 bool TvqSearchAction::TargetIsCorrectClass(const QObject *Target) const

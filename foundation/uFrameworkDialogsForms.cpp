@@ -4,6 +4,7 @@
 
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
+#include "foundation/uImageResources.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
@@ -1176,6 +1177,12 @@ QGroupBox *MakeAboutBox(QWidget *parent)
     return box;
 }
 
+void SetLargePicture(QLabel *label, int index)
+{
+    if (TImageResourcesForm *images = ImageResources())
+        label->setPixmap(images->ImageCollection->Pixmap(index));
+}
+
 QLabel *MakeInformation(QWidget *parent, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -1300,6 +1307,7 @@ TvqFindDialog::TvqFindDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     FindImage = new QLabel(AboutBox);
     FindImage->setObjectName(QStringLiteral("FindImage"));
     FindImage->setGeometry(4, 4, 64, 64);
+    SetLargePicture(FindImage, 5);
     InformationLabel = MakeInformation(
         AboutBox, QStringLiteral("Enter the text to search for, the search direction, and whether the search should be "
                                  "case-sensitive. Regular expressions can be used in searches."));
@@ -1384,6 +1392,7 @@ TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     ReplaceImage = new QLabel(AboutBox);
     ReplaceImage->setObjectName(QStringLiteral("ReplaceImage"));
     ReplaceImage->setGeometry(12, 30, 64, 64);
+    SetLargePicture(ReplaceImage, 5);
     InformationLabel = MakeInformation(
         AboutBox,
         QStringLiteral("Enter the text to search and replace, the search direction, and whether the search should be "
@@ -1493,6 +1502,7 @@ TvqConfirmReplaceDialog::TvqConfirmReplaceDialog(QWidget *aOwner) : TvqDialogFor
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Place(Image1, 4, 4, 64, 64);
+    SetLargePicture(Image1, 5);
     lblConfirmation = new QLabel(QStringLiteral("Confirm Replace"), this);
     lblConfirmation->setObjectName(QStringLiteral("lblConfirmation"));
     lblConfirmation->setWordWrap(true);
