@@ -10,6 +10,7 @@
 #include "platform/catalog/Catalog.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldDataLink.h"
 #include "platform/rtl/Format.h"
 
 #include <QAction>
@@ -329,34 +330,13 @@ void TvqSyntaxEdit::CloseQueryAndGrid()
 // ---------------------------------------------------------------------------------------------
 // TvqDBSyntaxEdit
 
-class TvqDBSyntaxEdit::TFieldLink : public TDataLink
-{
-  public:
-    explicit TFieldLink(TvqDBSyntaxEdit &aEditor) : FEditor(aEditor) {}
-
-  protected:
-    void ActiveChanged() override { FEditor.LoadFromField(); }
-    void DataSetChanged() override { FEditor.LoadFromField(); }
-    void RecordChanged(TField *aField) override
-    {
-        if (!aField || aField == FEditor.Field())
-            FEditor.LoadFromField();
-    }
-    void EditingChanged() override { FEditor.LoadFromField(); }
-    void UpdateData() override
-    {
-        if (TField *f = FEditor.Field())
-            if (f->AsString() != FEditor.text())
-                f->SetAsString(FEditor.text());
-    }
-
-  private:
-    TvqDBSyntaxEdit &FEditor;
-};
-
 TvqDBSyntaxEdit::TvqDBSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType)
-    : TvqBaseSyntaxEdit(aOwner, aSyntaxType, true), FLink(std::make_unique<TFieldLink>(*this))
+    : TvqBaseSyntaxEdit(aOwner, aSyntaxType, true), FLink(std::make_unique<TFieldDataLink>())
 {
+    FLink->OnDataChange = [this] { LoadFromField(); };
+    FLink->OnActiveChange = [this] { LoadFromField(); };
+    FLink->OnEditingChange = [this] { setReadOnly(!FLink->CanModify()); };
+    FLink->OnUpdateData = [this] { FLink->Field()->SetAsString(text()); };
     LocalQ = new TvqQuery(this);
     LocalQ->setObjectName(QStringLiteral("LocalQ"));
     if (QAction *print = FindItem(QStringLiteral("Print Code Contents of Memo")))
@@ -403,16 +383,20 @@ void TvqDBSyntaxEdit::SetDataSource(TDataSource *aSource)
     LoadFromField();
 }
 
+QString TvqDBSyntaxEdit::DataField() const
+{
+    return FLink->FieldName();
+}
+
 void TvqDBSyntaxEdit::SetDataField(const QString &aField)
 {
-    FDataField = aField;
+    FLink->SetFieldName(aField);
     LoadFromField();
 }
 
 TField *TvqDBSyntaxEdit::Field() const
 {
-    TDataSet *ds = FLink->DataSet();
-    return ds && ds->Active() && !FDataField.isEmpty() ? ds->FindField(FDataField) : nullptr;
+    return FLink->Field();
 }
 
 void TvqDBSyntaxEdit::LoadFromField()
@@ -422,12 +406,9 @@ void TvqDBSyntaxEdit::LoadFromField()
     FLoading = true;
     TField *f = Field();
     const QString value = f ? f->AsString() : QString();
-    if (text() != value) {
-        // The caret stays where it was when the text is the editor's own being written back.
+    if (text() != value)
         setText(value);
-    }
-    const bool canEdit = f && !f->ReadOnly() && !FLink->ReadOnly() && FLink->DataSet()->CanModify();
-    setReadOnly(!canEdit);
+    setReadOnly(!FLink->CanModify());
     FLoading = false;
 }
 
@@ -438,13 +419,15 @@ void TvqDBSyntaxEdit::TextEdited()
     FLoading = true;
     const bool editing = FLink->Edit();
     FLoading = false;
-    if (editing)
+    if (editing) {
+        FLink->Modified();
         Modified = true;
+    }
 }
 
 void TvqDBSyntaxEdit::focusOutEvent(QFocusEvent *aEvent)
 {
-    if (FLink->Editing() && Field() && Field()->AsString() != text())
+    if (FLink->IsModified())
         FLink->UpdateRecord();
     TvqBaseSyntaxEdit::focusOutEvent(aEvent);
 }
@@ -509,7 +492,7 @@ void TvqDBSyntaxEdit::PrintCodeClick()
     if (!SynPrinter)
         SynPrinter = std::make_unique<QsciPrinter>();
     SynPrinter->setDocName(
-        Format(QStringLiteral("Printing %s for %s"), {FDataField, QApplication::applicationName()}));
+        Format(QStringLiteral("Printing %s for %s"), {DataField(), QApplication::applicationName()}));
     SynPrinter->printRange(this);
 }
 
@@ -518,18 +501,18 @@ void TvqDBSyntaxEdit::EditorDblClick()
     if (!FScriptMemoEditor) {
         if (SyntaxEditWindows().MakeDBSyntaxMemoForm) {
             FScriptMemoEditor =
-                SyntaxEditWindows().MakeDBSyntaxMemoForm(this, SyntaxType(), DataSource(), FDataField);
+                SyntaxEditWindows().MakeDBSyntaxMemoForm(this, SyntaxType(), DataSource(), DataField());
         } else {
             // The least window that does the job: a larger editor on the same field.
             auto *form = new QWidget(this, Qt::Window);
             form->setObjectName(QStringLiteral("SyntaxEditingForm"));
-            form->setWindowTitle(FDataField);
+            form->setWindowTitle(DataField());
             auto *layout = new QVBoxLayout(form);
             layout->setContentsMargins(0, 0, 0, 0);
             auto *editor = new TvqDBSyntaxEdit(form, SyntaxType());
             layout->addWidget(editor);
             editor->SetDataSource(DataSource());
-            editor->SetDataField(FDataField);
+            editor->SetDataField(DataField());
             form->resize(TwoThirdsOfScreen());
             FScriptMemoEditor = form;
         }

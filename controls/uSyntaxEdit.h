@@ -14,6 +14,7 @@
 
 class TDataSource;
 class TField;
+class TFieldDataLink;
 class TvqDBSyntaxEdit;
 class TvqHelpContext;
 
@@ -98,7 +99,7 @@ class TvqDBSyntaxEdit : public TvqBaseSyntaxEdit
 
     TDataSource *DataSource() const;
     void SetDataSource(TDataSource *aSource);
-    QString DataField() const { return FDataField; }
+    QString DataField() const;
     void SetDataField(const QString &aField);
     // The bound field, or none.
     TField *Field() const;
@@ -121,13 +122,10 @@ class TvqDBSyntaxEdit : public TvqBaseSyntaxEdit
     void mouseDoubleClickEvent(QMouseEvent *aEvent) override;
 
   private:
-    class TFieldLink;
-    friend class TFieldLink;
     void LoadFromField();
     void TextEdited();
 
-    std::unique_ptr<TFieldLink> FLink;
-    QString FDataField;
+    std::unique_ptr<TFieldDataLink> FLink;
     bool FLoading = false;
     QPointer<TvqRawDataGridWindow> FDataGrid;
     QPointer<QWidget> FScriptMemoEditor;
