@@ -9,10 +9,11 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/MemDataSet.h"
+#include "testmain/TestPaths.h"
 #include "tests/support/ServerFixture.h"
-#include "tests/testmain/TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -21,7 +22,7 @@ namespace {
 
 QString Golden(const QString &aName)
 {
-    return TEST_DATA_FILE(aName);
+    return TestSourceFolder(__FILE__) + QStringLiteral("/data/") + aName;
 }
 
 QByteArray FileBytes(const QString &aFileName)

@@ -1,9 +1,10 @@
 #include "platform/rtl/IniFile.h"
 
 #include "rtl_fixture.h"
-#include "tests/testmain/TestFiles.h"
+#include "testmain/TestPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 QString ReadData(const QString &name)
 {
-    QFile f(TEST_DATA_FILE(name));
+    QFile f(TestSourceFolder(__FILE__) + QStringLiteral("/data/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(f.readAll());
 }
