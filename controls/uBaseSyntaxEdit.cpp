@@ -6,6 +6,7 @@
 #include "data/uHelpContext.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -46,6 +47,14 @@ QFont EditorFont(const QString &aFamily)
 QString WithoutAccelerator(QString aCaption)
 {
     return aCaption.remove(u'&');
+}
+
+// Popup items show the shared toolbar pictures.
+void SetToolbarImage(QAction *aItem, int aImageIndex)
+{
+    aItem->setProperty(ImageIndexProperty, aImageIndex);
+    if (TImageResourcesForm *images = ImageResources())
+        aItem->setIcon(images->ToolbarImages->Icon(aImageIndex));
 }
 
 } // namespace
@@ -215,7 +224,7 @@ QAction *TvqBaseSyntaxEdit::AddItem(const QString &aCaption, int aImageIndex, st
 {
     QAction *item = FPopupMenu->addAction(aCaption);
     item->setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(WithoutAccelerator(aCaption)));
-    item->setProperty(ImageIndexProperty, aImageIndex);
+    SetToolbarImage(item, aImageIndex);
     if (aClick)
         connect(item, &QAction::triggered, this, [click = std::move(aClick)] { click(); });
     return item;
@@ -277,6 +286,7 @@ void TvqBaseSyntaxEdit::UseSQLHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultSQLStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     AutoComplete = new TvqSynAutoComplete(this);
     AutoComplete->SetEditor(this);
@@ -320,6 +330,7 @@ void TvqBaseSyntaxEdit::UseHTMLHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultHTMLStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     setWrapMode(WrapWord);
 }
@@ -341,6 +352,7 @@ void TvqBaseSyntaxEdit::UseScriptHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultPascalStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     AutoComplete = new TvqSynAutoComplete(this);
     AutoComplete->SetEditor(this);
@@ -699,7 +711,7 @@ void TvqBaseSyntaxEdit::CreateSearchActions()
     for (const TDef &d : defs) {
         auto *a = new QAction(QString::fromLatin1(d.Caption), this);
         a->setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(WithoutAccelerator(a->text())));
-        a->setProperty(ImageIndexProperty, d.Image);
+        SetToolbarImage(a, d.Image);
         a->setShortcut(QKeySequence(QString::fromLatin1(d.Key)));
         a->setShortcutContext(Qt::WidgetShortcut);
         connect(a, &QAction::triggered, this, d.Does);

@@ -474,6 +474,12 @@ TEST_F(SyntaxEditDBTest, CompletionAndHighlighterWordsFromTheDatabase)
     EXPECT_TRUE(lexer->TableNames().contains(QStringLiteral("Scratch")));
     EXPECT_TRUE(lexer->FunctionNames().contains(QStringLiteral("[LUSTR")));
     EXPECT_NE(QByteArray(lexer->keywords(5)).indexOf("scratch"), -1);
+    // An empty name refills the completion list and leaves the highlighter's words alone.
+    Side->Exec(QStringLiteral("CREATE TABLE Later (ID INT)"));
+    e->SetDatabaseName(QString());
+    EXPECT_TRUE(e->AutoComplete->AutoCompleteList.contains(QStringLiteral("Later ")));
+    EXPECT_FALSE(lexer->TableNames().contains(QStringLiteral("Later")));
+    Side->Exec(QStringLiteral("DROP TABLE Later"));
 
     TvqDBSyntaxEdit db(&Owner, stSQL);
     EXPECT_TRUE(static_cast<TvqSQLLexer *>(db.SQLLexer())->TableNames().contains(QStringLiteral("Scratch")));
