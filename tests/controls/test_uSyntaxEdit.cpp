@@ -285,6 +285,42 @@ TEST_F(SyntaxEditTest, CompletionReplacesTheWordBeforeTheCaret)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Find and replace
+
+TEST_F(SyntaxEditTest, SearchForwardBackwardAndReplaceWithConfirmation)
+{
+    TvqSyntaxEdit *e = NewEditor(Owner);
+    e->setText(QStringLiteral("one Two two two"));
+    EXPECT_FALSE(e->actSearchNext->isEnabled());
+    EXPECT_FALSE(e->SearchNext(false)); // nothing searched yet
+
+    TvqSearchRequest find;
+    find.SearchText = QStringLiteral("two");
+    find.CaseSensitive = true;
+    EXPECT_TRUE(e->DoSearchReplace(find));
+    EXPECT_EQ(e->SelectionStartOffset(), 8);
+    EXPECT_TRUE(e->actSearchNext->isEnabled());
+    EXPECT_TRUE(e->SearchNext(false));
+    EXPECT_EQ(e->SelectionStartOffset(), 12);
+    EXPECT_FALSE(e->SearchNext(false)); // the end: a beep, the caret after the last match
+    EXPECT_EQ(Told(TvqDialogKind::Beep).size(), 1);
+    EXPECT_TRUE(e->SearchNext(true));
+    EXPECT_EQ(e->SelectionStartOffset(), 12);
+    EXPECT_TRUE(e->SearchNext(true));
+    EXPECT_EQ(e->SelectionStartOffset(), 8);
+
+    // Replace: No, then Yes to all for the rest.
+    e->SetCaretOffset(0);
+    TvqSearchRequest replace;
+    replace.SearchText = QStringLiteral("two");
+    replace.ReplaceText = QStringLiteral("2");
+    replace.Replace = true;
+    Responder.Answer(1).Answer(2);
+    EXPECT_TRUE(e->DoSearchReplace(replace));
+    EXPECT_EQ(e->text(), QStringLiteral("one Two 2 2"));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Clear, save and load
 
 TEST_F(SyntaxEditTest, ClearKeepsTheTextWhenTheSaveWasCancelled)
