@@ -2,9 +2,11 @@
 
 #include "controls/uDBLogOnForm.h"
 #include "controls/uDBSettingsForm.h"
+#include "controls/uGUISubClasses.h"
 #include "controls/uProcGridWindow.h"
 #include "controls/uSysRegSettingsDialog.h"
 #include "data/uDataHooks.h"
+#include "foundation/uFrameworkHooks.h"
 
 void StartControls()
 {
@@ -14,4 +16,5 @@ void StartControls()
     data.DBSettingsForm = ShowDBSettingsForm;
     data.SysRegSettingsForm = ShowSysRegSettingsDialog;
     data.ProcedureResultWindow = ShowProcGridWindow;
+    FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
 }

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <functional>
 
+class QObject;
+
 // The global interface settings the dialogs read.
 struct TvqInterfaceSettings
 {
@@ -52,6 +54,9 @@ using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
 // The SQL text of the resource of a name; '' when there is none.
 using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
 using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
+// Hands a control held by a saveable panel the panel's INI text and, after a save, gives back the
+// control's text; answers false for a control that keeps no settings.
+using TvqSaveableExchange = std::function<bool(QObject *child, QString &iniText, bool save)>;
 
 struct TvqFoundationSeam
 {
@@ -68,6 +73,8 @@ struct TvqFoundationSeam
     // The application hint (the status bar's message pane) of the application window. Unset:
     // the trace.
     std::function<void(const QString &hint)> ApplicationHint;
+    // The settings interface of the controls layer. Unset: a saveable panel passes nothing on.
+    TvqSaveableExchange SaveableExchange;
 };
 TvqFoundationSeam &FoundationSeam();
 

@@ -6,8 +6,10 @@
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
@@ -38,6 +40,8 @@ void TDialogTest::SetUp()
     qunsetenv(AdminPasswordVariable);
 
     AppExiting = false;
+    // Log-ons of tests need no real cost; the weaker hashes they store sit below this one.
+    SetPasswordHashCostForTests(TestPasswordHashCost);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
     StartFoundation();
     StartData();
@@ -99,9 +103,8 @@ QString TLogOnTest::TestDatabase()
 
 void TLogOnTest::Connect()
 {
-    const TLocalServerOptions server = TestServerOptions();
-    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
-                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
 }
 
 TEngineConnection &TLogOnTest::Side()

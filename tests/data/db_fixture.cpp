@@ -1,14 +1,18 @@
 #include "db_fixture.h"
 
 #include "data/uDB.h"
-#include "foundation/uFrameworkHooks.h"
+#include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 void TDBTest::SetUp()
 {
     TSettingsTest::SetUp();
     AppExiting = false;
+    // Log-ons of tests need no real cost.
+    SetPasswordHashCostForTests(2000);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
     StartFoundation();
     StartData();
@@ -39,9 +43,8 @@ QString TDBTest::TestDatabase()
 
 void TDBTest::ConnectToTestDatabase()
 {
-    const TLocalServerOptions server = TestServerOptions();
-    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
-                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
 }
 

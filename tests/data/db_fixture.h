@@ -1,7 +1,7 @@
 // Tests of the database object: each runs with the layers started, a scripted responder, the
 // message log caught, and the database object disconnected again afterwards; the data layer's
-// seam and the business-object seam are put back as they were after each test. The shared test database of this
-// program lives on its private test server and gets the framework's tables once.
+// seam and the business-object seam are put back as they were after each test. The test database
+// of this program lives on the tests' server and gets the framework's tables once.
 #pragma once
 
 #include "data/uActivityLog.h"
@@ -21,11 +21,11 @@ class TDBTest : public TSettingsTest
     void SetUp() override;
     void TearDown() override;
 
-    // The database of this program on its private test server, with the framework's tables.
+    // The database of this program on the tests' server, with the framework's tables.
     static QString TestDatabase();
     // Connects the database object to it; fails the test with the message shown when it cannot.
     void ConnectToTestDatabase();
-    // A session of our own on the private test server (for a second user, or to look behind).
+    // A session of our own on the tests' server (for a second user, or to look behind).
     static std::unique_ptr<class TEngineConnection> SideConnection();
 
     QStringList Told(TvqDialogKind aKind) const;

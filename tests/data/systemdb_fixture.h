@@ -1,7 +1,7 @@
 // The database object of the test program, connected once to a data database and its system
-// database on the program's private test server; each test starts with the layers started, an
-// empty settings store, a dialog responder in place of the windows and the trace collected, and
-// the data layer's seam is put back as it was afterwards.
+// database on the tests' server; each test starts with the layers started, an empty settings
+// store, a dialog responder in place of the windows and the trace collected, and the data layer's
+// seam is put back as it was afterwards.
 #pragma once
 
 #include "data/uDataHooks.h"
