@@ -150,7 +150,8 @@ QAction *TvqPopupMenu::AddActionItem(QAction *aAction)
 
 QAction *TvqPopupMenu::AddSpacer()
 {
-    auto *item = new QAction(QStringLiteral("-"), this);
+    // Drawn as a plain line: a separator's text would show beside it.
+    auto *item = new QAction(this);
     item->setSeparator(true);
     addAction(item);
     return item;
@@ -648,11 +649,10 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
         if (auto *box = qobject_cast<QBoxLayout *>(aOwner->layout()))
             box->addWidget(this);
 
-    // Right-hand panes: each one made stands left of those made before it.
+    // The panes in the order they are made; they are placed at the end.
     RzClockStatus = new QLabel(this);
     RzClockStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     RzClockStatus->setFixedWidth(125);
-    addPermanentWidget(RzClockStatus);
     ClockTimer = new QTimer(this);
     ClockTimer->setInterval(1000);
     connect(ClockTimer, &QTimer::timeout, this, &TvqStatusBar::Tick);
@@ -665,7 +665,6 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
     RzResourceStatus->setFixedWidth(120);
     RzResourceStatus->setToolTip(
         QStringLiteral("Shows current system resource usage, i.e. how busy the computer is"));
-    insertPermanentWidget(0, RzResourceStatus);
     ResourceMenu = new TvqPopupMenu(this);
     connect(ResourceMenu, &QMenu::aboutToShow, this, &TvqStatusBar::ResourceMenuPopup);
     RzResourceStatus->installEventFilter(this);
@@ -675,13 +674,11 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
     ResourceTimer->start();
     SampleResources();
 
-    // Left-hand panes in the order they stand.
     RzVersionInfoStatus = new QToolButton(this);
     RzVersionInfoStatus->setAutoRaise(true);
     RzVersionInfoStatus->setFixedWidth(180);
     RzVersionInfoStatus->setToolTip(QStringLiteral("Click to show details of the version of this program"));
     RzVersionInfoStatus->setCursor(Qt::PointingHandCursor);
-    addWidget(RzVersionInfoStatus);
     VersionMenu = new TvqPopupMenu(this);
     connect(VersionMenu, &QMenu::aboutToShow, this, &TvqStatusBar::VersionMenuPopup);
     connect(RzVersionInfoStatus, &QToolButton::clicked, this, [this] { PopUnder(this, VersionMenu); });
@@ -695,12 +692,12 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
     RzProgressStatus->setTextVisible(true);
     RzProgressStatus->setFixedWidth(100);
     RzProgressStatus->setToolTip(QStringLiteral("Shows progress of fetching data from database"));
-    addWidget(RzProgressStatus);
 
     RzStatusPane = new QLabel(this);
     RzStatusPane->setFixedHeight(19);
+    RzStatusPane->setMinimumWidth(0);
+    RzStatusPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     RzStatusPane->setToolTip(QStringLiteral("right click for list of recent messages"));
-    insertWidget(0, RzStatusPane);
     HistoryMenu = new TvqPopupMenu(this);
     connect(HistoryMenu, &QMenu::aboutToShow, this, &TvqStatusBar::HistoryMenuPopup);
     RzStatusPane->installEventFilter(this);
@@ -708,7 +705,14 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
     RzStatusPaneAuthor = new QLabel(this);
     RzStatusPaneAuthor->setFixedWidth(180);
     RzStatusPaneAuthor->setToolTip(QStringLiteral("Name of user currently logged on"));
-    insertPermanentWidget(0, RzStatusPaneAuthor);
+
+    // Left to right: message, version, progress; then user, resource gauge and clock at the right.
+    addWidget(RzStatusPane, 1);
+    addWidget(RzVersionInfoStatus);
+    addWidget(RzProgressStatus);
+    addPermanentWidget(RzStatusPaneAuthor);
+    addPermanentWidget(RzResourceStatus);
+    addPermanentWidget(RzClockStatus);
 }
 
 TvqStatusBar::~TvqStatusBar() = default;
@@ -733,8 +737,11 @@ void TvqStatusBar::resizeEvent(QResizeEvent *event)
     RzVersionInfoStatus->setFixedWidth(widths.Version);
     RzProgressStatus->setFixedWidth(widths.Progress);
     RzStatusPaneAuthor->setFixedWidth(widths.User);
-    RzStatusPane->setFixedWidth(widths.Message);
-    RzStatusPaneAuthor->setText(Facts().AuthorName);
+    // The message pane takes what is left, at most its share, so the bar never forces its window wider.
+    RzStatusPane->setMaximumWidth(widths.Message);
+    // Before anyone has logged on the name last written stays.
+    const QString user = Facts().AuthorName;
+    RzStatusPaneAuthor->setText(user.isEmpty() ? FAuthor : user);
     QStatusBar::resizeEvent(event);
 }
 

@@ -50,6 +50,13 @@ template <class T> void Shade(T *item, bool shaded, bool radial)
     }
 }
 
+QColor SliceColour(int index)
+{
+    static const QRgb colours[] = {0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e,
+                                   0x38ad6b, 0x3c84a7, 0xeb8817, 0x7b7f8c, 0xbf5d87};
+    return QColor(colours[index % 10]);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -112,6 +119,13 @@ void TPieSeries::Rebuild()
     }
     if (merged)
         append(OtherCaption(), other);
+    // Slices made after the series joined its chart get no colours from the chart's theme.
+    const QList<QPieSlice *> made = slices();
+    for (int i = 0; i < made.size(); ++i) {
+        const bool isOther = merged && i == made.size() - 1;
+        made[i]->setBrush(isOther ? QColor(0xa0, 0xa0, 0xa0) : SliceColour(i));
+        made[i]->setBorderColor(Qt::white);
+    }
     setLabelsVisible(FMarksVisible);
     if (FShaded)
         SetShaded(true);
@@ -122,6 +136,10 @@ void TPieSeries::Rebuild()
 TChart::TChart(QWidget *parent) : QChartView(new QChart, parent)
 {
     setRenderHint(QPainter::Antialiasing);
+    QFont titleFont = chart()->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setBold(true);
+    chart()->setTitleFont(titleFont);
     FFooterItem = new QGraphicsSimpleTextItem(chart());
     FFooterItem->setVisible(false);
     connect(chart(), &QChart::plotAreaChanged, this, [this] { PlaceFooter(); });
@@ -239,7 +257,7 @@ void TChart::SetFooterLines(const QStringList &aLines)
     // Room under the plot for the footer's lines.
     QMargins margins = chart()->margins();
     const int lineHeight = QFontMetrics(FFooterItem->font()).height();
-    margins.setBottom(aLines.isEmpty() ? 20 : 20 + lineHeight * int(aLines.size()));
+    margins.setBottom(aLines.isEmpty() ? 20 : 28 + lineHeight * int(aLines.size()));
     chart()->setMargins(margins);
     PlaceFooter();
 }
@@ -250,7 +268,7 @@ void TChart::PlaceFooter()
         return;
     const QRectF area = chart()->rect();
     const QRectF text = FFooterItem->boundingRect();
-    FFooterItem->setPos(area.center().x() - text.width() / 2, area.bottom() - text.height() - 6);
+    FFooterItem->setPos(area.center().x() - text.width() / 2, area.bottom() - text.height() - 14);
 }
 
 void TChart::SetView3D(bool aOn)

@@ -95,7 +95,7 @@ TEST(StatusBar, PanesTakeTheirWidthsOnResize)
     bar.resize(600, 24);
     QResizeEvent resize(QSize(600, 24), QSize(0, 0));
     QCoreApplication::sendEvent(&bar, &resize);
-    EXPECT_EQ(bar.RzStatusPane->width(), 46);
+    EXPECT_EQ(bar.RzStatusPane->maximumWidth(), 46);
     EXPECT_EQ(bar.RzClockStatus->width(), 170);
     EXPECT_EQ(bar.RzResourceStatus->width(), 30);
     EXPECT_EQ(bar.RzVersionInfoStatus->width(), 110);
