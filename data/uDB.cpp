@@ -1,6 +1,7 @@
 #include "data/uDB.h"
 
 #include "data/uDataHooks.h"
+#include "data/uFileStores.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
@@ -9,6 +10,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
@@ -164,6 +166,23 @@ void TerminateApplication()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+TvqConnectionFacts ConnectionFactsOfDBObject()
+{
+    TvqConnectionFacts facts;
+    if (TvqDBObject *db = Instance()) {
+        facts.DatabaseName = db->DatabaseName();
+        facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+        facts.ConnectionDetails = db->ConnectionDetails();
+        facts.AuthorName = db->FAuthorName;
+        facts.ConfigFolder = db->ConfigFolder();
+        if (db->Sess) {
+            facts.RemoteAddress = db->Sess->RemoteAddress;
+            facts.RemotePort = db->Sess->RemotePort;
+        }
+    }
+    return facts;
+}
+
 bool TriageEngineError(const EEngineError &aError)
 {
     TvqDBObject *db = Instance();
@@ -314,6 +333,11 @@ qint64 TvqDatabase::Execute(const QString &aSQLString)
 {
     if (!Connected())
         throw Exception(QStringLiteral("The database \"%1\" is not connected").arg(DatabaseName));
+    // The file stores are the program's own, so their statements are answered here.
+    if (const auto store = TvqFileStores::ParseStoreStatement(aSQLString)) {
+        TvqFileStores(*FSession->Connection(), SystemDBName).RunStoreStatement(*store);
+        return 0;
+    }
     return FSession->Connection()->Exec(aSQLString);
 }
 

@@ -16,6 +16,7 @@ void StartData()
     TvqFoundationSeam &foundation = FoundationSeam();
     foundation.RowSource = RowsThroughDBObject;
     foundation.DatabaseFacts = DatabaseFactsOfDBObject;
+    foundation.ConnectionFacts = ConnectionFactsOfDBObject;
     foundation.ResourceSQL = ResourceSQLByName;
     foundation.InterfaceSettings = LoadedInterfaceSettings;
     FillBusinessObjectSeam(BusinessObjectSeam());

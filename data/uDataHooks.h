@@ -61,6 +61,11 @@ struct TvqDataSeam
     std::function<TvqScriptTarget(TvqResource &aResource)> ScriptTarget;
     // The open work surface of a resource follows the resource's record. Unset: nothing.
     std::function<void(TvqResource &aResource, int aID)> WorkSurfaceRecord;
+    // The database object's procedure result window. Unset: the rows are shown as text.
+    TvqProcDataGridHook ProcDataGrid;
+    // The dialogs and readers of the database object's small services (filter, query builder,
+    // pickers, calendar files, test selection).
+    TvqDBServiceHooks DBServices;
     // The procedure-parameters window. Unset: each IN value is asked with the dialog service.
     TvqProcedureParamsForm ProcedureParamsForm;
     // The INI editor window. Unset: the dialog service's multi-line text input.

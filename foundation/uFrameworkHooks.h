@@ -25,6 +25,18 @@ struct TvqDatabaseFacts
     QString DatabaseName;
 };
 
+// What the status bar shows of the connection and the logged-on user.
+struct TvqConnectionFacts
+{
+    QString DatabaseName;
+    QString EngineVersion;
+    QString ConnectionDetails;
+    QString AuthorName;
+    QString RemoteAddress;
+    int RemotePort = 0;
+    QString ConfigFolder;
+};
+
 // The searchable pick-list windows. The foundation has small windows of its own; the list forms
 // of a later layer replace them.
 struct TvqListPickRequest
@@ -51,6 +63,7 @@ struct TvqListPickResult
 using TvqRowSource = std::function<QList<QVariantList>(const QString &sql)>;
 using TvqInterfaceSettingsSource = std::function<TvqInterfaceSettings()>;
 using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
+using TvqConnectionFactsSource = std::function<TvqConnectionFacts()>;
 // The SQL text of the resource of a name; '' when there is none.
 using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
 using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
@@ -66,6 +79,8 @@ struct TvqFoundationSeam
     TvqInterfaceSettingsSource InterfaceSettings;
     // The database object. Unset: not connected.
     TvqDatabaseFactsSource DatabaseFacts;
+    // The database object. Unset: the name and engine version of DatabaseFacts.
+    TvqConnectionFactsSource ConnectionFacts;
     // The resources the user may see. Unset: no resource has SQL.
     TvqResourceSQLSource ResourceSQL;
     // The list forms of the forms layer. Unset: the dialog service's own pick list.
