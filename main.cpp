@@ -2,6 +2,7 @@
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uDBLogOnForm.h"
 #include "controls/uGUISubClasses.h"
+#include "controls/uToolbars.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
