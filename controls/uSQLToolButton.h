@@ -14,8 +14,8 @@ class TvqSensitiveQuery;
 
 // The list-grid window of the forms layer for a statement's rows: shows (making it on first use,
 // named aName) the window for aSQLStr and answers it. Unset: a plain grid window of this unit.
-using TvqRawDataGridHook =
-    std::function<QWidget *(QWidget *aExisting, const QString &aName, const QString &aCaption, const QString &aSQLStr)>;
+using TvqRawDataGridHook = std::function<QWidget *(QWidget *aExisting, const QString &aName,
+                                                   const QString &aCaption, const QString &aSQLStr)>;
 TvqRawDataGridHook &RawDataGridHook();
 
 // Fills the toolbar's seams with the data layer's services (the memo's table, the linked comments).

@@ -1,18 +1,17 @@
 // The SQL tool button over a field of a dataset: its commands enabled by the field's text, undo,
 // and the statement handed to the grid window exactly as written.
-#include "controls/uToolbars.h"
+#include "controls/uSQLToolButton.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/dataset/MemDataSet.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 class SQLButtonTest : public ::testing::Test
 {
-protected:
+  protected:
     SQLButtonTest() : scope(responder)
     {
         rows.AddFieldDef(QStringLiteral("Name"), ftString, 40);
@@ -78,16 +77,20 @@ TEST_F(SQLButtonTest, CommandsFollowTheStatement)
 
 TEST_F(SQLButtonTest, TheGridRunsTheStatementAsWritten)
 {
-    const QString sql = QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"Name\" LIKE '%dog%' AND \"ID\" > [Min ID] "
-                                       "AND \"Code\" LIKE '%s%'");
+    const QString sql =
+        QStringLiteral("SELECT \"Name\" FROM \"People\" WHERE \"Name\" LIKE '%dog%' AND \"ID\" > [Min ID] "
+                       "AND \"Code\" LIKE '%s%'");
     SetSQL(sql);
     QString given, caption, name;
     QWidget grid;
-    RawDataGridHook() = [&](QWidget *existing, const QString &aName, const QString &aCaption, const QString &aSQL) {
+    RawDataGridHook() = [&](QWidget *existing, const QString &aName, const QString &aCaption,
+                            const QString &aSQL) {
         EXPECT_TRUE(given.isEmpty() || existing == &grid) << "the window is reused";
         given = aSQL;
         caption = aCaption;
         name = aName;
+        if (!existing)
+            grid.setObjectName(aName);
         return &grid;
     };
     button->ShowDataInGridClick();

@@ -1,4 +1,4 @@
-#include "controls/uToolbars.h"
+#include "controls/uSQLToolButton.h"
 
 #include "data/uDB.h"
 #include "data/uQuery.h"
@@ -29,11 +29,10 @@ void InstallToolbarServices()
     };
 }
 
-namespace
-{
+namespace {
 // A plain window of a statement's rows, for as long as the forms layer has no list grid of its own.
-QWidget *PlainGridWindow(QWidget *aParent, QWidget *aExisting, const QString &aName, const QString &aCaption, TvqSensitiveQuery &aQuery,
-                         const QString &aSQLStr)
+QWidget *PlainGridWindow(QWidget *aParent, QWidget *aExisting, const QString &aName, const QString &aCaption,
+                         TvqSensitiveQuery &aQuery, const QString &aSQLStr)
 {
     auto *window = qobject_cast<QDialog *>(aExisting);
     QTableWidget *grid = window ? window->findChild<QTableWidget *>() : nullptr;
@@ -44,8 +43,9 @@ QWidget *PlainGridWindow(QWidget *aParent, QWidget *aExisting, const QString &aN
         grid = new QTableWidget(window);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         layout->addWidget(grid);
-        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                              : QRect(0, 0, 1200, 900);
+        const QRect screen = QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->availableGeometry()
+                                 : QRect(0, 0, 1200, 900);
         window->resize(screen.width() * 2 / 3, screen.height() * 2 / 3);
     }
     window->setWindowTitle(aCaption);
@@ -69,7 +69,8 @@ QWidget *PlainGridWindow(QWidget *aParent, QWidget *aExisting, const QString &aN
 } // namespace
 
 TSQLToolButton::TSQLToolButton(TDataSet *aDataset, TvqToolbar *aToolbar, const QString &aFieldName)
-    : TvqDropToolbutton(aToolbar, QStringLiteral("Add S&Ql"), nullptr, 32), Dataset(aDataset), SQLField(aFieldName)
+    : TvqDropToolbutton(aToolbar, QStringLiteral("Add S&Ql"), nullptr, 32), Dataset(aDataset),
+      SQLField(aFieldName)
 {
     setToolTip(QStringLiteral("Options for creating database scripts"));
     auto *menu = new TvqPopupMenu(this);
@@ -82,7 +83,8 @@ TSQLToolButton::TSQLToolButton(TDataSet *aDataset, TvqToolbar *aToolbar, const Q
     menu->AddSpacer();
     miTestSQL = menu->AddItem(
         QStringLiteral("Test SQL"), [this](QObject *) { TestSQLClick(); },
-        QStringLiteral("Tries to prepare the SQL Script you have created to test whether it will work."), 195);
+        QStringLiteral("Tries to prepare the SQL Script you have created to test whether it will work."),
+        195);
     miShowDataInGrid = menu->AddItem(
         QStringLiteral("Show Data In Grid"), [this](QObject *) { ShowDataInGridClick(); },
         QStringLiteral("Run the selected query and show returned data in a grid-view"), 36);
@@ -121,7 +123,8 @@ void TSQLToolButton::UpdateItems()
 
 void TSQLToolButton::CreateSQLScriptClick()
 {
-    if (!GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Create SQL Script to insert into \"%s\"?"), {SQLField})))
+    if (!GlobalDialogs()->SimpleCheck(
+            Format(QStringLiteral("Create SQL Script to insert into \"%s\"?"), {SQLField})))
         return;
     OldSQL = FieldText() + u' ';
     const QString sql = DBObject() ? DBObject()->GetSQLScript() : QString();
@@ -158,11 +161,12 @@ void TSQLToolButton::ShowDataInGridClick()
 {
     const QString name = QStringLiteral("ModellerRawDataGrid") + TvqFrameworkFunctions::GetUniqueName();
     TField *nameField = Dataset ? Dataset->FindField(QStringLiteral("Name")) : nullptr;
-    const QString caption = nameField ? nameField->AsString() : QStringLiteral("Raw Data for the SQLStr ... ");
+    const QString caption =
+        nameField ? nameField->AsString() : QStringLiteral("Raw Data for the SQLStr ... ");
     if (RawDataGridHook())
         RawDataGrid = RawDataGridHook()(RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name, caption,
                                         GridStatement());
     else
-        RawDataGrid = PlainGridWindow(window(), RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name, caption, *LocalQ,
-                                      GridStatement());
+        RawDataGrid = PlainGridWindow(window(), RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name,
+                                      caption, *LocalQ, GridStatement());
 }
