@@ -117,8 +117,13 @@ void TvqcxConditionalFormat::ExecuteFloat(QObject *)
 
 void TvqcxConditionalFormat::ExecuteDate(QObject *)
 {
+    // A date edit's own date is its text as read; an empty one is no date.
     QDate v;
-    ShowLook(TryTextToDate(EditorText(), v) && Holds(v));
+    if (auto *dates = qobject_cast<QDateTimeEdit *>(Control.data()))
+        v = EditorText().trimmed().isEmpty() ? QDate() : dates->date();
+    else
+        TryTextToDate(EditorText(), v);
+    ShowLook(v.isValid() && Holds(v));
 }
 
 void TvqcxConditionalFormat::ShowLook(bool aEmphasis)

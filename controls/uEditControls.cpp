@@ -260,8 +260,8 @@ TvqEditorLink::TvqEditorLink()
             Refresh();
     };
     m_link.OnEditingChange = [this] {
-        if (Writable)
-            Writable(m_link.CanModify());
+        if (OnWritable)
+            OnWritable(Writable());
     };
     m_link.OnActiveChange = m_link.OnEditingChange;
     m_link.OnUpdateData = [this] {
@@ -287,13 +287,13 @@ void TvqEditorLink::Refresh()
         throw;
     }
     m_showing = false;
-    if (Writable)
-        Writable(m_link.CanModify());
+    if (OnWritable)
+        OnWritable(Writable());
 }
 
 void TvqEditorLink::UserChanged()
 {
-    if (Showing())
+    if (Showing() || !m_link.DataSource())
         return;
     if (!m_link.Editing()) {
         // Starting the edit tells every control of the record again; this one keeps what the user typed.
@@ -401,7 +401,6 @@ void TvqEditorLook::Save(const TvqEditorLink &aLink, bool aSwallowErrors)
 TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), FLook(this)
 {
     SetEditorBackground(this, EditorColours::Normal);
-    setReadOnly(true);
     FLink.Show = [this](TField *f) {
         if (f && IsTextType(f->DataType()) && f->Size() > 0)
             setMaxLength(f->Size());
@@ -409,7 +408,7 @@ TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), FLook(this)
         setCursorPosition(0);
     };
     FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };
-    FLink.Writable = [this](bool w) { setReadOnly(!w); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QLineEdit::textEdited, this, [this] { FLink.UserChanged(); });
 }
 
@@ -473,12 +472,10 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetValue(d);
     };
-    FLink.Writable = [this](bool w) { setReadOnly(!w); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
-    if (!aDataSource)
-        setReadOnly(true);
 }
 
 QDate TvqDBDateEdit::Value() const
@@ -643,7 +640,6 @@ TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         setFont(QFont(s->GUIFontName, s->GUIFontSize));
     resize(60, sizeHint().height());
     SetEditorBackground(this, EditorColours::Normal);
-    setReadOnly(true);
     FLink.Show = [this](TField *f) {
         if (f && !f->IsNull())
             SetValue(f->AsLargeInt());
@@ -656,7 +652,7 @@ TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetAsLargeInt(Value());
     };
-    FLink.Writable = [this](bool w) { setReadOnly(!w); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &TvqInt64SpinBox::UserEdited, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
@@ -1019,11 +1015,11 @@ void TvqDateTimePicker::Build()
         }
     };
     auto writable = [this](bool) {
-        const bool w = !FReadOnly && FDateLink.CanModify();
+        const bool w = !FReadOnly && FDateLink.Writable();
         DatePick->setReadOnly(!w);
         TimePick->setReadOnly(!w);
     };
-    FDateLink.Writable = writable;
+    FDateLink.OnWritable = writable;
     connect(DatePick, &QDateEdit::dateChanged, this, [this] { FDateLink.UserChanged(); });
     connect(TimePick, &QTimeEdit::timeChanged, this, [this] {
         // A time typed for an empty date belongs to today.
@@ -1033,7 +1029,7 @@ void TvqDateTimePicker::Build()
         }
         FDateLink.UserChanged();
     });
-    writable(false);
+    FDateLink.Refresh();
 }
 
 void TvqDateTimePicker::ShowField(TField *aField)
@@ -1079,8 +1075,8 @@ bool TvqDateTimePicker::ReadOnly() const
 void TvqDateTimePicker::SetReadOnly(bool aReadOnly)
 {
     FReadOnly = aReadOnly;
-    DatePick->setReadOnly(aReadOnly || !FDateLink.CanModify());
-    TimePick->setReadOnly(aReadOnly || !FDateLink.CanModify());
+    DatePick->setReadOnly(aReadOnly || !FDateLink.Writable());
+    TimePick->setReadOnly(aReadOnly || !FDateLink.Writable());
     // The narrower, grey look, whatever the value.
     resize(145, height());
     DatePick->setMinimumWidth(84);
@@ -1135,12 +1131,12 @@ void TvqDBCheckBox::Init()
         setChecked(on);
     };
     FLink.Write = [this](TField &f) { f.SetValue(isChecked() ? ValueChecked : ValueUnchecked); };
-    FLink.Writable = [this](bool w) { setEnabled(w || !FLink.Field()); setAttribute(Qt::WA_TransparentForMouseEvents, !w); };
+    FLink.OnWritable = [this](bool w) { setEnabled(w || !FLink.Field()); setAttribute(Qt::WA_TransparentForMouseEvents, !w); };
     connect(this, &QCheckBox::clicked, this, [this] {
         FLink.UserChanged();
         FLink.Commit();
     });
-    FLink.Writable(false);
+    FLink.Refresh();
 }
 
 // ---- TvqDBURLCombo ---------------------------------------------------------------------------
@@ -1152,13 +1148,12 @@ TvqDBURLCombo::TvqDBURLCombo(QWidget *aOwner, TDataSource *aDataSource, const QS
     setFrame(true);
     SetEditorBackground(this, QColor(0xFC, 0xFB, 0xBE)); // $BEFBFC
     setCursor(Qt::PointingHandCursor);
-    setReadOnly(true);
     FLink.Show = [this](TField *f) {
         setText(f ? f->AsString() : QString());
         setCursorPosition(0);
     };
     FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };
-    FLink.Writable = [this](bool w) { setReadOnly(!w); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QLineEdit::textEdited, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);

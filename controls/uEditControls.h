@@ -54,7 +54,11 @@ class TvqEditorLink
 
     TFieldDataLink &Link() { return m_link; }
     TDataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { m_link.SetDataSource(aSource); }
+    void SetDataSource(TDataSource *aSource)
+    {
+        m_link.SetDataSource(aSource);
+        Refresh();
+    }
     QString DataField() const { return m_link.FieldName(); }
     void SetDataField(const QString &aField) { m_link.SetFieldName(aField); }
     TField *Field() const { return m_link.Field(); }
@@ -66,10 +70,11 @@ class TvqEditorLink
     // Writes the widget's value into the field.
     std::function<void(TField &aField)> Write;
     // Whether the widget accepts input now.
-    std::function<void(bool aWritable)> Writable;
+    std::function<void(bool aWritable)> OnWritable;
 
     // The user changed the widget: the dataset goes into editing and the change is kept pending,
-    // or, when the field cannot be changed, the field's value is shown again.
+    // or, when the field cannot be changed, the field's value is shown again. An editor bound to
+    // no data source is a plain editor.
     void UserChanged();
     // Writes a pending change now (the editor is left); a refused value is reported and stays
     // pending, so the post refuses it again.
@@ -78,6 +83,8 @@ class TvqEditorLink
     void Reset() { m_link.Reset(); }
     bool Showing() const { return m_showing || m_entering; }
     bool CanModify() const { return m_link.CanModify(); }
+    // Writable: no data source at all, or a field that can be changed.
+    bool Writable() const { return !m_link.DataSource() || m_link.CanModify(); }
     void Refresh();
 
   private:

@@ -390,13 +390,12 @@ TvqDBFileNameEdit::TvqDBFileNameEdit(QWidget *aOwner, TDataSource *aDataSource, 
     setTextMargins(0, 0, 2 * 48, 0);
     connect(ShowFileButton, &QToolButton::clicked, this, &TvqDBFileNameEdit::ShowFile);
     connect(LinkFileButton, &QToolButton::clicked, this, &TvqDBFileNameEdit::LinkFile);
-    setReadOnly(true);
     FLink.Show = [this](TField *f) {
         setText(f ? f->AsString() : QString());
         setCursorPosition(0);
     };
     FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };
-    FLink.Writable = [this](bool w) {
+    FLink.OnWritable = [this](bool w) {
         setReadOnly(!w);
         LinkFileButton->setEnabled(w);
     };
@@ -462,9 +461,11 @@ TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
     FOwnSource = new TDataSource(this);
     FLink.SetDataSource(FOwnSource);
     FMenu = new QMenu(this);
-    FFind = FMenu->addAction(QStringLiteral("&Find..."));
-    FFindNext = FMenu->addAction(QStringLiteral("Find &Next"));
-    FReplace = FMenu->addAction(QStringLiteral("&Replace..."));
+    // Owned by the editor: the menu is cleared and rebuilt around them.
+    FFind = new QAction(QStringLiteral("&Find..."), this);
+    FFindNext = new QAction(QStringLiteral("Find &Next"), this);
+    FReplace = new QAction(QStringLiteral("&Replace..."), this);
+    FMenu->addActions({FFind, FFindNext, FReplace});
     FFindNext->setShortcut(QKeySequence::FindNext);
     connect(FFind, &QAction::triggered, this, [this] { Find(true); });
     connect(FFindNext, &QAction::triggered, this, [this] { Find(false); });
@@ -476,7 +477,7 @@ TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
             setPlainText(t);
     };
     FLink.Write = [this](TField &f) { f.SetAsString(toPlainText()); };
-    FLink.Writable = [this](bool w) { QPlainTextEdit::setReadOnly(FReadOnly || !w); };
+    FLink.OnWritable = [this](bool w) { QPlainTextEdit::setReadOnly(FReadOnly || !w); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] { FLink.UserChanged(); });
     QPlainTextEdit::setReadOnly(true);
 }
@@ -484,7 +485,7 @@ TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
 TvqDBCLOBEditor::~TvqDBCLOBEditor()
 {
     FLink.Show = nullptr;
-    FLink.Writable = nullptr;
+    FLink.OnWritable = nullptr;
 }
 
 void TvqDBCLOBEditor::SetDataSource(TDataSource *aSource)

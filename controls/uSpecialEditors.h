@@ -334,8 +334,6 @@ class TvqDBProgressBar : public QProgressBar
     QColor TextColour() const { return FTextColour; }
     bool TextBold() const { return font().bold(); }
     int Segments = 100;
-
-  protected:
     QString text() const override;
 
   private:
