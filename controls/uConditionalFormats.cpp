@@ -38,8 +38,8 @@ QDate DateOf(const QVariant &v)
 TvqcxConditionalFormat::TvqcxConditionalFormat(QWidget *aEditor, const QColor &aEmphasisColor,
                                                const QColor &aNormalColor, const QVariant &aHighValue,
                                                const QVariant &aLowValue, TConditionalFormatType aType)
-    : QObject(aEditor), ConditionalFormatType(aType), HighValue(aHighValue), LowValue(aLowValue), Control(aEditor),
-      EmphasisColor(aEmphasisColor), NormalColor(aNormalColor)
+    : QObject(aEditor), ConditionalFormatType(aType), HighValue(aHighValue), LowValue(aLowValue),
+      Control(aEditor), EmphasisColor(aEmphasisColor), NormalColor(aNormalColor)
 {
     Hook();
 }
@@ -67,7 +67,7 @@ QString TvqcxConditionalFormat::EditorText() const
 {
     if (auto *dates = qobject_cast<QDateTimeEdit *>(Control.data()))
         return dates->date() == dates->minimumDate() && !dates->specialValueText().isEmpty() ? QString()
-                                                                                              : dates->text();
+                                                                                             : dates->text();
     if (auto *line = qobject_cast<QLineEdit *>(Control.data()))
         return line->text();
     return QString();

@@ -19,7 +19,8 @@ class TvqcxConditionalFormat : public QObject
   public:
     // The format belongs to the editor (a line edit, or a date edit for the date rule).
     TvqcxConditionalFormat(QWidget *aEditor, const QColor &aEmphasisColor, const QColor &aNormalColor,
-                           const QVariant &aHighValue, const QVariant &aLowValue, TConditionalFormatType aType);
+                           const QVariant &aHighValue, const QVariant &aLowValue,
+                           TConditionalFormatType aType);
     // Red below zero: emphasis $0000FF, normal $FFFFFF, both bounds 0, below.
     explicit TvqcxConditionalFormat(QWidget *aEditor);
 

@@ -16,7 +16,8 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
         view->setText(QStringLiteral("no image"));
     else
         view->setPixmap(aRequest.Shown);
-    view->resize(aRequest.Shown.isNull() ? QSize(240, 160) : aRequest.Shown.size().boundedTo(QSize(1024, 768)));
+    view->resize(aRequest.Shown.isNull() ? QSize(240, 160)
+                                         : aRequest.Shown.size().boundedTo(QSize(1024, 768)));
     view->show();
 }
 
@@ -24,6 +25,7 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
 
 TvqControlsHooks &ControlsHooks()
 {
-    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); }, ShowPlainViewer};
+    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
+                                  ShowPlainViewer};
     return hooks;
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -92,6 +93,26 @@ QString NumberPattern(const QString &setting, const QString &fallback)
     return setting.trimmed().isEmpty() ? fallback : setting.trimmed();
 }
 
+// A small calculator for the edit's button when the icon theme has none.
+QIcon CalculatorGlyph()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(QColor(0x60, 0x60, 0x60));
+    p.drawRoundedRect(QRectF(2.5, 0.5, 11, 15), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD8, 0xF0, 0xD0));
+    p.drawRect(QRectF(4, 2, 8, 3));
+    p.setBrush(Qt::white);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            p.drawRect(QRectF(4 + c * 3, 7 + r * 2.7, 2, 1.8));
+    return QIcon(pm);
+}
+
 } // namespace
 
 // ---- values as text ------------------------------------------------------------------------
@@ -122,8 +143,9 @@ QString FieldDisplayText(const TField &field)
     const TvqSystemSettings *settings = SystemSettings();
     switch (field.DataType()) {
     case ftFloat:
-        return FormatFloat(NumberPattern(settings ? settings->GUINumberFormat : QString(), QStringLiteral("#,##0.##")),
-                           field.AsFloat());
+        return FormatFloat(
+            NumberPattern(settings ? settings->GUINumberFormat : QString(), QStringLiteral("#,##0.##")),
+            field.AsFloat());
     case ftCurrency:
         return FormatFloat(
             NumberPattern(settings ? settings->GUICurrencyFormat : QString(), QStringLiteral("#,##0.00")),
@@ -179,7 +201,8 @@ void SetFieldFromText(TField &field, const QString &text)
         field.Clear();
         return;
     }
-    const QString bad = QStringLiteral("'%1' is not a valid value for %2").arg(text.left(100), field.DisplayLabel());
+    const QString bad =
+        QStringLiteral("'%1' is not a valid value for %2").arg(text.left(100), field.DisplayLabel());
     if (IsIntegerType(type)) {
         qint64 v = 0;
         if (!TryStrToInt64(text, v))
@@ -863,8 +886,7 @@ void TvqCalculatorPopup::keyPressEvent(QKeyEvent *event)
 TvqDBCalculatorEdit::TvqDBCalculatorEdit(QWidget *aOwner) : TvqDBTextEdit(aOwner)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QAction *drop = addAction(QIcon::fromTheme(QStringLiteral("accessories-calculator"),
-                                               style()->standardIcon(QStyle::SP_ArrowDown)),
+    QAction *drop = addAction(QIcon::fromTheme(QStringLiteral("accessories-calculator"), CalculatorGlyph()),
                               QLineEdit::TrailingPosition);
     drop->setObjectName(QStringLiteral("CalculatorButton"));
     connect(drop, &QAction::triggered, this, &TvqDBCalculatorEdit::OpenCalculator);
@@ -966,7 +988,8 @@ void TvqDateTimePicker::Build()
     DatePick->setMinimumSize(86, 21);
     DatePick->setDate(TvqDBDateEdit::NullDate());
     // The calendar's "Today" button.
-    if (QWidget *bar = DatePick->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
+    if (QWidget *bar =
+            DatePick->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
         if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout())) {
             auto *today = new QToolButton(bar);
             today->setText(QStringLiteral("Today"));
@@ -1131,7 +1154,10 @@ void TvqDBCheckBox::Init()
         setChecked(on);
     };
     FLink.Write = [this](TField &f) { f.SetValue(isChecked() ? ValueChecked : ValueUnchecked); };
-    FLink.OnWritable = [this](bool w) { setEnabled(w || !FLink.Field()); setAttribute(Qt::WA_TransparentForMouseEvents, !w); };
+    FLink.OnWritable = [this](bool w) {
+        setEnabled(w || !FLink.Field());
+        setAttribute(Qt::WA_TransparentForMouseEvents, !w);
+    };
     connect(this, &QCheckBox::clicked, this, [this] {
         FLink.UserChanged();
         FLink.Commit();

@@ -102,7 +102,10 @@ class TvqEditorLook
 
     QMenu *PopupMenu() const { return m_menu; }
     // The INI text the owning layout gives and takes back.
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) { m_ini = aIni ? std::move(aIni) : std::make_unique<TvqMemIni>(); }
+    void SetIni(std::unique_ptr<TvqMemIni> aIni)
+    {
+        m_ini = aIni ? std::move(aIni) : std::make_unique<TvqMemIni>();
+    }
     TvqMemIni *Ini() const { return m_ini.get(); }
     bool NeedToSave = false;
 

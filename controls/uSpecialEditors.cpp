@@ -75,7 +75,8 @@ TvqTopLabel::TvqTopLabel(QWidget *aOwner) : QLabel(aOwner)
 
 // ---- TvqIDLabel ------------------------------------------------------------------------------
 
-TvqIDLabel::TvqIDLabel(QWidget *aOwner, const QString &aTableName) : TvqTopLabel(aOwner), TableName(aTableName)
+TvqIDLabel::TvqIDLabel(QWidget *aOwner, const QString &aTableName)
+    : TvqTopLabel(aOwner), TableName(aTableName)
 {
     SetControlHint(this, QStringLiteral("ID for the current data record"));
     FMenu = new QMenu(this);
@@ -97,7 +98,8 @@ void TvqIDLabel::DataChange()
         setText(QStringLiteral("[no value]"));
         return;
     }
-    const QString value = f->IsNull() ? QString() : FormatFloat(QStringLiteral("#,###"), double(f->AsLargeInt()));
+    const QString value =
+        f->IsNull() ? QString() : FormatFloat(QStringLiteral("#,###"), double(f->AsLargeInt()));
     if (!TableName.isEmpty())
         setText(QStringLiteral("%1: data %2: %3").arg(TableName, f->FieldName(), value));
     else
@@ -207,7 +209,8 @@ TvqLinkTableCombo::TvqLinkTableCombo(QWidget *aOwner, bool aAddViewButton, const
             return b;
         };
         ViewButton = make(QStringLiteral("View"), QStringLiteral("View the linked record"));
-        PickButton = make(QStringLiteral("Pick"), QStringLiteral("Relink this record to a recently opened one"));
+        PickButton =
+            make(QStringLiteral("Pick"), QStringLiteral("Relink this record to a recently opened one"));
         row->insertWidget(0, ViewButton);
         row->addWidget(PickButton);
         connect(ViewButton, &QPushButton::clicked, this, &TvqLinkTableCombo::ViewClick);
@@ -374,7 +377,8 @@ TvqDBFileNameEdit::TvqDBFileNameEdit(QWidget *aOwner, TDataSource *aDataSource, 
     SetEditorBackground(this, FromBGR(0xD6EEF5));
     setFrame(true);
     resize(width(), 2 * font().pointSize() + 4 > 20 ? 2 * font().pointSize() + 4 : 22);
-    SetControlHint(this, QStringLiteral("View the file (F2) or Pick a filename (F3) to paste into this field"));
+    SetControlHint(this,
+                   QStringLiteral("View the file (F2) or Pick a filename (F3) to paste into this field"));
     auto make = [this](const char *icon, QStyle::StandardPixmap fallback, int image, const QString &name) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
@@ -422,7 +426,8 @@ void TvqDBFileNameEdit::ShowFile()
     }
     if (!ControlsHooks().OpenUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath())))
         GlobalDialogs()->ShowMessage(
-            QStringLiteral("Unable to open the file \"%1\": there may be no program associated with its file type.")
+            QStringLiteral(
+                "Unable to open the file \"%1\": there may be no program associated with its file type.")
                 .arg(name));
 }
 
@@ -555,7 +560,8 @@ QMenu *TvqDBCLOBEditor::BuildMenu()
     if (TagsList->Count() > 0) {
         if (SelectionNamesRecord()) {
             FMenu->addSeparator();
-            miOpenLink = AddItem(FMenu, QStringLiteral("Open Selected: \"%1\" record").arg(DynamicTableName), 30);
+            miOpenLink =
+                AddItem(FMenu, QStringLiteral("Open Selected: \"%1\" record").arg(DynamicTableName), 30);
             connect(miOpenLink, &QAction::triggered, this, &TvqDBCLOBEditor::OpenSelected);
         }
         FMenu->addSeparator();
@@ -575,7 +581,8 @@ void TvqDBCLOBEditor::SelectTag(int aIndex)
         return;
     QTextCursor c = textCursor();
     c.setPosition(TagsList->GetID(aIndex) - 1);
-    c.setPosition(TagsList->GetID(aIndex) - 1 + int(TagsList->Strings(aIndex).size()), QTextCursor::KeepAnchor);
+    c.setPosition(TagsList->GetID(aIndex) - 1 + int(TagsList->Strings(aIndex).size()),
+                  QTextCursor::KeepAnchor);
     setTextCursor(c);
 }
 
@@ -596,7 +603,8 @@ void TvqDBCLOBEditor::OpenSelected()
 void TvqDBCLOBEditor::Find(bool aAsk)
 {
     if (aAsk || FSearchText.isEmpty()) {
-        const std::optional<QString> t = GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Find"), FSearchText);
+        const std::optional<QString> t =
+            GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Find"), FSearchText);
         if (!t || t->isEmpty())
             return;
         FSearchText = *t;
@@ -614,10 +622,12 @@ void TvqDBCLOBEditor::Replace()
 {
     if (isReadOnly())
         return;
-    const std::optional<QString> what = GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace"), FSearchText);
+    const std::optional<QString> what =
+        GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace"), FSearchText);
     if (!what || what->isEmpty())
         return;
-    const std::optional<QString> with = GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace with"), QString());
+    const std::optional<QString> with =
+        GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace with"), QString());
     if (!with)
         return;
     FSearchText = *what;
@@ -742,7 +752,8 @@ void TvqSplitterBar::mouseMoveEvent(QMouseEvent *event)
 
 TvqDBImageWithSplitter::TvqDBImageWithSplitter(QWidget *aOwner, const QString &aImageField, TvqAlign aAlign,
                                                bool aWithSplitter)
-    : QLabel(nullptr), DataField(aImageField), PhotoQ(std::make_unique<TvqQuery>()), FAlign(aAlign), FOwner(aOwner)
+    : QLabel(nullptr), DataField(aImageField), PhotoQ(std::make_unique<TvqQuery>()), FAlign(aAlign),
+      FOwner(aOwner)
 {
     HolderPanel = new QFrame(aOwner);
     HolderPanel->setObjectName(QStringLiteral("ImageHolderPanel"));
@@ -765,8 +776,8 @@ TvqDBImageWithSplitter::TvqDBImageWithSplitter(QWidget *aOwner, const QString &a
     SetControlHint(this, QStringLiteral("Click to view and change image"));
     if (aWithSplitter) {
         Splitter = new TvqSplitterBar(aOwner, HolderPanel, aAlign);
-        const bool placed = aAlign == TvqAlign::Top || aAlign == TvqAlign::Bottom || aAlign == TvqAlign::Left ||
-                            aAlign == TvqAlign::Right;
+        const bool placed = aAlign == TvqAlign::Top || aAlign == TvqAlign::Bottom ||
+                            aAlign == TvqAlign::Left || aAlign == TvqAlign::Right;
         Splitter->setVisible(placed);
     }
     if (aAlign == TvqAlign::Top || aAlign == TvqAlign::Bottom)
@@ -895,7 +906,8 @@ void TvqDBImageWithSplitter::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && ControlsHooks().ShowImageViewer)
-        ControlsHooks().ShowImageViewer({FOwner, DataField, ID, QStringLiteral("Images"), QPixmap::fromImage(FPicture)});
+        ControlsHooks().ShowImageViewer(
+            {FOwner, DataField, ID, QStringLiteral("Images"), QPixmap::fromImage(FPicture)});
 }
 
 // ---- TvqColourPalettePopup -------------------------------------------------------------------
@@ -914,11 +926,12 @@ QList<QColor> TvqColourPalettePopup::Colours()
                 c = QColor(int(c.red() + (255 - c.red()) * step), int(c.green() + (255 - c.green()) * step),
                            int(c.blue() + (255 - c.blue()) * step));
             else if (step < 0)
-                c = QColor(int(c.red() * (1 + step)), int(c.green() * (1 + step)), int(c.blue() * (1 + step)));
+                c = QColor(int(c.red() * (1 + step)), int(c.green() * (1 + step)),
+                           int(c.blue() * (1 + step)));
             colours << c;
         }
-    for (quint32 rgb : {0xC00000u, 0xFF0000u, 0xFFC000u, 0xFFFF00u, 0x92D050u, 0x00B050u, 0x00B0F0u, 0x0070C0u,
-                        0x002060u, 0x7030A0u})
+    for (quint32 rgb : {0xC00000u, 0xFF0000u, 0xFFC000u, 0xFFFF00u, 0x92D050u, 0x00B050u, 0x00B0F0u,
+                        0x0070C0u, 0x002060u, 0x7030A0u})
         colours << QColor::fromRgb(rgb);
     return colours;
 }
@@ -1076,9 +1089,10 @@ void TvqDBProgressBar::SetPercent(int aValue)
     f.setBold(over);
     setFont(f);
     // Segments of a hundredth of the bar; a normal bar fades into green.
-    const QString chunk = over ? FBarColour.name()
-                               : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
-                                     .arg(FBarColour.name(), FromBGR(0x008000).name());
+    const QString chunk =
+        over ? FBarColour.name()
+             : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
+                   .arg(FBarColour.name(), FromBGR(0x008000).name());
     setStyleSheet(QStringLiteral("QProgressBar { color: %1; border: 1px solid #808080; background: %2; "
                                  "text-align: center; }"
                                  "QProgressBar::chunk { background: %3; }")

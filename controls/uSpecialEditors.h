@@ -85,7 +85,8 @@ class TvqLinkTableCombo : public QLineEdit
 {
     Q_OBJECT
   public:
-    TvqLinkTableCombo(QWidget *aOwner, bool aAddViewButton, const QString &aTableField, const QString &aIDField);
+    TvqLinkTableCombo(QWidget *aOwner, bool aAddViewButton, const QString &aTableField,
+                      const QString &aIDField);
     ~TvqLinkTableCombo() override;
 
     QString DataField() const { return FDataLink.FieldName(); }

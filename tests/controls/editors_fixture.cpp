@@ -78,7 +78,8 @@ int TEditorsTest::AddSample(const QVariantMap &aValues)
         columns << TEngineConnection::QuoteIdentifier(it.key());
         values << Side().QuoteLiteral(it.value());
     }
-    Side().Exec(QStringLiteral("INSERT INTO \"Samples\" (%1) VALUES (%2)").arg(columns.join(u','), values.join(u',')));
+    Side().Exec(QStringLiteral("INSERT INTO \"Samples\" (%1) VALUES (%2)")
+                    .arg(columns.join(u','), values.join(u',')));
     return id;
 }
 
@@ -99,13 +100,15 @@ void TEditorsTest::OpenSample(int aID)
 
 void TEditorsTest::AddBusinessObject(const QString &aName, const QString &aDisplayScript)
 {
-    Side().Exec(QStringLiteral("DELETE FROM \"BusinessObjects\" WHERE \"Name\" = %1").arg(Side().QuoteLiteral(aName)));
-    Side().Exec(QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
-                               "\"DisplayScript\", \"ListScript\") VALUES (%1, 'N', 0, %2, %3)")
-                    .arg(Side().QuoteLiteral(aName),
-                         aDisplayScript.isEmpty() ? QStringLiteral("NULL") : Side().QuoteLiteral(aDisplayScript),
-                         Side().QuoteLiteral(QStringLiteral("SELECT \"Name\", \"ID\" FROM ") +
-                                             TEngineConnection::QuoteIdentifier(aName))));
+    Side().Exec(QStringLiteral("DELETE FROM \"BusinessObjects\" WHERE \"Name\" = %1")
+                    .arg(Side().QuoteLiteral(aName)));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
+                       "\"DisplayScript\", \"ListScript\") VALUES (%1, 'N', 0, %2, %3)")
+            .arg(Side().QuoteLiteral(aName),
+                 aDisplayScript.isEmpty() ? QStringLiteral("NULL") : Side().QuoteLiteral(aDisplayScript),
+                 Side().QuoteLiteral(QStringLiteral("SELECT \"Name\", \"ID\" FROM ") +
+                                     TEngineConnection::QuoteIdentifier(aName))));
     BusinessObjectList()->CreateNormalBO(aName);
     BusinessObjectList()->RefreshBOScripts();
 }

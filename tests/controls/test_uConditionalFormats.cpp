@@ -69,7 +69,8 @@ TEST_F(ConditionalFormats, NumberRule)
         new TvqcxConditionalFormat(&edit, Emphasis, Normal, c.High, c.Low, c.Type);
         edit.setText(QStringLiteral("7"));
         edit.setText(QString::fromLatin1(c.Text));
-        ExpectLook(&edit, c.Emphasised, true, std::string("type ") + std::to_string(c.Type) + " text " + c.Text);
+        ExpectLook(&edit, c.Emphasised, true,
+                   std::string("type ") + std::to_string(c.Type) + " text " + c.Text);
     }
 }
 
@@ -80,7 +81,8 @@ TEST_F(ConditionalFormats, DateRule)
         new TvqcxConditionalFormat(&edit, Emphasis, Normal, c.High, c.Low, c.Type);
         edit.SetValue(QDate(2024, 3, 1));
         edit.SetValue(*c.Text ? QDate(2024, 3, QString::fromLatin1(c.Text).toInt()) : QDate());
-        ExpectLook(&edit, c.Emphasised, false, std::string("type ") + std::to_string(c.Type) + " day " + c.Text);
+        ExpectLook(&edit, c.Emphasised, false,
+                   std::string("type ") + std::to_string(c.Type) + " day " + c.Text);
     }
 }
 

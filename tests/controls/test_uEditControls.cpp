@@ -250,10 +250,12 @@ const TLookCase LookCases[] = {
          e->SetDataSource(s);
          return static_cast<QWidget *>(e);
      }},
-    {"Date", [](QWidget *o, TDataSource *s, const QString &f) { return static_cast<QWidget *>(new TvqDBDateEdit(o, s, f)); }},
-    {"Spin", [](QWidget *o, TDataSource *s, const QString &f) { return static_cast<QWidget *>(new TvqDBSpinEdit(o, s, f)); }},
-    {"DateTime",
-     [](QWidget *o, TDataSource *s, const QString &f) { return static_cast<QWidget *>(new TvqDateTimePicker(o, s, f)); }},
+    {"Date", [](QWidget *o, TDataSource *s,
+                const QString &f) { return static_cast<QWidget *>(new TvqDBDateEdit(o, s, f)); }},
+    {"Spin", [](QWidget *o, TDataSource *s,
+                const QString &f) { return static_cast<QWidget *>(new TvqDBSpinEdit(o, s, f)); }},
+    {"DateTime", [](QWidget *o, TDataSource *s,
+                    const QString &f) { return static_cast<QWidget *>(new TvqDateTimePicker(o, s, f)); }},
 };
 
 class Looks : public Editors, public ::testing::WithParamInterface<TLookCase>
@@ -290,15 +292,18 @@ TEST_P(Looks, SavedOnlyAfterAChangeAndOnlyForALiveQuery)
     nameLook->SaveSettings();
     const QString text = nameLook->GetIni()->AsString();
     TvqMemIni *ini = nameLook->GetIni();
-    EXPECT_EQ(ini->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1), 0x77CC99) << text.toStdString();
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1), 0x77CC99)
+        << text.toStdString();
     EXPECT_TRUE(ini->ReadBool(QStringLiteral("SamplesName"), QStringLiteral("FontBold"), false));
     MenuEntry(MenuOf(memo), QStringLiteral("Set Font Bold"))->trigger();
     auto second = std::make_unique<TvqMemIni>();
     second->SetAsString(text);
     memoLook->SetIni(std::move(second));
     memoLook->SaveSettings();
-    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesMemo"), QStringLiteral("Color"), -1), 0xFFFFFF);
-    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1), 0x77CC99);
+    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesMemo"), QStringLiteral("Color"), -1),
+              0xFFFFFF);
+    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1),
+              0x77CC99);
 
     // A fresh editor takes the look back; one without a section stays white and plain.
     QWidget *again = GetParam().Make(Window.get(), Source.get(), QStringLiteral("Name"));

@@ -76,7 +76,8 @@ TEST_F(Special, AuthorLookupRunsOnceForEachNewID)
     const int seven = AddSample({{QStringLiteral("AuthorID"), Author}});
     const int none = AddSample({});
     const int zero = AddSample({{QStringLiteral("AuthorID"), 0}});
-    TvqROLULabel *author = TvqROLULabel::GetAuthorLookup(Window.get(), QStringLiteral("AuthorID"), Source.get());
+    TvqROLULabel *author =
+        TvqROLULabel::GetAuthorLookup(Window.get(), QStringLiteral("AuthorID"), Source.get());
     EXPECT_TRUE(author->isReadOnly());
     OpenSample(seven);
     EXPECT_EQ(author->text(), QStringLiteral("Åse O'Neill"));
@@ -94,10 +95,12 @@ TEST_F(Special, AuthorLookupRunsOnceForEachNewID)
     Side().Exec(QStringLiteral("UPDATE \"People\" SET \"FirstName\" = 'Åse' WHERE \"ID\" = 7"));
 
     // An SQL text of its own; a failing one is told to the message log.
-    auto *own = new TvqROLULabel(Window.get(), QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    auto *own = new TvqROLULabel(Window.get(),
+                                 QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
     own->SetID(57);
     EXPECT_EQ(own->text(), QStringLiteral("Fifty-Seven & Sons"));
-    auto *broken = new TvqROLULabel(Window.get(), QStringLiteral("SELECT \"Nope\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    auto *broken = new TvqROLULabel(Window.get(),
+                                    QStringLiteral("SELECT \"Nope\" FROM \"Customers\" WHERE \"ID\" = %d"));
     broken->SetID(57);
     EXPECT_EQ(broken->text(), QString());
     EXPECT_EQ(LoggedErrors.size(), 1);
@@ -105,12 +108,17 @@ TEST_F(Special, AuthorLookupRunsOnceForEachNewID)
 
 TEST_F(Special, LinkTableComboShowsViewsAndRelinks)
 {
-    AddBusinessObject(QStringLiteral("Customers"), QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    AddBusinessObject(QStringLiteral("Customers"),
+                      QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
     AddBusinessObject(QStringLiteral("Samples"), QString());
-    const int first = AddSample({{QStringLiteral("OwnerTable"), QStringLiteral("Customers")}, {QStringLiteral("OwnerID"), 1}});
-    const int other = AddSample({{QStringLiteral("OwnerTable"), QStringLiteral("Customers")}, {QStringLiteral("OwnerID"), 57}});
-    const int plain = AddSample({{QStringLiteral("OwnerTable"), QStringLiteral("Samples")}, {QStringLiteral("OwnerID"), 57}});
-    auto *combo = new TvqLinkTableCombo(Window.get(), true, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"));
+    const int first = AddSample(
+        {{QStringLiteral("OwnerTable"), QStringLiteral("Customers")}, {QStringLiteral("OwnerID"), 1}});
+    const int other = AddSample(
+        {{QStringLiteral("OwnerTable"), QStringLiteral("Customers")}, {QStringLiteral("OwnerID"), 57}});
+    const int plain = AddSample(
+        {{QStringLiteral("OwnerTable"), QStringLiteral("Samples")}, {QStringLiteral("OwnerID"), 57}});
+    auto *combo =
+        new TvqLinkTableCombo(Window.get(), true, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"));
     combo->SetDataSource(Source.get());
     ASSERT_TRUE(combo->ViewButton && combo->PickButton);
     EXPECT_EQ(combo->parentWidget(), combo->HolderPanel());
@@ -125,18 +133,22 @@ TEST_F(Special, LinkTableComboShowsViewsAndRelinks)
     EXPECT_EQ(combo->text(), QStringLiteral("Samples (ID:57)"));
 
     // Viewing a table no business object serves is told.
-    Side().Exec(QStringLiteral("UPDATE \"Samples\" SET \"OwnerTable\" = 'Nowhere' WHERE \"ID\" = %1").arg(plain));
+    Side().Exec(
+        QStringLiteral("UPDATE \"Samples\" SET \"OwnerTable\" = 'Nowhere' WHERE \"ID\" = %1").arg(plain));
     Q->Refresh();
     combo->ViewClick();
     ASSERT_EQ(TimedMessages().size(), 1);
-    EXPECT_TRUE(TimedMessages().first().startsWith(QStringLiteral("Unable to find BusinessObject for table Nowhere or ID 57.")));
+    EXPECT_TRUE(TimedMessages().first().startsWith(
+        QStringLiteral("Unable to find BusinessObject for table Nowhere or ID 57.")));
 
     // Pick: the recent records, newest first, without this record; writes the combo's own fields.
     TvqActionList *recent = BusinessObjectList()->RecentlyOpenedRecordsList;
     ASSERT_TRUE(recent);
     recent->Clear();
-    BusinessObjectList()->AddToRecentList(57, QStringLiteral("Fifty-Seven & Sons"), QStringLiteral("Customers"), 3);
-    BusinessObjectList()->AddToRecentList(plain, QStringLiteral("This very sample"), QStringLiteral("Samples"), 4);
+    BusinessObjectList()->AddToRecentList(57, QStringLiteral("Fifty-Seven & Sons"),
+                                          QStringLiteral("Customers"), 3);
+    BusinessObjectList()->AddToRecentList(plain, QStringLiteral("This very sample"),
+                                          QStringLiteral("Samples"), 4);
     BusinessObjectList()->AddToRecentList(1, QStringLiteral("First Ltd"), QStringLiteral("Customers"), 3);
     QMenu *menu = combo->BuildPickMenu();
     EXPECT_EQ(Captions(menu), QStringList({"Relink This Record to", "First Ltd", "Fifty-Seven & Sons"}));
@@ -158,8 +170,10 @@ TEST_F(Special, FileNameEditOpensAndPicks)
     OpenSample(id);
     auto *edit = new TvqDBFileNameEdit(Window.get(), Source.get(), QStringLiteral("FileName"));
     edit->ShowFile();
-    EXPECT_EQ(Messages(), QStringList({QStringLiteral("File \"%1/missing.txt\" does not exist or file-name field is blank")
-                                           .arg(dir.path())}));
+    EXPECT_EQ(
+        Messages(),
+        QStringList({QStringLiteral("File \"%1/missing.txt\" does not exist or file-name field is blank")
+                         .arg(dir.path())}));
     EXPECT_TRUE(Opened.isEmpty());
 
     // Cancelled, or a file that is not there: the field stays.
@@ -188,7 +202,8 @@ TEST_F(Special, FileNameEditOpensAndPicks)
 
 TEST_F(Special, LongTextListsItsTagsAndOpensARecord)
 {
-    AddBusinessObject(QStringLiteral("Customers"), QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    AddBusinessObject(QStringLiteral("Customers"),
+                      QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
     const QString longTag = u'[' + QString(130, u'x') + u']';
     const int id = AddSample({{QStringLiteral("Memo"), QStringLiteral("See [Customers 12] and ") + longTag +
                                                            QStringLiteral(" but [bad")}});
@@ -202,8 +217,9 @@ TEST_F(Special, LongTextListsItsTagsAndOpensARecord)
     EXPECT_EQ(memo->TagsList->Strings(0), QStringLiteral("[Customers 12]"));
     EXPECT_EQ(memo->TagsList->GetID(0), 5);
     EXPECT_EQ(memo->TagsList->Strings(1).size(), 120);
-    EXPECT_EQ(Captions(menu), QStringList({"&Find...", "Find &Next", "&Replace...", "-", "TAGS PRESENT IN THIS DATA", "-",
-                                           "[Customers 12]", memo->TagsList->Strings(1)}));
+    EXPECT_EQ(Captions(menu),
+              QStringList({"&Find...", "Find &Next", "&Replace...", "-", "TAGS PRESENT IN THIS DATA", "-",
+                           "[Customers 12]", memo->TagsList->Strings(1)}));
 
     menu->actions().at(6)->trigger();
     EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("[Customers 12]"));
@@ -223,6 +239,10 @@ TEST_F(Special, LongTextListsItsTagsAndOpensARecord)
     memo->insertPlainText(QStringLiteral(" ✓"));
     EXPECT_NO_THROW(Q->Post());
     EXPECT_TRUE(Stored(id, QStringLiteral("Memo")).toString().endsWith(QStringLiteral("[bad ✓")));
+    const QString huge = QString(100000, u'ø') + QStringLiteral("'\\\"");
+    memo->setPlainText(huge);
+    EXPECT_NO_THROW(Q->Post());
+    EXPECT_EQ(Stored(id, QStringLiteral("Memo")).toString(), huge);
     memo->SetReadOnly(true);
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(EditorBackground(memo), QColor(0xDD, 0xDD, 0xDD));
@@ -237,8 +257,10 @@ TEST_F(Special, PictureFromTheImagesTableAndItsErrors)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPG");
     Side().Exec(QStringLiteral("DELETE FROM \"Images\""));
-    Side().Exec(QStringLiteral("INSERT INTO \"Images\" (\"LinkTable\", \"LinkID\", \"MediumImage\") VALUES ('Samples', 41, :P)"),
-                {{QStringLiteral("P"), jpeg}});
+    Side().Exec(
+        QStringLiteral(
+            "INSERT INTO \"Images\" (\"LinkTable\", \"LinkID\", \"MediumImage\") VALUES ('Samples', 41, :P)"),
+        {{QStringLiteral("P"), jpeg}});
     auto *owner = new QWidget(Window.get());
     owner->resize(300, 300);
     auto *image = new TvqDBImageWithSplitter(owner, QStringLiteral("MediumImage"), TvqAlign::Top, true);
@@ -282,7 +304,8 @@ TEST_F(Special, ColourEditWritesTheChosenColour)
     Responder.AnswerFor(TvqDialogKind::Colour, QColor(0x11, 0x22, 0x33));
     colour->NonStandardColoursClick();
     ASSERT_EQ(Responder.AskedOf(TvqDialogKind::Colour).size(), 1);
-    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Colour).first().Value.value<QColor>(), QColor(0x99, 0xCC, 0x77));
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Colour).first().Value.value<QColor>(),
+              QColor(0x99, 0xCC, 0x77));
     EXPECT_NO_THROW(Q->Post());
     EXPECT_EQ(Stored(id, QStringLiteral("Colour")).toInt(), 0x332211);
 
