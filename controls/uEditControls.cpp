@@ -5,6 +5,7 @@
 #include "data/uSystemSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/FormatFloat.h"
@@ -260,6 +261,18 @@ void SetControlHint(QWidget *aWidget, const QString &aHint)
     aWidget->setToolTip(!settings || settings->ApplicationShowHint ? aHint : QString());
 }
 
+QIcon ToolbarIcon(int aImageIndex)
+{
+    TImageResourcesForm *images = ImageResources();
+    return images && images->ToolbarImages ? images->ToolbarImages->Icon(aImageIndex) : QIcon();
+}
+
+QIcon FrameworkIcon(int aImageIndex)
+{
+    TImageResourcesForm *images = ImageResources();
+    return images && images->FrameworkImageList ? images->FrameworkImageList->Icon(aImageIndex) : QIcon();
+}
+
 QColor EditorBackground(const QWidget *aWidget)
 {
     return aWidget->palette().color(QPalette::Base);
@@ -369,7 +382,7 @@ TvqEditorLook::TvqEditorLook(QWidget *aEditor)
         m_editor->setFont(f);
     };
     auto add = [this](const QString &caption, int image, std::function<void()> effect) {
-        QAction *a = m_menu->addAction(caption);
+        QAction *a = m_menu->addAction(ToolbarIcon(image), caption);
         a->setProperty("ImageIndex", image);
         QObject::connect(a, &QAction::triggered, m_menu, [this, effect] {
             effect();

@@ -127,6 +127,10 @@ class TvqEditorLook
     std::unique_ptr<TvqMemIni> m_ini;
 };
 
+// Pictures of the shared image lists for menus and buttons (an empty icon when there is none).
+QIcon ToolbarIcon(int aImageIndex);
+QIcon FrameworkIcon(int aImageIndex);
+
 // Background and bold font of a widget, through its palette and font.
 QColor EditorBackground(const QWidget *aWidget);
 void SetEditorBackground(QWidget *aWidget, const QColor &aColour);

@@ -40,7 +40,7 @@ QColor FromBGR(quint32 bgr)
 
 QAction *AddItem(QMenu *menu, const QString &caption, int image)
 {
-    QAction *a = menu->addAction(caption);
+    QAction *a = menu->addAction(ToolbarIcon(image), caption);
     a->setProperty("ImageIndex", image);
     return a;
 }
@@ -333,7 +333,7 @@ QMenu *TvqLinkTableCombo::BuildPickMenu()
         if (!entry || entry->ResourceID == ownID)
             continue;
         QAction *a = AddItem(pmPickRecent, entry->Caption(), entry->ImageIndex);
-        a->setIcon(entry->icon());
+        a->setIcon(entry->icon().isNull() ? FrameworkIcon(entry->ImageIndex) : entry->icon());
         const QString table = entry->LinkTable;
         const int id = entry->ResourceID;
         connect(a, &QAction::triggered, this, [this, table, id] { Relink(table, id); });
@@ -382,7 +382,10 @@ TvqDBFileNameEdit::TvqDBFileNameEdit(QWidget *aOwner, TDataSource *aDataSource, 
     auto make = [this](const char *icon, QStyle::StandardPixmap fallback, int image, const QString &name) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon), style()->standardIcon(fallback)));
+        const QIcon listed = ToolbarIcon(image);
+        b->setIcon(!listed.isNull()
+                       ? listed
+                       : QIcon::fromTheme(QString::fromLatin1(icon), style()->standardIcon(fallback)));
         b->setProperty("ImageIndex", image);
         b->setAutoRaise(true);
         b->setCursor(Qt::ArrowCursor);
