@@ -9,6 +9,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/MemDataSet.h"
+#include "testmain/TestPaths.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ namespace {
 
 QString Golden(const QString &aName)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + aName;
+    return TestSourceFolder(__FILE__) + QStringLiteral("/data/") + aName;
 }
 
 QByteArray FileBytes(const QString &aFileName)

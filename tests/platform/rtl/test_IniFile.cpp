@@ -1,6 +1,7 @@
 #include "platform/rtl/IniFile.h"
 
 #include "rtl_fixture.h"
+#include "testmain/TestPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,7 @@ namespace {
 
 QString ReadData(const QString &name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + name);
+    QFile f(TestSourceFolder(__FILE__) + QStringLiteral("/data/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(f.readAll());
 }
