@@ -4,8 +4,10 @@
 #include "controls/uSynAutoComplete.h"
 #include "data/uDB.h"
 #include "data/uHelpContext.h"
+#include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -46,6 +48,14 @@ QFont EditorFont(const QString &aFamily)
 QString WithoutAccelerator(QString aCaption)
 {
     return aCaption.remove(u'&');
+}
+
+// Popup items show the shared toolbar pictures.
+void SetToolbarImage(QAction *aItem, int aImageIndex)
+{
+    aItem->setProperty(ImageIndexProperty, aImageIndex);
+    if (TImageResourcesForm *images = ImageResources())
+        aItem->setIcon(images->ToolbarImages->Icon(aImageIndex));
 }
 
 } // namespace
@@ -154,6 +164,52 @@ TvqDatabaseScope::~TvqDatabaseScope()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The system's search actions in the editors
+
+void InstallSyntaxEditSearchTargets()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    TvqSearchTargets &targets = SearchTargets();
+    targets.Describe = [previous = targets.Describe](const QWidget *aControl, bool &aReadOnly,
+                                                     bool &aHasText) {
+        if (auto *editor = qobject_cast<const QsciScintilla *>(aControl)) {
+            aReadOnly = editor->isReadOnly();
+            aHasText = editor->length() > 0;
+            return true;
+        }
+        return previous && previous(aControl, aReadOnly, aHasText);
+    };
+    targets.FindNext = [previous = targets.FindNext](QWidget *aControl, const TvqSearchOptions &aOptions) {
+        auto *editor = qobject_cast<QsciScintilla *>(aControl);
+        if (!editor)
+            return previous && previous(aControl, aOptions);
+        int line = 0, index = 0;
+        if (aOptions.SearchBackwards && editor->hasSelectedText()) {
+            int l2 = 0, i2 = 0;
+            editor->getSelection(&line, &index, &l2, &i2);
+        } else {
+            editor->getCursorPosition(&line, &index);
+        }
+        return editor->findFirst(aOptions.SearchText, aOptions.RegularExpression, aOptions.CaseSensitive,
+                                 false, false, !aOptions.SearchBackwards, line, index);
+    };
+    targets.ReplaceSelection = [previous = targets.ReplaceSelection](QWidget *aControl,
+                                                                     const QString &aText) {
+        auto *editor = qobject_cast<QsciScintilla *>(aControl);
+        if (!editor) {
+            if (previous)
+                previous(aControl, aText);
+            return;
+        }
+        if (editor->hasSelectedText() && !editor->isReadOnly())
+            editor->replaceSelectedText(aText);
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
 // TvqBaseSyntaxEdit
 
 TvqBaseSyntaxEdit::TvqBaseSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType)
@@ -190,6 +246,7 @@ TvqBaseSyntaxEdit::TvqBaseSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType,
     play->setContext(Qt::WidgetShortcut);
     connect(play, &QShortcut::activated, this, [this] { MacroRecorder->play(); });
 
+    InstallSyntaxEditSearchTargets();
     FPopupMenu = new QMenu(this);
     if (aDataAware) {
         // The data-aware editor adds its print item and help item itself.
@@ -215,7 +272,7 @@ QAction *TvqBaseSyntaxEdit::AddItem(const QString &aCaption, int aImageIndex, st
 {
     QAction *item = FPopupMenu->addAction(aCaption);
     item->setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(WithoutAccelerator(aCaption)));
-    item->setProperty(ImageIndexProperty, aImageIndex);
+    SetToolbarImage(item, aImageIndex);
     if (aClick)
         connect(item, &QAction::triggered, this, [click = std::move(aClick)] { click(); });
     return item;
@@ -277,6 +334,7 @@ void TvqBaseSyntaxEdit::UseSQLHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultSQLStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     AutoComplete = new TvqSynAutoComplete(this);
     AutoComplete->SetEditor(this);
@@ -320,6 +378,7 @@ void TvqBaseSyntaxEdit::UseHTMLHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultHTMLStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     setWrapMode(WrapWord);
 }
@@ -341,6 +400,7 @@ void TvqBaseSyntaxEdit::UseScriptHighlighting()
     TemplatesList = new TvqAddTextTemplatesMenu(this);
     TemplatesList->SetOnTemplateItemClick([this](QObject *aSender) { TemplateItemClick(aSender); });
     TemplatesList->AddDefaultPascalStatements();
+    SetToolbarImage(TemplatesList->TemplateMenuItem->menuAction(), 72);
     FPopupMenu->addMenu(TemplatesList->TemplateMenuItem.get());
     AutoComplete = new TvqSynAutoComplete(this);
     AutoComplete->SetEditor(this);
@@ -699,7 +759,7 @@ void TvqBaseSyntaxEdit::CreateSearchActions()
     for (const TDef &d : defs) {
         auto *a = new QAction(QString::fromLatin1(d.Caption), this);
         a->setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(WithoutAccelerator(a->text())));
-        a->setProperty(ImageIndexProperty, d.Image);
+        SetToolbarImage(a, d.Image);
         a->setShortcut(QKeySequence(QString::fromLatin1(d.Key)));
         a->setShortcutContext(Qt::WidgetShortcut);
         connect(a, &QAction::triggered, this, d.Does);
@@ -734,40 +794,55 @@ QString PresetSearchText(TvqBaseSyntaxEdit &aEditor)
 
 void TvqBaseSyntaxEdit::ShowFindDialog()
 {
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (!dialogs)
+    if (!FindDlg)
+        FindDlg = new TvqFindDialog(this);
+    TvqFindDialog &dialog = *FindDlg;
+    dialog.SetSearchText(PresetSearchText(*this));
+    dialog.SetCaseSensitive(FLastSearch.CaseSensitive);
+    dialog.SetSearchBackwards(FLastSearch.Backwards);
+    if (!dialog.Execute() || dialog.SearchText().isEmpty())
         return;
-    const std::optional<QString> found =
-        dialogs->GetStringInputOrCancel(PresetSearchText(*this), QStringLiteral("Search / Find"));
-    if (!found || found->isEmpty())
-        return;
-    TvqSearchRequest request = FLastSearch;
-    request.SearchText = *found;
-    request.ReplaceText = *found;
-    request.Replace = false;
-    FSearchUsed = true;
+    TvqSearchRequest request;
+    request.SearchText = dialog.SearchText();
+    request.ReplaceText = dialog.SearchText();
+    request.Backwards = dialog.SearchBackwards();
+    request.CaseSensitive = dialog.CaseSensitive();
     DoSearchReplace(request);
 }
 
 void TvqBaseSyntaxEdit::ShowReplaceDialog()
 {
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (!dialogs || isReadOnly())
+    if (isReadOnly())
         return;
-    const std::optional<QString> found = dialogs->GetStringInputOrCancel(
-        PresetSearchText(*this), QStringLiteral("Find and Replace: search for"));
-    if (!found || found->isEmpty())
+    if (!ReplaceDlg)
+        ReplaceDlg = new TvqReplaceDialog(this);
+    TvqReplaceDialog &dialog = *ReplaceDlg;
+    dialog.SetSearchText(PresetSearchText(*this));
+    dialog.SetCaseSensitive(FLastSearch.CaseSensitive);
+    dialog.SetSearchBackwards(FLastSearch.Backwards);
+    if (!dialog.Execute() || dialog.SearchText().isEmpty())
         return;
-    const std::optional<QString> replacement =
-        dialogs->GetStringInputOrCancel(*found, QStringLiteral("Find and Replace: replace with"));
-    if (!replacement)
-        return;
-    TvqSearchRequest request = FLastSearch;
-    request.SearchText = *found;
-    request.ReplaceText = *replacement;
+    TvqSearchRequest request;
+    request.SearchText = dialog.SearchText();
+    request.ReplaceText = dialog.ReplaceText();
     request.Replace = true;
-    FSearchUsed = true;
+    request.Backwards = dialog.SearchBackwards();
+    request.CaseSensitive = dialog.CaseSensitive();
     DoSearchReplace(request);
+}
+
+int TvqBaseSyntaxEdit::ConfirmReplace(const QString &aSearchText)
+{
+    if (!ConfirmReplaceDialog)
+        ConfirmReplaceDialog = new TvqConfirmReplaceDialog(this);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, start));
+    const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, start));
+    const int lineHeight = int(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+    const QPoint at = viewport()->mapToGlobal(QPoint(x, y));
+    const QRect editor(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
+    ConfirmReplaceDialog->PrepareShow(editor, at.x(), at.y(), at.y() + lineHeight, aSearchText);
+    return int(ConfirmReplaceDialog->Execute());
 }
 
 bool TvqBaseSyntaxEdit::SearchNext(bool aBackwards)
@@ -809,24 +884,17 @@ bool TvqBaseSyntaxEdit::DoSearchReplace(const TvqSearchRequest &aRequest)
     }
     if (!aRequest.Replace || aRequest.SearchText == aRequest.ReplaceText)
         return true;
-    // Replace: every occurrence is confirmed, "all" answers the rest at once.
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    // Replace: every occurrence is confirmed; "Yes to all" answers the rest at once.
     bool all = false;
     bool more = true;
     while (more) {
-        int choice = 0; // Yes
-        if (!all && dialogs) {
-            const QStringList answers = {QStringLiteral("Yes"), QStringLiteral("No"),
-                                         QStringLiteral("Yes to all"), QStringLiteral("Cancel")};
-            choice = dialogs->SelectItemFromList(
-                answers, 0,
-                Format(QStringLiteral("Replace this occurrence of \"%s\"?"), {aRequest.SearchText}));
-        }
-        if (choice == 2)
+        const TvqConfirmReplace choice =
+            all ? TvqConfirmReplace::Yes : TvqConfirmReplace(ConfirmReplace(aRequest.SearchText));
+        if (choice == TvqConfirmReplace::YesToAll)
             all = true;
-        if (choice == 0 || choice == 2)
+        if (choice == TvqConfirmReplace::Yes || choice == TvqConfirmReplace::YesToAll)
             replace(aRequest.ReplaceText);
-        else if (choice != 1)
+        else if (choice != TvqConfirmReplace::No)
             break;
         more = findNext();
     }

@@ -22,6 +22,10 @@ class QsciLexerXML;
 class QsciMacro;
 class QsciPrinter;
 class TEngineConnection;
+class TvqConfirmReplaceDialog;
+class TvqFindDialog;
+class TvqReplaceDialog;
+class TvqTextFindDialog;
 class TvqAddTextTemplatesMenu;
 class TvqSynAutoComplete;
 class TvqVirtualSQLTree;
@@ -72,6 +76,10 @@ class TvqDatabaseScope
     QString FPrevious;
     bool FSwitched = false;
 };
+
+// Lets the system's search actions serve the QScintilla editors (chained to any editors of other
+// units already described). Safe to call again.
+void InstallSyntaxEditSearchTargets();
 
 // What a search asks: the last search of a dialog is kept for Find Next / Previous.
 struct TvqSearchRequest
@@ -176,8 +184,14 @@ class TvqBaseSyntaxEdit : public QsciScintilla
     TvqSyntaxType FSyntaxType = stSQL;
     QPointer<QWidget> FParserForm;
     QPointer<TvqVirtualSQLTree> FParserTree;
+    // Confirms one replacement beside the occurrence: Yes, No, Cancel or Yes to all.
+    int ConfirmReplace(const QString &aSearchText);
+
     TvqSearchRequest FLastSearch;
     bool FSearchUsed = false;
+    QPointer<TvqFindDialog> FindDlg;
+    QPointer<TvqReplaceDialog> ReplaceDlg;
+    QPointer<TvqConfirmReplaceDialog> ConfirmReplaceDialog;
     bool FPopupRulesInstalled = false;
     bool FRecording = false;
     bool FDataAware = false;

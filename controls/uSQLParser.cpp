@@ -54,6 +54,11 @@ QString TrimLeadingBreaks(const QString &aText)
 
 constexpr int NodeDataRole = Qt::UserRole + 1;
 
+QString NodeKey(const TNodeData &d)
+{
+    return d.ID + QChar(0x1F) + d.NodeLabel + QChar(0x1F) + d.ParentID;
+}
+
 QVariantList NodeToVariant(const TNodeData &d)
 {
     return {d.ID, d.NodeLabel, d.PositionID, d.ParentID, d.SQLText, d.StateID};
@@ -404,6 +409,11 @@ QStandardItem *TvqVirtualSQLTree::AddNode(QStandardItem *aParent, const TNodeDat
     item->setData(NodeToVariant(aData), NodeDataRole);
     item->setEditable(false);
     (aParent ? aParent : FModel->invisibleRootItem())->appendRow(item);
+    // Parents are found by ID: the first node of an ID is the one the tree's search would meet first
+    // (groups are added level by level).
+    if (!FFirstByID.contains(aData.ID))
+        FFirstByID.insert(aData.ID, item);
+    FNodeKeys.insert(NodeKey(aData));
     return item;
 }
 
@@ -422,21 +432,9 @@ TNodeData TvqVirtualSQLTree::NodeData(const QModelIndex &aIndex) const
     return d;
 }
 
-QStandardItem *TvqVirtualSQLTree::FindNode(const QString &aID, const QString &aLabel,
-                                           const QString &aParentID, bool aMatchAll) const
+QStandardItem *TvqVirtualSQLTree::FindNode(const QString &aID) const
 {
-    QList<QStandardItem *> pending = {FModel->invisibleRootItem()};
-    while (!pending.isEmpty()) {
-        QStandardItem *item = pending.takeFirst();
-        for (int r = 0; r < item->rowCount(); ++r) {
-            QStandardItem *child = item->child(r);
-            const TNodeData d = NodeData(child->index());
-            if (d.ID == aID && (!aMatchAll || (d.NodeLabel == aLabel && d.ParentID == aParentID)))
-                return child;
-            pending << child;
-        }
-    }
-    return nullptr;
+    return FFirstByID.value(aID);
 }
 
 void TvqVirtualSQLTree::AddGroupedNodes(bool aKindFirst)
@@ -456,7 +454,7 @@ void TvqVirtualSQLTree::AddGroupedNodes(bool aKindFirst)
         d.NodeLabel = second;
         d.ParentID = first;
         d.PositionID = s->PositionID;
-        if (!FindNode(d.ID, d.NodeLabel, d.ParentID, true))
+        if (!FNodeKeys.contains(NodeKey(d)))
             AddNode(FindNode(first), d);
     }
     for (const auto &s : SQLStatementList) {
@@ -475,6 +473,8 @@ void TvqVirtualSQLTree::AddGroupedNodes(bool aKindFirst)
 void TvqVirtualSQLTree::AddTreeNodes()
 {
     FModel->clear();
+    FFirstByID.clear();
+    FNodeKeys.clear();
     if (SQLTreeOrdering == stoPosition) {
         for (const auto &s : SQLStatementList) {
             TNodeData d;

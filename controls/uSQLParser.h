@@ -6,8 +6,10 @@
 
 #include "platform/rtl/StringList.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
@@ -150,8 +152,7 @@ class TvqVirtualSQLTree : public QTreeView
 
   private:
     QStandardItem *AddNode(QStandardItem *aParent, const TNodeData &aData);
-    QStandardItem *FindNode(const QString &aID, const QString &aLabel = QString(),
-                            const QString &aParentID = QString(), bool aMatchAll = false) const;
+    QStandardItem *FindNode(const QString &aID) const;
     void AddGroupedNodes(bool aKindFirst);
     void ApplyPanelAlign();
 
@@ -160,4 +161,6 @@ class TvqVirtualSQLTree : public QTreeView
     TvqPanelAlign FPanelAlign = paClient;
     int FPanelHeight = 0;
     QStandardItemModel *FModel = nullptr;
+    QHash<QString, QStandardItem *> FFirstByID;
+    QSet<QString> FNodeKeys;
 };

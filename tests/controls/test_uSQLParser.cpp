@@ -210,6 +210,21 @@ TEST_F(SQLTree, MenuChoosesTheOrdering)
     EXPECT_EQ(TopLabels(), QStringList({QStringLiteral("1: CREATE TABLE A")}));
 }
 
+TEST_F(SQLTree, HostileScriptOfManyStatements)
+{
+    // Quotes, backslashes, Unicode and separators inside literals, over 100k characters.
+    QString script;
+    for (int i = 0; i < 4000; ++i)
+        script += QStringLiteral("INSERT INTO \"Tä\\b\" VALUES ('%1 \\'' ! -- ∑')!\r").arg(i);
+    ASSERT_GT(script.size(), 100000);
+    Tree->SetSQLScript(script);
+    EXPECT_EQ(Tree->SQLStatementCount(), 4001); // the last part is the line break
+    EXPECT_EQ(TopLabels(), QStringList({QString(), QStringLiteral("INSERT")}));
+    QStandardItem *table = Model()->item(1)->child(0);
+    ASSERT_EQ(table->rowCount(), 4000);
+    EXPECT_EQ(table->child(3999)->text(), QStringLiteral("Tä\\b (4000)"));
+}
+
 TEST_F(SQLTree, ZoomKeysStopAtTheirLimits)
 {
     QFont f = Tree->font();

@@ -7,6 +7,7 @@
 #include "controls/uSyntaxEdit.h"
 #include "data/uDB.h"
 #include "data/uQuery.h"
+#include "foundation/uActions.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "logon_fixture.h"
 #include "platform/dataset/DataSource.h"
@@ -285,6 +286,67 @@ TEST_F(SyntaxEditTest, CompletionReplacesTheWordBeforeTheCaret)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Find and replace
+
+TEST_F(SyntaxEditTest, SearchForwardBackwardAndReplaceWithConfirmation)
+{
+    TvqSyntaxEdit *e = NewEditor(Owner);
+    e->setText(QStringLiteral("one Two two two"));
+    EXPECT_FALSE(e->actSearchNext->isEnabled());
+    EXPECT_FALSE(e->SearchNext(false)); // nothing searched yet
+
+    TvqSearchRequest find;
+    find.SearchText = QStringLiteral("two");
+    find.CaseSensitive = true;
+    EXPECT_TRUE(e->DoSearchReplace(find));
+    EXPECT_EQ(e->SelectionStartOffset(), 8);
+    EXPECT_TRUE(e->actSearchNext->isEnabled());
+    EXPECT_TRUE(e->SearchNext(false));
+    EXPECT_EQ(e->SelectionStartOffset(), 12);
+    EXPECT_FALSE(e->SearchNext(false)); // the end: a beep, the caret after the last match
+    EXPECT_EQ(Told(TvqDialogKind::Beep).size(), 1);
+    EXPECT_TRUE(e->SearchNext(true));
+    EXPECT_EQ(e->SelectionStartOffset(), 12);
+    EXPECT_TRUE(e->SearchNext(true));
+    EXPECT_EQ(e->SelectionStartOffset(), 8);
+
+    // Replace: No, then Yes to all for the rest (the confirmation's buttons: Yes, No, Cancel, Yes to all).
+    e->SetCaretOffset(0);
+    TvqSearchRequest replace;
+    replace.SearchText = QStringLiteral("two");
+    replace.ReplaceText = QStringLiteral("2");
+    replace.Replace = true;
+    Responder.Answer(1).Answer(3);
+    EXPECT_TRUE(e->DoSearchReplace(replace));
+
+    EXPECT_EQ(e->text(), QStringLiteral("one Two 2 2"));
+
+    // The find dialog: its text is preset from the selection; its answer searches.
+    e->setText(QStringLiteral("alpha beta alpha"));
+    e->setSelection(0, 0, 0, 5);
+    Responder.Answer(QStringLiteral("beta"));
+    e->actSearch->trigger();
+    EXPECT_EQ(Responder.Asked.last().Text, QStringLiteral("alpha"));
+    EXPECT_EQ(e->selectedText(), QStringLiteral("beta"));
+    // The system's search actions reach the editor too.
+    bool readOnly = true, hasText = false;
+    ASSERT_TRUE(SearchTargets().Describe(e, readOnly, hasText));
+    EXPECT_FALSE(readOnly);
+    EXPECT_TRUE(hasText);
+    EXPECT_TRUE(IsSearchTarget(e, true));
+    TvqSearchOptions options;
+    options.SearchText = QStringLiteral("ALPHA");
+    EXPECT_TRUE(FindInTarget(e, options));
+    EXPECT_EQ(e->SelectionStartOffset(), 11);
+    options.ReplaceText = QStringLiteral("gamma");
+    e->SetCaretOffset(0);
+    EXPECT_EQ(ReplaceInTarget(e, options), 1);
+    EXPECT_EQ(e->text(), QStringLiteral("gamma beta alpha"));
+    e->setReadOnly(true);
+    EXPECT_FALSE(IsSearchTarget(e, true));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Clear, save and load
 
 TEST_F(SyntaxEditTest, ClearKeepsTheTextWhenTheSaveWasCancelled)
@@ -474,6 +536,12 @@ TEST_F(SyntaxEditDBTest, CompletionAndHighlighterWordsFromTheDatabase)
     EXPECT_TRUE(lexer->TableNames().contains(QStringLiteral("Scratch")));
     EXPECT_TRUE(lexer->FunctionNames().contains(QStringLiteral("[LUSTR")));
     EXPECT_NE(QByteArray(lexer->keywords(5)).indexOf("scratch"), -1);
+    // An empty name refills the completion list and leaves the highlighter's words alone.
+    Side->Exec(QStringLiteral("CREATE TABLE Later (ID INT)"));
+    e->SetDatabaseName(QString());
+    EXPECT_TRUE(e->AutoComplete->AutoCompleteList.contains(QStringLiteral("Later ")));
+    EXPECT_FALSE(lexer->TableNames().contains(QStringLiteral("Later")));
+    Side->Exec(QStringLiteral("DROP TABLE Later"));
 
     TvqDBSyntaxEdit db(&Owner, stSQL);
     EXPECT_TRUE(static_cast<TvqSQLLexer *>(db.SQLLexer())->TableNames().contains(QStringLiteral("Scratch")));
