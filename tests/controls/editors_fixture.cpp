@@ -2,6 +2,7 @@
 
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 void TEditorsTest::SetUp()
@@ -10,9 +11,7 @@ void TEditorsTest::SetUp()
     MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    const TLocalServerOptions server = TestServerOptions();
-    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
-                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"), QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
     static bool schema = false;
     if (!schema) {
