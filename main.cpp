@@ -7,6 +7,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uImageResources.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/GuardedApplication.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The program's own icon theme from the first window on, whatever the desktop uses.
+    UseProgramIconTheme();
     // Each layer fills the seams of the layers below it, lowest first.
     StartFoundation();
     StartData();

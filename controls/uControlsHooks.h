@@ -1,9 +1,36 @@
-// The controls layer's start-up function: fills the data layer's and the foundation's seams with
-// this layer's dialogs and settings interface.
-// See ARCHITECTURE.md.
+// The controls layer's seam (services its editors call that belong to the shell or arrive with
+// later units; each member starts with the least working default) and its start-up function,
+// which fills the data layer's and the foundation's seams with this layer's dialogs. See
+// ARCHITECTURE.md.
 #pragma once
 
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class QUrl;
+class QWidget;
+
+struct TvqImageViewerRequest
+{
+    QWidget *Owner = nullptr;
+    QString ImageField;
+    int ID = 0;
+    QString TableName;
+    QPixmap Shown; // the picture the control shows now
+};
+
+struct TvqControlsHooks
+{
+    // Opens a file or web address with the program the desktop associates with it; false when
+    // the desktop could not. Default: the desktop services.
+    std::function<bool(const QUrl &aUrl)> OpenUrl;
+    // The image viewer of a record's picture. Default: a plain window showing the picture.
+    std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
+};
+TvqControlsHooks &ControlsHooks();
+
 // Fills the data layer's log-on, first-administrator, database-settings and registry-settings
-// windows and its procedure result window, and the foundation's saveable-panel exchange. The program entry calls it after StartData(), before
-// the first connection.
+// windows and its procedure result window, and the foundation's saveable-panel exchange. The
+// program entry calls it after StartData(), before the first connection.
 void StartControls();

@@ -72,11 +72,6 @@ struct TvqDataSeam
     TvqIniSettingsEditor IniSettingsEditor;
     // The windows business objects create.
     TvqBusinessObjectWindows BusinessObjectWindows;
-
-    // ---- the tools layer
-
-    // Test values in place of bracket parameters (the generated scripts). Unset: unchanged.
-    TvqTestValuesHook TestValues;
 };
 TvqDataSeam &DataSeam();
 

@@ -149,8 +149,7 @@ const QStringList ChangingWords = {
 
 QString ReplaceParamsInSQLStr(const QString &aSQLStr)
 {
-    const TvqTestValuesHook &values = DataSeam().TestValues;
-    return values ? values(aSQLStr) : aSQLStr;
+    return TvqDBObject::ReplaceParamsInSQLStr(aSQLStr);
 }
 
 QString QuotedSQLString(const QString &aText)

@@ -27,8 +27,7 @@ struct TvqSearchFormResult
 // The search form of the forms layer (the data layer's seam, DataSeam().SearchForm).
 using TvqSearchFormHook = std::function<TvqSearchFormResult(const QString &aSQLStr, const QString &aTitle)>;
 
-// Test values in place of bracket parameters (DataSeam().TestValues); unset: unchanged.
-using TvqTestValuesHook = std::function<QString(const QString &aSQLStr)>;
+// Test values in place of bracket parameters (the database object's generated scripts).
 QString ReplaceParamsInSQLStr(const QString &aSQLStr);
 
 // Fills the Format placeholders of stored SQL with the arguments, in order, while arguments
