@@ -298,7 +298,7 @@ TEST_F(ToolbarTest, TextControlsOpenWholeFilesAndSaveAsText)
     EXPECT_EQ(prompts.SaveFilters[0], QStringLiteral("TXT files|*.txt| All files (*.*)|*.*"));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/out.txt")));
 
-    bar->tbAddTextClick();
-    EXPECT_EQ(responder.AskedOf(TvqDialogKind::TimedMessage).last().Text,
-              QStringLiteral("No Tablename, cannot add from template"));
+    bar->tbAddTextClick(); // told to the prompts, which answer the dialog service while they live
+    ASSERT_FALSE(prompts.TimedMessages.isEmpty());
+    EXPECT_EQ(prompts.TimedMessages.last(), QStringLiteral("No Tablename, cannot add from template"));
 }
