@@ -1,11 +1,13 @@
 #include "data/uDB.h"
 
+#include "data/uFileStores.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
 #include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
@@ -326,6 +328,11 @@ qint64 TvqDatabase::Execute(const QString &aSQLString)
 {
     if (!Connected())
         throw Exception(QStringLiteral("The database \"%1\" is not connected").arg(DatabaseName));
+    // The file stores are the program's own, so their statements are answered here.
+    if (const auto store = TvqFileStores::ParseStoreStatement(aSQLString)) {
+        TvqFileStores(*FSession->Connection(), SystemDBName).RunStoreStatement(*store);
+        return 0;
+    }
     return FSession->Connection()->Exec(aSQLString);
 }
 
@@ -428,6 +435,21 @@ TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
             facts.Connected = db->Connected();
             facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
             facts.DatabaseName = db->DatabaseName();
+        }
+        return facts;
+    };
+    ConnectionFactsSource() = [] {
+        TvqConnectionFacts facts;
+        if (TvqDBObject *db = Instance()) {
+            facts.DatabaseName = db->DatabaseName();
+            facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+            facts.ConnectionDetails = db->ConnectionDetails();
+            facts.AuthorName = db->FAuthorName;
+            facts.ConfigFolder = db->ConfigFolder();
+            if (db->Sess) {
+                facts.RemoteAddress = db->Sess->RemoteAddress;
+                facts.RemotePort = db->Sess->RemotePort;
+            }
         }
         return facts;
     };
