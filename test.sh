@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
-# A full run (no arguments for ctest) then runs the platform and data tests once more in a second
-# build under AddressSanitizer and UndefinedBehaviorSanitizer; HALDEN_SANITIZE=0 leaves that pass out,
-# =1 asks for it even with arguments. A full run ends with scripts/check.sh (clang-format and clang-tidy on the
-# files changed since the last passed CI run, or since the branch left main).
+# A full CI run (CI=true, no arguments for ctest) then runs the platform and data tests once more in
+# a second build under AddressSanitizer and UndefinedBehaviorSanitizer; HALDEN_SANITIZE=1 asks for
+# that pass elsewhere (or with arguments), HALDEN_SANITIZE=0 leaves it out. A full run ends with
+# scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
+# since the branch left main).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${HALDEN_BUILD_DIR:-$here/build}"
@@ -12,7 +13,8 @@ asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
 sanitize="${HALDEN_SANITIZE:-}"
 asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
 if [ -z "$sanitize" ]; then
-  if [ $# -eq 0 ]; then sanitize=1; else sanitize=0; fi
+  # On by default for CI's full run; on a shared work machine a second build is asked for.
+  if [ $# -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then sanitize=1; else sanitize=0; fi
 fi
 "$here/scripts/deps.sh"
 "$here/scripts/build.sh"
