@@ -71,7 +71,7 @@ void CatalogFixture::SetUp()
 QString CatalogFixture::CreateFixtureDatabase()
 {
     const QString db = CreateTestDatabase(QStringLiteral("cat"));
-    TestConnection(db)->Execute(QString::fromUtf8(FixtureSchema));
+    TestConnection(db)->ExecuteScript(QString::fromUtf8(FixtureSchema));
     return db;
 }
 
