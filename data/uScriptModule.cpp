@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <exception>
+#include <algorithm>
 
 namespace {
 
@@ -97,7 +98,8 @@ bool ValidIdentifier(const QString &aName)
     return re.match(aName).hasMatch();
 }
 
-const char *const Prologue = "(function () {";
+// The line of a Function constructor's source on which the body begins.
+constexpr int BodyFirstLine = 2;
 
 } // namespace
 
@@ -604,12 +606,16 @@ QString TDM::Compile(QJSEngine &aEngine, QJSValue &aFunction)
 {
     FErrorLine = 0;
     FErrorColumn = 0;
-    // The script becomes the body of a function: compiling it runs nothing, and the prologue on
-    // the first line keeps the line numbers of the script's own.
-    aFunction = aEngine.evaluate(QString::fromLatin1(Prologue) + FScriptContent + QStringLiteral("\n})"));
+    // The script is the body given to the Function constructor: compiling it runs nothing of it,
+    // whatever it holds (a text that closes a wrapper of our own could run outside it).
+    QJSValue constructor = aEngine.globalObject().property(QStringLiteral("Function"));
+    aFunction = constructor.callAsConstructor({QJSValue(FScriptContent)});
     if (!aFunction.isError() && aFunction.isCallable())
         return CompiledOK;
-    FErrorLine = aFunction.isError() ? aFunction.property(QStringLiteral("lineNumber")).toInt() : 1;
+    // The constructor's own first line stands before the body.
+    FErrorLine = aFunction.isError()
+                     ? std::max(1, aFunction.property(QStringLiteral("lineNumber")).toInt() - BodyFirstLine + 1)
+                     : 1;
     FErrorColumn = 1;
     const QString message =
         aFunction.isError() ? aFunction.toString() : QStringLiteral("The script cannot be compiled");
