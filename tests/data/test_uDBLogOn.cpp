@@ -4,6 +4,7 @@
 #include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
 #include "platform/engine/Engine.h"
+#include "tests/support/ServerFixture.h"
 
 namespace {
 
@@ -113,6 +114,41 @@ TEST_F(TDBLogOnTest, CancellingTheFirstAdministratorEndsTheLogOn)
     EXPECT_TRUE(Told(TvqDialogKind::Message).contains(QStringLiteral("Could not log on, terminating.")));
     EXPECT_FALSE(DBConnected);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM People WHERE ID <> 1")), 0);
+}
+
+TEST_F(TDBLogOnTest, OnARemoteDatabaseTheFirstAdministratorIsMadeOnlyAfterAYes)
+{
+    SKIP_WITHOUT_REMOTE_SERVER();
+    const TRemoteTestServer server = RemoteTestServer();
+    std::unique_ptr<TEngineConnection> side = RemoteTestConnection();
+    const QString name = CreateTestDatabase(*side, QStringLiteral("firstadmin"));
+    DBObject()->Disconnect();
+    const auto connect = [&] {
+        Responder.AnswerFor(TvqDialogKind::Check, true); // the framework's tables
+        DBObject()->Connect(server.Host, name, name, server.Password, QString(), server.Port, server.User,
+                            QStringLiteral("test-signature"));
+        ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    };
+    const auto people = [&] {
+        return side->Query(QStringLiteral("SELECT COUNT(*) FROM %1.People WHERE NOT Password IS NULL")
+                               .arg(TEngineConnection::QuoteIdentifier(name)))
+            .Rows[0][0]
+            .toInt();
+    };
+    // Environment values are no consent on a server others share.
+    qputenv(AdminNameVariable, "Ole Admin");
+    qputenv(AdminPasswordVariable, "Unattended#7");
+    connect();
+    Responder.AnswerFor(TvqDialogKind::Check, false);
+    EXPECT_FALSE(LogOn());
+    EXPECT_TRUE(Told(TvqDialogKind::Check).join(u'\n').contains(QLatin1String("Nobody can log on to the database")));
+    EXPECT_EQ(people(), 0);
+
+    connect();
+    EXPECT_TRUE(LogOn());
+    EXPECT_EQ(people(), 1);
+    DBObject()->Disconnect();
+    side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(name));
 }
 
 TEST_F(TDBLogOnTest, FirstAdministratorFromTheEnvironment)
