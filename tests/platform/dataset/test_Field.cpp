@@ -257,6 +257,15 @@ TEST(CalculatedField, IsFilledPerRecordAndAfterAChange)
     ds.Close();
     ds.Open();
     EXPECT_EQ(ds.FindField(QStringLiteral("Total")), total) << "calculated fields stay defined";
+
+    // A change handler reads the calculated field of the new value.
+    double seen = -1;
+    ds.FieldByName(QStringLiteral("Qty"))->OnChange = [&](TField &) { seen = total->AsFloat(); };
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Qty"))->SetAsInteger(6);
+    EXPECT_DOUBLE_EQ(seen, 15.0);
+    ds.Cancel();
 }
 
 } // namespace
