@@ -1,0 +1,81 @@
+#include "platform/dataset/FieldDataLink.h"
+
+void TFieldDataLink::SetFieldName(const QString &name)
+{
+    if (name == m_fieldName)
+        return;
+    m_fieldName = name;
+    UpdateEditing();
+    RecordChanged(nullptr);
+}
+
+TField *TFieldDataLink::Field() const
+{
+    TDataSet *dataSet = DataSet();
+    if (!Active() || !dataSet || m_fieldName.isEmpty())
+        return nullptr;
+    return dataSet->FindField(m_fieldName);
+}
+
+bool TFieldDataLink::CanModify() const
+{
+    if (ReadOnly())
+        return false;
+    const TField *field = Field();
+    return field && !field->ReadOnly() && !field->Calculated() && field->DataSet()->CanModify();
+}
+
+bool TFieldDataLink::Edit()
+{
+    if (CanModify())
+        TDataLink::Edit();
+    return m_fieldEditing;
+}
+
+void TFieldDataLink::ActiveChanged()
+{
+    UpdateEditing();
+    if (OnActiveChange)
+        OnActiveChange();
+    RecordChanged(nullptr);
+}
+
+void TFieldDataLink::LayoutChanged()
+{
+    // The columns may have changed: the field is found again and may now be read-only or gone.
+    UpdateEditing();
+    RecordChanged(nullptr);
+}
+
+void TFieldDataLink::RecordChanged(TField *field)
+{
+    if (field && field != Field())
+        return;
+    m_modified = false;
+    if (OnDataChange)
+        OnDataChange();
+}
+
+void TFieldDataLink::UpdateData()
+{
+    if (!m_modified)
+        return;
+    if (OnUpdateData && Field())
+        OnUpdateData();
+    m_modified = false;
+}
+
+void TFieldDataLink::EditingChanged()
+{
+    UpdateEditing();
+}
+
+void TFieldDataLink::UpdateEditing()
+{
+    const bool editing = TDataLink::Editing() && CanModify();
+    if (editing == m_fieldEditing)
+        return;
+    m_fieldEditing = editing;
+    if (OnEditingChange)
+        OnEditingChange();
+}
