@@ -18,6 +18,18 @@ namespace {
 
 const QString Secret = QStringLiteral("Secret#1");
 
+// Types any text key by key, as a keyboard of its script would (QTest types ASCII only).
+void TypeText(QWidget *aWidget, const QString &aText)
+{
+    for (const char32_t c : aText.toUcs4()) {
+        const QString text = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(aWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(aWidget, &release);
+    }
+}
+
 // Works the change-password dialog: confirms the current password, enters the two new ones
 // key by key and clicks Change, then closes it.
 TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aAgain,
@@ -33,7 +45,7 @@ TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aA
         form->lbCurrPassWord->setText(aCurrent);
         EXPECT_TRUE(form->lbCurrPassWordExit());
         form->lbNewPassWord1->setText(aNew);
-        QTest::keyClicks(form->lbNewPassWord2, aAgain);
+        TypeText(form->lbNewPassWord2, aAgain);
         EXPECT_TRUE(form->btnChangePword->isEnabled());
         form->btnChangePword->click();
         if (aBeforeOK)
@@ -310,16 +322,20 @@ TEST_F(TLogOnTest, EveryPrintableCharacterCanBeTypedTabMovesOnAndEnterLogsOn)
 {
     const QString password = QStringLiteral("Grüße-2026 日本 😀");
     AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), HashPassword(password), 90);
-    Drivers << LogOnAs(QStringLiteral("Anna Smith"), QStringLiteral("Grü"), [&](TvqDBLogOnForm &aForm) {
+    Drivers << LogOnAs(QStringLiteral("Anna Smith"), QStringLiteral("Gr"), [&](TvqDBLogOnForm &aForm) {
         for (const QString &text : {QStringLiteral("\u0001"), QStringLiteral("\u001b")}) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
             QCoreApplication::sendEvent(aForm.edtPassword, &key);
         }
-        QTest::keyClicks(aForm.edtPassword, QStringLiteral("ße-2026 日本 😀"));
+        TypeText(aForm.edtPassword, QStringLiteral("üße-2026 日本 😀"));
         EXPECT_EQ(aForm.edtPassword->text(), password);
+        aForm.edtPassword->setFocus();
         QTest::keyClick(aForm.edtPassword, Qt::Key_Tab);
-        EXPECT_EQ(aForm.focusWidget(), aForm.btnChangePassword);
-        QTest::keyClick(aForm.btnChangePassword, Qt::Key_Backtab);
+        QWidget *next = aForm.focusWidget();
+        EXPECT_EQ(next, aForm.btnChangePassword)
+            << (next ? next->metaObject()->className() : "none") << " "
+            << (next ? next->objectName().toStdString() : std::string());
+        QTest::keyClick(next, Qt::Key_Backtab);
         EXPECT_EQ(aForm.focusWidget(), aForm.edtPassword);
         EXPECT_EQ(aForm.edtPassword->text(), password);
         QTest::keyClick(aForm.edtPassword, Qt::Key_Return);

@@ -11,6 +11,8 @@
 #include "platform/dataset/MemDataSet.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,7 +23,9 @@ namespace {
 
 QString Golden(const QString &aName)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + aName;
+    // __FILE__ may be relative to the build folder (the compiler cache rewrites it), the parent of ours.
+    const QString source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+    return QFileInfo(source).absolutePath() + QStringLiteral("/data/") + aName;
 }
 
 QByteArray FileBytes(const QString &aFileName)

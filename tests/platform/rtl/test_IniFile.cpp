@@ -2,6 +2,8 @@
 
 #include "rtl_fixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,7 +13,9 @@ namespace {
 
 QString ReadData(const QString &name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + name);
+    // __FILE__ may be relative to the build folder (the compiler cache rewrites it), the parent of ours.
+    const QString source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QStringLiteral(__FILE__));
+    QFile f(QFileInfo(source).absolutePath() + QStringLiteral("/data/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(f.readAll());
 }

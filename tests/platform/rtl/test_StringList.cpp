@@ -74,8 +74,9 @@ TEST(StringList, SortedDuplicates)
             const int at = sl.Add("FIG");
             EXPECT_EQ(sl.IndexOf("fig"), 1);
             EXPECT_EQ(at, 1); // an accepted duplicate goes before its equals, where Find points
-            if (r.rule == dupAccept)
+            if (r.rule == dupAccept) {
                 EXPECT_EQ(sl.ToStringList(), L({"apple", "FIG", "fig", "pear"}));
+            }
         }
         EXPECT_EQ(sl.Count(), r.count);
     }
