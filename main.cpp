@@ -1,6 +1,7 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uDBLogOnForm.h"
+#include "controls/uGUISubClasses.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
     InstallLogOnForms();
+    InstallSaveableExchange();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

@@ -622,3 +622,133 @@ TvqGlobalDialogs *GlobalDialogs();
 // A message for the user through the service; with no service (shut-down, a console run) the
 // trace keeps it.
 void ShowMessageOrTrace(const QString &aMessage);
+
+// ---------------------------------------------------------------------------------------------
+// Find and replace dialogs: the editors that use them write the options, show them, read the
+// options back after OK and search themselves.
+
+class QCheckBox;
+class QComboBox;
+
+class TvqTextFindDialog : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqTextFindDialog(QWidget *aOwner = nullptr);
+
+    virtual bool GetCaseSensitive() const { return false; }
+    virtual QString GetReplaceText() const { return QString(); }
+    virtual bool GetSearchBackwards() const { return false; }
+    virtual QString GetSearchText() const { return QString(); }
+    virtual void SetCaseSensitive(bool) {}
+    virtual void SetReplaceText(const QString &) {}
+    virtual void SetSearchBackwards(bool) {}
+    virtual void SetSearchText(const QString &) {}
+    bool CaseSensitive() const { return GetCaseSensitive(); }
+    QString ReplaceText() const { return GetReplaceText(); }
+    bool SearchBackwards() const { return GetSearchBackwards(); }
+    QString SearchText() const { return GetSearchText(); }
+
+    // Shows the dialog modally (a responder answers in its place: a text is the search text, a
+    // map names the options); true when closed with OK and a search text.
+    bool Execute();
+
+    QRadioButton *rbForward = nullptr;
+    QRadioButton *rbBackward = nullptr;
+    QGroupBox *rgSearchDirection = nullptr;
+    QCheckBox *CaseSensitiveCheckBox = nullptr;
+    QPushButton *OkButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QGroupBox *AboutBox = nullptr;
+    QLabel *InformationLabel = nullptr;
+
+    static constexpr int kHistoryLength = 20;
+
+protected:
+    void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    // The combo boxes whose texts enter their histories on OK; the first is the search box.
+    virtual QList<QComboBox *> HistoryBoxes() const = 0;
+    virtual void ApplyAnswer(const QVariantMap &answer);
+    void BuildDirection(int left, int top, int width, int height);
+    QComboBox *MakeHistoryBox();
+    void UpdateOk();
+};
+
+class TvqFindDialog : public TvqTextFindDialog
+{
+    Q_OBJECT
+public:
+    explicit TvqFindDialog(QWidget *aOwner = nullptr);
+
+    bool GetCaseSensitive() const override;
+    bool GetSearchBackwards() const override;
+    QString GetSearchText() const override;
+    void SetCaseSensitive(bool aValue) override;
+    void SetSearchBackwards(bool aValue) override;
+    void SetSearchText(const QString &aValue) override;
+
+    QLabel *FindImage = nullptr;
+    QLabel *TextToFindLabel = nullptr;
+    QCheckBox *RegularExpressionCheckBox = nullptr;
+    QComboBox *TextComboBox = nullptr;
+
+protected:
+    QList<QComboBox *> HistoryBoxes() const override;
+    void ApplyAnswer(const QVariantMap &answer) override;
+};
+
+class TvqReplaceDialog : public TvqTextFindDialog
+{
+    Q_OBJECT
+public:
+    explicit TvqReplaceDialog(QWidget *aOwner = nullptr);
+
+    bool GetCaseSensitive() const override;
+    QString GetReplaceText() const override;
+    bool GetSearchBackwards() const override;
+    QString GetSearchText() const override;
+    void SetCaseSensitive(bool aValue) override;
+    void SetReplaceText(const QString &aValue) override;
+    void SetSearchBackwards(bool aValue) override;
+    void SetSearchText(const QString &aValue) override;
+
+    QLabel *ReplaceImage = nullptr;
+    QLabel *TextToFind = nullptr;
+    QLabel *ReplaceLabel = nullptr;
+    QCheckBox *ReplaceAllCheckBox = nullptr;
+    QCheckBox *PromptOnReplaceCheckBox = nullptr;
+    QComboBox *SearchComboBox = nullptr;
+    QComboBox *ReplaceComboBox = nullptr;
+
+protected:
+    QList<QComboBox *> HistoryBoxes() const override;
+    void ApplyAnswer(const QVariantMap &answer) override;
+};
+
+enum class TvqConfirmReplace
+{
+    Yes, // replace this one
+    No, // skip it
+    Cancel, // stop
+    YesToAll // replace this and every further one without asking
+};
+
+class TvqConfirmReplaceDialog : public TvqDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TvqConfirmReplaceDialog(QWidget *aOwner = nullptr);
+    // Sets the question and places the dialog beside the match (screen positions: X of the
+    // match, Y1 and Y2 the top and bottom of its line).
+    void PrepareShow(const QRect &aEditorRect, int X, int Y1, int Y2, const QString &aReplaceText);
+    // Shows modally; a responder answers with the index of the button (Yes, No, Cancel, Yes to all).
+    TvqConfirmReplace Execute();
+
+    QLabel *lblConfirmation = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *btnReplace = nullptr;
+    QPushButton *btnSkip = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnReplaceAll = nullptr;
+};

@@ -3,6 +3,8 @@
 #include "foundation/uFrameworkDialogs_p.h"
 
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uImageResources.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QDateEdit>
 #include <QDir>
@@ -156,13 +160,12 @@ private:
 namespace FrameworkDialogsDetail
 {
 
-// The searchable pick list that stands in for the list forms of a later layer: a check list
-// that filters as the user types, with a Close button.
+// The searchable pick list that stands in for the list forms of a later layer: the searchable
+// check list in a window with a Close button.
 class TvqPickListWindow : public QDialog
 {
 public:
-    explicit TvqPickListWindow(const TvqListPickRequest &request)
-        : QDialog(nullptr), m_multiSelect(request.MultiSelect)
+    explicit TvqPickListWindow(const TvqListPickRequest &request) : QDialog(nullptr)
     {
         setObjectName(request.SettingsName.isEmpty() ? QStringLiteral("QuickSearchForm") : request.SettingsName);
         setWindowTitle(request.Caption);
@@ -181,45 +184,27 @@ public:
         bar->addWidget(close);
         bar->addStretch();
         layout->addLayout(bar);
-        List = new QListWidget(this);
-        List->setFrameShape(QFrame::NoFrame);
-        layout->addWidget(List, 1);
-        SearchLabel = new QLabel(this);
-        SearchLabel->setFixedHeight(24);
-        SearchLabel->setContentsMargins(4, 0, 4, 0);
-        layout->addWidget(SearchLabel);
+        List = new TvqSearchableCheckList(this, request.SQLStr, request.MultiSelect);
         resize(request.Width > 0 ? request.Width : 350, request.Height > 0 ? request.Height : 600);
 
         if (!request.SQLStr.isEmpty()) {
-            for (const TvqPickRow &row : PickRowsFromSQL(request.SQLStr))
-                AddItem(row.Text, row.ID);
+            try {
+                List->Refresh(true);
+            } catch (const Exception &e) {
+                GlobalDialogs()->ShowMessage(e.Message());
+            }
         } else {
-            TStringList items;
-            items.SetCommaText(request.CommaText);
-            for (int i = 0; i < items.Count(); ++i)
-                AddItem(items[i], -1);
+            List->SetCommaText(request.CommaText);
+            List->SearchLabel->setText(
+                QStringLiteral("type any key to start search, %1 records.").arg(List->count()));
         }
         if (request.SQLStr.isEmpty() && request.CommaText.isEmpty() && List->count() == 0)
             GlobalDialogs()->ShowMessage(QStringLiteral(
                 "Search List is currently empty, you may need to add data to other tables to see results here ..."));
-        Filter();
         if (List->count() > 0)
             List->setCurrentRow(0);
-
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        connect(List, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-            item->setCheckState(Qt::Checked);
-            accept();
-        });
-        connect(List, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-            if (m_multiSelect || item->checkState() != Qt::Checked)
-                return;
-            const QSignalBlocker block(List);
-            for (int i = 0; i < List->count(); ++i)
-                if (List->item(i) != item)
-                    List->item(i)->setCheckState(Qt::Unchecked);
-        });
-        List->installEventFilter(this);
+        List->setFocus();
     }
 
     TvqListPickResult Result(bool picked) const
@@ -228,102 +213,14 @@ public:
         r.Picked = picked;
         if (!picked)
             return r;
-        const QListWidgetItem *current = List->currentItem();
-        if (current && !current->isHidden())
-            r.ID = current->data(Qt::UserRole).toInt();
-        QStringList texts;
-        QStringList ids;
-        for (int i = 0; i < List->count(); ++i) {
-            const QListWidgetItem *item = List->item(i);
-            if (item->checkState() == Qt::Checked) {
-                texts << item->text();
-                ids << QString::number(item->data(Qt::UserRole).toInt());
-            }
-        }
-        if (m_multiSelect) {
-            r.SelectedItems = texts.join(QStringLiteral(", "));
-            r.SelectedIDs = ids.join(QStringLiteral(", "));
-        } else if (current) {
-            r.SelectedItems = current->text();
-        }
+        r.ID = List->ID();
+        r.SelectedItems = List->SelectedItems();
+        if (List->MultiSelect())
+            r.SelectedIDs = List->SelectedIDs();
         return r;
     }
 
-    QListWidget *List = nullptr;
-    QLabel *SearchLabel = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != List || event->type() != QEvent::KeyPress)
-            return QDialog::eventFilter(watched, event);
-        auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            accept();
-            return true;
-        case Qt::Key_Backspace:
-            m_search.chop(1);
-            Filter();
-            return true;
-        case Qt::Key_Escape:
-            m_search.clear();
-            Filter();
-            return true;
-        default:
-            break;
-        }
-        const QString text = key->text();
-        if (text.size() == 1 && Accepted(text[0])) {
-            m_search += text;
-            Filter();
-            return true;
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-
-private:
-    static bool Accepted(QChar c)
-    {
-        if (c.unicode() > 0xFF)
-            return false;
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-            return true;
-        return QStringLiteral("!\"#&'()*,-./?@\\_\u00A3").contains(c);
-    }
-
-    void AddItem(const QString &text, int id)
-    {
-        auto *item = new QListWidgetItem(text, List);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, id);
-    }
-
-    void Filter()
-    {
-        const QString wanted = m_search.toUpper();
-        int shown = 0;
-        for (int i = 0; i < List->count(); ++i) {
-            QListWidgetItem *item = List->item(i);
-            const bool show = wanted.isEmpty() || item->text().toUpper().contains(wanted);
-            item->setHidden(!show);
-            shown += show ? 1 : 0;
-        }
-        SearchLabel->setText(wanted.isEmpty()
-                                 ? QStringLiteral("type any key to start search, %1 records.").arg(shown)
-                                 : QStringLiteral("searching on: %1, %2 records.").arg(wanted).arg(shown));
-        if (List->currentItem() && List->currentItem()->isHidden())
-            for (int i = 0; i < List->count(); ++i)
-                if (!List->item(i)->isHidden()) {
-                    List->setCurrentRow(i);
-                    break;
-                }
-    }
-
-    bool m_multiSelect;
-    QString m_search;
+    TvqSearchableCheckList *List = nullptr;
 };
 
 TvqListPickResult BuiltInPicker(const TvqListPickRequest &request)
@@ -1267,3 +1164,395 @@ QFrame *TvqFlowPanelForm::AddPanel(const QString &aCaption, const QColor &aColor
     return panel;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Find and replace dialogs
+
+namespace
+{
+QGroupBox *MakeAboutBox(QWidget *parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("About:"), parent);
+    box->setObjectName(QStringLiteral("AboutBox"));
+    SetBackground(box, Qt::white);
+    return box;
+}
+
+void SetLargePicture(QLabel *label, int index)
+{
+    if (TImageResourcesForm *images = ImageResources())
+        label->setPixmap(images->ImageCollection->Pixmap(index));
+}
+
+QLabel *MakeInformation(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("InformationLabel"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+} // namespace
+
+TvqTextFindDialog::TvqTextFindDialog(QWidget *aOwner) : TvqDialogForm(aOwner)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    OkButton = new QPushButton(QStringLiteral("&OK"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setDefault(true);
+    OkButton->setEnabled(false);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TvqTextFindDialog::BuildDirection(int left, int top, int width, int height)
+{
+    rgSearchDirection = new QGroupBox(QStringLiteral("Direction"), AboutBox);
+    rgSearchDirection->setObjectName(QStringLiteral("rgSearchDirection"));
+    auto *row = new QHBoxLayout(rgSearchDirection);
+    row->setContentsMargins(6, 0, 6, 0);
+    rbForward = new QRadioButton(QStringLiteral("&Forward"), rgSearchDirection);
+    rbBackward = new QRadioButton(QStringLiteral("&Backward"), rgSearchDirection);
+    row->addWidget(rbForward);
+    row->addWidget(rbBackward);
+    rbForward->setChecked(true);
+    rgSearchDirection->setGeometry(left, top, width, height);
+}
+
+QComboBox *TvqTextFindDialog::MakeHistoryBox()
+{
+    auto *box = new QComboBox(AboutBox);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setFont(NamedFont(InterfaceSettings().GUIFontName, InterfaceSettings().GUIFontSize));
+    return box;
+}
+
+void TvqTextFindDialog::UpdateOk()
+{
+    OkButton->setEnabled(!GetSearchText().isEmpty());
+}
+
+void TvqTextFindDialog::showEvent(QShowEvent *event)
+{
+    TvqDialogForm::showEvent(event);
+    const QList<QComboBox *> boxes = HistoryBoxes();
+    if (!boxes.isEmpty())
+        boxes.first()->setFocus();
+    UpdateOk();
+}
+
+void TvqTextFindDialog::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (GetSearchText().isEmpty())
+            return; // never confirmed without a search text
+        for (QComboBox *box : HistoryBoxes()) {
+            const QString text = box->currentText();
+            if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+                continue;
+            const QSignalBlocker block(box);
+            box->insertItem(0, text);
+            while (box->count() > kHistoryLength)
+                box->removeItem(box->count() - 1);
+            box->setCurrentIndex(0);
+        }
+    }
+    TvqDialogForm::done(result);
+}
+
+void TvqTextFindDialog::ApplyAnswer(const QVariantMap &answer)
+{
+    if (answer.contains(QStringLiteral("SearchText")))
+        SetSearchText(answer.value(QStringLiteral("SearchText")).toString());
+    if (answer.contains(QStringLiteral("ReplaceText")))
+        SetReplaceText(answer.value(QStringLiteral("ReplaceText")).toString());
+    if (answer.contains(QStringLiteral("CaseSensitive")))
+        SetCaseSensitive(answer.value(QStringLiteral("CaseSensitive")).toBool());
+    if (answer.contains(QStringLiteral("SearchBackwards")))
+        SetSearchBackwards(answer.value(QStringLiteral("SearchBackwards")).toBool());
+}
+
+bool TvqTextFindDialog::Execute()
+{
+    TvqGlobalDialogs *service = GlobalDialogs();
+    if (service && service->Responder()) {
+        const QVariant answer =
+            service->Responder()->Respond({TvqDialogKind::StringInput, windowTitle(), GetSearchText(), {}, {}});
+        if (!answer.isValid())
+            return false;
+        if (answer.typeId() == QMetaType::QVariantMap)
+            ApplyAnswer(answer.toMap());
+        else
+            SetSearchText(answer.toString());
+        setResult(QDialog::Rejected);
+        done(QDialog::Accepted);
+        return result() == QDialog::Accepted;
+    }
+    return exec() == QDialog::Accepted;
+}
+
+// TvqFindDialog
+
+TvqFindDialog::TvqFindDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
+{
+    Traced("TvqFindDialog");
+    setWindowTitle(QStringLiteral("Search and find text"));
+    SetBorderWidth(0);
+    SetClientSize(480, 248);
+    AboutBox = MakeAboutBox(this);
+    Place(AboutBox, 10, 8, 448, 160);
+    FindImage = new QLabel(AboutBox);
+    FindImage->setObjectName(QStringLiteral("FindImage"));
+    FindImage->setGeometry(4, 4, 64, 64);
+    SetLargePicture(FindImage, 5);
+    InformationLabel = MakeInformation(
+        AboutBox, QStringLiteral("Enter the text to search for, the search direction, and whether the search should be "
+                                 "case-sensitive. Regular expressions can be used in searches."));
+    InformationLabel->setGeometry(88, 11, 348, 52);
+    TextComboBox = MakeHistoryBox();
+    TextComboBox->setObjectName(QStringLiteral("TextComboBox"));
+    TextComboBox->setGeometry(105, 82, 325, 26);
+    TextToFindLabel = new QLabel(QStringLiteral("&Text to Find"), AboutBox);
+    TextToFindLabel->setObjectName(QStringLiteral("TextToFindLabel"));
+    TextToFindLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TextToFindLabel->setGeometry(2, 85, 98, 20);
+    TextToFindLabel->setBuddy(TextComboBox);
+    CaseSensitiveCheckBox = new QCheckBox(QStringLiteral("Case-Sensitive"), AboutBox);
+    CaseSensitiveCheckBox->setObjectName(QStringLiteral("CaseSensitiveCheckBox"));
+    CaseSensitiveCheckBox->setGeometry(14, 126, 104, 20);
+    RegularExpressionCheckBox = new QCheckBox(QStringLiteral("&Regular expression"), AboutBox);
+    RegularExpressionCheckBox->setObjectName(QStringLiteral("RegularExpressionCheckBox"));
+    RegularExpressionCheckBox->setGeometry(120, 126, 130, 20);
+    BuildDirection(253, 110, 177, 39);
+    Place(OkButton, 280, 170, 80, 35);
+    Place(CancelButton, 378, 170, 80, 35);
+    setTabOrder(CaseSensitiveCheckBox, RegularExpressionCheckBox);
+    setTabOrder(RegularExpressionCheckBox, TextComboBox);
+    setTabOrder(TextComboBox, rbForward);
+    connect(TextComboBox, &QComboBox::editTextChanged, this, &TvqFindDialog::UpdateOk);
+    connect(TextComboBox, &QComboBox::currentIndexChanged, this, &TvqFindDialog::UpdateOk);
+}
+
+bool TvqFindDialog::GetCaseSensitive() const
+{
+    return CaseSensitiveCheckBox->isChecked();
+}
+
+bool TvqFindDialog::GetSearchBackwards() const
+{
+    return rbBackward->isChecked();
+}
+
+QString TvqFindDialog::GetSearchText() const
+{
+    return TextComboBox->currentText();
+}
+
+void TvqFindDialog::SetCaseSensitive(bool aValue)
+{
+    CaseSensitiveCheckBox->setChecked(aValue);
+}
+
+void TvqFindDialog::SetSearchBackwards(bool aValue)
+{
+    (aValue ? rbBackward : rbForward)->setChecked(true);
+}
+
+void TvqFindDialog::SetSearchText(const QString &aValue)
+{
+    TextComboBox->setEditText(aValue);
+    UpdateOk();
+}
+
+QList<QComboBox *> TvqFindDialog::HistoryBoxes() const
+{
+    return {TextComboBox};
+}
+
+void TvqFindDialog::ApplyAnswer(const QVariantMap &answer)
+{
+    TvqTextFindDialog::ApplyAnswer(answer);
+    if (answer.contains(QStringLiteral("RegularExpression")))
+        RegularExpressionCheckBox->setChecked(answer.value(QStringLiteral("RegularExpression")).toBool());
+}
+
+// TvqReplaceDialog
+
+TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
+{
+    Traced("TvqReplaceDialog");
+    setWindowTitle(QStringLiteral("Find and Replace Text"));
+    SetBorderWidth(0);
+    SetClientSize(580, 350);
+    AboutBox = MakeAboutBox(this);
+    Place(AboutBox, 10, 8, 551, 270);
+    ReplaceImage = new QLabel(AboutBox);
+    ReplaceImage->setObjectName(QStringLiteral("ReplaceImage"));
+    ReplaceImage->setGeometry(12, 30, 64, 64);
+    SetLargePicture(ReplaceImage, 5);
+    InformationLabel = MakeInformation(
+        AboutBox,
+        QStringLiteral("Enter the text to search and replace, the search direction, and whether the search should be "
+                       "case-sensitive. Use the other two check boxes to indicate whether all occurrences should be "
+                       "replaced, or just one, and whether to have the dialog displayed for every replace operation."));
+    InformationLabel->setGeometry(88, 26, 450, 80);
+    SearchComboBox = MakeHistoryBox();
+    SearchComboBox->setObjectName(QStringLiteral("SearchComboBox"));
+    SearchComboBox->setGeometry(104, 110, 430, 26);
+    ReplaceComboBox = MakeHistoryBox();
+    ReplaceComboBox->setObjectName(QStringLiteral("ReplaceComboBox"));
+    ReplaceComboBox->setGeometry(104, 152, 430, 26);
+    TextToFind = new QLabel(QStringLiteral("Text to &Find"), AboutBox);
+    TextToFind->setObjectName(QStringLiteral("TextToFind"));
+    TextToFind->setGeometry(22, 113, 80, 20);
+    TextToFind->setBuddy(SearchComboBox);
+    ReplaceLabel = new QLabel(QStringLiteral("&Replace With"), AboutBox);
+    ReplaceLabel->setObjectName(QStringLiteral("ReplaceLabel"));
+    ReplaceLabel->setGeometry(17, 156, 85, 20);
+    ReplaceLabel->setBuddy(ReplaceComboBox);
+    CaseSensitiveCheckBox = new QCheckBox(QStringLiteral("Case-Sensitive"), AboutBox);
+    CaseSensitiveCheckBox->setObjectName(QStringLiteral("CaseSensitiveCheckBox"));
+    CaseSensitiveCheckBox->setGeometry(200, 210, 120, 20);
+    BuildDirection(329, 194, 166, 39);
+    PromptOnReplaceCheckBox = new QCheckBox(QStringLiteral("Prompt On Replace"), AboutBox);
+    PromptOnReplaceCheckBox->setObjectName(QStringLiteral("PromptOnReplaceCheckBox"));
+    PromptOnReplaceCheckBox->setGeometry(200, 240, 140, 20);
+    PromptOnReplaceCheckBox->setChecked(true);
+    ReplaceAllCheckBox = new QCheckBox(QStringLiteral("Replace All Occurrences"), AboutBox);
+    ReplaceAllCheckBox->setObjectName(QStringLiteral("ReplaceAllCheckBox"));
+    ReplaceAllCheckBox->setGeometry(342, 240, 180, 20);
+    ReplaceAllCheckBox->setChecked(true);
+    Place(OkButton, 395, 284, 75, 25);
+    Place(CancelButton, 477, 284, 75, 25);
+    setTabOrder(SearchComboBox, ReplaceComboBox);
+    setTabOrder(ReplaceComboBox, OkButton);
+    setTabOrder(OkButton, CancelButton);
+    setTabOrder(CancelButton, CaseSensitiveCheckBox);
+    connect(SearchComboBox, &QComboBox::editTextChanged, this, &TvqReplaceDialog::UpdateOk);
+    connect(SearchComboBox, &QComboBox::currentIndexChanged, this, &TvqReplaceDialog::UpdateOk);
+}
+
+bool TvqReplaceDialog::GetCaseSensitive() const
+{
+    return CaseSensitiveCheckBox->isChecked();
+}
+
+QString TvqReplaceDialog::GetReplaceText() const
+{
+    return ReplaceComboBox->currentText();
+}
+
+bool TvqReplaceDialog::GetSearchBackwards() const
+{
+    return rbBackward->isChecked();
+}
+
+QString TvqReplaceDialog::GetSearchText() const
+{
+    return SearchComboBox->currentText();
+}
+
+void TvqReplaceDialog::SetCaseSensitive(bool aValue)
+{
+    CaseSensitiveCheckBox->setChecked(aValue);
+}
+
+void TvqReplaceDialog::SetReplaceText(const QString &aValue)
+{
+    ReplaceComboBox->setEditText(aValue);
+}
+
+void TvqReplaceDialog::SetSearchBackwards(bool aValue)
+{
+    (aValue ? rbBackward : rbForward)->setChecked(true);
+}
+
+void TvqReplaceDialog::SetSearchText(const QString &aValue)
+{
+    SearchComboBox->setEditText(aValue);
+    UpdateOk();
+}
+
+QList<QComboBox *> TvqReplaceDialog::HistoryBoxes() const
+{
+    return {SearchComboBox, ReplaceComboBox};
+}
+
+void TvqReplaceDialog::ApplyAnswer(const QVariantMap &answer)
+{
+    TvqTextFindDialog::ApplyAnswer(answer);
+    if (answer.contains(QStringLiteral("ReplaceAll")))
+        ReplaceAllCheckBox->setChecked(answer.value(QStringLiteral("ReplaceAll")).toBool());
+    if (answer.contains(QStringLiteral("PromptOnReplace")))
+        PromptOnReplaceCheckBox->setChecked(answer.value(QStringLiteral("PromptOnReplace")).toBool());
+}
+
+// TvqConfirmReplaceDialog
+
+TvqConfirmReplaceDialog::TvqConfirmReplaceDialog(QWidget *aOwner) : TvqDialogForm(aOwner)
+{
+    Traced("TvqConfirmReplaceDialog");
+    m_centreOnMainWindow = false;
+    setWindowTitle(QStringLiteral("Confirm Replace"));
+    SetBorderWidth(0);
+    SetClientSize(340, 142);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Place(Image1, 4, 4, 64, 64);
+    SetLargePicture(Image1, 5);
+    lblConfirmation = new QLabel(QStringLiteral("Confirm Replace"), this);
+    lblConfirmation->setObjectName(QStringLiteral("lblConfirmation"));
+    lblConfirmation->setWordWrap(true);
+    Place(lblConfirmation, 78, 12, 250, 48);
+    struct Button
+    {
+        QPushButton **Field;
+        const char *Caption;
+        int Left;
+        TvqConfirmReplace Answer;
+    };
+    const Button buttons[] = {{&btnReplace, "&Yes", 8, TvqConfirmReplace::Yes},
+                              {&btnSkip, "&No", 87, TvqConfirmReplace::No},
+                              {&btnCancel, "&Cancel", 166, TvqConfirmReplace::Cancel},
+                              {&btnReplaceAll, "Yes to &all", 245, TvqConfirmReplace::YesToAll}};
+    for (const Button &b : buttons) {
+        *b.Field = new QPushButton(QString::fromLatin1(b.Caption), this);
+        Place(*b.Field, b.Left, 78, 75, 23);
+        const int code = 100 + int(b.Answer);
+        connect(*b.Field, &QPushButton::clicked, this, [this, code] { done(code); });
+    }
+    btnReplace->setDefault(true);
+}
+
+void TvqConfirmReplaceDialog::PrepareShow(const QRect &aEditorRect, int X, int Y1, int Y2,
+                                          const QString &aReplaceText)
+{
+    lblConfirmation->setText(QStringLiteral("Replace this occurence of \"%1\"?").arg(aReplaceText));
+    const int W = width();
+    const int EW = aEditorRect.width();
+    if (W >= EW)
+        X = aEditorRect.left() - (W - EW) / 2;
+    else if (X + W > aEditorRect.right() + 1)
+        X = aEditorRect.right() + 1 - W;
+    const int EH = aEditorRect.height();
+    const int top = Y2 > aEditorRect.top() + qRound(EH * 2.0 / 3.0) ? Y1 - height() - 4 : Y2 + 4;
+    move(X, top);
+}
+
+TvqConfirmReplace TvqConfirmReplaceDialog::Execute()
+{
+    TvqGlobalDialogs *service = GlobalDialogs();
+    if (service && service->Responder()) {
+        const QStringList items{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel"),
+                                QStringLiteral("Yes to &all")};
+        const QVariant answer =
+            service->Responder()->Respond({TvqDialogKind::PickOne, windowTitle(), lblConfirmation->text(), items, 0});
+        const int index = answer.isValid() ? answer.toInt() : 2;
+        return index >= 0 && index <= 3 ? TvqConfirmReplace(index) : TvqConfirmReplace::Cancel;
+    }
+    const int code = exec();
+    return code >= 100 && code <= 103 ? TvqConfirmReplace(code - 100) : TvqConfirmReplace::Cancel;
+}

@@ -9,10 +9,9 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/MemDataSet.h"
+#include "testmain/TestPaths.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,9 +22,7 @@ namespace {
 
 QString Golden(const QString &aName)
 {
-    // __FILE__ may be relative to the build folder (the compiler cache rewrites it), the parent of ours.
-    const QString source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
-    return QFileInfo(source).absolutePath() + QStringLiteral("/data/") + aName;
+    return TestSourceFolder(__FILE__) + QStringLiteral("/data/") + aName;
 }
 
 QByteArray FileBytes(const QString &aFileName)

@@ -3,6 +3,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uGUISubClasses.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/StringList.h"
 
@@ -292,6 +293,11 @@ TEST_F(DialogsTest, TheBuiltInPickListFiltersAsTheUserTypes)
         QKeyEvent nn(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
         QApplication::sendEvent(list, &an);
         QApplication::sendEvent(list, &nn);
+        // The refill waits for a pause in typing; tick it now.
+        auto *searchable = qobject_cast<TvqSearchableCheckList *>(list);
+        ASSERT_NE(searchable, nullptr);
+        EXPECT_TRUE(searchable->ListTimer->isActive());
+        searchable->ListTimerTimer();
         for (QLabel *l : window->findChildren<QLabel *>())
             label = l->text();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -1,9 +1,8 @@
 #include "platform/rtl/IniFile.h"
 
 #include "rtl_fixture.h"
+#include "testmain/TestPaths.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -13,9 +12,7 @@ namespace {
 
 QString ReadData(const QString &name)
 {
-    // __FILE__ may be relative to the build folder (the compiler cache rewrites it), the parent of ours.
-    const QString source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QStringLiteral(__FILE__));
-    QFile f(QFileInfo(source).absolutePath() + QStringLiteral("/data/") + name);
+    QFile f(TestSourceFolder(__FILE__) + QStringLiteral("/data/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(f.readAll());
 }

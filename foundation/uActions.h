@@ -1,0 +1,116 @@
+// The system's own search actions (find, find next, replace) that menus and toolbars of text
+// windows show. They serve whichever text control has the focus: line edits, plain and rich
+// text editors, and the editors of later layers that describe themselves through SearchTargets().
+#pragma once
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TvqFindDialog;
+class TvqReplaceDialog;
+
+struct TvqSearchOptions
+{
+    QString SearchText;
+    QString ReplaceText;
+    bool CaseSensitive = false;
+    bool SearchBackwards = false;
+    bool RegularExpression = false;
+    bool ReplaceAll = false;
+    bool PromptOnReplace = false;
+};
+
+// Text editors of later layers (the syntax editor): filled by the layer that has them.
+struct TvqSearchTargets
+{
+    // True when the control is such an editor; then tells whether it is read-only and holds text.
+    std::function<bool(const QWidget *control, bool &readOnly, bool &hasText)> Describe;
+    // Selects the next match from the editor's cursor; false when there is none.
+    std::function<bool(QWidget *control, const TvqSearchOptions &options)> FindNext;
+    // Puts the text in place of the selected match.
+    std::function<void(QWidget *control, const QString &text)> ReplaceSelection;
+};
+TvqSearchTargets &SearchTargets();
+
+// The target rule: a control the search actions serve. Find also serves a read-only rich-text
+// editor (its text can still be searched); replace never serves a read-only control.
+bool IsSearchTarget(const QWidget *control, bool forReplace);
+
+// Searching in a target: selects the next match; false when none.
+bool FindInTarget(QWidget *target, const TvqSearchOptions &options);
+// Replaces matches (the next one, or all with ReplaceAll), asking before each when
+// PromptOnReplace; answers how many were replaced.
+int ReplaceInTarget(QWidget *target, const TvqSearchOptions &options, bool *found = nullptr);
+
+class TvqSearchAction : public QAction
+{
+    Q_OBJECT
+  public:
+    TvqSearchAction(const QString &aCaption, int aImageIndex, bool aForReplace, QObject *aOwner);
+    bool TargetIsCorrectClass(const QObject *Target) const;
+    // Ignores Target: the rule is applied to the focused control; the answer also enables the action.
+    bool HandlesTarget(const QObject *Target);
+    void UpdateTarget(const QObject *Target);
+
+    int ImageIndex;
+
+  private:
+    bool FForReplace;
+};
+
+class TvqSearchFind : public TvqSearchAction
+{
+    Q_OBJECT
+  public:
+    explicit TvqSearchFind(QObject *aOwner);
+    void Update();
+};
+
+class TvqSearchReplace : public TvqSearchAction
+{
+    Q_OBJECT
+  public:
+    explicit TvqSearchReplace(QObject *aOwner);
+};
+
+class TvqSystemActionList : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit TvqSystemActionList(QObject *aOwner = nullptr);
+    ~TvqSystemActionList() override;
+
+    QList<QAction *> Actions() const { return {SearchFind, SearchFindNext, SearchReplace}; }
+    // Enables the three actions by the focused control.
+    void UpdateActions();
+
+    // Asks for the search text and finds it in the focused control.
+    void Find();
+    // F3: the last find's settings again; asks first when there was none.
+    void FindNext();
+    void Replace();
+
+    TvqSearchFind *SearchFind = nullptr;
+    TvqSearchAction *SearchFindNext = nullptr;
+    TvqSearchReplace *SearchReplace = nullptr;
+    TvqSearchOptions LastSearch;
+    TvqFindDialog *FindDialog();
+    TvqReplaceDialog *ReplaceDialog();
+
+  private:
+    void FocusChanged(QWidget *now);
+    void NotFound(const QString &text);
+
+    QPointer<QWidget> FWatched;
+    QMetaObject::Connection FWatch;
+    std::unique_ptr<TvqFindDialog> FFindDialog;
+    std::unique_ptr<TvqReplaceDialog> FReplaceDialog;
+};
+
+// The process-wide list, owned by the main window (or the application) from its first use.
+TvqSystemActionList *SystemActionList();
