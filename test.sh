@@ -116,7 +116,14 @@ EOF
 }
 start_remote_server
 
+# Tests run in a shuffled order, so one test never lives on what another left behind; the seed is
+# printed, and HALDEN_TEST_SEED=<seed> repeats an order.
+seed="${HALDEN_TEST_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 99999 + 1 ))}"
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
+echo "test.sh: tests shuffled with seed $seed (HALDEN_TEST_SEED=$seed repeats the order)"
+
 cd "$build"
 status=0
 ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with seed $seed"; fi
 exit "$status"

@@ -1,5 +1,6 @@
 #include "data/uDB.h"
 
+#include "data/uFileStores.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
 #include "data/uSysRegSettings.h"
@@ -310,6 +311,11 @@ qint64 TvqDatabase::Execute(const QString &aSQLString)
 {
     if (!Connected())
         throw Exception(QStringLiteral("The database \"%1\" is not connected").arg(DatabaseName));
+    // The file stores are the program's own, so their statements are answered here.
+    if (const auto store = TvqFileStores::ParseStoreStatement(aSQLString)) {
+        TvqFileStores(*FSession->Connection(), SystemDBName).RunStoreStatement(*store);
+        return 0;
+    }
     return FSession->Connection()->Exec(aSQLString);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Engine.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TvqQuery;
 class TvqStringStore;
@@ -216,6 +218,9 @@ enum class TvqLostSession {
 };
 TvqLostSession LostSessionKind(const std::exception &E);
 
+// How a task the user can cancel ended.
+enum class TvqTaskState { Done, Failed, Cancelled };
+
 class TvqDBObject : public QObject
 {
     Q_OBJECT
@@ -276,6 +281,68 @@ class TvqDBObject : public QObject
     // The datasets that run on the data database (closed at disconnection).
     void RegisterDataSet(TDataSet *aDataSet);
 
+    // Texts of several statements ("!" between them), procedures by name, IDs, backups and CSV
+    // transfer. The execution routines never raise: the result text says what happened.
+    QString ExecuteMultipartSQLStatementOrScript(const QString &aSQLStatementOrScript);
+    // Prepares each statement without running it; '' when the user declines.
+    QString TestPrepareMultipartSQLStatement(const QString &Value);
+    QString ConvertSQLToScript(const QString &aSQLStatement);
+    // Format specifiers of SQL stored inside SQL are written "##s", "##:0d", ... so that formatting
+    // the outer text leaves them alone.
+    static QString MarkersToFormatSpecifiers(const QString &aText);
+    static QString FormatSpecifiersToMarkers(const QString &aText);
+    // The text of the procedure's "Result" and "UserMessage" outputs; raises what the server raises.
+    QString ExecuteProcByName(const QString &aStoredProcName, const QString &aTitle, bool aConfirmFirst,
+                              const QString &aUserMessage);
+    void ShowProcDataGrid(const QString &aTitle);
+    // A new unique ID from the generator.
+    int UID();
+    // The highest ID of the table not above the generator's lowest UID; 0 for an empty table.
+    int MaxID(const QString &aTableName);
+    int CurrentUID();
+    bool RecordExists(const QString &aTableName, int aID);
+    // Backs the data and system databases up into the "BackUp" store, under a name the user gives.
+    TvqTaskState BackupDatabase();
+    // CSV files of a store into a table and back: values as parameters, names as identifiers; an
+    // empty cell is NULL and "" an empty text. With headers the first line names the columns and
+    // the field list is not used.
+    QString ImportToTableFromCSV(const QString &aTableFileName, const QString &aFileName,
+                                 const QString &aStoreName, const QString &aCommaFieldList,
+                                 const QString &aDateFormat, bool aUseHeaders);
+    QString ExportToTableToCSV(const QString &aTableFileName, const QString &aFileName,
+                               const QString &aStoreName, const QString &aCommaFieldList,
+                               const QString &aDateFormat, bool aUseHeaders);
+
+    // Catalog caches and small services.
+    // The tables of the data database (sorted without regard to case), read on first use.
+    QStringList TablesList();
+    void RefreshTablesList();
+    // Case-insensitive; false without a connection (the session is not touched then).
+    bool TableExists(const QString &aTableName, bool aRefreshList = false);
+    QString TableNames();
+    QString TableFieldNamesList(const QString &aTableName) const { return TableFields(aTableName); }
+    // A whole quoted column name, compared exactly.
+    bool FieldExists(const QString &aTableName, const QString &aFieldName) const;
+    int FindTypeIDByName(const QString &aName);
+    int FindStatusIDByName(const QString &aName);
+    int CommentsCountForTable(const QString &aTableName);
+    QString BOsAcceptingLinksList();
+    void AddLinksBetween(int aStartID, int aEndID, const QString &aStartTable, const QString &aEndTable);
+    // Makes the row's update triggers run without changing any of its values.
+    void ForceRecordUpdate(const QString &aTablename, int aID);
+    // A WHERE fragment matching the text in every text, number and date column of the dataset. With
+    // no text: a template whose "%0:s" takes QuickSearchPattern(text) and whose "%%" are percent signs.
+    QString WholeDatasetFilterString(TDataSet *aDataset, const QString &aFilterStr);
+    // The text for that template: quotes doubled, and "%", "_" and "=" to be matched as typed.
+    static QString QuickSearchPattern(const QString &aText);
+    void FilterData(TDataSet *aDataset, const QString &aDefaultField);
+    QString GetSQLScript();
+    QString PickCommentsLinkedToTable(const QString &aTableName);
+    int PickTypesIDLinkedToTable(const QString &aLinkTable, const QString &aLinkField);
+    QString InsertExternalCalendarEventToDatabase(const QString &aFileName, bool aDontConfirm);
+    void DownloadImageFromURLAndSaveToImages(const QString &aURL, int aLinkID, const QString &aLinkTable);
+    void ShowTestSelectionFormAndRunTests();
+
     TvqBrvServerEngine *FEngine = nullptr;
     TvqDatabase *DB = nullptr;
     TvqSession *Sess = nullptr;
@@ -311,12 +378,47 @@ class TvqDBObject : public QObject
     std::unique_ptr<TvqStringStore> FStringStore;
     std::unique_ptr<TvqStringStore> FTablesFieldsList;
     std::unique_ptr<QStringList> FTablesList;
+    QString FBOsAcceptingLinksList;
+    bool TestedForLinks = false;
     QList<QPointer<TDataSet>> FDataSets;
     int FCharacterSetInt = -1;
     bool FUpdateInProgress = false;
     TNotifyUpdateEvent FOnNotifyUpdateEvent;
     bool FDestroying = false;
 };
+
+// The procedure result window of the forms layer (the stored procedure's first result, shown not
+// modally; aOnClose is called when the user closes it). Unset: the rows are shown as text.
+using TvqProcDataGridHook =
+    std::function<void(const QString &aTitle, const TEngineResult &aResult, std::function<void()> aOnClose)>;
+TvqProcDataGridHook &ProcDataGridHook();
+
+// One event of a calendar file.
+struct TvqCalendarEvent
+{
+    QDateTime Start, End;
+    QString Summary, Description;
+    QString Text; // the event in the file's own text form
+};
+
+// The windows and readers of later layers that the database object's small services open. Unset
+// members have the least working stand-in: the filter and query dialogs and the test selection
+// report that they are not available, the pickers ask through the dialog service, and a calendar
+// file is read for its first event by a plain reader.
+struct TvqDBServiceHooks
+{
+    std::function<void(TDataSet &aDataset)> FilterDialog;
+    // The SQL the user built; none when cancelled.
+    std::function<std::optional<QString>(const QString &aDatabaseName)> QueryBuilder;
+    std::function<std::optional<QString>(const QString &aCaption, const QString &aTableName)> PickComment;
+    // The Types ID chosen; none when cancelled.
+    std::function<std::optional<int>(const QString &aCaption, const QString &aLinkTable, const QString &aLinkField)>
+        PickType;
+    // The events of a calendar file, in order.
+    std::function<QList<TvqCalendarEvent>(const QString &aFileName)> CalendarEvents;
+    std::function<void()> ShowTestSelection;
+};
+TvqDBServiceHooks &DBServiceHooks();
 
 // The database object, created on first call (owner: the application object).
 TvqDBObject *DBObject();

@@ -116,7 +116,7 @@ QStringList TvqNewDatabase::CreationFiles()
 {
     return {QStringLiteral("10-systemdb.sql"), QStringLiteral("20-data-routines.sql"),
             QStringLiteral("30-data-tables.sql"), QStringLiteral("40-data-triggers.sql"),
-            QStringLiteral("50-seed.sql")};
+            QStringLiteral("45-stores.sql"), QStringLiteral("50-seed.sql")};
 }
 
 QStringList TvqNewDatabase::ExpectedTables(const QString &aPlaceholder) const

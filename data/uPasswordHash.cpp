@@ -67,10 +67,24 @@ bool SameText(const QString &a, const QString &b)
     return CRYPTO_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
 }
 
+int HashCost = PasswordHashIterations;
+
 } // namespace
+
+int PasswordHashCost()
+{
+    return HashCost;
+}
+
+void SetPasswordHashCostForTests(int aIterations)
+{
+    HashCost = aIterations;
+}
 
 QString HashPassword(const QString &aPassword, int aIterations)
 {
+    if (aIterations <= 0)
+        aIterations = HashCost;
     QByteArray salt(SaltSize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), SaltSize) != 1)
         return QString();
@@ -123,7 +137,7 @@ TvqPasswordCheck CheckStoredPassword(const QString &aStored, const QString &aTyp
     TParsedHash parsed;
     if (ParseHash(aStored, parsed)) {
         check.Right = VerifyPasswordHash(aTyped, aStored);
-        check.NeedsRehash = check.Right && parsed.Iterations < PasswordHashIterations;
+        check.NeedsRehash = check.Right && parsed.Iterations < HashCost;
     } else {
         const bool plainDefault = !aDefaultPassword.isEmpty() && SameText(aStored, aDefaultPassword) &&
                                   SameText(aTyped, aDefaultPassword);

@@ -10,6 +10,11 @@ inline constexpr char PasswordHashPrefix[] = "pbkdf2-sha256$";
 // The cost of every hash made now; stored hashes of a lower cost are made again at the next log-on.
 inline constexpr int PasswordHashIterations = 210000;
 
+// The cost in use: PasswordHashIterations unless a test program lowered it (SetPasswordHashCostForTests),
+// so its many log-ons stay quick. The program itself never changes it.
+int PasswordHashCost();
+void SetPasswordHashCostForTests(int aIterations);
+
 // A new password must be longer than this.
 inline constexpr int MinPasswordLength = 5;
 // and may have at most this many characters, each of them printable (any script).
@@ -21,8 +26,9 @@ bool IsPasswordCharacter(char32_t aChar);
 // "" when the new password may be chosen, else the message that says why not.
 QString NewPasswordProblem(const QString &aPassword);
 
-// A new hash of the password with a fresh random salt; '' when no random bytes can be had.
-QString HashPassword(const QString &aPassword, int aIterations = PasswordHashIterations);
+// A new hash of the password with a fresh random salt (of the cost in use unless aIterations is given);
+// '' when no random bytes can be had.
+QString HashPassword(const QString &aPassword, int aIterations = 0);
 
 // True when the stored text is in the hash form (whatever its cost).
 bool IsPasswordHash(const QString &aStored);

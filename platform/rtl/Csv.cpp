@@ -27,6 +27,54 @@ QString CsvLine(const QStringList &cells, QChar delimiter)
     return line;
 }
 
+QList<QList<TCsvCell>> CsvRecords(const QString &text, QChar delimiter)
+{
+    QList<QList<TCsvCell>> records;
+    QList<TCsvCell> record;
+    TCsvCell cell;
+    bool inQuotes = false;
+    bool cellStarted = false;
+    const qsizetype n = text.size();
+    const auto endCell = [&] {
+        record.append(cell);
+        cell = TCsvCell();
+        cellStarted = false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c != u'"')
+                cell.Text += c;
+            else if (i + 1 < n && text[i + 1] == u'"')
+                cell.Text += text[++i];
+            else
+                inQuotes = false;
+            continue;
+        }
+        if (c == u'"' && !cellStarted) {
+            inQuotes = true;
+            cell.Quoted = true;
+            cellStarted = true;
+        } else if (c == delimiter) {
+            endCell();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            endCell();
+            records.append(record);
+            record.clear();
+        } else {
+            cell.Text += c;
+            cellStarted = true;
+        }
+    }
+    if (cellStarted || !record.isEmpty()) {
+        endCell();
+        records.append(record);
+    }
+    return records;
+}
+
 TCsvWriter::TCsvWriter(QChar delimiter) : m_delimiter(delimiter) {}
 
 TCsvWriter::~TCsvWriter()

@@ -3,6 +3,7 @@
 // failed rather than leaving a short file behind.
 #pragma once
 
+#include <QList>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,16 @@
 
 QString CsvQuote(const QString &cell, QChar delimiter = u',');
 QString CsvLine(const QStringList &cells, QChar delimiter = u',');
+
+// One cell as read: Quoted tells "" (an empty text) from nothing at all.
+struct TCsvCell
+{
+    QString Text;
+    bool Quoted = false;
+};
+// The records of a CSV text: lines end in CR LF, LF or CR; a quoted cell may hold the delimiter,
+// doubled quotes and line breaks. A final line break adds no record.
+QList<QList<TCsvCell>> CsvRecords(const QString &text, QChar delimiter = u',');
 
 class TCsvWriter
 {

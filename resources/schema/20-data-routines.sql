@@ -87,19 +87,6 @@ CREATE FUNCTION IF NOT EXISTS {DATA}."YearMonth"("d" DATE) RETURNS INT
 RETURN EXTRACT(YEAR_MONTH FROM "d")
 $$
 
--- This system exchanges no update files between servers; a run is recorded in the
--- edit history against the person who started it, and the summaries read from there.
-CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_Execute"(IN "aAuthorID" INT)
-  MODIFIES SQL DATA
-  COMMENT 'Applies waiting updates and records the run'
-BEGIN
-  IF "aAuthorID" > 0 THEN
-    INSERT INTO "EditHistory" ("LinkID", "AuthorID", "StatusID", "LinkTable", "ChangeType")
-      VALUES ("aAuthorID", "aAuthorID", NULL, 'People', 'EXEC');
-  END IF;
-END
-$$
-
 -- The summary views are computed when read, so there is nothing to compile first.
 CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_LogUpdatesWaiting"()
   READS SQL DATA

@@ -5,7 +5,9 @@
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
@@ -36,6 +38,8 @@ void TDialogTest::SetUp()
     qunsetenv(AdminPasswordVariable);
 
     AppExiting = false;
+    // Log-ons of tests need no real cost; the weaker hashes they store sit below this one.
+    SetPasswordHashCostForTests(TestPasswordHashCost);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
     ApplicationTerminateHook() = [this] { TerminateRequested = true; };
     InputFormModalRunner() = [this](QDialog &aDialog) {
@@ -96,9 +100,8 @@ QString TLogOnTest::TestDatabase()
 
 void TLogOnTest::Connect()
 {
-    const TLocalServerOptions server = TestServerOptions();
-    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
-                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
 }
 
 TEngineConnection &TLogOnTest::Side()

@@ -38,6 +38,8 @@ class TDialogTest : public ::testing::Test
     bool TerminateRequested = false;
     QTemporaryDir Dir;
 
+    // The cost of the hashes made while a test runs.
+    static constexpr int TestPasswordHashCost = 2000;
     // The default log-on password of the test's installation file.
     static inline const QString DefaultPassword = QStringLiteral("Start#123");
 };

@@ -181,7 +181,7 @@ TEST_F(TLogOnTest, OlderStoredFormsAreAcceptedAndHashedAgain)
         ASSERT_TRUE(LogOn());
         EXPECT_EQ(AuthorID(), id);
         const QString now = StoredPassword(id);
-        EXPECT_TRUE(now.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHashIterations)))
+        EXPECT_TRUE(now.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHashCost())))
             << now.toStdString();
         EXPECT_TRUE(VerifyPasswordHash(row.typed, now));
         EXPECT_EQ(Told(TvqDialogKind::Message)

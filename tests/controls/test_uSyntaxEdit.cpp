@@ -11,6 +11,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "logon_fixture.h"
 #include "platform/dataset/DataSource.h"
+#include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QAction>
@@ -54,9 +55,8 @@ class SyntaxEditDBTest : public SyntaxEditTest
     void SetUp() override
     {
         SyntaxEditTest::SetUp();
-        const TLocalServerOptions server = TestServerOptions();
-        DBObject()->Connect(QString(), Database(), Database(), server.Password, server.DatabaseFolder, 0,
-                            QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+        ConnectDBObjectToTestServer(Database(), QStringLiteral("Administrator"),
+                                    QStringLiteral("test-signature"));
         ASSERT_TRUE(DBObject()->Connected());
         Side = TestConnection(Database());
         Side->Exec(QStringLiteral("DROP TABLE IF EXISTS Scratch"));

@@ -1,13 +1,17 @@
 #include "db_fixture.h"
 
 #include "data/uDB.h"
+#include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 void TDBTest::SetUp()
 {
     TSettingsTest::SetUp();
     AppExiting = false;
+    // Log-ons of tests need no real cost.
+    SetPasswordHashCostForTests(2000);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
     MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
                                           const QString &, bool,
@@ -36,9 +40,8 @@ QString TDBTest::TestDatabase()
 
 void TDBTest::ConnectToTestDatabase()
 {
-    const TLocalServerOptions server = TestServerOptions();
-    DBObject()->Connect(QString(), TestDatabase(), TestDatabase(), server.Password, server.DatabaseFolder, 0,
-                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
 }
 

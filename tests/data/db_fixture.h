@@ -1,6 +1,6 @@
 // Tests of the database object: each runs with a scripted responder, the message log caught,
-// and the database object disconnected again afterwards. The shared test database of this
-// program lives on its private test server and gets the framework's tables once.
+// and the database object disconnected again afterwards. The test database of this program lives on
+// the tests' server and gets the framework's tables once.
 #pragma once
 
 #include "foundation/uFrameworkDialogs.h"
@@ -16,11 +16,11 @@ class TDBTest : public TSettingsTest
     void SetUp() override;
     void TearDown() override;
 
-    // The database of this program on its private test server, with the framework's tables.
+    // The database of this program on the tests' server, with the framework's tables.
     static QString TestDatabase();
     // Connects the database object to it; fails the test with the message shown when it cannot.
     void ConnectToTestDatabase();
-    // A session of our own on the private test server (for a second user, or to look behind).
+    // A session of our own on the tests' server (for a second user, or to look behind).
     static std::unique_ptr<class TEngineConnection> SideConnection();
 
     QStringList Told(TvqDialogKind aKind) const;

@@ -3,6 +3,7 @@
 #include "data/uDB.h"
 #include "data/uHelpContext.h"
 #include "data/uSystemDB.h"
+#include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QtGlobal>
@@ -24,10 +25,8 @@ void ConnectOnce(TvqDialogResponder &aResponder)
 {
     if (DBConnected)
         return;
-    const TLocalServerOptions options = TestServerOptions();
     TvqScopedResponder scope(aResponder);
-    DBObject()->Connect(QString(), QStringLiteral("Data"), QStringLiteral("Data"), options.Password,
-                        options.DatabaseFolder, 0, TEngineConnection::EngineUser, QString());
+    ConnectDBObjectToTestServer(SystemTestDatabase(), TEngineConnection::EngineUser);
 }
 
 } // namespace

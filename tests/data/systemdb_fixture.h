@@ -1,5 +1,5 @@
 // The database object of the test program, connected once to a data database and its system
-// database on the program's private test server; each test starts with an empty settings store, a
+// database on the tests' server; each test starts with an empty settings store, a
 // dialog responder in place of the windows and the trace collected.
 #pragma once
 

@@ -35,12 +35,21 @@ class DBTest : public TDBTest
             .toInt();
     }
 
+    // Connects the database object locally to the program's private server (made there if missing).
+    void ConnectLocally(const QString &aDatabase)
+    {
+        const TLocalServerOptions server = TestServerOptions();
+        DBObject()->Connect(QString(), aDatabase, aDatabase, server.Password, server.DatabaseFolder, 0,
+                            QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+        ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    }
+
     std::unique_ptr<TEngineConnection> Side = SideConnection();
 };
 
 TEST_F(DBTest, LocalConnectionDescribesItsFolderAndFillsTheColumnCache)
 {
-    ConnectToTestDatabase();
+    ConnectLocally(TestDatabase());
     EXPECT_TRUE(DBConnected);
     EXPECT_EQ(DBObject()->DatabaseName(), TestDatabase());
     EXPECT_EQ(DBObject()->ConnectionDetails(), TestServerOptions().DatabaseFolder);
@@ -67,10 +76,11 @@ TEST_F(DBTest, ConnectWhileConnectedEndsOnTheNewDatabase)
     EXPECT_EQ(DBObject()->DatabaseName(), other);
     EXPECT_EQ(DBObject()->Connection()->Database(), other);
     EXPECT_EQ(DBObject()->Sess->SessionType, stLocal) << "an address of blanks is a local session";
-    EXPECT_TRUE(TvqNewDatabase(*Side, other, SystemDBName).MissingObjects().isEmpty());
+    const auto local = PrivateTestConnection();
+    EXPECT_TRUE(TvqNewDatabase(*local, other, SystemDBName).MissingObjects().isEmpty());
     EXPECT_FALSE(DBObject()->TableFields(QStringLiteral("Resources")).isEmpty());
     DBObject()->Disconnect();
-    Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(other));
+    local->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(other));
 }
 
 TEST_F(DBTest, RemoteConnectionDescribesAddressPortAndDatabase)
@@ -267,7 +277,7 @@ TEST_F(DBTest, BusyRowIsToldAsBusyAndNotLoggedAsAnError)
 
 TEST_F(DBTest, ServerKilledMidSessionAsksToExitAndIsNotShown)
 {
-    ConnectToTestDatabase();
+    ConnectLocally(TestDatabase());
     TvqQuery *q = ExecQ();
     const qint64 pid = TLocalServer::ServerProcessID(TestServerOptions().DatabaseFolder);
     ASSERT_GT(pid, 0);

@@ -1,5 +1,6 @@
 // The settings store against the real system database: owners, case, typed values, large texts,
 // images, offline behaviour, write errors, procedures and the teardown at log-off.
+#include "frameworkdb_fixture.h"
 #include "systemdb_fixture.h"
 
 #include "data/uDB.h"
@@ -241,7 +242,7 @@ TEST_F(SystemDB, GeneralQueryResolvesNamesInTheSystemDatabase)
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "SystemDB LocalQ does not include the field: Missing");
     }
-    EXPECT_EQ(Connection().Database(), "Data");
+    EXPECT_EQ(Connection().Database(), SystemTestDatabase());
     db.CloseQuery();
     EXPECT_EQ(db.RecordCount(), -1);
 }

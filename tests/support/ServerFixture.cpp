@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -13,12 +14,12 @@
 namespace {
 
 // Removes the private server and its folder when the test program ends.
-class TTestServer
+class TPrivateServer
 {
   public:
     TLocalServerOptions Options;
 
-    TTestServer()
+    TPrivateServer()
     {
         // Short and in /tmp, so the socket lives in the folder itself.
         QByteArray templ = "/tmp/halden-test-XXXXXX";
@@ -35,7 +36,7 @@ class TTestServer
             throw;
         }
     }
-    ~TTestServer()
+    ~TPrivateServer()
     {
         TLocalServer::Release(Options.DatabaseFolder);
         TLocalServer::WaitStopped(Options.DatabaseFolder, 30000);
@@ -43,10 +44,43 @@ class TTestServer
     }
 };
 
-TTestServer &Server()
+TPrivateServer &PrivateServer()
 {
-    static TTestServer server;
+    static TPrivateServer server;
     return server;
+}
+
+// The databases this program made on the shared server, dropped when it ends.
+class TMadeDatabases
+{
+  public:
+    void Add(const QString &name)
+    {
+        const QMutexLocker lock(&FMutex);
+        FNames.append(name);
+    }
+    ~TMadeDatabases()
+    {
+        if (FNames.isEmpty() || !RemoteTestServer().Available())
+            return;
+        try {
+            const auto c = RemoteTestConnection();
+            for (const QString &name : std::as_const(FNames))
+                c->Exec(QStringLiteral("DROP DATABASE IF EXISTS ") + TEngineConnection::QuoteIdentifier(name));
+        } catch (const std::exception &) {
+            // The server goes with the run; what is left here goes with it.
+        }
+    }
+
+  private:
+    QMutex FMutex;
+    QStringList FNames;
+};
+
+TMadeDatabases &MadeDatabases()
+{
+    static TMadeDatabases made;
+    return made;
 }
 
 QString UniqueName(const QString &prefix)
@@ -63,17 +97,45 @@ QString UniqueName(const QString &prefix)
 
 TLocalServerOptions TestServerOptions()
 {
-    return Server().Options;
+    return PrivateServer().Options;
+}
+
+std::unique_ptr<TEngineConnection> PrivateTestConnection(const QString &database)
+{
+    return TEngineConnection::ConnectLocal(TestServerOptions(), database);
+}
+
+TTestServer TestServer()
+{
+    TTestServer s;
+    const TRemoteTestServer remote = RemoteTestServer();
+    if (remote.Available()) {
+        s.Host = remote.Host;
+        s.Port = remote.Port;
+        s.User = remote.User;
+        s.Password = remote.Password;
+    } else {
+        const TLocalServerOptions &options = TestServerOptions();
+        s.Folder = options.DatabaseFolder;
+        s.User = TEngineConnection::EngineUser;
+        s.Password = options.Password;
+    }
+    return s;
 }
 
 std::unique_ptr<TEngineConnection> TestConnection(const QString &database)
 {
-    return TEngineConnection::ConnectLocal(TestServerOptions(), database);
+    if (RemoteTestServer().Available())
+        return RemoteTestConnection(database);
+    return PrivateTestConnection(database);
 }
 
 QString CreateTestDatabase(TEngineConnection &connection, const QString &prefix)
 {
     const QString name = UniqueName(prefix);
+    // Registered first, so a database is dropped even when the test fails right after making it.
+    // Names are unique to this program, so dropping one that lives elsewhere does no harm.
+    MadeDatabases().Add(name);
     connection.Exec(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
                         .arg(TEngineConnection::QuoteIdentifier(name)));
     return name;
@@ -99,6 +161,25 @@ std::unique_ptr<TEngineConnection> RemoteTestConnection(const QString &database)
 {
     const TRemoteTestServer s = RemoteTestServer();
     return TEngineConnection::ConnectRemote(s.Host, s.Port, s.User, s.Password, database);
+}
+
+TSharedServerLock::TSharedServerLock()
+{
+    const TRemoteTestServer s = RemoteTestServer();
+    if (!s.Available())
+        return;
+    FLock = std::make_unique<QLockFile>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("halden-test-server-%1.lock").arg(s.Port)));
+    FLock->setStaleLockTime(0);
+    if (!FLock->lock())
+        throw EEngineError(TEngineErrorClass::Other,
+                           QStringLiteral("Cannot lock the shared test server: %1").arg(FLock->fileName()));
+}
+
+TSharedServerLock::~TSharedServerLock()
+{
+    if (FLock)
+        FLock->unlock();
 }
 
 static std::string Describe(const std::exception &e)

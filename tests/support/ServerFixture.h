@@ -1,21 +1,55 @@
-// Database servers for tests: one private server per test program (started on first use, shared by
-// all its tests, stopped when the program ends) and the remote server that ./test.sh runs.
+// Database servers for tests. The tests' server is the shared one ./test.sh runs (HALDEN_TEST_REMOTE_*);
+// a test program run by hand without it starts a private server instead. Each program makes its own
+// uniquely named databases there and drops them when it ends, so programs may run side by side.
+// A private server (started on first use, stopped when the program ends) stays for the tests of the
+// local server's own life and of local sessions.
 #pragma once
 
 #include "platform/engine/Engine.h"
 
+#include <QLockFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
-// The options of this program's private test server; the first call starts it.
-TLocalServerOptions TestServerOptions();
-// A new session on the private test server; an empty name connects without a current database.
+// Where the tests' databases live: the shared server (Host and Port) or, without it, the private one
+// (Folder). User and Password log on as the engine user either way.
+struct TTestServer
+{
+    QString Host;
+    int Port = 0;
+    QString Folder;
+    QString User, Password;
+    bool Shared() const { return Port > 0; }
+};
+TTestServer TestServer();
+
+// A new session on the tests' server; an empty name connects without a current database.
 std::unique_ptr<TEngineConnection> TestConnection(const QString &database = QString());
-// Creates a fresh, uniquely named database (utf8mb4) on the private test server and returns its name.
+// Creates a fresh, uniquely named database (utf8mb4) on the tests' server and returns its name; it is
+// dropped when the program ends.
 QString CreateTestDatabase(const QString &prefix = QStringLiteral("t"));
 // The same on any session (e.g. a remote one).
 QString CreateTestDatabase(TEngineConnection &connection, const QString &prefix = QStringLiteral("t"));
+
+// The options of this program's private test server; the first call starts it.
+TLocalServerOptions TestServerOptions();
+// A new local session on the private test server.
+std::unique_ptr<TEngineConnection> PrivateTestConnection(const QString &database = QString());
+
+// Held while a program changes what every program shares on the shared server (its system database,
+// the catalog views), so two programs never create them at the same moment. Nothing on a private server.
+class TSharedServerLock
+{
+  public:
+    TSharedServerLock();
+    ~TSharedServerLock();
+    TSharedServerLock(const TSharedServerLock &) = delete;
+    TSharedServerLock &operator=(const TSharedServerLock &) = delete;
+
+  private:
+    std::unique_ptr<QLockFile> FLock;
+};
 
 // The remote test server, from HALDEN_TEST_REMOTE_HOST/_PORT/_USER/_PASSWORD.
 struct TRemoteTestServer

@@ -1,0 +1,342 @@
+// The database object's texts of several statements, its stored procedures by name and the IDs it
+// hands out. Statements of a multi-part text are separated by "!" outside literals and comments.
+#include "data/uDB.h"
+
+#include "data/uActivityLog.h"
+#include "data/uQuery.h"
+#include "data/uSystemDB.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Format.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The text starts with the upper-case word "SCRIPT".
+bool BeginsWithScript(const QString &aText)
+{
+    return aText.startsWith(QLatin1String("SCRIPT"));
+}
+
+// The statements of a multi-part text. "!=" is the not-equal operator, never a separator.
+QStringList MultipartParts(const QString &aText)
+{
+    const TStringList split = TvqFrameworkFunctions::StringToStringList(aText, u'!');
+    QStringList parts;
+    for (int i = 0; i < split.Count(); ++i) {
+        if (!parts.isEmpty() && split[i].startsWith(u'='))
+            parts.last() += u'!' + split[i];
+        else
+            parts.append(split[i]);
+    }
+    return parts;
+}
+
+// The text with each line end that is a lone carriage return made a line feed, outside literals and
+// quoted names: stored texts end their lines with CR alone, but the server ends a "--" comment
+// only at a line feed, so a statement after such a comment line would be taken as comment too.
+QString ServerLineEnds(const QString &aText)
+{
+    if (!aText.contains(u'\r'))
+        return aText;
+    QString text = aText;
+    QChar quote;
+    bool blockComment = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (blockComment) {
+            if (c == u'*' && i + 1 < text.size() && text[i + 1] == u'/') {
+                blockComment = false;
+                ++i;
+            }
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'/' && i + 1 < text.size() && text[i + 1] == u'*') {
+            blockComment = true;
+            ++i;
+        } else if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')) {
+            text[i] = u'\n';
+        }
+    }
+    return text;
+}
+
+// The 30 specifiers and their marker forms, plain ones first.
+const QList<std::pair<QString, QString>> &SpecifierMarkers()
+{
+    static const QList<std::pair<QString, QString>> pairs = [] {
+        QList<std::pair<QString, QString>> list;
+        const QStringList prefixes{QString(), QStringLiteral(":0"), QStringLiteral(":1"),
+                                   QStringLiteral(":2"), QStringLiteral(":3")};
+        for (const QString &prefix : prefixes)
+            for (QChar letter : QStringLiteral("sdfeix"))
+                list.append({u'%' + prefix + letter, QStringLiteral("##") + prefix + letter});
+        return list;
+    }();
+    return pairs;
+}
+
+void CloseAndUnprepare(TvqStoredProc &aProc)
+{
+    aProc.Close();
+    aProc.UnPrepare();
+}
+
+// Each IN value asked for with the dialog service; false when the user cancelled.
+bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
+{
+    if (ProcedureParamsForm())
+        return ProcedureParamsForm()(aProc, aTitle, aUserMessage);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs)
+        return false;
+    for (const TEngineProcParam &p : aProc.ParamDefs()) {
+        if (p.Mode == TEngineParamMode::Out)
+            continue;
+        const std::optional<QString> value =
+            dialogs->GetStringInputOrCancel(QString(), Format(QStringLiteral("%s: %s"), {aTitle, p.Name}));
+        if (!value)
+            return false;
+        aProc.Params.insert(p.Name, *value);
+    }
+    return true;
+}
+
+// Without the forms layer's window the rows are told as text.
+void ShowRowsAsText(const QString &aTitle, const TEngineResult &aResult)
+{
+    QStringList lines{aTitle};
+    QStringList names;
+    for (const TEngineColumn &c : aResult.Columns)
+        names << c.Name;
+    lines << names.join(u'\t');
+    for (const auto &row : aResult.Rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : v.toString());
+        lines << cells.join(u'\t');
+    }
+    ShowMessageOrTrace(lines.join(u'\r'));
+}
+
+} // namespace
+
+TvqProcDataGridHook &ProcDataGridHook()
+{
+    static TvqProcDataGridHook hook;
+    return hook;
+}
+
+QString TvqDBObject::ExecuteMultipartSQLStatementOrScript(const QString &aSQLStatementOrScript)
+{
+    if (BeginsWithScript(aSQLStatementOrScript))
+        return QStringLiteral("Running Script.\r ") + ExecScript(aSQLStatementOrScript);
+    const QStringList parts = MultipartParts(aSQLStatementOrScript);
+    if (parts.size() <= 1)
+        return QStringLiteral("Running simple SQL Statement.\r ") +
+               ExecData(ServerLineEnds(aSQLStatementOrScript));
+    QString result = QStringLiteral("Running multipart SQL Statement.");
+    for (const QString &part : parts)
+        result += QStringLiteral("\r ") + ExecData(ServerLineEnds(part));
+    return result;
+}
+
+QString TvqDBObject::TestPrepareMultipartSQLStatement(const QString &Value)
+{
+    const QStringList parts = MultipartParts(Value);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs ||
+        !dialogs->SimpleCheck(Format(QStringLiteral("Prepare %d statements"), {int(parts.size())})))
+        return QString();
+    QString result = QStringLiteral("Testing multipart SQL Statement");
+    AutoOpen();
+    for (int i = 0; i < parts.size(); ++i) {
+        try {
+            if (!FLocalQ)
+                throw Exception(QStringLiteral("The database is not connected"));
+            FLocalQ->CloseUnprepare();
+            FLocalQ->SetSQL(ServerLineEnds(parts[i]));
+            FLocalQ->Prepare();
+            result += u'\r' + Format(QStringLiteral("Part %d, prepared OK."), {i});
+        } catch (const std::exception &e) {
+            result +=
+                u'\r' + Format(QStringLiteral("Part %d, RAISED ERROR."), {i}) + u'\r' + ExceptionMessage(e);
+        }
+    }
+    if (FLocalQ)
+        FLocalQ->CloseUnprepare();
+    return result;
+}
+
+QString TvqDBObject::ConvertSQLToScript(const QString &aSQLStatement)
+{
+    if (AppExiting)
+        return QString();
+    TvqScript *script = Script();
+    script->Close();
+    script->UnPrepare();
+    script->SQL = aSQLStatement;
+    // A statement becomes the body of a script block; a trailing separator is not part of it.
+    QString body = aSQLStatement.trimmed();
+    while (body.endsWith(u';') || body.endsWith(u'!'))
+        body.chop(1);
+    script->SQL = QStringLiteral("SCRIPT\rBEGIN\r  ") + body.trimmed() + QStringLiteral(";\rEND");
+    return script->SQL;
+}
+
+QString TvqDBObject::MarkersToFormatSpecifiers(const QString &aText)
+{
+    QString text = aText;
+    for (const auto &[specifier, marker] : SpecifierMarkers())
+        text.replace(marker, specifier);
+    return text;
+}
+
+QString TvqDBObject::FormatSpecifiersToMarkers(const QString &aText)
+{
+    QString text = aText;
+    for (const auto &[specifier, marker] : SpecifierMarkers())
+        text.replace(specifier, marker);
+    return text;
+}
+
+QString TvqDBObject::ExecuteProcByName(const QString &aStoredProcName, const QString &aTitle,
+                                       bool aConfirmFirst, const QString &aUserMessage)
+{
+    QString result;
+    const QString title =
+        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aStoredProcName : aTitle;
+    TvqStoredProc &proc = *StoredProc();
+    CloseAndUnprepare(proc);
+    proc.StoredProcName = aStoredProcName;
+    proc.Params.clear();
+    proc.Prepare();
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (aConfirmFirst &&
+        !(dialogs &&
+          dialogs->SimpleCheck(Format(QStringLiteral("Execute Procedure: \"%s\"?"), {aStoredProcName})))) {
+        CloseAndUnprepare(proc);
+        return result;
+    }
+    if (!proc.ParamDefs().isEmpty() && !AskProcedureParams(proc, title, aUserMessage)) {
+        ShowTimedMessage(QStringLiteral("Procedure cancelled"));
+        CloseAndUnprepare(proc);
+        return result;
+    }
+    QDateTime started, ended;
+    {
+        TvqBusyCursor cursor;
+        started = QDateTime::currentDateTime();
+        proc.ExecProc();
+        ended = QDateTime::currentDateTime();
+    }
+    for (const TEngineProcParam &p : proc.ParamDefs())
+        if (p.Name == QLatin1String("Result") || p.Name == QLatin1String("UserMessage"))
+            result += p.Name.toUpper() + u'\r' + proc.Params.value(p.Name).toString() + u'\r';
+    ShowMessageOrTrace(Format(
+        QStringLiteral("Procedure \"%s\" Completed: %s.\r%s"),
+        {aStoredProcName, TvqFrameworkFunctions::SQLDurationIntervalMessage(started, ended, false), result}));
+    if (!proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty())
+        ShowProcDataGrid(title);
+    else
+        CloseAndUnprepare(proc);
+    return result;
+}
+
+void TvqDBObject::ShowProcDataGrid(const QString &aTitle)
+{
+    TvqStoredProc *proc = FStoredProc;
+    if (!proc || !proc->Prepared() || proc->Results.isEmpty() || proc->Results.first().Rows.isEmpty()) {
+        ShowMessageOrTrace(QStringLiteral(
+            "Procedure returned no record, or procedure is not active, cannot show data-grid"));
+        if (proc)
+            CloseAndUnprepare(*proc);
+        return;
+    }
+    if (!ProcDataGridHook()) {
+        ShowRowsAsText(aTitle, proc->Results.first());
+        CloseAndUnprepare(*proc);
+        return;
+    }
+    QPointer<TvqStoredProc> guarded(proc);
+    ProcDataGridHook()(aTitle, proc->Results.first(), [guarded] {
+        if (guarded)
+            CloseAndUnprepare(*guarded);
+    });
+}
+
+int TvqDBObject::UID()
+{
+    TvqStoredProc &proc = *StoredProc();
+    CloseAndUnprepare(proc);
+    proc.StoredProcName = QStringLiteral("UID");
+    proc.Params.clear();
+    proc.ExecProc();
+    const int id = proc.ParamDefs().isEmpty() ? 0 : proc.Params.value(proc.ParamDefs().first().Name).toInt();
+    proc.UnPrepare();
+    return id;
+}
+
+int TvqDBObject::MaxID(const QString &aTableName)
+{
+    AutoOpen();
+    if (!FLocalQ || !Connected())
+        return 0;
+    int id = 0;
+    try {
+        FLocalQ->CloseUnprepare();
+        FLocalQ->SetSQL(
+            QStringLiteral("SELECT MAX(\"ID\") FROM %1 WHERE \"ID\" <= (SELECT MIN(\"UID\") FROM "
+                           "%2.\"UIDGenerator\")")
+                .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(SystemDBName)));
+        FLocalQ->Open();
+        if (!FLocalQ->IsEmpty())
+            id = FLocalQ->Fields()[0]->AsInteger();
+    } catch (const std::exception &e) {
+        MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
+    }
+    FLocalQ->CloseUnprepare();
+    return id;
+}
+
+int TvqDBObject::CurrentUID()
+{
+    AutoOpen();
+    if (!FLocalQ || !Connected())
+        return 0;
+    int id = 0;
+    try {
+        FLocalQ->CloseUnprepare();
+        FLocalQ->SetSQL(QStringLiteral("SELECT MIN(\"UID\") - 1 FROM %1.\"UIDGenerator\"")
+                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+        FLocalQ->Open();
+        if (!FLocalQ->IsEmpty())
+            id = FLocalQ->Fields()[0]->AsInteger();
+    } catch (const std::exception &e) {
+        MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
+    }
+    FLocalQ->CloseUnprepare();
+    return id;
+}
+
+bool TvqDBObject::RecordExists(const QString &aTableName, int aID)
+{
+    AutoOpen();
+    if (!FLocalQ || !Connected())
+        return false;
+    try {
+        FLocalQ->CloseUnprepare();
+        FLocalQ->SetSQL(QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"ID\" = :ID")
+                            .arg(QuotedTableIdentifier(aTableName)));
+        FLocalQ->ParamByName(QStringLiteral("ID"))->SetAsInteger(aID);
+        FLocalQ->Open();
+        return !FLocalQ->IsEmpty();
+    } catch (const std::exception &e) {
+        MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
+        return false;
+    }
+}

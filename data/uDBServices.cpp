@@ -1,0 +1,458 @@
+// The database object's answers about the catalog (tables, columns, type and status IDs, links)
+// and its small services: the quick-search filter, record updates for triggers, pickers and
+// calendar events taken into the diary.
+#include "data/uDB.h"
+
+#include "data/uActivityLog.h"
+#include "data/uEntities.h"
+#include "data/uQuery.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/catalog/Catalog.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/rtl/DateFormats.h"
+#include "platform/rtl/Format.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+namespace {
+
+QString ValueOfLine(const QString &aLine)
+{
+    const int colon = int(aLine.indexOf(u':'));
+    return colon < 0 ? QString() : aLine.mid(colon + 1);
+}
+
+QString UnescapeText(const QString &aText)
+{
+    QString out;
+    for (int i = 0; i < aText.size(); ++i) {
+        if (aText[i] == u'\\' && i + 1 < aText.size()) {
+            const QChar next = aText[++i];
+            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+        } else {
+            out += aText[i];
+        }
+    }
+    return out;
+}
+
+QDateTime CalendarTime(const QString &aLine)
+{
+    const QString value = ValueOfLine(aLine).trimmed();
+    if (value.size() == 8)
+        return QDateTime(QDate::fromString(value, QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    if (value.endsWith(u'Z')) {
+        QDateTime utc = QDateTime::fromString(value.chopped(1), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        utc.setTimeZone(QTimeZone::utc());
+        return utc.toLocalTime();
+    }
+    return QDateTime::fromString(value.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+// The stand-in reader: the events of an iCalendar text, lines unfolded.
+QList<TvqCalendarEvent> PlainCalendarEvents(const QString &aFileName)
+{
+    QList<TvqCalendarEvent> events;
+    QFile file(aFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return events;
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n "), QString()).replace(QLatin1String("\n\t"), QString());
+    TvqCalendarEvent event;
+    QStringList lines;
+    bool inEvent = false;
+    for (const QString &line : text.split(u'\n')) {
+        const QString name = line.section(u':', 0, 0).section(u';', 0, 0).toUpper();
+        if (line.compare(QLatin1String("BEGIN:VEVENT"), Qt::CaseInsensitive) == 0) {
+            inEvent = true;
+            event = TvqCalendarEvent();
+            lines.clear();
+        }
+        if (!inEvent)
+            continue;
+        lines << line;
+        if (name == QLatin1String("DTSTART"))
+            event.Start = CalendarTime(line);
+        else if (name == QLatin1String("DTEND"))
+            event.End = CalendarTime(line);
+        else if (name == QLatin1String("SUMMARY"))
+            event.Summary = UnescapeText(ValueOfLine(line));
+        else if (name == QLatin1String("DESCRIPTION"))
+            event.Description = UnescapeText(ValueOfLine(line));
+        if (line.compare(QLatin1String("END:VEVENT"), Qt::CaseInsensitive) == 0) {
+            inEvent = false;
+            if (!event.End.isValid())
+                event.End = event.Start;
+            event.Text = lines.join(QStringLiteral("\r\n"));
+            if (event.Start.isValid())
+                events.append(event);
+        }
+    }
+    return events;
+}
+
+bool IsTextField(TFieldType aType)
+{
+    return aType == ftString || aType == ftFixedChar || aType == ftMemo;
+}
+
+bool IsNumberOrDateField(TFieldType aType)
+{
+    switch (aType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TvqDBServiceHooks &DBServiceHooks()
+{
+    static TvqDBServiceHooks hooks;
+    return hooks;
+}
+
+QStringList TvqDBObject::TablesList()
+{
+    if (FTablesList && FTablesList->isEmpty())
+        RefreshTablesList();
+    return FTablesList ? *FTablesList : QStringList();
+}
+
+void TvqDBObject::RefreshTablesList()
+{
+    if (!FTablesList)
+        return;
+    AutoOpen();
+    TEngineConnection *c = Connected() ? Connection() : nullptr;
+    if (!c)
+        return;
+    try {
+        QStringList names;
+        for (const TCatalogTable &t : TCatalog(*c).Tables())
+            names << t.Name;
+        std::sort(names.begin(), names.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        *FTablesList = names;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Listing the tables failed: ") + ExceptionMessage(e));
+    }
+}
+
+bool TvqDBObject::TableExists(const QString &aTableName, bool aRefreshList)
+{
+    if (!Sess || !DBConnected)
+        return false;
+    if (aRefreshList)
+        RefreshTablesList();
+    return TablesList().contains(aTableName, Qt::CaseInsensitive);
+}
+
+QString TvqDBObject::TableNames()
+{
+    TStringList list(TablesList());
+    return list.CommaText();
+}
+
+bool TvqDBObject::FieldExists(const QString &aTableName, const QString &aFieldName) const
+{
+    if (AppExiting)
+        return false;
+    return (u' ' + TableFields(aTableName) + u',')
+        .contains(QStringLiteral(" \"") + aFieldName + QStringLiteral("\","));
+}
+
+namespace {
+
+int FindIDByName(TvqQuery *aQuery, const QString &aTable, const QString &aName, const QString &aMessage)
+{
+    int id = 0;
+    bool found = false;
+    if (aQuery) {
+        try {
+            aQuery->CloseUnprepare();
+            aQuery->SetSQL(QStringLiteral("SELECT \"ID\" FROM %1 WHERE UPPER(\"Name\") = UPPER(:Name)")
+                               .arg(TEngineConnection::QuoteIdentifier(aTable)));
+            aQuery->ParamByName(QStringLiteral("Name"))->SetAsString(aName);
+            aQuery->Open();
+            if (!aQuery->IsEmpty()) {
+                id = aQuery->Fields()[0]->AsInteger();
+                found = true;
+            }
+        } catch (const std::exception &e) {
+            MessageLogSQLError(aQuery->SQL(), ExceptionMessage(e));
+        }
+        aQuery->CloseUnprepare();
+    }
+    if (!found)
+        ShowTimedMessage(Format(aMessage, {aName}));
+    return id;
+}
+
+} // namespace
+
+int TvqDBObject::FindTypeIDByName(const QString &aName)
+{
+    AutoOpen();
+    return FindIDByName(
+        Connected() ? FLocalQ.data() : nullptr, QStringLiteral("Types"), aName,
+        QStringLiteral("Request for TypeID with the Name \"%s\" failed to give a result this \"Type "
+                       "record\" should be added to the database."));
+}
+
+int TvqDBObject::FindStatusIDByName(const QString &aName)
+{
+    AutoOpen();
+    return FindIDByName(
+        Connected() ? FLocalQ.data() : nullptr, QStringLiteral("Status"), aName,
+        QStringLiteral("Request for StatusID with the Name \"%s\" failed to give a result this "
+                       "\"Status record\" should be added to the database."));
+}
+
+int TvqDBObject::CommentsCountForTable(const QString &aTableName)
+{
+    TvqQuery *q = ExecQ();
+    q->CloseUnprepare();
+    q->SetSQL(
+        QStringLiteral("SELECT COUNT(*) FROM \"Comments\" WHERE UPPER(\"LinkTable\") = UPPER(:LinkTable) "
+                       "AND \"Current\" = 1"));
+    q->ParamByName(QStringLiteral("LinkTable"))->SetAsString(aTableName);
+    try {
+        q->Open();
+    } catch (const std::exception &e) {
+        MessageLogSQLError(q->SQL(), ExceptionMessage(e));
+        return 0;
+    }
+    return q->DataPresent() ? q->Fields()[0]->AsInteger() : 0;
+}
+
+QString TvqDBObject::BOsAcceptingLinksList()
+{
+    if (TestedForLinks)
+        return FBOsAcceptingLinksList;
+    TestedForLinks = true;
+    FBOsAcceptingLinksList.clear();
+    if (TableExists(QStringLiteral("Links"))) {
+        TvqQuery *q = ExecQ();
+        q->RefreshData(
+            QStringLiteral(" SELECT GROUP_CONCAT(\"Name\" SEPARATOR ', ') FROM \"BusinessObjects\"\r "
+                           "WHERE \"AcceptsLinks\" = true"));
+        if (q->DataPresent())
+            FBOsAcceptingLinksList = q->Fields()[0]->AsString();
+        q->CloseUnprepare();
+    }
+    return FBOsAcceptingLinksList;
+}
+
+void TvqDBObject::AddLinksBetween(int aStartID, int aEndID, const QString &aStartTable,
+                                  const QString &aEndTable)
+{
+    if (!TableExists(QStringLiteral("Links")))
+        return;
+    ExecData(QStringLiteral("INSERT INTO \"Links\" (\"StartID\", \"EndID\", \"StartTable\", \"EndTable\", "
+                            "\"AuthorID\") VALUES (%1, %2, %3, %4, %5)")
+                 .arg(aStartID)
+                 .arg(aEndID)
+                 .arg(QuotedSQLString(aStartTable), QuotedSQLString(aEndTable))
+                 .arg(FAuthorID));
+}
+
+void TvqDBObject::ForceRecordUpdate(const QString &aTablename, int aID)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(aTablename);
+    if (!bo)
+        return;
+    if (TvqLiveQuery *q = bo->DatasetIfCreated();
+        q && q->Active() && (q->State() == dsEdit || q->State() == dsInsert)) {
+        TField *id = q->FindField(QStringLiteral("ID"));
+        if (id && id->AsInteger() == aID)
+            q->Post();
+    }
+    // An update that changes nothing still runs the row's update triggers; DateCreated stays as it was.
+    ExecData(QStringLiteral("UPDATE %1 SET \"ID\" = \"ID\" WHERE \"ID\" = %2")
+                 .arg(QuotedTableIdentifier(aTablename))
+                 .arg(aID));
+}
+
+QString TvqDBObject::QuickSearchPattern(const QString &aText)
+{
+    QString pattern = aText;
+    pattern.replace(u'=', QLatin1String("=="))
+        .replace(u'%', QLatin1String("=%"))
+        .replace(u'_', QLatin1String("=_"));
+    const QString literal = QuotedSQLString(pattern);
+    return literal.mid(1, literal.size() - 2);
+}
+
+QString TvqDBObject::WholeDatasetFilterString(TDataSet *aDataset, const QString &aFilterStr)
+{
+    QString result;
+    if (!aDataset)
+        return result;
+    for (TField *field : aDataset->Fields()) {
+        if ((u' ' + field->FieldName()).contains(QLatin1String("FullName")))
+            continue;
+        const QString name = TEngineConnection::QuoteIdentifier(field->FieldName());
+        QString condition;
+        if (IsTextField(field->DataType()))
+            condition =
+                QStringLiteral(" UPPER(") + name + QStringLiteral(")  LIKE UPPER('%%%0:s%%') ESCAPE '=' \r");
+        else if (IsNumberOrDateField(field->DataType()))
+            condition =
+                QStringLiteral(" CAST(") + name + QStringLiteral(" AS CHAR) LIKE '%%%0:s%%' ESCAPE '=' \r");
+        else
+            continue;
+        if (!result.isEmpty())
+            result += QStringLiteral(" OR ");
+        result += condition;
+    }
+    if (!aFilterStr.isEmpty())
+        result = Format(result, {QuickSearchPattern(aFilterStr)});
+    return result;
+}
+
+void TvqDBObject::FilterData(TDataSet *aDataset, const QString &aDefaultField)
+{
+    Q_UNUSED(aDefaultField);
+    if (!aDataset)
+        return;
+    if (!DBServiceHooks().FilterDialog) {
+        ShowMessageOrTrace(QStringLiteral("The filter dialog is not available"));
+        return;
+    }
+    aDataset->DisableControls();
+    try {
+        DBServiceHooks().FilterDialog(*aDataset);
+    } catch (...) {
+        aDataset->EnableControls();
+        throw;
+    }
+    aDataset->EnableControls();
+}
+
+QString TvqDBObject::GetSQLScript()
+{
+    std::optional<QString> sql;
+    if (DBServiceHooks().QueryBuilder)
+        sql = DBServiceHooks().QueryBuilder(DatabaseName());
+    else
+        ShowMessageOrTrace(QStringLiteral("The query builder is not available"));
+    if (!sql) {
+        ShowTimedMessage(QStringLiteral("Nothing added"));
+        return QString();
+    }
+    return *sql;
+}
+
+QString TvqDBObject::PickCommentsLinkedToTable(const QString &aTableName)
+{
+    const QString caption = Format(QStringLiteral("Select a \"Comment\" for the \"%s\" table"), {aTableName});
+    if (DBServiceHooks().PickComment)
+        return DBServiceHooks().PickComment(caption, aTableName).value_or(QString());
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs)
+        return QString();
+    const int id = dialogs->GetIDFromList(
+        caption,
+        QStringLiteral("SELECT \"Name\", \"ID\" FROM \"Comments\" WHERE \"LinkTable\" = %1 AND "
+                       "(\"LinkID\" IS NULL OR \"LinkID\" = 0) AND \"Current\" = 1 ORDER BY \"Name\"")
+            .arg(QuotedSQLString(aTableName)));
+    TEngineConnection *c = id > 0 && Connected() ? Connection() : nullptr;
+    if (!c)
+        return QString();
+    return c
+        ->Query(QStringLiteral("SELECT \"Memo\" FROM \"Comments\" WHERE \"ID\" = :ID"),
+                {{QStringLiteral("ID"), id}})
+        .Rows.value(0)
+        .value(0)
+        .toString();
+}
+
+int TvqDBObject::PickTypesIDLinkedToTable(const QString &aLinkTable, const QString &aLinkField)
+{
+    const QString caption =
+        Format(QStringLiteral("Select a \"%s\" for the \"%s\" table"), {aLinkField, aLinkTable});
+    if (DBServiceHooks().PickType)
+        return DBServiceHooks().PickType(caption, aLinkTable, aLinkField).value_or(0);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs)
+        return 0;
+    const int id = dialogs->GetIDFromList(
+        caption, QStringLiteral("SELECT \"Name\", \"ID\" FROM \"Types\" WHERE \"LinkTable\" = %1 AND "
+                                "\"LinkField\" = %2 ORDER BY \"Name\"")
+                     .arg(QuotedSQLString(aLinkTable), QuotedSQLString(aLinkField)));
+    return std::max(id, 0);
+}
+
+QString TvqDBObject::InsertExternalCalendarEventToDatabase(const QString &aFileName, bool aDontConfirm)
+{
+    const QList<TvqCalendarEvent> events = DBServiceHooks().CalendarEvents
+                                               ? DBServiceHooks().CalendarEvents(aFileName)
+                                               : PlainCalendarEvents(aFileName);
+    if (events.isEmpty())
+        return QStringLiteral("File did not load correctly, or did not include any event details");
+    const TvqCalendarEvent &event = events.first();
+    if (!aDontConfirm) {
+        TvqGlobalDialogs *dialogs = GlobalDialogs();
+        if (!dialogs ||
+            !dialogs->SimpleCheck(Format(QStringLiteral("Add Event dated %s to %s to your diary?"),
+                                         {DateTimeToStr(event.Start), DateTimeToStr(event.End)}))) {
+            ShowTimedMessage(QStringLiteral("No events inserted ..."));
+            return QStringLiteral("No events inserted.");
+        }
+    }
+    AutoOpen();
+    TEngineConnection *c = Connected() ? Connection() : nullptr;
+    if (!c)
+        return QStringLiteral("Not connected to database, unable to run query");
+    const TEngineResult r = c->Query(
+        QStringLiteral(
+            " INSERT INTO \"Events\" (\"ID\", \"StaffID\", \"DateStart\", \"DateEnd\", \"Memo\") \r\n VALUES "
+            "\r\n (0, :AuthorID, :ds, :de, :Memo) RETURNING \"ID\""),
+        {{QStringLiteral("AuthorID"), FAuthorID},
+         {QStringLiteral("ds"), event.Start},
+         {QStringLiteral("de"), event.End},
+         {QStringLiteral("Memo"), event.Summary + QStringLiteral("\r\n") + event.Description}});
+    const int id = r.Rows.value(0).value(0).toInt();
+    MessageLogEntry(
+        QStringLiteral("Success"),
+        Format(QStringLiteral("Calendar Event Information attached to this email has been added to your "
+                              "Diary:<br>Date: %s."),
+               {DateToStr(event.Start.date())}),
+        Format(QStringLiteral("Events,%d"), {id}), event.Summary);
+    ShowTimedMessage(
+        Format(QStringLiteral(
+                   "Done: %d event(s) added to your calendar.\rDetails will be visible in your Message Log"),
+               {1}));
+    return event.Text;
+}
+
+void TvqDBObject::DownloadImageFromURLAndSaveToImages(const QString &aURL, int aLinkID,
+                                                      const QString &aLinkTable)
+{
+    Q_UNUSED(aURL);
+    Q_UNUSED(aLinkID);
+    Q_UNUSED(aLinkTable);
+    ShowMessageOrTrace(QStringLiteral("Not yet implemented"));
+}
+
+void TvqDBObject::ShowTestSelectionFormAndRunTests()
+{
+    if (DBServiceHooks().ShowTestSelection)
+        DBServiceHooks().ShowTestSelection();
+    else
+        ShowMessageOrTrace(QStringLiteral("The framework self-test is not available"));
+}

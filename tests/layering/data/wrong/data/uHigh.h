@@ -1,0 +1,4 @@
+// A higher unit; reaching down is fine.
+#pragma once
+
+#include "../foundation/uLow.h"
