@@ -62,6 +62,9 @@ class TDBLogOnTest : public TDBTest
                    {{QStringLiteral("L"), aPersonID}, {QStringLiteral("E"), aEmail}});
     }
     int Count(const QString &aSQL) { return Side->Query(aSQL).Rows[0][0].toInt(); }
+    // The test server may be a shared one, which the program reaches as a remote server: it asks
+    // before it makes a first administrator there.
+    void AgreeToAFirstAdministrator() { Responder.AnswerFor(TvqDialogKind::Check, true); }
 
     std::unique_ptr<TEngineConnection> Side;
     TvqLogOnResult Outcome;
@@ -72,6 +75,7 @@ class TDBLogOnTest : public TDBTest
 
 TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
 {
+    AgreeToAFirstAdministrator();
     // A person who is not current does not count as one who can log on.
     AddPerson(QStringLiteral("Old"), QStringLiteral("Hand"), 90, false);
     Responder.Answer(QStringLiteral("Anna Smith"))
@@ -109,6 +113,7 @@ TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
 
 TEST_F(TDBLogOnTest, CancellingTheFirstAdministratorEndsTheLogOn)
 {
+    AgreeToAFirstAdministrator();
     Responder.Answer(QStringLiteral("Anna Smith")).Cancel();
     EXPECT_FALSE(LogOn());
     EXPECT_TRUE(Told(TvqDialogKind::Message).contains(QStringLiteral("Could not log on, terminating.")));
@@ -153,6 +158,7 @@ TEST_F(TDBLogOnTest, OnARemoteDatabaseTheFirstAdministratorIsMadeOnlyAfterAYes)
 
 TEST_F(TDBLogOnTest, FirstAdministratorFromTheEnvironment)
 {
+    AgreeToAFirstAdministrator();
     qputenv(AdminNameVariable, "Ole Admin");
     qputenv(AdminPasswordVariable, "Unattended#7");
     ASSERT_TRUE(LogOn());
@@ -168,6 +174,7 @@ TEST_F(TDBLogOnTest, FirstAdministratorFromTheEnvironment)
 
 TEST_F(TDBLogOnTest, AnUnusableAdministratorFromTheEnvironmentIsRefused)
 {
+    AgreeToAFirstAdministrator();
     qputenv(AdminNameVariable, "Ole Admin");
     qputenv(AdminPasswordVariable, "short");
     EXPECT_FALSE(LogOn());
