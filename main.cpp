@@ -1,11 +1,13 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uDBLogOnForm.h"
-#include "controls/uGUISubClasses.h"
+#include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uSQLToolButton.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
 #include "platform/dataset/Guard.h"
 #include "platform/rtl/Format.h"
 
@@ -20,8 +22,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The program's own icon theme from the first window on, whatever the desktop uses.
+    UseProgramIconTheme();
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

@@ -313,16 +313,12 @@ void TvqVirtualSQLTree::CreateGUI()
     setStyleSheet(QStringLiteral("QTreeView { background: #D3E4F8; }"));
     header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    const int width = qMin(HolderPanel->width() / 2, 300);
-    resize(qMax(width, 150), height());
-
     SynEdit = new TvqSyntaxEdit(Splitter, stSQL);
     SynEdit->setParent(Splitter);
     Splitter->addWidget(SynEdit);
     SynEdit->setReadOnly(true);
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({300, 600});
 
     pMenu = new QMenu(this);
     const QStringList captions = {QStringLiteral("Order by Statement Position"),
@@ -534,6 +530,17 @@ void TvqVirtualSQLTree::mousePressEvent(QMouseEvent *aEvent)
 {
     QTreeView::mousePressEvent(aEvent);
     ShowFocusedStatement();
+}
+
+void TvqVirtualSQLTree::showEvent(QShowEvent *aEvent)
+{
+    QTreeView::showEvent(aEvent);
+    if (FSized || HolderPanel->width() <= 0)
+        return;
+    // Half the panel, at most 300 pixels; the editor takes the rest.
+    FSized = true;
+    const int tree = qMin(HolderPanel->width() / 2, 300);
+    Splitter->setSizes({tree, qMax(0, HolderPanel->width() - tree - Splitter->handleWidth())});
 }
 
 void TvqVirtualSQLTree::contextMenuEvent(QContextMenuEvent *aEvent)

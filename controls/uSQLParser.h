@@ -149,6 +149,7 @@ class TvqVirtualSQLTree : public QTreeView
     void keyReleaseEvent(QKeyEvent *aEvent) override;
     void mousePressEvent(QMouseEvent *aEvent) override;
     void contextMenuEvent(QContextMenuEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
 
   private:
     QStandardItem *AddNode(QStandardItem *aParent, const TNodeData &aData);
@@ -163,4 +164,5 @@ class TvqVirtualSQLTree : public QTreeView
     QStandardItemModel *FModel = nullptr;
     QHash<QString, QStandardItem *> FFirstByID;
     QSet<QString> FNodeKeys;
+    bool FSized = false;
 };

@@ -606,6 +606,19 @@ TEST_F(SyntaxEditDBTest, DataAwareEditorReadsAndWritesItsField)
         Side->Query(QStringLiteral("SELECT Note FROM Scratch WHERE ID = 1")).Rows.first().first().toString(),
         QStringLiteral("SELECT 10"));
     EXPECT_EQ(e.TextAsHTML(), QStringLiteral("<font face=\"Consolas\" color=\"Green\">SELECT 10</font>"));
+
+    // The larger window edits the same field; "Show data in Grid" runs the whole text.
+    e.EditorDblClick();
+    ASSERT_NE(e.ScriptMemoEditor(), nullptr);
+    auto *larger = e.ScriptMemoEditor()->findChild<TvqDBSyntaxEdit *>();
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(larger->text(), QStringLiteral("SELECT 10"));
+    e.EditorDblClick();
+    EXPECT_EQ(e.ScriptMemoEditor()->findChildren<TvqDBSyntaxEdit *>().size(), 1);
+    e.setSelection(0, 0, 0, 3);
+    e.ShowDataInGridClick();
+    EXPECT_EQ(e.LocalQ->RecordCount(), 1);
+    EXPECT_EQ(e.LocalQ->Fields()[0]->AsString(), QStringLiteral("10"));
 }
 
 } // namespace
