@@ -46,7 +46,7 @@ TBench &Bench()
         TBench t;
         t.Db = CreateTestDatabase(QStringLiteral("bench"));
         t.Conn = TestConnection(t.Db);
-        t.Conn->Execute(QString::fromUtf8(Schema));
+        t.Conn->ExecuteScript(QString::fromUtf8(Schema));
         const TLocalServerOptions options = TestServerOptions();
         const QByteArray socket = TLocalServer::PathsFor(options.DatabaseFolder).Socket.toLocal8Bit();
         const QByteArray password = options.Password.toUtf8(), db = t.Db.toUtf8();

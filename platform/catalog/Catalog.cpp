@@ -338,9 +338,11 @@ QList<TCatalogForeignKey> TCatalog::ForeignKeys(const QString &table)
         fk.Name = fk.Columns.size() == 1 ? fk.Columns.first() : fk.ConstraintName;
         if (!indexes.contains(fk.TableName))
             indexes.insert(fk.TableName, Indexes(fk.TableName));
+        // The list stays alive while best points into it (a temporary copy would not).
+        const QList<TCatalogIndex> &candidates = *indexes.constFind(fk.TableName);
         const TCatalogIndex *best = nullptr;
         int bestRank = 0;
-        for (const TCatalogIndex &i : indexes.value(fk.TableName)) {
+        for (const TCatalogIndex &i : candidates) {
             if (i.Columns.isEmpty() ||
                 i.Columns.first().compare(fk.Columns.first(), Qt::CaseInsensitive) != 0)
                 continue;
