@@ -1,7 +1,8 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uDBLogOnForm.h"
-#include "controls/uGUISubClasses.h"
+#include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uSQLToolButton.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     UseProgramIconTheme();
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
