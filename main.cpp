@@ -1,5 +1,6 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+#include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uGUISubClasses.h"
 #include "data/uDB.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallSyntaxEditSearchTargets();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

@@ -246,7 +246,6 @@ TvqBaseSyntaxEdit::TvqBaseSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType,
     play->setContext(Qt::WidgetShortcut);
     connect(play, &QShortcut::activated, this, [this] { MacroRecorder->play(); });
 
-    InstallSyntaxEditSearchTargets();
     FPopupMenu = new QMenu(this);
     if (aDataAware) {
         // The data-aware editor adds its print item and help item itself.
@@ -285,6 +284,11 @@ QAction *TvqBaseSyntaxEdit::FindItem(const QString &aCaption) const
         if (!item->isSeparator() && WithoutAccelerator(item->text()) == wanted)
             return item;
     return nullptr;
+}
+
+TvqVirtualSQLTree *TvqBaseSyntaxEdit::ParserTree() const
+{
+    return FParserTree;
 }
 
 QsciLexer *TvqBaseSyntaxEdit::SQLLexer() const
