@@ -7,6 +7,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
@@ -434,6 +435,21 @@ TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
             facts.Connected = db->Connected();
             facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
             facts.DatabaseName = db->DatabaseName();
+        }
+        return facts;
+    };
+    ConnectionFactsSource() = [] {
+        TvqConnectionFacts facts;
+        if (TvqDBObject *db = Instance()) {
+            facts.DatabaseName = db->DatabaseName();
+            facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+            facts.ConnectionDetails = db->ConnectionDetails();
+            facts.AuthorName = db->FAuthorName;
+            facts.ConfigFolder = db->ConfigFolder();
+            if (db->Sess) {
+                facts.RemoteAddress = db->Sess->RemoteAddress;
+                facts.RemotePort = db->Sess->RemotePort;
+            }
         }
         return facts;
     };

@@ -1,0 +1,310 @@
+// The framework's menus and bars: the popup menu used throughout the program with the shared
+// toolbar pictures, menu items that carry data for their handlers, the command menu of charts, the
+// strip of buttons for the records linked to the record being edited, and the status bar.
+#pragma once
+
+#include "platform/ui/Chart.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include "foundation/uImageResources.h"
+
+using TvqNotifyEvent = std::function<void(QObject *Sender)>;
+
+// Automatic accelerators for the captions of one menu: a caption keeps its own "&" key while no
+// earlier caption took it; every other caption gets the first of its letters or digits that no
+// other item uses, or none when all are taken. Separators ("-" or blank) are left alone.
+QStringList AssignAccelerators(const QStringList &aCaptions);
+// A caption with every "&" removed.
+QString StripAccelerators(const QString &aCaption);
+
+// ---------------------------------------------------------------------------------------------
+// Popup menu
+
+class TvqPopupMenu : public QMenu
+{
+    Q_OBJECT
+  public:
+    explicit TvqPopupMenu(QWidget *aOwner = nullptr);
+
+    // Appends an item; the image index is left unset when -1.
+    QAction *AddItem(const QString &aCaption, TvqNotifyEvent aOnClick = {}, const QString &aHint = QString(),
+                     int aImageIndex = -1, bool aEnabled = true);
+    // An action of the given class owned by the menu, given the caption, hint, image and state.
+    template <class TAction>
+    TAction *AddActionItem(const QString &aCaption, const QString &aHint = QString(), int aImageIndex = -1,
+                           bool aEnabled = true)
+    {
+        auto *action = new TAction(this);
+        Prepare(action, aCaption, aHint, aImageIndex, aEnabled);
+        addAction(action);
+        return action;
+    }
+    // Appends an item bound to an existing action (caption, hint, short-cut and state follow it).
+    QAction *AddActionItem(QAction *aAction);
+    QAction *AddSpacer();
+    // The first top-level item whose caption, with every "&" removed, equals aCaption as given.
+    QAction *ItemByCaption(const QString &aCaption) const;
+
+    // The pictures the items' image indexes refer to: the shared toolbar list unless set.
+    TvqImageList *Images() const { return FImages; }
+    void SetImages(TvqImageList *aImages);
+    // The image index an item shows, -1 for none.
+    static int ImageIndex(const QAction *aItem);
+    void SetImageIndex(QAction *aItem, int aImageIndex);
+
+    bool AutoHotkeys = true;
+    // Gives the items their automatic accelerators now (the menu does it itself before it shows).
+    void RethinkHotkeys();
+
+  protected:
+    void Prepare(QAction *aItem, const QString &aCaption, const QString &aHint, int aImageIndex,
+                 bool aEnabled);
+    void actionEvent(QActionEvent *event) override;
+
+  private:
+    void ApplyImage(QAction *aItem);
+    QPointer<TvqImageList> FImages;
+};
+
+// A menu item holding the SQL text of a Resources row, for the handler that opens its viewer.
+class TROMenuItem : public QAction
+{
+    Q_OBJECT
+  public:
+    TROMenuItem(QObject *aOwner, const QString &aResStrName);
+    QString SQLStr;
+    int ViewerOrientation = 0;
+};
+
+// A menu item holding a record: its ID and table.
+class TLinkTableMenuItem : public QAction
+{
+    Q_OBJECT
+  public:
+    explicit TLinkTableMenuItem(QObject *aOwner = nullptr) : QAction(aOwner) {}
+    int ID = 0;
+    QString LinkTable;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Chart menu
+
+// The saved definition of a framework chart (the views layer's chart class): the chart menu writes
+// the new state into it after each command and marks the chart as needing to be saved.
+struct TvqChartSeriesDefinition
+{
+    bool ShowMarks = false;
+};
+
+class TvqChartDefinition
+{
+  public:
+    virtual ~TvqChartDefinition() = default;
+    bool AxisVisible = true;
+    bool LegendVisible = true;
+    bool View3D = false;
+    QStringList Title;
+    QStringList FooterText;
+    // The saved entry of a series, none when the definition has none at that index.
+    virtual TvqChartSeriesDefinition *GetChartSeries(int aIndex) = 0;
+    virtual void SetNeedToSave(bool aNeedToSave) = 0;
+};
+
+// Finds the saved definition of a chart; none for a chart that is not a framework chart. The views
+// layer fills it at start-up; unset, every chart is a plain one.
+using TvqChartDefinitionLookup = std::function<TvqChartDefinition *(TChart *aChart)>;
+TvqChartDefinitionLookup &ChartDefinitionLookup();
+
+class TvqChartMenu : public TvqPopupMenu
+{
+    Q_OBJECT
+  public:
+    // Owned by the chart it serves; with no chart, by aOwner until a chart is given.
+    explicit TvqChartMenu(TChart *aChart, QWidget *aOwner = nullptr);
+
+    TChart *Chart() const { return FChart; }
+    void SetChart(TChart *aChart);
+    // Enables the items for the chart as it is now (done before the menu opens).
+    void UpdateItems();
+
+    void AxisVisibleClick();
+    void ShowHideLegendClick();
+    void ShowHideMarksClick();
+    void SetChartTitleClick();
+    void SetFooterTextClick();
+    void ThreeDClick();
+    void InsignificantLimitClick();
+    void RotatePieClick();
+    void ExportBMPClick();
+    void ExportJPEGClick();
+
+    QAction *miAxisVisible = nullptr;
+    QAction *miShowHideLegend = nullptr;
+    QAction *miShowHideMarks = nullptr;
+    QAction *miSetTitle = nullptr;
+    QAction *miSetFooterText = nullptr;
+    QAction *mi3D = nullptr;
+    QAction *miInsignificantLimit = nullptr;
+    QAction *miRotatePie = nullptr;
+    QAction *miToBMP = nullptr;
+    QAction *miToJPEG = nullptr;
+
+  private:
+    // After a command: a framework chart takes the new state into its definition.
+    void Changed(const std::function<void(TvqChartDefinition &)> &aWrite);
+    QPointer<TChart> FChart;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Shortcut links bar
+
+// What a link button does beyond the foundation: the business objects and the image viewer. The
+// higher layers fill it; unset members make a click do nothing.
+struct TvqShortcutLinkServices
+{
+    // Whether a business object of that name is loaded.
+    std::function<bool(const QString &aBusinessObject)> Exists;
+    // Whether its edit window is visible and shows the record of that ID.
+    std::function<bool(const QString &aBusinessObject, int aID)> Showing;
+    std::function<void(const QString &aBusinessObject)> Close;
+    // Moves to the record and undocks the edit window into a window of its own.
+    std::function<void(const QString &aBusinessObject, int aID)> OpenUndocked;
+    // Shows the picture of an Images record in the shared image viewer, sized to the picture.
+    std::function<void(int aImageID)> ShowImage;
+};
+TvqShortcutLinkServices &ShortcutLinkServices();
+
+class TvqShortcutLinksBarButton : public QToolButton
+{
+    Q_OBJECT
+  public:
+    TvqShortcutLinksBarButton(QToolBar *aOwner, int aID, int aImageIndex, const QString &aCaption,
+                              TvqNotifyEvent aClick);
+    int Tag = 0;
+    int ImageIndex = -1;
+};
+
+class TvqShortcutLinksBar : public QToolBar
+{
+    Q_OBJECT
+  public:
+    explicit TvqShortcutLinksBar(QWidget *aOwner);
+    virtual void SetUpToolbar();
+    TvqShortcutLinksBarButton *AddLink(int aID, int aImageIndex, const QString &aLinkTable);
+    void Clear();
+    QList<TvqShortcutLinksBarButton *> Buttons() const;
+    // What a click on a link button does.
+    static void LinkClick(QObject *aSender);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class TvqHistoryList;
+
+// What the status bar shows of the connection and the logged-on user; the data layer fills the
+// source. Unset, the dialog service's database facts give the name and engine version.
+struct TvqConnectionFacts
+{
+    QString DatabaseName;
+    QString EngineVersion;
+    QString ConnectionDetails;
+    QString AuthorName;
+    QString RemoteAddress;
+    int RemotePort = 0;
+    QString ConfigFolder;
+};
+using TvqConnectionFactsSource = std::function<TvqConnectionFacts()>;
+TvqConnectionFactsSource &ConnectionFactsSource();
+TvqConnectionFacts ConnectionFacts();
+
+// The machine's memory as /proc/meminfo tells it.
+struct TvqMemoryStatus
+{
+    qint64 TotalKB = 0;
+    qint64 AvailableKB = 0;
+    int LoadPercent = 0; // how much of the memory is in use
+};
+TvqMemoryStatus ParseMemInfo(const QString &aText);
+TvqMemoryStatus MemoryStatus();
+
+// The panes' widths for a bar of a given width.
+struct TvqStatusPaneWidths
+{
+    int Resource = 30;
+    int Clock = 170;
+    int Version = 110;
+    int Progress = 100;
+    int User = 120;
+    int Message = 0;
+};
+TvqStatusPaneWidths StatusPaneWidths(int aBarWidth);
+
+// The program's version and maker, from the build.
+QString ProgramVersionText();
+QString ProgramAuthor();
+
+class TvqStatusBar : public QStatusBar
+{
+    Q_OBJECT
+  public:
+    explicit TvqStatusBar(QWidget *aOwner);
+    ~TvqStatusBar() override;
+
+    QString Author() const { return FAuthor; }
+    void SetAuthor(const QString &aAuthor);
+    QString Comment() const { return FComment; }
+    void SetComment(const QString &aComment);
+    void Progress(int aProgress);
+    void ResetProgress();
+    void UpdateVersionInfo();
+    // The text of the version details message.
+    QString VersionDetails() const;
+
+    // Fill the pane menus as they are filled before they open.
+    void ResourceMenuPopup();
+    void VersionMenuPopup();
+    void HistoryMenuPopup();
+
+    std::unique_ptr<TvqHistoryList> HistoryList;
+    QAction *mItemResourcePercent = nullptr;
+    QAction *mItemResourceMemory = nullptr;
+    QLabel *RzClockStatus = nullptr;
+    QProgressBar *RzProgressStatus = nullptr;
+    QLabel *RzStatusPane = nullptr;
+    QLabel *RzStatusPaneAuthor = nullptr;
+    QToolButton *RzVersionInfoStatus = nullptr;
+    QProgressBar *RzResourceStatus = nullptr;
+    TvqPopupMenu *ResourceMenu = nullptr;
+    TvqPopupMenu *VersionMenu = nullptr;
+    TvqPopupMenu *HistoryMenu = nullptr;
+    TvqPopupMenu *BarMenu = nullptr;
+    QTimer *ClockTimer = nullptr;
+    QTimer *ResourceTimer = nullptr;
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void Tick();
+    void SampleResources();
+    void ShowDetails();
+    QString FAuthor;
+    QString FComment;
+};
