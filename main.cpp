@@ -7,6 +7,7 @@
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
 #include "platform/dataset/Guard.h"
 #include "platform/rtl/Format.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The program's own icon theme from the first window on, whatever the desktop uses.
+    UseProgramIconTheme();
     InstallLogOnForms();
     InstallSaveableExchange();
     InstallSyntaxEditSearchTargets();
