@@ -8,6 +8,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
+#include "foundation/uToolbars.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -246,7 +247,7 @@ TvqBaseSyntaxEdit::TvqBaseSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType,
     play->setContext(Qt::WidgetShortcut);
     connect(play, &QShortcut::activated, this, [this] { MacroRecorder->play(); });
 
-    FPopupMenu = new QMenu(this);
+    FPopupMenu = new TvqPopupMenu(this);
     if (aDataAware) {
         // The data-aware editor adds its print item and help item itself.
         QAction *print = AddItem(QStringLiteral("Print Code Contents of Memo"), 26, nullptr);
