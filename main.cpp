@@ -2,7 +2,8 @@
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
-#include "controls/uGUISubClasses.h"
+#include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uSQLToolButton.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     InstallLogOnForms();
     InstallSaveableExchange();
     InstallSyntaxEditSearchTargets();
+    InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

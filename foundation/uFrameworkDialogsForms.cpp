@@ -1327,8 +1327,21 @@ TvqFindDialog::TvqFindDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     RegularExpressionCheckBox->setObjectName(QStringLiteral("RegularExpressionCheckBox"));
     RegularExpressionCheckBox->setGeometry(120, 126, 130, 20);
     BuildDirection(253, 110, 177, 39);
-    Place(OkButton, 280, 170, 80, 35);
-    Place(CancelButton, 378, 170, 80, 35);
+    // The designed places, widened where the font needs more room than the design's.
+    const int caseWidth = std::max(104, CaseSensitiveCheckBox->sizeHint().width());
+    CaseSensitiveCheckBox->setGeometry(14, 126, caseWidth, 20);
+    const int regexLeft = std::max(120, 14 + caseWidth + 8);
+    const int regexWidth = std::max(130, RegularExpressionCheckBox->sizeHint().width());
+    RegularExpressionCheckBox->setGeometry(regexLeft, 126, regexWidth, 20);
+    const int directionLeft = std::max(253, regexLeft + regexWidth + 8);
+    const int directionWidth = std::max(177, rgSearchDirection->sizeHint().width());
+    rgSearchDirection->setGeometry(directionLeft, 110, directionWidth, std::max(39, rgSearchDirection->sizeHint().height()));
+    const int extra = std::max(0, directionLeft + directionWidth + 18 - 448);
+    SetClientSize(480 + extra, 248);
+    Place(AboutBox, 10, 8, 448 + extra, 160);
+    TextComboBox->setGeometry(105, 82, 325 + extra, 26);
+    Place(OkButton, 280 + extra, 170, 80, 35);
+    Place(CancelButton, 378 + extra, 170, 80, 35);
     setTabOrder(CaseSensitiveCheckBox, RegularExpressionCheckBox);
     setTabOrder(RegularExpressionCheckBox, TextComboBox);
     setTabOrder(TextComboBox, rbForward);
@@ -1417,6 +1430,8 @@ TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     CaseSensitiveCheckBox->setObjectName(QStringLiteral("CaseSensitiveCheckBox"));
     CaseSensitiveCheckBox->setGeometry(200, 210, 120, 20);
     BuildDirection(329, 194, 166, 39);
+    rgSearchDirection->resize(std::max(166, rgSearchDirection->sizeHint().width()),
+                              std::max(39, rgSearchDirection->sizeHint().height()));
     PromptOnReplaceCheckBox = new QCheckBox(QStringLiteral("Prompt On Replace"), AboutBox);
     PromptOnReplaceCheckBox->setObjectName(QStringLiteral("PromptOnReplaceCheckBox"));
     PromptOnReplaceCheckBox->setGeometry(200, 240, 140, 20);
@@ -1425,6 +1440,10 @@ TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     ReplaceAllCheckBox->setObjectName(QStringLiteral("ReplaceAllCheckBox"));
     ReplaceAllCheckBox->setGeometry(342, 240, 180, 20);
     ReplaceAllCheckBox->setChecked(true);
+    for (QWidget *w : {static_cast<QWidget *>(CaseSensitiveCheckBox), static_cast<QWidget *>(PromptOnReplaceCheckBox),
+                       static_cast<QWidget *>(ReplaceAllCheckBox)})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    ReplaceAllCheckBox->move(std::max(342, PromptOnReplaceCheckBox->geometry().right() + 10), 240);
     Place(OkButton, 395, 284, 75, 25);
     Place(CancelButton, 477, 284, 75, 25);
     setTabOrder(SearchComboBox, ReplaceComboBox);

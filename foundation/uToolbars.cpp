@@ -1,6 +1,9 @@
 #include "foundation/uToolbars.h"
 
+#include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "platform/rtl/IniFile.h"
+
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uImageResources.h"
@@ -8,6 +11,21 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Chart.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "HaldenVersion.h"
 #include "platform/rtl/DateFormats.h"
@@ -865,4 +883,827 @@ QString TvqStatusBar::VersionDetails() const
 void TvqStatusBar::ShowDetails()
 {
     ShowMessageOrTrace(VersionDetails());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar and tool buttons
+
+TvqToolbarServices &ToolbarServices()
+{
+    static TvqToolbarServices services;
+    return services;
+}
+
+namespace {
+QString MemoText(const QWidget *memo)
+{
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(memo))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<const QTextEdit *>(memo))
+        return rich->toPlainText();
+    if (auto *line = qobject_cast<const QLineEdit *>(memo))
+        return line->text();
+    return QString();
+}
+
+void SetMemoText(QWidget *memo, const QString &text)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(memo))
+        plain->setPlainText(text);
+    else if (auto *rich = qobject_cast<QTextEdit *>(memo))
+        rich->setPlainText(text);
+    else if (auto *line = qobject_cast<QLineEdit *>(memo))
+        line->setText(text);
+}
+
+void InsertMemoText(QWidget *memo, const QString &text)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(memo))
+        plain->insertPlainText(text);
+    else if (auto *rich = qobject_cast<QTextEdit *>(memo))
+        rich->insertPlainText(text);
+    else if (auto *line = qobject_cast<QLineEdit *>(memo))
+        line->insert(text);
+}
+
+QWidget *TopMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w))
+            return w;
+    return nullptr;
+}
+
+const QString kLinkedDataHint =
+    QStringLiteral("Click to view list data linked to this record (short-cut ALT+\"L\")");
+const QString kActionsHint =
+    QStringLiteral("Show list of actions associated with this window (short-cut ALT+\"i\")");
+const QString kRecentHint =
+    QStringLiteral("Click to view list of recently viewed records (short-cut ALT+\"R\")");
+const QString kPrintHint =
+    QStringLiteral("Click to run reports linked to this record (short-cut ALT + \"R\")");
+const QString kSearchHint = QStringLiteral("Search, find and replace text ... ");
+const QString kCommentsCaption = QStringLiteral("Show &Comments and FileNotes data");
+} // namespace
+
+// TvqToolButton
+
+TvqToolButton::TvqToolButton(TvqToolbar *aOwner, const QString &aCaption, int aImageIndex,
+                             TvqNotifyEvent aClick)
+    : QToolButton(aOwner), ImageIndex(aImageIndex), DisabledIndex(aImageIndex + 1)
+{
+    setText(aCaption);
+    setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(aCaption));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    if (aClick)
+        connect(this, &QToolButton::clicked, this, [this, aClick] { aClick(this); });
+    if (aOwner) {
+        aOwner->ApplyImage(this, aImageIndex);
+        aOwner->ApplyTextOption(this);
+        aOwner->Append(this);
+    }
+}
+
+TvqDropToolbutton::TvqDropToolbutton(TvqToolbar *aOwner, const QString &aCaption, QMenu *aMenu,
+                                     int aImageIndex)
+    : TvqToolButton(aOwner, aCaption, aImageIndex, {})
+{
+    setMenu(aMenu);
+    setPopupMode(QToolButton::InstantPopup);
+    // Its menu is also its right-click menu.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (menu())
+            menu()->popup(mapToGlobal(at));
+    });
+}
+
+TvqDropToolbutton::~TvqDropToolbutton()
+{
+    setMenu(nullptr);
+}
+
+// TvqToolbarLayout
+
+TvqToolbarLayout::TvqToolbarLayout(QWidget *aParent) : QLayout(aParent)
+{
+    setSpacing(2);
+    setContentsMargins(2, 2, 2, 2);
+}
+
+TvqToolbarLayout::~TvqToolbarLayout()
+{
+    qDeleteAll(FItems);
+}
+
+void TvqToolbarLayout::addItem(QLayoutItem *item)
+{
+    FItems.append(item);
+}
+
+int TvqToolbarLayout::count() const
+{
+    return int(FItems.size());
+}
+
+QLayoutItem *TvqToolbarLayout::itemAt(int index) const
+{
+    return FItems.value(index);
+}
+
+QLayoutItem *TvqToolbarLayout::takeAt(int index)
+{
+    return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
+}
+
+void TvqToolbarLayout::Move(int aFrom, int aTo)
+{
+    if (aFrom < 0 || aFrom >= FItems.size())
+        return;
+    aTo = std::clamp(aTo, 0, int(FItems.size()) - 1);
+    FItems.move(aFrom, aTo);
+    invalidate();
+}
+
+int TvqToolbarLayout::heightForWidth(int width) const
+{
+    return Arrange(QRect(0, 0, width, 0), false);
+}
+
+int TvqToolbarLayout::RowCount(int width) const
+{
+    int rows = 0;
+    Arrange(QRect(0, 0, width, 0), false, &rows);
+    return rows;
+}
+
+QSize TvqToolbarLayout::sizeHint() const
+{
+    int width = 0;
+    for (const QLayoutItem *item : FItems)
+        if (!item->isEmpty())
+            width += item->sizeHint().width() + spacing();
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), heightForWidth(width + m.left() + m.right()));
+}
+
+QSize TvqToolbarLayout::minimumSize() const
+{
+    QSize size(0, 0);
+    for (const QLayoutItem *item : FItems)
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void TvqToolbarLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    Arrange(rect, true);
+}
+
+int TvqToolbarLayout::Arrange(const QRect &rect, bool apply, int *rows) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    int rowCount = 0;
+    // Each row's items share the row's height, centred on it.
+    QList<QPair<QLayoutItem *, QRect>> row;
+    auto flush = [&] {
+        if (apply)
+            for (auto &[item, place] : row)
+                item->setGeometry(
+                    QRect(place.x(), y + (rowHeight - place.height()) / 2, place.width(), place.height()));
+        row.clear();
+    };
+    for (QLayoutItem *item : FItems) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x + hint.width() > area.right() + 1 && !row.isEmpty()) {
+            flush();
+            x = area.x();
+            y += rowHeight + spacing();
+            rowHeight = 0;
+        }
+        if (row.isEmpty())
+            ++rowCount;
+        row.append({item, QRect(QPoint(x, y), hint)});
+        x += hint.width() + spacing();
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    flush();
+    if (rows)
+        *rows = rowCount;
+    return y + rowHeight - rect.y() + contentsMargins().bottom();
+}
+
+// TvqToolbar
+
+TvqToolbar::TvqToolbar(QWidget *aOwner, TvqImageList *aImages) : QFrame(aOwner)
+{
+    setObjectName(QStringLiteral("vqToolbar") + TvqFrameworkFunctions::GetUniqueName());
+    if (!aImages && ImageResources())
+        aImages = ImageResources()->ToolbarImages;
+    FImages = aImages;
+    FLayout = new TvqToolbarLayout(this);
+    SetUpToolbar();
+}
+
+TvqToolbar::~TvqToolbar() = default;
+
+void TvqToolbar::SetUpToolbar()
+{
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setLineWidth(1);
+    setMinimumSize(30, 10);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    FTextOptions = 2;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    IniFileName = folder + u'/' + QCoreApplication::applicationName() + QStringLiteral("-Toolbars.ini");
+
+    ToolbarMenu = new TvqPopupMenu(this);
+    ToolbarMenu->AddItem(
+        QStringLiteral("&Customize Toolbar"), [this](QObject *) { CustomizeToolbar(); }, QString(), 171);
+    if (ToolbarServices().IsFrameworkForm && ToolbarServices().IsFrameworkForm(parentWidget())) {
+        ToolbarMenu->AddSpacer();
+        ToolbarMenu->AddItem(
+            QStringLiteral("&Set Window Height"), [this](QObject *) { SetWindowHeight(); }, QString(), 167);
+        ToolbarMenu->AddItem(
+            QStringLiteral("&Pop out"),
+            [this](QObject *sender) {
+                if (OnRequestPopOut)
+                    OnRequestPopOut(sender);
+            },
+            QString(), 327);
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ToolbarMenu->popup(mapToGlobal(at)); });
+}
+
+QList<QWidget *> TvqToolbar::Controls() const
+{
+    QList<QWidget *> controls;
+    for (int i = 0; i < FLayout->count(); ++i)
+        if (QWidget *w = FLayout->itemAt(i)->widget())
+            controls << w;
+    return controls;
+}
+
+void TvqToolbar::Append(QWidget *aControl)
+{
+    FLayout->addWidget(aControl);
+}
+
+void TvqToolbar::ApplyImage(QToolButton *aButton, int aImageIndex) const
+{
+    if (FImages && FImages->ValidIndex(aImageIndex))
+        aButton->setIcon(FImages->Icon(aImageIndex));
+    aButton->setIconSize(FImages ? FImages->Size() : QSize(16, 16));
+}
+
+void TvqToolbar::ApplyTextOption(QToolButton *aButton) const
+{
+    switch (FTextOptions) {
+    case 0:
+        aButton->setToolButtonStyle(aButton->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                             : Qt::ToolButtonIconOnly);
+        break;
+    case 1:
+        aButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        break;
+    default:
+        aButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        break;
+    }
+}
+
+void TvqToolbar::SetTextOptions(int aOptions)
+{
+    FTextOptions = std::clamp(aOptions, 0, 3);
+    for (QWidget *w : Controls())
+        if (auto *button = qobject_cast<QToolButton *>(w))
+            ApplyTextOption(button);
+    FLayout->invalidate();
+}
+
+bool TvqToolbar::NameRefused(const QString &aName) const
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(aName).hasMatch())
+        return true;
+    return findChild<QObject *>(aName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+template <class TButton, class... TArgs>
+TButton *TvqToolbar::NewButton(const QString &aCaption, TArgs &&...args)
+{
+    if (ControlByCaption(aCaption) || NameRefused(TvqFrameworkFunctions::RemoveSpacesCommasStops(aCaption)))
+        return nullptr;
+    return new TButton(this, aCaption, std::forward<TArgs>(args)...);
+}
+
+TvqToolButton *TvqToolbar::AddButton(const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick,
+                                     const QString &aHint)
+{
+    TvqToolButton *button = NewButton<TvqToolButton>(aCaption, aImageIndex, aClick);
+    if (button)
+        button->setToolTip(aHint);
+    return button;
+}
+
+void TvqToolbar::AddButton(QToolButton *aButton)
+{
+    if (!aButton)
+        return;
+    aButton->setParent(this);
+    Append(aButton);
+}
+
+TvqToolButton *TvqToolbar::AddButton(QAction *aAction)
+{
+    if (!aAction)
+        return nullptr;
+    int image = TvqPopupMenu::ImageIndex(aAction);
+    if (auto *search = qobject_cast<TvqSearchAction *>(aAction))
+        image = search->ImageIndex;
+    TvqToolButton *button = NewButton<TvqToolButton>(aAction->text(), image, TvqNotifyEvent());
+    if (button) {
+        const QString name = button->objectName();
+        button->setDefaultAction(aAction);
+        button->setObjectName(name);
+        if (aAction->icon().isNull())
+            ApplyImage(button, image);
+    }
+    return button;
+}
+
+TvqToolButton *TvqToolbar::AddButtonWithWideCaption(const QString &aCaption, int aImageIndex,
+                                                    TvqNotifyEvent aClick, const QString &aHint)
+{
+    TvqToolButton *button = AddButton(aCaption, aImageIndex, aClick, aHint);
+    if (button)
+        button->setMinimumWidth(TvqFrameworkFunctions::GetTextWidth(aCaption, button->font()) + 30);
+    return button;
+}
+
+TvqToolButton *TvqToolbar::AddDropButton(const QString &aCaption, int aImageIndex, QMenu *aPopUpMenu,
+                                         const QString &aHint)
+{
+    TvqToolButton *button = NewButton<TvqDropToolbutton>(aCaption, aPopUpMenu, aImageIndex);
+    if (button)
+        button->setToolTip(aHint);
+    return button;
+}
+
+void TvqToolbar::AddControl(QWidget *aControl)
+{
+    if (!aControl)
+        return;
+    aControl->setParent(this);
+    Append(aControl);
+}
+
+QWidget *TvqToolbar::AddSpacer(int aWidth)
+{
+    auto *spacer = new QWidget(this);
+    spacer->setFixedSize(aWidth, 16);
+    Append(spacer);
+    return spacer;
+}
+
+void TvqToolbar::AddClose(TvqNotifyEvent aClickEvent, int aImageIndex, const QString &aCaption)
+{
+    if (!tbClose) {
+        tbClose = AddButton(aCaption, aImageIndex, {},
+                            QStringLiteral("Click here to close this window (short-cut ALT + \"C\")"));
+        if (!tbClose)
+            return;
+        connect(tbClose, &QToolButton::clicked, this, [this] {
+            if (const TvqNotifyEvent handler = FCloseClick)
+                handler(tbClose);
+        });
+    }
+    FLayout->Move(int(Controls().indexOf(tbClose)), 0);
+    FCloseClick = aClickEvent;
+}
+
+void TvqToolbar::AddExit(TvqNotifyEvent aNotifyEvent)
+{
+    if (!tbClose)
+        AddClose({}, 10, QStringLiteral("E&xit"));
+    if (!tbClose)
+        return;
+    if (!aNotifyEvent)
+        aNotifyEvent = [](QObject *) {
+            if (QWidget *main = TopMainWindow())
+                main->close();
+        };
+    FCloseClick = aNotifyEvent;
+    tbClose->ImageIndex = 10;
+    tbClose->DisabledIndex = 11;
+    ApplyImage(tbClose, 10);
+    tbClose->setText(QStringLiteral("E&xit"));
+    tbClose->setToolTip(QStringLiteral("Click here to exit the program (short-cut ALT+\"X\")"));
+    tbClose->setObjectName(QStringLiteral("Exit"));
+    tbClose->setVisible(true);
+    FLayout->Move(int(Controls().indexOf(tbClose)), 0);
+}
+
+TvqToolButton *TvqToolbar::StandardDropButton(TvqPopupMenu *&aMenu, TvqImageList *aImages,
+                                              const QString &aCaption, int aImageIndex, const QString &aHint)
+{
+    if (!aMenu) {
+        aMenu = new TvqPopupMenu(this);
+        if (aImages)
+            aMenu->SetImages(aImages);
+    }
+    TvqToolButton *button = AddDropButton(aCaption, aImageIndex, aMenu, aHint);
+    if (!button)
+        button = qobject_cast<TvqToolButton *>(ControlByCaption(aCaption));
+    return button;
+}
+
+void TvqToolbar::AddAction(const QString &aMenuItemCaption, TvqNotifyEvent aClickEvent, const QString &aHint,
+                           int aTag, int aImageIndex)
+{
+    if (!tbActions)
+        tbActions = StandardDropButton(pmActions, FImages, QStringLiteral("Act&ions"), 30, kActionsHint);
+    if (!tbActions || !pmActions)
+        return;
+    tbActions->setVisible(true);
+    for (QAction *item : pmActions->actions())
+        if (item->text() == aMenuItemCaption) {
+            item->setVisible(true);
+            return;
+        }
+    QAction *item = pmActions->AddItem(aMenuItemCaption, aClickEvent, aHint, aImageIndex);
+    item->setData(aTag);
+    const QString name =
+        QStringLiteral("mi") + TvqFrameworkFunctions::RemoveSpacesCommasStops(aMenuItemCaption);
+    if (pmActions->findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+        DebugLogFmt(QStringLiteral("Attempt to re-create previously created menu item \"%s\""),
+                    {aMenuItemCaption});
+    else
+        item->setObjectName(name);
+}
+
+void TvqToolbar::AddActionList(const QList<QAction *> &aActionList, const QString &aCategory)
+{
+    for (QAction *action : aActionList)
+        if (aCategory.isEmpty() || action->property("Category").toString() == aCategory) {
+            AddButton(action);
+            if (auto *button = qobject_cast<QToolButton *>(ControlByCaption(action->text())))
+                button->setDefaultAction(action);
+        }
+}
+
+void TvqToolbar::AddCommentsFileNotesROMenuItem(TvqNotifyEvent aClickEvent)
+{
+    TvqImageList *framework = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+    if (!tbLinkTableItems)
+        tbLinkTableItems = StandardDropButton(pmLinkTableItems, framework, QStringLiteral("Data &Lists"), 71,
+                                              kLinkedDataHint);
+    if (!tbLinkTableItems || !pmLinkTableItems)
+        return;
+    tbLinkTableItems->setVisible(true);
+    if (QAction *existing = pmLinkTableItems->ItemByCaption(StripAccelerators(kCommentsCaption))) {
+        existing->setVisible(true);
+        return;
+    }
+    auto *item = new TROMenuItem(pmLinkTableItems, QStringLiteral("CommentsFileNotesViewer"));
+    item->setText(kCommentsCaption);
+    item->ViewerOrientation = 1;
+    if (aClickEvent)
+        connect(item, &QAction::triggered, item, [item, aClickEvent] { aClickEvent(item); });
+    pmLinkTableItems->addAction(item);
+}
+
+void TvqToolbar::AddPrintingToolbutton()
+{
+    TvqImageList *framework = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+    if (!tbPrintReports)
+        tbPrintReports =
+            StandardDropButton(pmPrintReports, framework, QStringLiteral("P&rint / Export"), 26, kPrintHint);
+}
+
+void TvqToolbar::CreateRecentListButton()
+{
+    TvqImageList *framework = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+    if (!tbRecent)
+        tbRecent = StandardDropButton(pmRecent, framework, QStringLiteral("Recent &Items"), 206, kRecentHint);
+}
+
+void TvqToolbar::CreateBusObjItems()
+{
+    TvqImageList *framework = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+    struct Standard
+    {
+        TvqToolButton *&Button;
+        TvqPopupMenu *&Menu;
+        const char *Caption;
+        int Image;
+        QString Hint;
+        bool Visible;
+    };
+    const Standard buttons[] = {
+        {tbRecent, pmRecent, "Recent &Items", 206, kRecentHint, true},
+        {tbNewItems, pmNewItems, "&New Items", 105,
+         QStringLiteral("Click to add new data linked to this record (short-cut ALT+\"N\")"), false},
+        {tbGridItems, pmGridItems, "&Grid Items", 36,
+         QStringLiteral("Click to view grid data linked to this record (short-cut ALT+\"G\")"), false},
+        {tbLinkTableItems, pmLinkTableItems, "Data &Lists", 71, kLinkedDataHint, false},
+        {tbActions, pmActions, "Act&ions", 30, kActionsHint, false},
+        {tbPrintReports, pmPrintReports, "P&rint / Export", 26, kPrintHint, false},
+        {tbDashboards, pmDashboards, "&Dashboards", 219,
+         QStringLiteral("Click to run reports linked to this record (short-cut ALT+\"D\")"), false},
+    };
+    for (const Standard &b : buttons) {
+        if (!b.Button)
+            b.Button = StandardDropButton(b.Menu, framework, QString::fromLatin1(b.Caption), b.Image, b.Hint);
+        if (b.Button)
+            b.Button->setVisible(b.Visible);
+    }
+}
+
+QWidget *TvqToolbar::ControlByCaption(const QString &aCaption) const
+{
+    const QList<QWidget *> controls = Controls();
+    const QString plain = StripAccelerators(aCaption);
+    for (QWidget *w : controls) {
+        if (auto *button = qobject_cast<QToolButton *>(w)) {
+            if (StripAccelerators(button->text()) == plain)
+                return w;
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text() == aCaption)
+                return w;
+        }
+    }
+    for (QWidget *w : controls)
+        if (!aCaption.isEmpty() && w->objectName() == aCaption)
+            return w;
+    return nullptr;
+}
+
+bool TvqToolbar::ButtonByCaptionExists(const QString &aCaption) const
+{
+    const QString plain = StripAccelerators(aCaption);
+    for (QWidget *w : Controls())
+        if (auto *button = qobject_cast<QToolButton *>(w);
+            button && StripAccelerators(button->text()) == plain)
+            return true;
+    return false;
+}
+
+int TvqToolbar::IndexByCaption(const QString &aCaption) const
+{
+    QWidget *control = ControlByCaption(aCaption);
+    return control ? int(Controls().indexOf(control)) : -1;
+}
+
+void TvqToolbar::MoveTo(const QString &aCaption, int aIndex)
+{
+    const int from = IndexByCaption(aCaption);
+    if (from < 0)
+        return;
+    FLayout->Move(from, aIndex);
+    FLayout->activate();
+}
+
+void TvqToolbar::MoveToStart(const QString &aCaption)
+{
+    if (aCaption.trimmed().isEmpty())
+        FLayout->Move(FLayout->count() - 1, 0);
+    else
+        MoveTo(aCaption, 0);
+}
+
+void TvqToolbar::MoveToEnd(const QString &aCaption)
+{
+    if (aCaption.trimmed().isEmpty())
+        FLayout->Move(0, FLayout->count() - 1);
+    else
+        MoveTo(aCaption, FLayout->count() - 1);
+}
+
+int TvqToolbar::TotalWidth() const
+{
+    int width = 20;
+    for (QWidget *w : Controls())
+        width += w->width() + 2;
+    return width;
+}
+
+void TvqToolbar::SetTitle(const QString &aValue)
+{
+    if (!TitleLabel) {
+        AddSpacer(20);
+        TitleLabel = new QLabel(this);
+        TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+        QFont font = TitleLabel->font();
+        font.setPointSize(10);
+        font.setBold(true);
+        TitleLabel->setFont(font);
+        QPalette palette = TitleLabel->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        TitleLabel->setPalette(palette);
+        TitleLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        Append(TitleLabel);
+        AddSpacer(20);
+    }
+    if (aValue != FTitle) {
+        TitleLabel->setText(QStringLiteral("  ") + TvqFrameworkFunctions::CharReturnsToSpaces(aValue) +
+                            QStringLiteral("  "));
+        TitleLabel->setVisible(true);
+        FTitle = aValue;
+    }
+    FLayout->Move(int(Controls().indexOf(TitleLabel)), FLayout->count() - 1);
+}
+
+void TvqToolbar::AddTextControls(QWidget *aDBMemo)
+{
+    DBMemo = aDBMemo;
+    FileType = QStringLiteral("TXT files (*.txt|*.txt|All files (*.*)|*.*)");
+    SetTextOptions(0);
+    setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    setFocusPolicy(Qt::NoFocus);
+
+    FontMenu = new TvqPopupMenu(this);
+    FontMenu->AddItem(
+        QStringLiteral("Choose a font for this window"),
+        [this](QObject *) {
+            if (DBMemo && GlobalDialogs())
+                DBMemo->setFont(GlobalDialogs()->GetFont(DBMemo->font()));
+        },
+        QString(), 82);
+    AddDropButton(QStringLiteral("Font"), 82, FontMenu,
+                  QStringLiteral("Choose font & view options for this window"));
+    AddButton(
+        QStringLiteral("&Open"), 58,
+        [this](QObject *) {
+            if (!DBMemo || !GlobalDialogs())
+                return;
+            // A cancelled choice keeps the text; a chosen file is read whole, as it is.
+            const QString name = GlobalDialogs()->GetFileName();
+            if (!name.trimmed().isEmpty())
+                SetMemoText(DBMemo, GlobalDialogs()->LoadTextFileWithCarrReturns(name));
+        },
+        QStringLiteral("Open a file on disk for editing"));
+    AddButton(
+        QStringLiteral("&Save"), 60,
+        [this](QObject *) {
+            if (DBMemo)
+                TvqFrameworkFunctions::SaveTextFile(MemoText(DBMemo), QStringLiteral("txt"), QString(),
+                                                    false);
+        },
+        QStringLiteral("Save text you have written to a file on disk"));
+
+    if (QMenu *tags = ToolbarServices().TagSearchMenu ? ToolbarServices().TagSearchMenu(aDBMemo) : nullptr) {
+        AddDropButton(QStringLiteral("Find/Replace/Tags"), 28, tags, kSearchHint);
+        return;
+    }
+    TvqSystemActionList *actions = SystemActionList();
+    SearchMenu = new TvqPopupMenu(this);
+    for (QAction *action : actions->Actions())
+        SearchMenu->AddActionItem(action);
+    AddDropButton(QStringLiteral("Find/Replace"), 28, SearchMenu, kSearchHint);
+    if (aDBMemo && aDBMemo->contextMenuPolicy() == Qt::DefaultContextMenu) {
+        auto *menu = new TvqPopupMenu(aDBMemo);
+        for (QAction *action : actions->Actions())
+            menu->AddActionItem(action);
+        aDBMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(aDBMemo, &QWidget::customContextMenuRequested, menu,
+                [menu, aDBMemo](const QPoint &at) { menu->popup(aDBMemo->mapToGlobal(at)); });
+    }
+}
+
+void TvqToolbar::tbAddTextClick()
+{
+    if (!DBMemo)
+        return;
+    const QString table =
+        ToolbarServices().MemoTableName ? ToolbarServices().MemoTableName(DBMemo) : QString();
+    if (table.isEmpty()) {
+        ShowTimedMessage(QStringLiteral("No Tablename, cannot add from template"));
+        return;
+    }
+    if (ToolbarServices().PickCommentsLinkedToTable)
+        InsertMemoText(DBMemo, ToolbarServices().PickCommentsLinkedToTable(table));
+}
+
+void TvqToolbar::SetWindowHeight()
+{
+    QWidget *window = parentWidget();
+    if (!window || !window->isWindow()) {
+        ShowMessageOrTrace(QStringLiteral(
+            "Unable to set height of the window, toolbar is not linked to it, sorry. [ERR: uToolbars 900]"));
+        return;
+    }
+    const int screenHeight = window->screen() ? window->screen()->geometry().height() : 1080;
+    int answer = GlobalDialogs()->GetIntegerFromUser(QStringLiteral("Pick a height for the current window"),
+                                                     window->height(), screenHeight, 0);
+    answer = std::max(answer, 50);
+    for (int i = 0; i < 30 && window->height() != answer; ++i)
+        window->resize(window->width(), answer);
+}
+
+void TvqToolbar::CustomizeToolbar()
+{
+    QStringList names;
+    for (QWidget *w : Controls())
+        names << w->objectName();
+    QVariant answer;
+    TvqGlobalDialogs *service = GlobalDialogs();
+    if (service && service->Responder()) {
+        answer = service->Responder()->Respond({TvqDialogKind::PickItems,
+                                                QStringLiteral("Customize Toolbar"),
+                                                QString::number(FTextOptions),
+                                                names,
+                                                {}});
+    } else {
+        QDialog dialog(window());
+        dialog.setWindowTitle(QStringLiteral("Customize Toolbar"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *list = new QListWidget(&dialog);
+        list->setDragDropMode(QAbstractItemView::InternalMove);
+        for (QWidget *w : Controls()) {
+            auto *button = qobject_cast<QToolButton *>(w);
+            auto *label = qobject_cast<QLabel *>(w);
+            const QString text = button  ? StripAccelerators(button->text())
+                                 : label ? label->text().trimmed()
+                                         : QString();
+            auto *item = new QListWidgetItem(
+                text.isEmpty() ? QStringLiteral("(%1)").arg(w->objectName()) : text, list);
+            if (button)
+                item->setIcon(button->icon());
+            item->setData(Qt::UserRole, w->objectName());
+            item->setCheckState(w->isHidden() ? Qt::Unchecked : Qt::Checked);
+        }
+        layout->addWidget(
+            new QLabel(QStringLiteral("Tick the buttons to show; drag them into order:"), &dialog));
+        layout->addWidget(list);
+        auto *labels = new QComboBox(&dialog);
+        labels->addItems({QStringLiteral("No text labels"), QStringLiteral("Show text labels"),
+                          QStringLiteral("Selective text on right"), QStringLiteral("Custom")});
+        labels->setCurrentIndex(FTextOptions);
+        layout->addWidget(labels);
+        auto *close = new QPushButton(QStringLiteral("&Close"), &dialog);
+        QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(close);
+        dialog.exec();
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                shown << list->item(i)->data(Qt::UserRole).toString();
+        answer = shown;
+        SetTextOptions(labels->currentIndex());
+    }
+    if (answer.isValid()) {
+        const QStringList shown = answer.toStringList();
+        const QList<QWidget *> controls = Controls();
+        int position = 0;
+        for (const QString &name : shown)
+            for (QWidget *w : controls)
+                if (w->objectName() == name) {
+                    FLayout->Move(int(Controls().indexOf(w)), position++);
+                    w->setVisible(true);
+                    break;
+                }
+        for (QWidget *w : controls)
+            if (!shown.contains(w->objectName()))
+                w->setVisible(false);
+    }
+    SaveLayout();
+}
+
+void TvqToolbar::SaveLayout() const
+{
+    TMemIniFile ini;
+    QFile existing(IniFileName);
+    if (existing.open(QIODevice::ReadOnly))
+        ini.SetText(QString::fromUtf8(existing.readAll()));
+    existing.close();
+    const QString section = objectName();
+    ini.EraseSection(section);
+    const QList<QWidget *> controls = Controls();
+    ini.WriteInteger(section, QStringLiteral("TextOptions"), FTextOptions);
+    ini.WriteInteger(section, QStringLiteral("Count"), int(controls.size()));
+    for (int i = 0; i < controls.size(); ++i)
+        ini.WriteString(section, QStringLiteral("Control%1").arg(i),
+                        (controls[i]->isHidden() ? QStringLiteral("##") : QString()) +
+                            controls[i]->objectName());
+    QDir().mkpath(QFileInfo(IniFileName).absolutePath());
+    QSaveFile file(IniFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini.Text().toUtf8()) < 0 || !file.commit())
+        DebugLog(QStringLiteral("Toolbar layout not written to ") + IniFileName);
 }

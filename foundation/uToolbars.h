@@ -6,6 +6,9 @@
 #include "platform/ui/Chart.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -307,4 +310,161 @@ class TvqStatusBar : public QStatusBar
     void ShowDetails();
     QString FAuthor;
     QString FComment;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar and tool buttons: the toolbar of every framework window. Buttons are found by their
+// captions; the controls stand in one ordered list that wraps into rows as the window narrows.
+
+class QLayoutItem;
+class QPlainTextEdit;
+class TvqToolbar;
+
+// What the toolbar needs of later layers; each unset member means "not there yet".
+struct TvqToolbarServices
+{
+    // Whether a window is a framework form (its toolbar then offers the window-height and pop-out commands).
+    std::function<bool(const QWidget *aWindow)> IsFrameworkForm;
+    // The right-click menu of a field editor that searches its own text and tags (the large-text
+    // editor); none for any other memo.
+    std::function<QMenu *(QWidget *aMemo)> TagSearchMenu;
+    // The table whose record the memo edits; '' when none.
+    std::function<QString(QWidget *aMemo)> MemoTableName;
+    // A text picked from the comments linked to a table; '' when none was picked.
+    std::function<QString(const QString &aTableName)> PickCommentsLinkedToTable;
+};
+TvqToolbarServices &ToolbarServices();
+
+class TvqToolButton : public QToolButton
+{
+    Q_OBJECT
+  public:
+    // Appends itself to the toolbar's control list.
+    TvqToolButton(TvqToolbar *aOwner, const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick);
+    int ImageIndex = -1;
+    int DisabledIndex = -1;
+
+  protected:
+    TvqToolButton(QWidget *aParent) : QToolButton(aParent) {}
+};
+
+class TvqDropToolbutton : public TvqToolButton
+{
+    Q_OBJECT
+  public:
+    TvqDropToolbutton(TvqToolbar *aOwner, const QString &aCaption, QMenu *aMenu, int aImageIndex = -1);
+    ~TvqDropToolbutton() override;
+};
+
+// The wrapping rows of the toolbar's controls, in the order of its control list.
+class TvqToolbarLayout : public QLayout
+{
+  public:
+    explicit TvqToolbarLayout(QWidget *aParent);
+    ~TvqToolbarLayout() override;
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+    void Move(int aFrom, int aTo);
+    // The rows the items take at that width: how many.
+    int RowCount(int width) const;
+
+  private:
+    int Arrange(const QRect &rect, bool apply, int *rows = nullptr) const;
+    QList<QLayoutItem *> FItems;
+};
+
+class TvqToolbar : public QFrame
+{
+    Q_OBJECT
+  public:
+    // aImages: none for the shared toolbar pictures.
+    explicit TvqToolbar(QWidget *aOwner, TvqImageList *aImages = nullptr);
+    ~TvqToolbar() override;
+
+    virtual void SetUpToolbar();
+    virtual void SetTitle(const QString &aValue);
+    virtual void AddTextControls(QWidget *aDBMemo);
+    QString Title() const { return FTitle; }
+
+    TvqToolButton *AddButton(const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick = {},
+                             const QString &aHint = QString());
+    void AddButton(QToolButton *aButton);
+    TvqToolButton *AddButton(QAction *aAction);
+    TvqToolButton *AddButtonWithWideCaption(const QString &aCaption, int aImageIndex,
+                                            TvqNotifyEvent aClick = {}, const QString &aHint = QString());
+    TvqToolButton *AddDropButton(const QString &aCaption, int aImageIndex, QMenu *aPopUpMenu,
+                                 const QString &aHint = QString());
+    void AddControl(QWidget *aControl);
+    QWidget *AddSpacer(int aWidth);
+    void AddClose(TvqNotifyEvent aClickEvent, int aImageIndex, const QString &aCaption);
+    void AddExit(TvqNotifyEvent aNotifyEvent = {});
+    void AddAction(const QString &aMenuItemCaption, TvqNotifyEvent aClickEvent, const QString &aHint,
+                   int aTag, int aImageIndex);
+    // Every action of that category ('' for all): a button bound to it.
+    void AddActionList(const QList<QAction *> &aActionList, const QString &aCategory);
+    void AddCommentsFileNotesROMenuItem(TvqNotifyEvent aClickEvent);
+    void AddPrintingToolbutton();
+    void CreateRecentListButton();
+    void CreateBusObjItems();
+
+    QWidget *ControlByCaption(const QString &aCaption) const;
+    bool ButtonByCaptionExists(const QString &aCaption) const;
+    int IndexByCaption(const QString &aCaption) const;
+    void MoveTo(const QString &aCaption, int aIndex);
+    void MoveToStart(const QString &aCaption);
+    void MoveToEnd(const QString &aCaption);
+    int TotalWidth() const;
+    void tbAddTextClick();
+
+    // The ordered control list.
+    QList<QWidget *> Controls() const;
+    TvqImageList *Images() const { return FImages; }
+    void SetImages(TvqImageList *aImages) { FImages = aImages; }
+    // 0 no labels, 1 labels shown, 2 selective labels on the right, 3 custom.
+    int TextOptions() const { return FTextOptions; }
+    void SetTextOptions(int aOptions);
+    // The customise dialog; the layout file is written when it closes.
+    void CustomizeToolbar();
+    void SetWindowHeight();
+    void SaveLayout() const;
+
+    TvqPopupMenu *FontMenu = nullptr;
+    TvqPopupMenu *SearchMenu = nullptr;
+    TvqPopupMenu *ToolbarMenu = nullptr;
+    TvqNotifyEvent OnRequestPopOut;
+    QString FileType;
+    QLabel *TitleLabel = nullptr;
+    QPointer<QWidget> DBMemo;
+    QString IniFileName;
+    TvqPopupMenu *pmActions = nullptr, *pmDashboards = nullptr, *pmGridItems = nullptr,
+                 *pmLinkTableItems = nullptr, *pmNewItems = nullptr, *pmPrintReports = nullptr,
+                 *pmRecent = nullptr;
+    TvqToolButton *tbActions = nullptr, *tbClose = nullptr, *tbDashboards = nullptr, *tbGridItems = nullptr,
+                  *tbLinkTableItems = nullptr, *tbNewItems = nullptr, *tbPrintReports = nullptr,
+                  *tbRecent = nullptr;
+
+  private:
+    friend class TvqToolButton;
+    // A button by caption: none when a control already answers to it or the name is refused.
+    template <class TButton, class... TArgs> TButton *NewButton(const QString &aCaption, TArgs &&...args);
+    bool NameRefused(const QString &aName) const;
+    void Append(QWidget *aControl);
+    void ApplyImage(QToolButton *aButton, int aImageIndex) const;
+    TvqToolButton *StandardDropButton(TvqPopupMenu *&aMenu, TvqImageList *aImages, const QString &aCaption,
+                                      int aImageIndex, const QString &aHint);
+    void ApplyTextOption(QToolButton *aButton) const;
+
+    QString FTitle;
+    TvqNotifyEvent FCloseClick;
+    QPointer<TvqImageList> FImages;
+    TvqToolbarLayout *FLayout = nullptr;
+    int FTextOptions = 2;
 };

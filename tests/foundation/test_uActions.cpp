@@ -169,7 +169,7 @@ TEST_F(SearchTest, FindThenF3WithTheSameSettings)
 TEST_F(SearchTest, DialogsKeepTwentyTextsAndRefuseAnEmptyOne)
 {
     TvqFindDialog &dialog = *actions.FindDialog();
-    EXPECT_EQ(dialog.width(), 480);
+    EXPECT_GE(dialog.width(), 480) << "the design's width, or wider for a wide font";
     dialog.SetSearchText(QString());
     EXPECT_FALSE(dialog.OkButton->isEnabled());
     responder.Answer(QString());

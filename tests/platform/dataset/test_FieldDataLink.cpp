@@ -19,7 +19,9 @@ struct TFakeEditor
             TField *f = Link.Field();
             Text = f ? f->AsString() : QStringLiteral("-");
         };
-        Link.OnEditingChange = [this] { Log << QString::fromLatin1(Link.Editing() ? "editing" : "browsing"); };
+        Link.OnEditingChange = [this] {
+            Log << QString::fromLatin1(Link.Editing() ? "editing" : "browsing");
+        };
         Link.OnActiveChange = [this] { Log << QString::fromLatin1(Link.Active() ? "open" : "closed"); };
         Link.OnUpdateData = [this] {
             Log << QStringLiteral("write");
@@ -93,7 +95,8 @@ TEST_F(FieldLink, EveryPendingEditIsWrittenBeforeThePost)
     TFakeEditor untouched(Source, QStringLiteral("ID"));
     QStringList seen;
     Ds.BeforePost = [&](TDataSet &ds) {
-        seen << ds.FieldByName(QStringLiteral("Name"))->AsString() << ds.FieldByName(QStringLiteral("City"))->AsString();
+        seen << ds.FieldByName(QStringLiteral("Name"))->AsString()
+             << ds.FieldByName(QStringLiteral("City"))->AsString();
     };
     name.Type(QStringLiteral("Ærø \"quoted\""));
     city.Type(QStringLiteral("Oslo"));

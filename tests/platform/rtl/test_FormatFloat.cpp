@@ -52,8 +52,8 @@ TEST_F(Numbers, ReadingBack)
         double Value;
     } cases[] = {
         {"1,234.56", true, 1234.56}, {" -0.01 ", true, -0.01}, {"(3.50)", true, -3.5},
-        {"£1,500.00", true, 1500},   {"", false, 0},          {"abc", false, 0},
-        {"1.2.3", false, 0},         {"--1", false, 0},       {"inf", false, 0},
+        {"£1,500.00", true, 1500},   {"", false, 0},           {"abc", false, 0},
+        {"1.2.3", false, 0},         {"--1", false, 0},        {"inf", false, 0},
     };
     for (const auto &c : cases) {
         double v = 0;

@@ -1,4 +1,4 @@
-#include "controls/uGUISubClasses.h"
+#include "controls/uLinkTableLinkFieldList.h"
 
 #include "data/uDB.h"
 #include "data/uMemIni.h"

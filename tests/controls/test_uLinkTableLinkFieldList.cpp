@@ -2,7 +2,7 @@
 // saving in one transaction, hostile names round-tripping, and a switch of link table.
 #include "logon_fixture.h"
 
-#include "controls/uGUISubClasses.h"
+#include "controls/uLinkTableLinkFieldList.h"
 #include "data/uDB.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/ServerFixture.h"

@@ -1,0 +1,1221 @@
+#include "controls/uEditControls.h"
+
+#include "controls/uControlsHooks.h"
+#include "data/uLiveQuery.h"
+#include "data/uSystemSettings.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uImageResources.h"
+#include "platform/rtl/Colors.h"
+#include "platform/rtl/DateFormats.h"
+#include "platform/rtl/FormatFloat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+void UnitTrace()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    DebugLog(QStringLiteral("uEditControls Initialization"));
+    qAddPostRoutine([] { DebugLog(QStringLiteral("uEditControls Finalization")); });
+}
+
+bool IsTextType(TFieldType type)
+{
+    return type == ftString || type == ftFixedChar || type == ftMemo || type == ftUnknown || type == ftBlob ||
+           type == ftBytes;
+}
+
+bool IsIntegerType(TFieldType type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftAutoInc;
+}
+
+QLocale PlainLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// The decimal text of a BCD field in the locale's form, without separators.
+QString LocalDecimal(const QString &decimal)
+{
+    QString t = decimal;
+    t.replace(u'.', QLocale().decimalPoint());
+    return t;
+}
+
+// A typed decimal as the exact text the BCD field keeps ("-1234.5678").
+QString PlainDecimal(const QString &text)
+{
+    const QLocale locale;
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'(') && t.endsWith(u')')) {
+        negative = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    if (!locale.currencySymbol().isEmpty())
+        t.remove(locale.currencySymbol());
+    if (locale.groupSeparator() != locale.decimalPoint())
+        t.remove(locale.groupSeparator());
+    t.replace(locale.decimalPoint(), QStringLiteral("."));
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
+    return negative ? u'-' + t : t;
+}
+
+QString NumberPattern(const QString &setting, const QString &fallback)
+{
+    return setting.trimmed().isEmpty() ? fallback : setting.trimmed();
+}
+
+// A small calculator for the edit's button when the icon theme has none.
+QIcon CalculatorGlyph()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(QColor(0x60, 0x60, 0x60));
+    p.drawRoundedRect(QRectF(2.5, 0.5, 11, 15), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD8, 0xF0, 0xD0));
+    p.drawRect(QRectF(4, 2, 8, 3));
+    p.setBrush(Qt::white);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            p.drawRect(QRectF(4 + c * 3, 7 + r * 2.7, 2, 1.8));
+    return QIcon(pm);
+}
+
+} // namespace
+
+// ---- values as text ------------------------------------------------------------------------
+
+QString ShortDateDisplayFormat()
+{
+    // Delphi's m is Qt's M; d and y are the same.
+    QString f = ShortDateFormat();
+    QString out;
+    for (const QChar c : f)
+        out += (c == u'm' || c == u'M') ? u'M' : c;
+    return out.isEmpty() ? QStringLiteral("dd/MM/yyyy") : out;
+}
+
+bool TryTextToDate(const QString &text, QDate &date)
+{
+    QDateTime value;
+    if (!TryStrToDateTime(text.trimmed(), value, FormatSettings()))
+        return false;
+    date = value.date();
+    return date.isValid();
+}
+
+QString FieldDisplayText(const TField &field)
+{
+    if (field.IsNull())
+        return QString();
+    const TvqSystemSettings *settings = SystemSettings();
+    switch (field.DataType()) {
+    case ftFloat:
+        return FormatFloat(
+            NumberPattern(settings ? settings->GUINumberFormat : QString(), QStringLiteral("#,##0.##")),
+            field.AsFloat());
+    case ftCurrency:
+        return FormatFloat(
+            NumberPattern(settings ? settings->GUICurrencyFormat : QString(), QStringLiteral("#,##0.00")),
+            field.AsFloat());
+    case ftBCD: {
+        // Never fewer places than the column keeps, so what is shown is what is stored.
+        const int places = qMax(field.Scale(), 2);
+        const QString exact = field.Value().toString();
+        const qsizetype dot = exact.indexOf(u'.');
+        const int shown = dot < 0 ? 0 : int(exact.size() - dot - 1);
+        if (shown > places || std::fabs(field.AsFloat()) >= 1e15)
+            return LocalDecimal(exact);
+        return FormatFloat(QStringLiteral("#,##0.") + QString(places, u'0'), field.AsFloat());
+    }
+    case ftDate:
+        return DateToStr(field.AsDateTime().date());
+    case ftTime:
+        return TimeToStr(field.AsDateTime().time());
+    case ftDateTime:
+        return DateTimeToStr(field.AsDateTime());
+    default:
+        return field.AsString();
+    }
+}
+
+QString FieldEditText(const TField &field)
+{
+    if (field.IsNull())
+        return QString();
+    switch (field.DataType()) {
+    case ftFloat:
+    case ftCurrency:
+        return PlainLocale().toString(field.AsFloat(), 'g', 15);
+    case ftBCD:
+        return LocalDecimal(field.Value().toString());
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return FieldDisplayText(field);
+    default:
+        return field.AsString();
+    }
+}
+
+void SetFieldFromText(TField &field, const QString &text)
+{
+    const TFieldType type = field.DataType();
+    if (IsTextType(type)) {
+        field.SetAsString(text);
+        return;
+    }
+    if (text.trimmed().isEmpty()) {
+        field.Clear();
+        return;
+    }
+    const QString bad =
+        QStringLiteral("'%1' is not a valid value for %2").arg(text.left(100), field.DisplayLabel());
+    if (IsIntegerType(type)) {
+        qint64 v = 0;
+        if (!TryStrToInt64(text, v))
+            throw EConvertError(bad);
+        field.SetAsLargeInt(v);
+        return;
+    }
+    switch (type) {
+    case ftFloat:
+    case ftCurrency: {
+        double v = 0;
+        if (!TryStrToFloat(text, v))
+            throw EConvertError(bad);
+        field.SetAsFloat(v);
+        return;
+    }
+    case ftBCD: {
+        double check = 0;
+        if (!TryStrToFloat(text, check))
+            throw EConvertError(bad);
+        field.SetValue(PlainDecimal(text));
+        return;
+    }
+    case ftDate: {
+        QDate d;
+        if (!TryTextToDate(text, d))
+            throw EConvertError(bad);
+        field.SetValue(d);
+        return;
+    }
+    case ftDateTime: {
+        QDateTime v;
+        if (!TryStrToDateTime(text.trimmed(), v, FormatSettings()))
+            throw EConvertError(bad);
+        field.SetAsDateTime(v);
+        return;
+    }
+    case ftTime: {
+        QTime t = QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(text.trimmed(), QStringLiteral("H:mm"));
+        if (!t.isValid())
+            throw EConvertError(bad);
+        field.SetValue(t);
+        return;
+    }
+    default:
+        field.SetAsString(text);
+    }
+}
+
+void SetControlHint(QWidget *aWidget, const QString &aHint)
+{
+    const TvqSystemSettings *settings = SystemSettings();
+    aWidget->setToolTip(!settings || settings->ApplicationShowHint ? aHint : QString());
+}
+
+QIcon ToolbarIcon(int aImageIndex)
+{
+    TImageResourcesForm *images = ImageResources();
+    return images && images->ToolbarImages ? images->ToolbarImages->Icon(aImageIndex) : QIcon();
+}
+
+QIcon FrameworkIcon(int aImageIndex)
+{
+    TImageResourcesForm *images = ImageResources();
+    return images && images->FrameworkImageList ? images->FrameworkImageList->Icon(aImageIndex) : QIcon();
+}
+
+QColor EditorBackground(const QWidget *aWidget)
+{
+    return aWidget->palette().color(QPalette::Base);
+}
+
+void SetEditorBackground(QWidget *aWidget, const QColor &aColour)
+{
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::Base, aColour);
+    p.setColor(QPalette::Window, aColour);
+    aWidget->setPalette(p);
+}
+
+// ---- TvqEditorLink ---------------------------------------------------------------------------
+
+TvqEditorLink::TvqEditorLink()
+{
+    UnitTrace();
+    m_link.OnDataChange = [this] {
+        if (!m_entering)
+            Refresh();
+    };
+    m_link.OnEditingChange = [this] {
+        if (OnWritable)
+            OnWritable(Writable());
+    };
+    m_link.OnActiveChange = m_link.OnEditingChange;
+    m_link.OnUpdateData = [this] {
+        if (Write && m_link.Field())
+            Write(*m_link.Field());
+    };
+}
+
+TvqLiveQuery *TvqEditorLink::LiveQuery() const
+{
+    TDataSet *ds = m_link.DataSet();
+    return ds ? qobject_cast<TvqLiveQuery *>(ds) : nullptr;
+}
+
+void TvqEditorLink::Refresh()
+{
+    m_showing = true;
+    try {
+        if (Show)
+            Show(m_link.Field());
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
+    if (OnWritable)
+        OnWritable(Writable());
+}
+
+void TvqEditorLink::UserChanged()
+{
+    if (Showing() || !m_link.DataSource())
+        return;
+    if (!m_link.Editing()) {
+        // Starting the edit tells every control of the record again; this one keeps what the user typed.
+        m_entering = true;
+        bool editing = false;
+        try {
+            editing = m_link.Edit();
+        } catch (const EAbort &) {
+        } catch (const std::exception &E) {
+            m_entering = false;
+            ShowMessageOrTrace(QString::fromUtf8(E.what()));
+            Refresh();
+            return;
+        }
+        m_entering = false;
+        if (!editing) {
+            Refresh();
+            return;
+        }
+    }
+    m_link.Modified();
+}
+
+void TvqEditorLink::Commit()
+{
+    if (!m_link.IsModified())
+        return;
+    try {
+        m_link.UpdateRecord();
+    } catch (const std::exception &E) {
+        m_link.Modified();
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+    }
+}
+
+// ---- TvqEditorLook ---------------------------------------------------------------------------
+
+TvqEditorLook::TvqEditorLook(QWidget *aEditor)
+    : m_editor(aEditor), m_menu(new QMenu(aEditor)), m_ini(std::make_unique<TvqMemIni>())
+{
+    GetColor = [this] { return EditorBackground(m_editor); };
+    SetColor = [this](const QColor &c) { SetEditorBackground(m_editor, c); };
+    GetBold = [this] { return m_editor->font().bold(); };
+    SetBold = [this](bool on) {
+        QFont f = m_editor->font();
+        f.setBold(on);
+        f.setItalic(false);
+        f.setUnderline(false);
+        f.setStrikeOut(false);
+        m_editor->setFont(f);
+    };
+    auto add = [this](const QString &caption, int image, std::function<void()> effect) {
+        QAction *a = m_menu->addAction(ToolbarIcon(image), caption);
+        a->setProperty("ImageIndex", image);
+        QObject::connect(a, &QAction::triggered, m_menu, [this, effect] {
+            effect();
+            NeedToSave = true;
+        });
+    };
+    add(QStringLiteral("Set Font Bold"), 180, [this] { ToggleBold(); });
+    m_menu->addSeparator();
+    add(QStringLiteral("Set Emphasis Colour Pink"), 148, [this] { ToggleEmphasis(EditorColours::Pink); });
+    add(QStringLiteral("Set Emphasis Colour Green"), 148, [this] { ToggleEmphasis(EditorColours::Green); });
+}
+
+void TvqEditorLook::ToggleBold()
+{
+    // A bold font loses every style; any other becomes bold only.
+    SetBold(!GetBold());
+}
+
+void TvqEditorLook::ToggleEmphasis(const QColor &aColour)
+{
+    SetColor(GetColor().rgb() == aColour.rgb() ? EditorColours::Normal : aColour);
+}
+
+void TvqEditorLook::Load(const TvqEditorLink &aLink)
+{
+    const TvqLiveQuery *q = aLink.LiveQuery();
+    if (!q)
+        return;
+    const QString section = q->TableName() + aLink.DataField();
+    SetColor(ColorFromTColor(m_ini->ReadInteger(section, QStringLiteral("Color"), 0xFFFFFF)));
+    if (m_ini->ReadBool(section, QStringLiteral("FontBold"), false))
+        SetBold(true);
+}
+
+void TvqEditorLook::Save(const TvqEditorLink &aLink, bool aSwallowErrors)
+{
+    const TvqLiveQuery *q = aLink.LiveQuery();
+    if (!NeedToSave || !q)
+        return;
+    const QString section = q->TableName() + aLink.DataField();
+    try {
+        m_ini->WriteInteger(section, QStringLiteral("Color"), TColorFromColor(GetColor()));
+        m_ini->WriteBool(section, QStringLiteral("FontBold"), GetBold());
+    } catch (...) {
+        if (!aSwallowErrors)
+            throw;
+    }
+}
+
+// ---- TvqDBTextEdit ---------------------------------------------------------------------------
+
+TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), FLook(this)
+{
+    SetEditorBackground(this, EditorColours::Normal);
+    FLink.Show = [this](TField *f) {
+        if (f && IsTextType(f->DataType()) && f->Size() > 0)
+            setMaxLength(f->Size());
+        setText(!f ? QString() : hasFocus() ? FieldEditText(*f) : DisplayText(*f));
+        setCursorPosition(0);
+    };
+    FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    connect(this, &QLineEdit::textEdited, this, [this] { FLink.UserChanged(); });
+}
+
+QString TvqDBTextEdit::DisplayText(const TField &aField) const
+{
+    return FieldDisplayText(aField);
+}
+
+void TvqDBTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLook.PopupMenu()->popup(event->globalPos());
+}
+
+void TvqDBTextEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!FLink.Link().IsModified() && FLink.Field()) {
+        FLink.Refresh(); // the full value while it is edited
+        selectAll();
+    }
+}
+
+void TvqDBTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    FLink.Commit();
+    if (!FLink.Link().IsModified())
+        FLink.Refresh();
+}
+
+void TvqDBTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && FLink.Link().IsModified()) {
+        FLink.Reset();
+        selectAll();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---- TvqDBDateEdit ---------------------------------------------------------------------------
+
+TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
+    : QDateEdit(aOwner), FLook(this)
+{
+    setFrame(true);
+    setCalendarPopup(true);
+    setMinimumDate(NullDate());
+    setSpecialValueText(QStringLiteral(" "));
+    setDisplayFormat(ShortDateDisplayFormat());
+    SetEditorBackground(this, EditorColours::Normal);
+    calendarWidget()->setGridVisible(true);
+    SetValue(QDate());
+    FLink.Show = [this](TField *f) { SetValue(f && !f->IsNull() ? f->AsDateTime().date() : QDate()); };
+    FLink.Write = [this](TField &f) {
+        const QDate d = Value();
+        if (!d.isValid())
+            f.Clear();
+        else if (f.DataType() == ftDateTime)
+            f.SetAsDateTime(QDateTime(d, f.IsNull() ? QTime(0, 0) : f.AsDateTime().time()));
+        else
+            f.SetValue(d);
+    };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
+    FLink.SetDataField(aDataField);
+    FLink.SetDataSource(aDataSource);
+}
+
+QDate TvqDBDateEdit::Value() const
+{
+    return date() == NullDate() ? QDate() : date();
+}
+
+void TvqDBDateEdit::SetValue(const QDate &aDate)
+{
+    setDate(aDate.isValid() && aDate > NullDate() ? aDate : NullDate());
+}
+
+void TvqDBDateEdit::OpenCalendar()
+{
+    if (isReadOnly())
+        return;
+    // The edit's own key for its drop-down.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QDateEdit::keyPressEvent(&press);
+}
+
+void TvqDBDateEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLook.PopupMenu()->popup(event->globalPos());
+}
+
+void TvqDBDateEdit::focusOutEvent(QFocusEvent *event)
+{
+    QDateEdit::focusOutEvent(event);
+    FLink.Commit();
+}
+
+void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2: {
+        if (isReadOnly())
+            return;
+        const QDate start = Value().isValid() ? Value() : QDate::currentDate();
+        const QDateTime chosen = GlobalDialogs()->GetDate(QDateTime(start, QTime(0, 0)));
+        if (chosen.isValid() && chosen.date() != Value()) {
+            SetValue(chosen.date());
+            FLink.Commit();
+        }
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        OpenCalendar();
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        // Clearing the whole date empties the field.
+        if (!isReadOnly() && (lineEdit()->selectedText() == lineEdit()->text() || Value().isNull())) {
+            SetValue(QDate());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+// ---- TvqInt64SpinBox -------------------------------------------------------------------------
+
+TvqInt64SpinBox::TvqInt64SpinBox(QWidget *aParent) : QAbstractSpinBox(aParent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TvqInt64SpinBox::TextEdited);
+}
+
+void TvqInt64SpinBox::SetValue(qint64 aValue)
+{
+    m_setting = true;
+    m_value = aValue;
+    m_empty = false;
+    lineEdit()->setText(QString::number(aValue));
+    m_setting = false;
+    update();
+}
+
+void TvqInt64SpinBox::Clear()
+{
+    m_setting = true;
+    m_value = 0;
+    m_empty = true;
+    lineEdit()->clear();
+    m_setting = false;
+    update();
+}
+
+void TvqInt64SpinBox::TextEdited(const QString &text)
+{
+    if (m_setting)
+        return;
+    qint64 v = 0;
+    if (text.trimmed().isEmpty()) {
+        m_empty = true;
+        m_value = 0;
+    } else if (TryStrToInt64(text, v)) {
+        m_empty = false;
+        m_value = v;
+    } else {
+        return; // part of a number ("-")
+    }
+    emit UserEdited();
+}
+
+void TvqInt64SpinBox::stepBy(int steps)
+{
+    if (isReadOnly())
+        return;
+    qint64 v = m_empty ? 0 : m_value;
+    const qint64 delta = qint64(steps) * Increment;
+    if (__builtin_add_overflow(v, delta, &v))
+        v = delta > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    SetValue(v);
+    lineEdit()->selectAll();
+    emit UserEdited();
+}
+
+QAbstractSpinBox::StepEnabled TvqInt64SpinBox::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    StepEnabled e = StepNone;
+    if (m_empty || m_value < std::numeric_limits<qint64>::max())
+        e |= StepUpEnabled;
+    if (m_empty || m_value > std::numeric_limits<qint64>::min())
+        e |= StepDownEnabled;
+    return e;
+}
+
+QValidator::State TvqInt64SpinBox::validate(QString &input, int &) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+"))
+        return QValidator::Intermediate;
+    qint64 v = 0;
+    if (TryStrToInt64(t, v) && !t.contains(QLocale().decimalPoint()))
+        return QValidator::Acceptable;
+    for (const QChar c : t)
+        if (!c.isDigit() && c != u'-' && c != u'+' && QString(c) != QLocale().groupSeparator())
+            return QValidator::Invalid;
+    return QValidator::Intermediate; // too large for 64 bits
+}
+
+void TvqInt64SpinBox::fixup(QString &input) const
+{
+    input = m_empty ? QString() : QString::number(m_value);
+}
+
+// ---- TvqDBSpinEdit ---------------------------------------------------------------------------
+
+TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
+    : TvqInt64SpinBox(aOwner), FLook(this)
+{
+    Increment = 1;
+    setFrame(true);
+    if (const TvqSystemSettings *s = SystemSettings())
+        setFont(QFont(s->GUIFontName, s->GUIFontSize));
+    resize(60, sizeHint().height());
+    SetEditorBackground(this, EditorColours::Normal);
+    FLink.Show = [this](TField *f) {
+        if (f && !f->IsNull())
+            SetValue(f->AsLargeInt());
+        else
+            Clear();
+    };
+    FLink.Write = [this](TField &f) {
+        if (IsEmpty())
+            f.Clear();
+        else
+            f.SetAsLargeInt(Value());
+    };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    connect(this, &TvqInt64SpinBox::UserEdited, this, [this] { FLink.UserChanged(); });
+    FLink.SetDataField(aDataField);
+    FLink.SetDataSource(aDataSource);
+}
+
+void TvqDBSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLook.PopupMenu()->popup(event->globalPos());
+}
+
+void TvqDBSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    TvqInt64SpinBox::focusOutEvent(event);
+    FLink.Commit();
+}
+
+// ---- TvqCalculatorPopup ------------------------------------------------------------------------
+
+TvqCalculatorPopup::TvqCalculatorPopup(QWidget *aParent) : QFrame(aParent, Qt::Popup)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setObjectName(QStringLiteral("CalculatorPopup"));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(3);
+    m_display = new QLabel(this);
+    m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_display->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_display->setMinimumHeight(26);
+    m_display->setAutoFillBackground(true);
+    QPalette p = m_display->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    m_display->setPalette(p);
+    QFont big = m_display->font();
+    big.setPointSize(big.pointSize() + 2);
+    m_display->setFont(big);
+    grid->addWidget(m_display, 0, 0, 1, 5);
+    const char *const keys[4][5] = {{"7", "8", "9", "/", "C"},
+                                    {"4", "5", "6", "*", "\u2190"},
+                                    {"1", "2", "3", "-", "%"},
+                                    {"0", ".", "\u00B1", "+", "="}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const QString key = QString::fromUtf8(keys[r][c]);
+            auto *b = new QToolButton(this);
+            b->setText(key == QLatin1String(".") ? QString(QLocale().decimalPoint()) : key);
+            b->setObjectName(QStringLiteral("Key") + key);
+            b->setFixedSize(34, 28);
+            b->setFocusPolicy(Qt::NoFocus);
+            connect(b, &QToolButton::clicked, this, [this, key] { Press(key); });
+            grid->addWidget(b, r + 1, c);
+        }
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("KeyOK"));
+    ok->setFocusPolicy(Qt::NoFocus);
+    connect(ok, &QPushButton::clicked, this, [this] { Press(QStringLiteral("OK")); });
+    grid->addWidget(ok, 5, 0, 1, 5);
+    Start(0);
+}
+
+void TvqCalculatorPopup::Start(double aValue)
+{
+    m_value = aValue;
+    m_accumulator = 0;
+    m_pending = QChar();
+    m_entry.clear();
+    m_error = false;
+    ShowValue();
+}
+
+QString TvqCalculatorPopup::Display() const
+{
+    return m_display->text();
+}
+
+void TvqCalculatorPopup::ShowValue()
+{
+    if (m_error) {
+        m_display->setText(QStringLiteral("Error"));
+        return;
+    }
+    if (!m_entry.isEmpty()) {
+        QString shown = m_entry;
+        shown.replace(u'.', QLocale().decimalPoint());
+        m_display->setText(shown);
+        return;
+    }
+    m_display->setText(PlainLocale().toString(m_value, 'g', 15));
+}
+
+void TvqCalculatorPopup::Apply()
+{
+    if (m_pending.isNull()) {
+        m_accumulator = m_value;
+        return;
+    }
+    double r = m_accumulator;
+    switch (m_pending.unicode()) {
+    case u'+':
+        r += m_value;
+        break;
+    case u'-':
+        r -= m_value;
+        break;
+    case u'*':
+        r *= m_value;
+        break;
+    case u'/':
+        if (m_value == 0) {
+            m_error = true;
+            return;
+        }
+        r /= m_value;
+        break;
+    default:
+        break;
+    }
+    if (!std::isfinite(r)) {
+        m_error = true;
+        return;
+    }
+    m_value = m_accumulator = r;
+}
+
+void TvqCalculatorPopup::Press(const QString &aKey)
+{
+    if (aKey == QLatin1String("OK")) {
+        if (!m_pending.isNull() && !m_error)
+            Press(QStringLiteral("="));
+        if (m_error)
+            return;
+        hide();
+        if (OnAccept)
+            OnAccept(m_value);
+        return;
+    }
+    if (aKey == QLatin1String("C")) {
+        Start(0);
+        return;
+    }
+    if (m_error)
+        return;
+    const QChar k = aKey.isEmpty() ? QChar() : aKey[0];
+    if (k.isDigit() || k == u'.') {
+        if (k == u'.' && m_entry.contains(u'.'))
+            return;
+        if (m_entry.size() >= 16)
+            return;
+        m_entry += k;
+        m_value = QLocale::c().toDouble(m_entry.startsWith(u'.') ? u'0' + m_entry : m_entry);
+    } else if (aKey == QStringLiteral("\u2190")) {
+        m_entry.chop(1);
+        m_value = m_entry.isEmpty() ? 0 : QLocale::c().toDouble(m_entry);
+    } else if (aKey == QStringLiteral("\u00B1")) {
+        m_value = -m_value;
+        if (!m_entry.isEmpty())
+            m_entry = m_entry.startsWith(u'-') ? m_entry.mid(1) : u'-' + m_entry;
+    } else if (k == u'%') {
+        m_value = m_pending.isNull() ? m_value / 100 : m_accumulator * m_value / 100;
+        m_entry.clear();
+    } else if (k == u'+' || k == u'-' || k == u'*' || k == u'/') {
+        if (!m_entry.isEmpty() || m_pending.isNull())
+            Apply();
+        m_pending = k;
+        m_entry.clear();
+    } else if (k == u'=') {
+        Apply();
+        m_pending = QChar();
+        m_entry.clear();
+    }
+    ShowValue();
+}
+
+void TvqCalculatorPopup::keyPressEvent(QKeyEvent *event)
+{
+    const QString t = event->text();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Press(QStringLiteral("OK"));
+        return;
+    case Qt::Key_Backspace:
+        Press(QStringLiteral("\u2190"));
+        return;
+    case Qt::Key_Delete:
+        Press(QStringLiteral("C"));
+        return;
+    default:
+        break;
+    }
+    if (t.size() == 1) {
+        QChar c = t[0];
+        if (QString(c) == QLocale().decimalPoint() || c == u',')
+            c = u'.';
+        if (c.isDigit() || QStringLiteral(".+-*/=%").contains(c)) {
+            Press(QString(c));
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---- TvqDBCalculatorEdit -----------------------------------------------------------------------
+
+TvqDBCalculatorEdit::TvqDBCalculatorEdit(QWidget *aOwner) : TvqDBTextEdit(aOwner)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QAction *drop = addAction(QIcon::fromTheme(QStringLiteral("accessories-calculator"), CalculatorGlyph()),
+                              QLineEdit::TrailingPosition);
+    drop->setObjectName(QStringLiteral("CalculatorButton"));
+    connect(drop, &QAction::triggered, this, &TvqDBCalculatorEdit::OpenCalculator);
+}
+
+QString TvqDBCalculatorEdit::DisplayText(const TField &aField) const
+{
+    if (aField.IsNull())
+        return QString();
+    switch (aField.DataType()) {
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc: {
+        if (IsIntegerType(aField.DataType()))
+            return QLocale().toString(aField.AsLargeInt());
+        if (aField.DataType() == ftBCD)
+            return FieldDisplayText(aField);
+        // Thousand separators, at most Precision significant digits.
+        const double rounded = QString::number(aField.AsFloat(), 'g', Precision).toDouble();
+        return FormatFloat(QStringLiteral("#,##0.") + QString(Precision, u'#'), rounded);
+    }
+    default:
+        return FieldDisplayText(aField);
+    }
+}
+
+void TvqDBCalculatorEdit::OpenCalculator()
+{
+    if (isReadOnly())
+        return;
+    if (!FCalculator) {
+        FCalculator = new TvqCalculatorPopup(this);
+        FCalculator->OnAccept = [this](double v) { Accept(v); };
+    }
+    double start = 0;
+    TField *f = FLink.Field();
+    if (FLink.Link().IsModified())
+        TryStrToFloat(text(), start);
+    else if (f && !f->IsNull())
+        start = f->AsFloat();
+    FCalculator->Start(start);
+    FCalculator->adjustSize();
+    FCalculator->move(mapToGlobal(QPoint(width() - FCalculator->width(), height())));
+    FCalculator->show();
+    FCalculator->setFocus();
+}
+
+void TvqDBCalculatorEdit::Accept(double aValue)
+{
+    setText(PlainLocale().toString(aValue, 'g', Precision));
+    FLink.UserChanged();
+    FLink.Commit();
+    if (!FLink.Link().IsModified() && !hasFocus())
+        FLink.Refresh();
+}
+
+void TvqDBCalculatorEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        OpenCalculator();
+        return;
+    }
+    TvqDBTextEdit::keyPressEvent(event);
+}
+
+// ---- TvqDateTimePicker -----------------------------------------------------------------------
+
+TvqDateTimePicker::TvqDateTimePicker(QWidget *aOwner) : QFrame(aOwner), FLook(this)
+{
+    Build();
+}
+
+TvqDateTimePicker::TvqDateTimePicker(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
+    : QFrame(aOwner), FLook(this)
+{
+    Build();
+    SetDataField(aDataField);
+    SetDatasource(aDataSource);
+}
+
+void TvqDateTimePicker::Build()
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    resize(172, 23);
+    setMinimumSize(130, 23);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(2);
+    DatePick = new QDateEdit(this);
+    DatePick->setObjectName(QStringLiteral("DatePick"));
+    DatePick->setCalendarPopup(true);
+    DatePick->setMinimumDate(TvqDBDateEdit::NullDate());
+    DatePick->setSpecialValueText(QStringLiteral(" "));
+    DatePick->setDisplayFormat(ShortDateDisplayFormat());
+    DatePick->setMinimumSize(86, 21);
+    DatePick->setDate(TvqDBDateEdit::NullDate());
+    // The calendar's "Today" button.
+    if (QWidget *bar =
+            DatePick->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
+        if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout())) {
+            auto *today = new QToolButton(bar);
+            today->setText(QStringLiteral("Today"));
+            today->setObjectName(QStringLiteral("TodayButton"));
+            today->setAutoRaise(true);
+            connect(today, &QToolButton::clicked, this, [this] {
+                DatePick->setDate(QDate::currentDate());
+                DatePick->calendarWidget()->setSelectedDate(QDate::currentDate());
+            });
+            barLayout->addWidget(today);
+        }
+    TimePick = new QTimeEdit(this);
+    TimePick->setObjectName(QStringLiteral("TimePick"));
+    TimePick->setDisplayFormat(QStringLiteral("HH:mm"));
+    TimePick->setMinimumSize(66, 21);
+    TimePick->setFixedWidth(70);
+    row->addWidget(DatePick, 1);
+    row->addWidget(TimePick, 0);
+    for (QWidget *part : {static_cast<QWidget *>(DatePick), static_cast<QWidget *>(TimePick)}) {
+        part->installEventFilter(this);
+        SetEditorBackground(part, EditorColours::Normal);
+        part->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    FLook.GetColor = [this] { return Color(); };
+    FLook.SetColor = [this](const QColor &c) { SetColor(c); };
+
+    FDateLink.Show = [this](TField *f) { ShowField(f); };
+    FDateLink.Write = [this](TField &f) {
+        const QDate d = DatePick->date() == TvqDBDateEdit::NullDate() ? QDate() : DatePick->date();
+        switch (f.DataType()) {
+        case ftTime:
+            f.SetValue(TimePick->time());
+            break;
+        case ftDate:
+            if (d.isValid())
+                f.SetValue(d);
+            else
+                f.Clear();
+            break;
+        default:
+            if (d.isValid())
+                f.SetAsDateTime(QDateTime(d, TimePick->time()));
+            else
+                f.Clear();
+            break;
+        }
+    };
+    auto writable = [this](bool) {
+        const bool w = !FReadOnly && FDateLink.Writable();
+        DatePick->setReadOnly(!w);
+        TimePick->setReadOnly(!w);
+    };
+    FDateLink.OnWritable = writable;
+    connect(DatePick, &QDateEdit::dateChanged, this, [this] { FDateLink.UserChanged(); });
+    connect(TimePick, &QTimeEdit::timeChanged, this, [this] {
+        // A time typed for an empty date belongs to today.
+        if (DatePick->date() == TvqDBDateEdit::NullDate() && !FDateLink.Showing()) {
+            const QSignalBlocker block(DatePick);
+            DatePick->setDate(QDate::currentDate());
+        }
+        FDateLink.UserChanged();
+    });
+    FDateLink.Refresh();
+}
+
+void TvqDateTimePicker::ShowField(TField *aField)
+{
+    const QSignalBlocker b1(DatePick);
+    const QSignalBlocker b2(TimePick);
+    if (!aField || aField->IsNull()) {
+        DatePick->setDate(TvqDBDateEdit::NullDate());
+        TimePick->setTime(QTime(0, 0));
+        return;
+    }
+    const QDateTime v = aField->AsDateTime();
+    DatePick->setDate(v.date().isValid() ? v.date() : TvqDBDateEdit::NullDate());
+    TimePick->setTime(v.time());
+}
+
+QColor TvqDateTimePicker::Color() const
+{
+    return EditorBackground(DatePick);
+}
+
+void TvqDateTimePicker::SetColor(const QColor &aColour)
+{
+    SetEditorBackground(DatePick, aColour);
+    SetEditorBackground(TimePick, aColour);
+}
+
+void TvqDateTimePicker::SetDataField(const QString &aField)
+{
+    FDateLink.SetDataField(aField);
+}
+
+void TvqDateTimePicker::SetDatasource(TDataSource *aSource)
+{
+    FDateLink.SetDataSource(aSource);
+}
+
+bool TvqDateTimePicker::ReadOnly() const
+{
+    return DatePick->isReadOnly();
+}
+
+void TvqDateTimePicker::SetReadOnly(bool aReadOnly)
+{
+    FReadOnly = aReadOnly;
+    DatePick->setReadOnly(aReadOnly || !FDateLink.Writable());
+    TimePick->setReadOnly(aReadOnly || !FDateLink.Writable());
+    // The narrower, grey look, whatever the value.
+    resize(145, height());
+    DatePick->setMinimumWidth(84);
+    DatePick->setFixedWidth(90);
+    TimePick->setFixedWidth(55);
+    SetColor(EditorColours::ReadOnlyGrey);
+}
+
+void TvqDateTimePicker::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLook.PopupMenu()->popup(event->globalPos());
+}
+
+bool TvqDateTimePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        FLook.PopupMenu()->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut)
+        FDateLink.Commit();
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- TvqDBCheckBox ---------------------------------------------------------------------------
+
+TvqDBCheckBox::TvqDBCheckBox(QWidget *aOwner) : QCheckBox(aOwner)
+{
+    Init();
+    resize(width(), 17);
+}
+
+TvqDBCheckBox::TvqDBCheckBox(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
+    : QCheckBox(aOwner)
+{
+    Init();
+    resize(width(), 15);
+    FLink.SetDataField(aDataField);
+    FLink.SetDataSource(aDataSource);
+}
+
+void TvqDBCheckBox::Init()
+{
+    FLink.Show = [this](TField *f) {
+        bool on = false;
+        if (f && !f->IsNull()) {
+            if (f->DataType() == ftBoolean || IsIntegerType(f->DataType()))
+                on = f->AsBoolean() == ValueChecked.toBool();
+            else
+                on = f->AsString().compare(ValueChecked.toString(), Qt::CaseInsensitive) == 0;
+        }
+        setChecked(on);
+    };
+    FLink.Write = [this](TField &f) { f.SetValue(isChecked() ? ValueChecked : ValueUnchecked); };
+    FLink.OnWritable = [this](bool w) {
+        setEnabled(w || !FLink.Field());
+        setAttribute(Qt::WA_TransparentForMouseEvents, !w);
+    };
+    connect(this, &QCheckBox::clicked, this, [this] {
+        FLink.UserChanged();
+        FLink.Commit();
+    });
+    FLink.Refresh();
+}
+
+// ---- TvqDBURLCombo ---------------------------------------------------------------------------
+
+TvqDBURLCombo::TvqDBURLCombo(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
+    : QLineEdit(aOwner)
+{
+    SetControlHint(this, QStringLiteral("Double click to open link to website"));
+    setFrame(true);
+    SetEditorBackground(this, QColor(0xFC, 0xFB, 0xBE)); // $BEFBFC
+    setCursor(Qt::PointingHandCursor);
+    FLink.Show = [this](TField *f) {
+        setText(f ? f->AsString() : QString());
+        setCursorPosition(0);
+    };
+    FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };
+    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    connect(this, &QLineEdit::textEdited, this, [this] { FLink.UserChanged(); });
+    FLink.SetDataField(aDataField);
+    FLink.SetDataSource(aDataSource);
+}
+
+void TvqDBURLCombo::OpenLink()
+{
+    const QString address = text().trimmed();
+    if (address.isEmpty())
+        return;
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!url.isValid() || !ControlsHooks().OpenUrl(url))
+        ShowMessageOrTrace(QStringLiteral("Unable to open the link \"%1\"").arg(address.left(200)));
+}
+
+void TvqDBURLCombo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    OpenLink();
+}
+
+void TvqDBURLCombo::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    FLink.Commit();
+}

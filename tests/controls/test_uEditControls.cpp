@@ -1,0 +1,380 @@
+// The saveable field editors against the real server: reading, editing and writing their field,
+// and the look that is saved only after a change and only for a live query.
+#include "controls/uEditControls.h"
+
+#include "controls/uControlsHooks.h"
+#include "editors_fixture.h"
+
+#include "platform/dataset/MemDataSet.h"
+#include "platform/rtl/Colors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class Editors : public TEditorsTest
+{
+  protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TEditorsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TEditorsTest::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+    // Types into a line edit as a person does (select all, then the keys).
+    static void Type(QLineEdit *aEdit, const QString &aText)
+    {
+        aEdit->setFocus();
+        aEdit->selectAll();
+        if (aText.isEmpty()) {
+            QTest::keyClick(aEdit, Qt::Key_Delete);
+            return;
+        }
+        // One key event carrying the whole text: the test keyboard knows no letters beyond ASCII.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, aText);
+        QApplication::sendEvent(aEdit, &press);
+    }
+    void Post()
+    {
+        ASSERT_NO_THROW(Q->Post());
+        EXPECT_EQ(Q->State(), dsBrowse);
+    }
+};
+
+QAction *MenuEntry(QMenu *aMenu, const QString &aCaption)
+{
+    for (QAction *a : aMenu->actions())
+        if (a->text() == aCaption)
+            return a;
+    ADD_FAILURE() << "no menu entry " << aCaption.toStdString();
+    return nullptr;
+}
+
+TEST_F(Editors, TextEditReadsEditsAndWritesItsField)
+{
+    const QString hostile = QStringLiteral("Ærøskøbing ✓ 'quoted' \"double\" back\\slash");
+    struct
+    {
+        QVariant Stored;
+        QString Shown;
+        QString Typed;
+        QVariant Written;
+    } cases[] = {
+        {QVariant(), QString(), QStringLiteral("new"), QStringLiteral("new")},
+        {QStringLiteral("old"), QStringLiteral("old"), hostile, hostile},
+        {QStringLiteral("old"), QStringLiteral("old"), QString(), QString(QLatin1String(""))},
+    };
+    for (const auto &c : cases) {
+        const int id = AddSample({{QStringLiteral("Name"), c.Stored}});
+        OpenSample(id);
+        auto *edit = new TvqDBTextEdit(Window.get());
+        edit->SetDataField(QStringLiteral("Name"));
+        edit->SetDataSource(Source.get());
+        EXPECT_EQ(edit->text(), c.Shown);
+        EXPECT_EQ(edit->maxLength(), 200);
+        Type(edit, c.Typed);
+        EXPECT_EQ(Q->State(), dsEdit) << "typing starts the edit";
+        EXPECT_EQ(edit->text(), c.Typed) << "and keeps what was typed";
+        Post();
+        EXPECT_EQ(Stored(id, QStringLiteral("Name")).toString(), c.Written.toString());
+        EXPECT_FALSE(Stored(id, QStringLiteral("Name")).isNull());
+        delete edit;
+    }
+}
+
+TEST_F(Editors, NumbersAndDatesKeepEveryDigit)
+{
+    const int id = AddSample({{QStringLiteral("Price"), QStringLiteral("1234.5678")},
+                              {QStringLiteral("Big"), QStringLiteral("9223372036854775807")},
+                              {QStringLiteral("Born"), QDate(1969, 7, 20)},
+                              {QStringLiteral("Amount"), 0.1}});
+    OpenSample(id);
+    auto *price = new TvqDBCalculatorEdit(Window.get());
+    price->SetDataField(QStringLiteral("Price"));
+    price->SetDataSource(Source.get());
+    auto *amount = new TvqDBTextEdit(Window.get());
+    amount->SetDataField(QStringLiteral("Amount"));
+    amount->SetDataSource(Source.get());
+    auto *big = new TvqDBSpinEdit(Window.get(), Source.get(), QStringLiteral("Big"));
+    auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+
+    EXPECT_EQ(price->text(), QStringLiteral("1,234.5678"));
+    EXPECT_EQ(amount->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(big->Value(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(born->Value(), QDate(1969, 7, 20));
+    EXPECT_EQ(born->text(), QStringLiteral("20/07/1969"));
+
+    Type(price, QStringLiteral("-0.0001"));
+    Type(amount, QString()); // empty: no number
+    big->setFocus();
+    big->stepBy(1); // at the top it stays there
+    big->Clear();
+    QTest::keyClicks(big, QStringLiteral("-9223372036854775808"));
+    born->setFocus();
+    born->SetValue(QDate(1901, 1, 31));
+    price->setFocus(); // leaving writes back
+    Post();
+    EXPECT_EQ(Stored(id, QStringLiteral("Price")).toString(), QStringLiteral("-0.0001"));
+    EXPECT_TRUE(Stored(id, QStringLiteral("Amount")).isNull());
+    EXPECT_EQ(Stored(id, QStringLiteral("Big")).toLongLong(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), QDate(1901, 1, 31));
+
+    // Clearing the date empties the field.
+    born->setFocus();
+    born->SetValue(QDate());
+    EXPECT_EQ(born->text().trimmed(), QString());
+    Post();
+    EXPECT_TRUE(Stored(id, QStringLiteral("Born")).isNull());
+}
+
+TEST_F(Editors, ARefusedTextStaysPendingAndThePostRefusesIt)
+{
+    const int id = AddSample({{QStringLiteral("Big"), 5}});
+    OpenSample(id);
+    auto *big = new TvqDBTextEdit(Window.get());
+    big->SetDataField(QStringLiteral("Big"));
+    big->SetDataSource(Source.get());
+    Type(big, QStringLiteral("12abc"));
+    EXPECT_THROW(Q->Post(), EConvertError);
+    EXPECT_EQ(big->text(), QStringLiteral("12abc"));
+    QTest::keyClick(big, Qt::Key_Escape);
+    EXPECT_EQ(big->text(), QStringLiteral("5"));
+    Q->Cancel();
+    EXPECT_EQ(Stored(id, QStringLiteral("Big")).toInt(), 5);
+}
+
+TEST_F(Editors, DateEditAsksTheDialogServiceOnF2)
+{
+    const int id = AddSample({});
+    OpenSample(id);
+    auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+    Responder.AnswerFor(TvqDialogKind::Date, QDate(1955, 3, 4));
+    born->setFocus();
+    QTest::keyClick(born, Qt::Key_F2);
+    ASSERT_EQ(Responder.AskedOf(TvqDialogKind::Date).size(), 1);
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Date).first().Value.toDateTime().date(), QDate::currentDate())
+        << "an empty field starts from today";
+    Post();
+    EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), QDate(1955, 3, 4));
+}
+
+TEST_F(Editors, DateTimePickerEditsTheDateAndTheTimeOfOneField)
+{
+    const int id = AddSample({{QStringLiteral("Stamp"), QDateTime(QDate(1966, 7, 30), QTime(15, 45))}});
+    OpenSample(id);
+    auto *picker = new TvqDateTimePicker(Window.get(), Source.get(), QStringLiteral("Stamp"));
+    EXPECT_EQ(picker->DatePick->date(), QDate(1966, 7, 30));
+    EXPECT_EQ(picker->TimePick->time(), QTime(15, 45));
+    picker->DatePick->setDate(QDate(2024, 2, 29));
+    picker->TimePick->setTime(QTime(8, 5));
+    Post();
+    EXPECT_EQ(Stored(id, QStringLiteral("Stamp")).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(8, 5)));
+
+    picker->SetReadOnly(true);
+    EXPECT_EQ(picker->width(), 145);
+    EXPECT_EQ(picker->Color(), EditorColours::ReadOnlyGrey);
+    EXPECT_TRUE(picker->ReadOnly());
+}
+
+TEST_F(Editors, CheckBoxAndWebLink)
+{
+    QUrl opened;
+    ControlsHooks().OpenUrl = [&](const QUrl &aUrl) {
+        opened = aUrl;
+        return true;
+    };
+    const int id = AddSample({{QStringLiteral("Url"), QStringLiteral("example.org/a b")}});
+    OpenSample(id);
+    auto *flag = new TvqDBCheckBox(Window.get(), Source.get(), QStringLiteral("Flag"));
+    auto *url = new TvqDBURLCombo(Window.get(), Source.get(), QStringLiteral("Url"));
+    EXPECT_FALSE(flag->isChecked()) << "NULL is unchecked";
+    QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(6, flag->height() / 2));
+    EXPECT_TRUE(flag->isChecked());
+    Post();
+    EXPECT_EQ(Stored(id, QStringLiteral("Flag")).toInt(), 1);
+    QTest::mouseDClick(url, Qt::LeftButton);
+    EXPECT_EQ(opened.host(), QStringLiteral("example.org"));
+    ControlsHooks().OpenUrl = [](const QUrl &) { return false; };
+    url->OpenLink();
+    EXPECT_EQ(Messages().size(), 1) << "a failed opening is told";
+}
+
+// ---- the look ----------------------------------------------------------------------------------
+
+struct TLookCase
+{
+    const char *Kind;
+    std::function<QWidget *(QWidget *, TDataSource *, const QString &)> Make;
+};
+
+QMenu *MenuOf(QWidget *w)
+{
+    if (auto *e = qobject_cast<TvqDBTextEdit *>(w))
+        return e->PopupMenu();
+    if (auto *e = qobject_cast<TvqDBDateEdit *>(w))
+        return e->PopupMenu();
+    if (auto *e = qobject_cast<TvqDBSpinEdit *>(w))
+        return e->PopupMenu();
+    if (auto *e = qobject_cast<TvqDateTimePicker *>(w))
+        return e->PopupMenu();
+    return nullptr;
+}
+
+QColor BackgroundOf(QWidget *w)
+{
+    if (auto *p = qobject_cast<TvqDateTimePicker *>(w))
+        return p->Color();
+    return EditorBackground(w);
+}
+
+const TLookCase LookCases[] = {
+    {"Text",
+     [](QWidget *o, TDataSource *s, const QString &f) {
+         auto *e = new TvqDBTextEdit(o);
+         e->SetDataField(f);
+         e->SetDataSource(s);
+         return static_cast<QWidget *>(e);
+     }},
+    {"Calculator",
+     [](QWidget *o, TDataSource *s, const QString &f) {
+         auto *e = new TvqDBCalculatorEdit(o);
+         e->SetDataField(f);
+         e->SetDataSource(s);
+         return static_cast<QWidget *>(e);
+     }},
+    {"Date", [](QWidget *o, TDataSource *s,
+                const QString &f) { return static_cast<QWidget *>(new TvqDBDateEdit(o, s, f)); }},
+    {"Spin", [](QWidget *o, TDataSource *s,
+                const QString &f) { return static_cast<QWidget *>(new TvqDBSpinEdit(o, s, f)); }},
+    {"DateTime", [](QWidget *o, TDataSource *s,
+                    const QString &f) { return static_cast<QWidget *>(new TvqDateTimePicker(o, s, f)); }},
+};
+
+class Looks : public Editors, public ::testing::WithParamInterface<TLookCase>
+{
+};
+
+TEST_P(Looks, SavedOnlyAfterAChangeAndOnlyForALiveQuery)
+{
+    OpenSample(AddSample({}));
+    QWidget *name = GetParam().Make(Window.get(), Source.get(), QStringLiteral("Name"));
+    QWidget *memo = GetParam().Make(Window.get(), Source.get(), QStringLiteral("Memo"));
+    auto *nameLook = dynamic_cast<ISaveable *>(name);
+    auto *memoLook = dynamic_cast<ISaveable *>(memo);
+    ASSERT_TRUE(nameLook && memoLook);
+
+    // Never changed: nothing written.
+    nameLook->SaveSettings();
+    EXPECT_TRUE(nameLook->GetIni()->AsString().trimmed().isEmpty());
+
+    QMenu *menu = MenuOf(name);
+    MenuEntry(menu, QStringLiteral("Set Emphasis Colour Pink"))->trigger();
+    EXPECT_EQ(BackgroundOf(name), EditorColours::Pink);
+    MenuEntry(menu, QStringLiteral("Set Emphasis Colour Pink"))->trigger();
+    EXPECT_EQ(BackgroundOf(name), EditorColours::Normal) << "pink twice is white again";
+    MenuEntry(menu, QStringLiteral("Set Emphasis Colour Pink"))->trigger();
+    MenuEntry(menu, QStringLiteral("Set Emphasis Colour Green"))->trigger();
+    EXPECT_EQ(BackgroundOf(name), EditorColours::Green);
+    MenuEntry(menu, QStringLiteral("Set Font Bold"))->trigger();
+    EXPECT_TRUE(name->font().bold());
+
+    // Both editors write into one layout text, each in its own section.
+    auto shared = std::make_unique<TvqMemIni>();
+    nameLook->SetIni(std::move(shared));
+    nameLook->SaveSettings();
+    const QString text = nameLook->GetIni()->AsString();
+    TvqMemIni *ini = nameLook->GetIni();
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1), 0x77CC99)
+        << text.toStdString();
+    EXPECT_TRUE(ini->ReadBool(QStringLiteral("SamplesName"), QStringLiteral("FontBold"), false));
+    MenuEntry(MenuOf(memo), QStringLiteral("Set Font Bold"))->trigger();
+    auto second = std::make_unique<TvqMemIni>();
+    second->SetAsString(text);
+    memoLook->SetIni(std::move(second));
+    memoLook->SaveSettings();
+    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesMemo"), QStringLiteral("Color"), -1),
+              0xFFFFFF);
+    EXPECT_EQ(memoLook->GetIni()->ReadInteger(QStringLiteral("SamplesName"), QStringLiteral("Color"), -1),
+              0x77CC99);
+
+    // A fresh editor takes the look back; one without a section stays white and plain.
+    QWidget *again = GetParam().Make(Window.get(), Source.get(), QStringLiteral("Name"));
+    QWidget *other = GetParam().Make(Window.get(), Source.get(), QStringLiteral("Url"));
+    for (QWidget *w : {again, other}) {
+        auto fromText = std::make_unique<TvqMemIni>();
+        fromText->SetAsString(memoLook->GetIni()->AsString());
+        dynamic_cast<ISaveable *>(w)->SetIni(std::move(fromText));
+        dynamic_cast<ISaveable *>(w)->LoadSettings();
+    }
+    EXPECT_EQ(BackgroundOf(again), EditorColours::Green);
+    EXPECT_TRUE(again->font().bold());
+    EXPECT_EQ(BackgroundOf(other), EditorColours::Normal);
+    EXPECT_FALSE(other->font().bold());
+
+    // Bound to a dataset that is no live query: no look is loaded or saved.
+    TMemDataSet plain;
+    plain.AddFieldDef(QStringLiteral("Name"), ftString, 20);
+    plain.CreateDataSet();
+    TDataSource plainSource;
+    plainSource.SetDataSet(&plain);
+    QWidget *unsaved = GetParam().Make(Window.get(), &plainSource, QStringLiteral("Name"));
+    MenuEntry(MenuOf(unsaved), QStringLiteral("Set Font Bold"))->trigger();
+    dynamic_cast<ISaveable *>(unsaved)->SaveSettings();
+    EXPECT_TRUE(dynamic_cast<ISaveable *>(unsaved)->GetIni()->AsString().trimmed().isEmpty());
+    delete unsaved;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, Looks, ::testing::ValuesIn(LookCases),
+                         [](const auto &info) { return std::string(info.param.Kind); });
+
+TEST_F(Editors, BoldTogglesAndDropsOtherStyles)
+{
+    auto *edit = new TvqDBTextEdit(Window.get());
+    QFont f = edit->font();
+    f.setItalic(true);
+    edit->setFont(f);
+    MenuEntry(edit->PopupMenu(), QStringLiteral("Set Font Bold"))->trigger();
+    EXPECT_TRUE(edit->font().bold());
+    EXPECT_FALSE(edit->font().italic());
+    MenuEntry(edit->PopupMenu(), QStringLiteral("Set Font Bold"))->trigger();
+    EXPECT_FALSE(edit->font().bold());
+    EXPECT_TRUE(edit->NeedToSave());
+}
+
+TEST_F(Editors, CalculatorWorksAndWritesItsResult)
+{
+    const int id = AddSample({{QStringLiteral("Amount"), 12}});
+    OpenSample(id);
+    auto *edit = new TvqDBCalculatorEdit(Window.get());
+    edit->SetDataField(QStringLiteral("Amount"));
+    edit->SetDataSource(Source.get());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    TvqCalculatorPopup *calc = edit->Calculator();
+    ASSERT_TRUE(calc && calc->isVisible()) << "Enter opens the calculator";
+    EXPECT_EQ(calc->Display(), QStringLiteral("12"));
+    for (const char *k : {"*", "3", ".", "5", "-", "1", "="})
+        calc->Press(QString::fromLatin1(k));
+    EXPECT_EQ(calc->Display(), QStringLiteral("41"));
+    calc->Press(QStringLiteral("/"));
+    calc->Press(QStringLiteral("0"));
+    calc->Press(QStringLiteral("OK"));
+    EXPECT_EQ(calc->Display(), QStringLiteral("Error")) << "nothing taken from a division by zero";
+    EXPECT_TRUE(calc->isVisible());
+    calc->Press(QStringLiteral("C"));
+    for (const char *k : {"1", "2", "3", "4", "5", "6", "7", ".", "8", "+", "1", "OK"})
+        calc->Press(QString::fromLatin1(k));
+    EXPECT_FALSE(calc->isVisible());
+    Post();
+    EXPECT_DOUBLE_EQ(Stored(id, QStringLiteral("Amount")).toDouble(), 1234568.8);
+}
+
+} // namespace
