@@ -1,5 +1,6 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+#include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uSQLToolButton.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     UseProgramIconTheme();
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallSyntaxEditSearchTargets();
     InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
