@@ -429,6 +429,7 @@ TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
     if (!ShowErrorHook())
         ShowErrorHook() = [](const QString &message) { ShowMessageOrTrace(message); };
     RowSource() = RowsThroughDBObject;
+    TestValuesHook() = &TvqDBObject::ReplaceParamsInSQLStr;
     DatabaseFactsSource() = [] {
         TvqDatabaseFacts facts;
         if (TvqDBObject *db = Instance()) {

@@ -3,6 +3,7 @@
 // keeps the column lists of every table, and triages database errors for the application.
 #pragma once
 
+#include "platform/dataset/Field.h"
 #include "platform/engine/Engine.h"
 
 #include <QDateTime>
@@ -343,6 +344,32 @@ class TvqDBObject : public QObject
     void DownloadImageFromURLAndSaveToImages(const QString &aURL, int aLinkID, const QString &aLinkTable);
     void ShowTestSelectionFormAndRunTests();
 
+    // Generated SQL scripts ("!" ends each statement) and reverse engineering.
+    // The INSERT that copies one record: every stored column but the key list and the unique ones.
+    QString GenerateInsertSQLFromTableName(const QString &aTableName, bool aIncludeID);
+    // The copy's parameters from the current record (a NULL stays NULL).
+    void SetQueryParams(TvqQuery *aQuery, TDataSet *aDataset, bool aIncludeID);
+    // One INSERT per row (the rows the dataset filter text keeps, when given).
+    QString GenerateInsertRowSQLFromTableName(const QString &aTableName, const QString &aFilterStr,
+                                              bool aSubstituteUID);
+    // A script that recreates the business object in another database; '' when cancelled.
+    QString ReverseEngineerBusinessObjectToSQL(const QString &aName);
+    // A script that recreates the resource (all parts of a dashboard); '' when cancelled.
+    QString ReverseEngineerResourceToSQL(const QString &aName);
+    // Test values in place of bracket parameters and format placeholders.
+    static QString ReplaceParamsInSQLStr(const QString &aSQLStrWithWildcards);
+    static QString ReturnFieldTypeAsString(TFieldType aFieldType, int aLength);
+    QString TableDefinition(const QString &aTableName, bool asHTML);
+    void SavePriorVersionToChangeLog(const QString &aTextToSave, const QString &aLinkTable, int aLinkID);
+
+    // Server data updates: the waiting update files of the download store applied by the
+    // database's procedure (a server on this computer only), and the newer program file check.
+    void UpdatesExecute();
+    void TestForUpgrades();
+    // The same update in a worker thread on a session of its own.
+    void RunThreadedDataUpdate();
+    bool HaveTestedForUpgrades = false;
+
     TvqBrvServerEngine *FEngine = nullptr;
     TvqDatabase *DB = nullptr;
     TvqSession *Sess = nullptr;
@@ -419,6 +446,28 @@ struct TvqDBServiceHooks
     std::function<void()> ShowTestSelection;
 };
 TvqDBServiceHooks &DBServiceHooks();
+
+// The sections of a business object's script the user chose (the export choice dialog).
+struct TvqBusObjExportChoice
+{
+    bool Confirmed = false;
+    bool Functions = true;
+    bool CreateScript = true;
+    bool BusinessObjectRow = true;
+    bool Searches = true;
+    bool Types = true;
+    bool Status = true;
+    bool Resources = true;
+};
+// The windows the generated scripts open. Unset: the export asks one question for every section,
+// and a resource script is shown as a message.
+struct TvqScriptHooks
+{
+    std::function<TvqBusObjExportChoice(const QString &aName)> BusObjExportForm;
+    // The SQL editor of the database utility.
+    std::function<void(const QString &aSQL)> AddSQLToEditor;
+};
+TvqScriptHooks &ScriptHooks();
 
 // The database object, created on first call (owner: the application object).
 TvqDBObject *DBObject();

@@ -33,12 +33,13 @@ QStringList MultipartParts(const QString &aText)
     return parts;
 }
 
-// The text with each line end that is a lone carriage return made a line feed, outside literals and
-// quoted names: stored texts end their lines with CR alone, but the server ends a "--" comment
-// only at a line feed, so a statement after such a comment line would be taken as comment too.
+// The text as the server reads it, outside literals and quoted names: stored texts end their lines
+// with CR alone and write "--" comments without a blank, but the server ends a "--" comment only at
+// a line feed and takes "--" as one only before a blank, so such lines would swallow or break the
+// statement after them.
 QString ServerLineEnds(const QString &aText)
 {
-    if (!aText.contains(u'\r'))
+    if (!aText.contains(u'\r') && !aText.contains(QLatin1String("--")))
         return aText;
     QString text = aText;
     QChar quote;
@@ -60,6 +61,10 @@ QString ServerLineEnds(const QString &aText)
             ++i;
         } else if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')) {
             text[i] = u'\n';
+        } else if (c == u'-' && i + 2 < text.size() && text[i + 1] == u'-' && !text[i + 2].isSpace()) {
+            // "--banner" is a comment of stored texts; the server wants a blank after "--".
+            text.insert(i + 2, u' ');
+            i += 2;
         }
     }
     return text;

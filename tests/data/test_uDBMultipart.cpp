@@ -58,6 +58,12 @@ TEST_F(DBMultipartTest, TextsRunAsScriptSimpleOrMultipart)
          QStringLiteral("Running multipart SQL Statement."),
          {QStringLiteral("x!y"), QStringLiteral("!z")},
          2},
+        {"comment banners without a blank, lines ended by CR alone",
+         QStringLiteral("--BANNER \"x\" --\rINSERT INTO \"MultiScratch\" VALUES (1, 'a\rb')!\r--NEXT--\r"
+                        "INSERT INTO \"MultiScratch\" VALUES (2, '--c')"),
+         QStringLiteral("Running multipart SQL Statement."),
+         {QStringLiteral("a\rb"), QStringLiteral("--c")},
+         2},
         {"not-equal operator does not split",
          QStringLiteral("INSERT INTO \"MultiScratch\" VALUES (1, 'n')!"
                         "DELETE FROM \"MultiScratch\" WHERE \"ID\" != 1"),

@@ -4,7 +4,6 @@
 #include "data/uDB.h"
 #include "data/uDBBackup.h"
 #include "data/uFileStores.h"
-#include "data/uNewDatabase.h"
 #include "db_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -116,10 +115,10 @@ TEST_F(FileStoresTest, CurrentStoreChoosesWhatTheCatalogLists)
 TEST_F(FileStoresTest, HundredMegabyteFileFromARemoteSessionComesBackUnchanged)
 {
     SKIP_WITHOUT_REMOTE_SERVER();
-    std::unique_ptr<TEngineConnection> writer = RemoteTestConnection();
-    const QString data = CreateTestDatabase(*writer, QStringLiteral("stores"));
-    TvqNewDatabase(*writer, data, SystemDBName).Create();
-    writer->SetDatabase(data);
+    ConnectToTestDatabase(); // the system database of the server has its stores then
+    DBObject()->Disconnect();
+    const QString data = TestDatabase();
+    std::unique_ptr<TEngineConnection> writer = RemoteTestConnection(data);
 
     QTemporaryFile source;
     ASSERT_TRUE(source.open());
@@ -155,7 +154,6 @@ TEST_F(FileStoresTest, HundredMegabyteFileFromARemoteSessionComesBackUnchanged)
     ASSERT_TRUE(received.addData(&back));
     EXPECT_EQ(received.result().toHex(), sent.result().toHex());
     stores.DropStore(store);
-    writer->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(data));
 }
 
 // Row count and a checksum of the rows of every base table.

@@ -1,0 +1,159 @@
+// The server data update against the remote test server on 127.0.0.1: two waiting update files
+// applied once each in name order, a failing file reported as a failure, sessions to other
+// addresses refused, and the threaded variant.
+#include "data/uDB.h"
+#include "data/uFileStores.h"
+#include "db_fixture.h"
+#include "frameworkdb_fixture.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+class DBUpdatesTest : public TDBTest
+{
+  protected:
+    void SetUp() override
+    {
+        TDBTest::SetUp();
+        // The update runs only against a server on this computer at 127.0.0.1.
+        if (!TestServer().Shared() || TestServer().Host != QLatin1String("127.0.0.1"))
+            GTEST_SKIP() << "No shared test server on 127.0.0.1";
+        Data = CreateTestDatabase(QStringLiteral("upd"));
+        ConnectDBObjectToTestServer(Data, QStringLiteral("Administrator"));
+        ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+        Side = TestConnection(Data);
+        Stores = std::make_unique<TvqFileStores>(*Side, SystemDBName);
+        for (const QString &store :
+             {QStringLiteral("ServerDownloads"), QStringLiteral("CloudDownloads"), QStringLiteral("Uploads")})
+            Stores->DropStore(store);
+        Side->Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"UpdatesApplied\""));
+        Stores->CreateStore(QStringLiteral("ServerDownloads"));
+        Stores->CreateStore(QStringLiteral("Uploads"));
+        DBObject()->FAuthorID = 77;
+        Responder.Asked.clear();
+        LoggedMessages.clear();
+    }
+    void TearDown() override
+    {
+        if (Side) {
+            for (const QString &store : {QStringLiteral("ServerDownloads"), QStringLiteral("Uploads")})
+                Stores->DropStore(store);
+            Side->Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"UpdatesApplied\""));
+        }
+        TDBTest::TearDown();
+    }
+    QStringList UpdRows()
+    {
+        QStringList rows;
+        for (const auto &row :
+             Side->Query(QStringLiteral("SELECT \"ID\", \"Name\" FROM \"UpdProbe\" ORDER BY \"ID\"")).Rows)
+            rows << row[0].toString() + u'=' + row[1].toString();
+        return rows;
+    }
+
+    std::unique_ptr<TEngineConnection> Side;
+    std::unique_ptr<TvqFileStores> Stores;
+    QString Data;
+};
+
+TEST_F(DBUpdatesTest, TwoUpdateFilesRunOnceEachInNameOrder)
+{
+    Stores->PutData(
+        QStringLiteral("ServerDownloads"), QStringLiteral("002-rows.EDBUPD"),
+        QStringLiteral(
+            "-- second file\rINSERT INTO \"UpdProbe\" VALUES (2, 'It''s ! here')!\r"
+            "/* block ! */ UPDATE \"UpdProbe\" SET \"Name\" = CONCAT(\"Name\", '+') WHERE \"ID\" != 2!\r")
+            .toUtf8());
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-table.edbupd"),
+                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!\r\n"
+                               "INSERT INTO \"UpdProbe\" VALUES (1, 'Grüße')!"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("readme.txt"),
+                    QByteArray("DROP TABLE x"));
+
+    DBObject()->UpdatesExecute();
+    EXPECT_FALSE(DBObject()->UpdateInProgress());
+    EXPECT_EQ(UpdRows(), (QStringList{QStringLiteral("1=Grüße+"), QStringLiteral("2=It's ! here")}));
+    ASSERT_GE(LoggedMessages.size(), 4) << LoggedMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        LoggedMessages[0].startsWith(QStringLiteral("SectionStart: Starting data update with server: ")));
+    EXPECT_EQ(LoggedMessages[1],
+              QStringLiteral(
+                  "Trying: 2 download(s) totalling 0.00 megabyte(s) to process ... uploads still to come"));
+    EXPECT_TRUE(LoggedMessages[2].startsWith(QStringLiteral("Success: Finished data updates: ")));
+    EXPECT_EQ(LoggedMessages.last(), QStringLiteral("SectionEnd: Updates Complete"));
+    EXPECT_EQ(Side->Query(QStringLiteral(
+                              "SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\" WHERE \"AuthorID\" = 77"))
+                  .Rows[0][0]
+                  .toInt(),
+              2);
+
+    LoggedMessages.clear();
+    DBObject()->UpdatesExecute();
+    EXPECT_EQ(UpdRows(), (QStringList{QStringLiteral("1=Grüße+"), QStringLiteral("2=It's ! here")}))
+        << "each once";
+    EXPECT_EQ(LoggedMessages.last(), QStringLiteral("SectionEnd: Updates Complete"));
+}
+
+TEST_F(DBUpdatesTest, FailingUpdateIsReportedAsAFailureAndTheNextFileWaits)
+{
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-bad.EDBUPD"),
+                    QByteArray("INSERT INTO \"NoSuchTable\" VALUES (1)!"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002-good.EDBUPD"),
+                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!"));
+    DBObject()->UpdatesExecute();
+    EXPECT_FALSE(DBObject()->UpdateInProgress());
+    ASSERT_FALSE(LoggedMessages.isEmpty());
+    EXPECT_TRUE(LoggedMessages.last().startsWith(QStringLiteral("MajorError: Update Failed: <br>")))
+        << LoggedMessages.last().toStdString();
+    EXPECT_TRUE(Told(TvqDialogKind::Message).last().startsWith(QStringLiteral("Update failed: \r")));
+    EXPECT_FALSE(LoggedMessages.join(u'\n').contains(QStringLiteral("Finished data updates")));
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+                  .Rows[0][0]
+                  .toInt(),
+              0);
+}
+
+TEST_F(DBUpdatesTest, NoDownloadsStillRunsAndOtherAddressesAreRefused)
+{
+    DBObject()->UpdatesExecute();
+    EXPECT_TRUE(LoggedMessages.contains(
+        QStringLiteral("Trying: No downloads to process, no new data ... uploads still to come")));
+    EXPECT_EQ(LoggedMessages.last(), QStringLiteral("SectionEnd: Updates Complete"));
+
+    LoggedMessages.clear();
+    // The address as the session names it decides: "localhost" is not the same-computer server.
+    DBObject()->Sess->RemoteAddress = QStringLiteral("localhost");
+    DBObject()->UpdatesExecute();
+    DBObject()->Sess->RemoteAddress = TestServer().Host;
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message).last(),
+        QStringLiteral("You are already connected to the server machine. You should not update, your data is "
+                       "already on the server."));
+    EXPECT_TRUE(LoggedMessages.isEmpty());
+}
+
+TEST_F(DBUpdatesTest, ThreadedUpdateReportsWhenItHasEnded)
+{
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-table.EDBUPD"),
+                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!"));
+    DBObject()->RunThreadedDataUpdate();
+    EXPECT_TRUE(DBObject()->UpdateInProgress());
+    QElapsedTimer waited;
+    waited.start();
+    while (DBObject()->UpdateInProgress() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(DBObject()->UpdateInProgress());
+    ASSERT_FALSE(LoggedMessages.isEmpty());
+    EXPECT_TRUE(LoggedMessages.last().startsWith(QStringLiteral("SectionEnd: UPDATES COMPLETE: ")))
+        << LoggedMessages.last().toStdString();
+    EXPECT_TRUE(UpdRows().isEmpty());
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+                  .Rows[0][0]
+                  .toInt(),
+              1);
+}
+
+} // namespace
