@@ -633,3 +633,69 @@ void TCatalog::SetForeignKeyDescription(const QString &table, const QString &nam
                           .arg(qTable, qIndex, unique ? QStringLiteral("UNIQUE ") : QString(),
                                parts.join(QStringLiteral(", ")), literal));
 }
+
+QString TCatalog::DoubledQuoteLiterals(const QString &serverText)
+{
+    QString out;
+    out.reserve(serverText.size());
+    const qsizetype n = serverText.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = serverText.at(i);
+        if (c == u'"' || c == u'`') {
+            // A quoted name, copied as it stands.
+            const qsizetype start = i++;
+            while (i < n) {
+                if (serverText.at(i) == c) {
+                    if (i + 1 < n && serverText.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(serverText).mid(start, i - start);
+            continue;
+        }
+        if (c != u'\'') {
+            out += c;
+            ++i;
+            continue;
+        }
+        QString value;
+        ++i;
+        while (i < n) {
+            const QChar d = serverText.at(i);
+            if (d == u'\\' && i + 1 < n) {
+                const QChar e = serverText.at(i + 1);
+                switch (e.unicode()) {
+                case '0': value += QChar(0); break;
+                case 'n': value += u'\n'; break;
+                case 'r': value += u'\r'; break;
+                case 't': value += u'\t'; break;
+                case 'b': value += u'\b'; break;
+                case 'Z': value += QChar(26); break;
+                case '%': case '_': value += u'\\'; value += e; break;
+                default: value += e;
+                }
+                i += 2;
+                continue;
+            }
+            if (d == u'\'') {
+                if (i + 1 < n && serverText.at(i + 1) == u'\'') {
+                    value += u'\'';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            value += d;
+            ++i;
+        }
+        out += TEngineConnection::QuoteString(value);
+    }
+    return out;
+}
