@@ -39,8 +39,7 @@ int main(int argc, char **argv)
     }
 
     if (!LogOn(db)) {
-        GlobalDialogs()->ShowMessage(QStringLiteral("Could not log on, terminating."));
-        db->Disconnect();
+        // LogOn has said "Could not log on, terminating." and disconnected.
         DebugLog(QStringLiteral("Log on failed. "));
         AppExiting = true;
         return 1;
@@ -51,6 +50,8 @@ int main(int argc, char **argv)
     w.setWindowTitle(QStringLiteral("Halden"));
     w.resize(1024, 700);
     w.show();
+    // The activity log runs once the application window is up.
+    db->LogApplicationActivities = true;
     const int result = QApplication::exec();
     AppExiting = true;
     return result;

@@ -1,5 +1,6 @@
 #include "controls/uControlsHooks.h"
 
+#include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uDBSettingsForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
@@ -49,4 +50,5 @@ void StartControls()
     data.ProcedureResultWindow = ShowProcGridWindow;
     FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
     InstallToolbarServices();
+    InstallSyntaxEditSearchTargets();
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -528,9 +529,11 @@ void TvqDBDateEdit::OpenCalendar()
 {
     if (isReadOnly())
         return;
-    // The edit's own key for its drop-down.
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QDateEdit::keyPressEvent(&press);
+    // A press on the edit's own drop-down arrow at its right end opens the calendar.
+    const QPointF at(width() - 5, height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QDateEdit::mousePressEvent(&press);
 }
 
 void TvqDBDateEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -7,6 +7,7 @@
 #include "data/uLiveQuery.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
+#include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/engine/Engine.h"
@@ -469,15 +470,12 @@ TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
     FOwnSource = new TDataSource(this);
     FLink.SetDataSource(FOwnSource);
     FMenu = new QMenu(this);
-    // Owned by the editor: the menu is cleared and rebuilt around them.
-    FFind = new QAction(QStringLiteral("&Find..."), this);
-    FFindNext = new QAction(QStringLiteral("Find &Next"), this);
-    FReplace = new QAction(QStringLiteral("&Replace..."), this);
-    FMenu->addActions({FFind, FFindNext, FReplace});
-    FFindNext->setShortcut(QKeySequence::FindNext);
-    connect(FFind, &QAction::triggered, this, [this] { Find(true); });
-    connect(FFindNext, &QAction::triggered, this, [this] { Find(false); });
-    connect(FReplace, &QAction::triggered, this, &TvqDBCLOBEditor::Replace);
+    // The system's search actions, shared by every text window.
+    const QList<QAction *> search = SystemActionList()->Actions();
+    FFind = search.value(0);
+    FFindNext = search.value(1);
+    FReplace = search.value(2);
+    FMenu->addActions(search);
     SetEditorBackground(this, EditorColours::Normal);
     FLink.Show = [this](TField *f) {
         const QString t = f ? f->AsString() : QString();
@@ -556,9 +554,7 @@ QMenu *TvqDBCLOBEditor::BuildMenu()
         return FMenu;
     FindTags();
     FMenu->clear();
-    FMenu->addAction(FFind);
-    FMenu->addAction(FFindNext);
-    FMenu->addAction(FReplace);
+    FMenu->addActions({FFind, FFindNext, FReplace});
     miOpenLink = nullptr;
     if (TagsList->Count() > 0) {
         if (SelectionNamesRecord()) {
@@ -601,44 +597,6 @@ void TvqDBCLOBEditor::OpenSelected()
     } catch (const std::exception &E) {
         ShowMessageOrTrace(QString::fromUtf8(E.what()));
     }
-}
-
-void TvqDBCLOBEditor::Find(bool aAsk)
-{
-    if (aAsk || FSearchText.isEmpty()) {
-        const std::optional<QString> t =
-            GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Find"), FSearchText);
-        if (!t || t->isEmpty())
-            return;
-        FSearchText = *t;
-    }
-    if (!find(FSearchText)) {
-        QTextCursor c = textCursor();
-        c.movePosition(QTextCursor::Start);
-        setTextCursor(c);
-        if (!find(FSearchText))
-            ShowTimedMessage(QStringLiteral("\"%1\" not found").arg(FSearchText.left(100)));
-    }
-}
-
-void TvqDBCLOBEditor::Replace()
-{
-    if (isReadOnly())
-        return;
-    const std::optional<QString> what =
-        GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace"), FSearchText);
-    if (!what || what->isEmpty())
-        return;
-    const std::optional<QString> with =
-        GlobalDialogs()->GetStringInputOrCancel(QStringLiteral("Replace with"), QString());
-    if (!with)
-        return;
-    FSearchText = *what;
-    QString t = toPlainText();
-    t.replace(*what, *with);
-    QTextCursor c(document());
-    c.select(QTextCursor::Document);
-    c.insertText(t); // one undo step
 }
 
 void TvqDBCLOBEditor::contextMenuEvent(QContextMenuEvent *event)

@@ -181,15 +181,12 @@ class TvqDBCLOBEditor : public QPlainTextEdit
     void focusOutEvent(QFocusEvent *event) override;
 
   private:
-    void Find(bool aAsk);
-    void Replace();
     TvqEditorLink FLink;
     TDataSource *FOwnSource = nullptr;
     QMenu *FMenu = nullptr;
-    QAction *FFind = nullptr;
-    QAction *FFindNext = nullptr;
-    QAction *FReplace = nullptr;
-    QString FSearchText;
+    QPointer<QAction> FFind;
+    QPointer<QAction> FFindNext;
+    QPointer<QAction> FReplace;
     bool FReadOnly = false;
     bool FTagSearching = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/rtl/Colors.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -164,6 +165,8 @@ TEST_F(Editors, DateEditAsksTheDialogServiceOnF2)
         << "an empty field starts from today";
     Post();
     EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), QDate(1955, 3, 4));
+    QTest::keyClick(born, Qt::Key_Return);
+    EXPECT_TRUE(born->calendarWidget()->isVisible()) << "Enter opens the calendar";
 }
 
 TEST_F(Editors, DateTimePickerEditsTheDateAndTheTimeOfOneField)

@@ -217,9 +217,8 @@ TEST_F(Special, LongTextListsItsTagsAndOpensARecord)
     EXPECT_EQ(memo->TagsList->Strings(0), QStringLiteral("[Customers 12]"));
     EXPECT_EQ(memo->TagsList->GetID(0), 5);
     EXPECT_EQ(memo->TagsList->Strings(1).size(), 120);
-    EXPECT_EQ(Captions(menu),
-              QStringList({"&Find...", "Find &Next", "&Replace...", "-", "TAGS PRESENT IN THIS DATA", "-",
-                           "[Customers 12]", memo->TagsList->Strings(1)}));
+    EXPECT_EQ(Captions(menu), QStringList({"&Find", "Find &Next", "Replace", "-", "TAGS PRESENT IN THIS DATA",
+                                           "-", "[Customers 12]", memo->TagsList->Strings(1)}));
 
     menu->actions().at(6)->trigger();
     EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("[Customers 12]"));

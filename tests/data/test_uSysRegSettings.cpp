@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <functional>
 
 namespace {
 
@@ -73,7 +76,7 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
         TvqSysRegSettings reg(nullptr);
         reg.SetOnlogChange([&](const QString &m, const QVariantList &) { log << m; });
         reg.SetAppName(QStringLiteral("Fresh"));
-        EXPECT_EQ(reg.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
         EXPECT_EQ(reg.DatabaseName, QStringLiteral("Data"));
         EXPECT_EQ(reg.RemoteIP, QString());
         EXPECT_EQ(reg.Port, 12010);
@@ -88,6 +91,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
             << name;
     EXPECT_TRUE(IsProtectedSecret(Stored(QStringLiteral("Fresh"), QStringLiteral("DBP"))));
     EXPECT_FALSE(FileText(AppFile(QStringLiteral("Fresh"))).contains(TestDefaultPassword));
+    EXPECT_TRUE(IsProtectedSecret(Stored(QStringLiteral("Fresh"), QStringLiteral("Signature"))));
+    EXPECT_FALSE(FileText(AppFile(QStringLiteral("Fresh"))).contains(TestSignature));
 
     log.clear();
     TvqSysRegSettings again(nullptr);
@@ -96,7 +101,7 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
     EXPECT_FALSE(
         log.contains(QStringLiteral("   new registry settings created for this App with default values")));
     EXPECT_EQ(again.DatabasePassword, TestDefaultPassword);
-    EXPECT_EQ(again.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
     EXPECT_EQ(again.DatabaseName, QStringLiteral("Data"));
     EXPECT_EQ(again.Port, 12010);
 }
@@ -113,7 +118,7 @@ TEST_F(SysRegSettingsTest, LoadingKeptValuesWritesNothingAndMendsOnlyInMemory)
     EXPECT_EQ(reg.DatabasePassword, QString()) << "a missing DBP reads as no password";
     EXPECT_EQ(reg.Port, 12010);
     EXPECT_EQ(reg.Signature, TestSignature);
-    EXPECT_EQ(reg.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
     EXPECT_EQ(FileText(AppFile(QStringLiteral("Kept"))), before);
 }
 
@@ -224,8 +229,20 @@ TEST_F(SysRegSettingsTest, WithoutAnInstallationFileValuesAreMadeOnceAndKeptProt
     EXPECT_EQ(InstallationDefaultPassword(), password);
     EXPECT_EQ(InstallationSignature(), signature);
     EXPECT_FALSE(FileText(MakerFile()).contains(password));
+    EXPECT_FALSE(FileText(MakerFile()).contains(signature));
     for (const QString &line : Trace)
         EXPECT_FALSE(line.contains(password));
+
+    // A signature stored earlier in clear is kept, and stored protected from now on.
+    QSettings(QStringLiteral("Brevan")).setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
+    EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
+    EXPECT_FALSE(FileText(MakerFile()).contains(QStringLiteral("older-clear-sig")));
+    EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
+    Store(QStringLiteral("Older"), {{QStringLiteral("DatabaseName"), QStringLiteral("Data")},
+                                    {QStringLiteral("Signature"), QStringLiteral("clear-in-settings")}});
+    TvqSysRegSettings older(nullptr);
+    older.SetAppName(QStringLiteral("Older"));
+    EXPECT_EQ(older.Signature, QStringLiteral("clear-in-settings"));
 }
 
 TEST_F(SysRegSettingsTest, TheDialogIsGivenTheValuesAndWhatTheUserChangedIsSaved)
