@@ -1,5 +1,6 @@
 // Program entry: connects the database object from the registry settings (the first start makes
-// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot
+// connect or log on.
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"

@@ -429,7 +429,7 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     // A local database keeps its engine password in its folder; a remote server's is in the settings.
     const auto password = [&reg]() {
         if (reg->RemoteIP.trimmed().isEmpty())
-            if (const QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
+            if (QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
                 return kept;
         return reg->DatabasePassword;
     };
@@ -448,7 +448,8 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
             QStringLiteral("Administrator"), reg->Signature);
     // The folder keeps the password that opened it, for every account and for fresh settings.
     if (local && !kept && Connected() && !TLocalServer::StorePassword(reg->DatabasePath(), password()))
-        DebugLog(QStringLiteral("The database password could not be kept in the folder ") + reg->DatabasePath());
+        DebugLog(QStringLiteral("The database password could not be kept in the folder ") +
+                 reg->DatabasePath());
     DebugLog(QStringLiteral("Connecting to DB done."));
 }
 
@@ -947,7 +948,8 @@ QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args)
 bool ExecSQLChecked(const QString &SQL)
 {
     const QString result = ExecSQLText(SQL);
-    if (result.startsWith(QLatin1String("SQL Executed OK")) || result.startsWith(QLatin1String("Script executed ok")))
+    if (result.startsWith(QLatin1String("SQL Executed OK")) ||
+        result.startsWith(QLatin1String("Script executed ok")))
         return true;
     MessageLogSQLError(SQL, result);
     ShowMessageOrTrace(result);

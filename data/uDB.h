@@ -436,9 +436,9 @@ struct TvqCalendarEvent
 };
 
 // The windows and readers of later layers that the database object's small services open
-// (DataSeam().DBServices). Unset members have the least working stand-in: the filter and query dialogs and the test selection
-// report that they are not available, the pickers ask through the dialog service, and a calendar
-// file is read for its first event by a plain reader.
+// (DataSeam().DBServices). Unset members have the least working stand-in: the filter and query dialogs and
+// the test selection report that they are not available, the pickers ask through the dialog service, and a
+// calendar file is read for its first event by a plain reader.
 struct TvqDBServiceHooks
 {
     std::function<void(TDataSet &aDataset)> FilterDialog;
@@ -446,7 +446,8 @@ struct TvqDBServiceHooks
     std::function<std::optional<QString>(const QString &aDatabaseName)> QueryBuilder;
     std::function<std::optional<QString>(const QString &aCaption, const QString &aTableName)> PickComment;
     // The Types ID chosen; none when cancelled.
-    std::function<std::optional<int>(const QString &aCaption, const QString &aLinkTable, const QString &aLinkField)>
+    std::function<std::optional<int>(const QString &aCaption, const QString &aLinkTable,
+                                     const QString &aLinkField)>
         PickType;
     // The events of a calendar file, in order.
     std::function<QList<TvqCalendarEvent>(const QString &aFileName)> CalendarEvents;

@@ -115,7 +115,7 @@ QString FirstAdministratorProblem(const TvqFirstAdministrator &aAdmin)
     const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
     if (name.size() - blank - 1 > 40 || blank > 40)
         return QStringLiteral("Each part of the name may have at most 40 characters.");
-    if (const QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
+    if (QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
         return problem;
     if (aAdmin.Password != aAdmin.PasswordAgain)
         return QStringLiteral("The two new passwords you have entered do not match, please retry");

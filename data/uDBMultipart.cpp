@@ -2,8 +2,8 @@
 // hands out. Statements of a multi-part text are separated by "!" outside literals and comments.
 #include "data/uDB.h"
 
-#include "data/uDataHooks.h"
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uQuery.h"
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"

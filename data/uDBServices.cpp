@@ -3,8 +3,8 @@
 // calendar events taken into the diary.
 #include "data/uDB.h"
 
-#include "data/uDataHooks.h"
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"

@@ -3,8 +3,8 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "data/uRecentList.h"
 #include "data/uResources.h"
 #include "data/uSchemaProperties.h"
@@ -170,7 +170,6 @@ class TvqUnshownSearchList : public IvqBOSearchForm
 };
 
 } // namespace
-
 
 TBusinessObjectType BusinessObjectTypeOfLetter(const QString &aLetter, TBusinessObjectType aKind)
 {

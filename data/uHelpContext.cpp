@@ -1,7 +1,7 @@
 #include "data/uHelpContext.h"
 
-#include "data/uDataHooks.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "foundation/uFrameworkFunctions.h"
 

@@ -1,8 +1,8 @@
 #include "data/uLiveQuery.h"
 
-#include "data/uDataHooks.h"
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/catalog/Catalog.h"

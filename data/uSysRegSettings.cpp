@@ -1,7 +1,7 @@
 #include "data/uSysRegSettings.h"
 
-#include "data/uSecrets.h"
 #include "data/uDataHooks.h"
+#include "data/uSecrets.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 
@@ -405,5 +405,6 @@ QString InstallationSignature()
 
 QString InstallationDefaultPassword()
 {
-    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true, [] { return RandomText(10, true); });
+    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true,
+                             [] { return RandomText(10, true); });
 }

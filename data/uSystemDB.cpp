@@ -166,7 +166,8 @@ TvqSystemDB::TvqSystemDB(QObject *aOwner) : QObject(aOwner)
         prepared(QStringLiteral(" SELECT \"Value\" FROM %1 WHERE ID = :ID ").arg(SettingsTable));
     FindIDQ = prepared(
         QStringLiteral(" SELECT ID FROM %1 WHERE %2 AND %3 AND \"StaffID\" = :UserID ORDER BY ID LIMIT 1")
-            .arg(SettingsTable, SameName(QStringLiteral("SectionName")), SameName(QStringLiteral("ElementName"))));
+            .arg(SettingsTable, SameName(QStringLiteral("SectionName")),
+                 SameName(QStringLiteral("ElementName"))));
     LocalQ = std::make_unique<TEngineQuery>();
     LocalQ->SetConnection(connection);
     LocalQ->SetLockRows(false);
@@ -398,7 +399,8 @@ void TvqSystemDB::DeleteEntireSection(const QString &aSectionName, bool aForSpec
                    .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}, {QStringLiteral("UserID"), AuthorID()}});
     else
-        Delete(QStringLiteral("DELETE FROM %1 WHERE %2").arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
+        Delete(QStringLiteral("DELETE FROM %1 WHERE %2")
+                   .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}});
 }
 
@@ -753,7 +755,8 @@ QByteArray TvqSysIni::ReadImageBytes(const QString &aName)
         return QByteArray();
     TExecQUse use(ExecQ());
     TvqQuery &q = *use.Q;
-    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                 .arg(ExactName(QStringLiteral("Name"))));
     q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
     q.Open();
     return q.IsEmpty() ? QByteArray() : q.FieldByName(QStringLiteral("Image"))->AsBytes();
@@ -767,7 +770,8 @@ void TvqSysIni::WriteImageBytes(const QString &aName, const QByteArray &aData)
     try {
         TExecQUse use(ExecQ());
         TvqQuery &q = *use.Q;
-        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                     .arg(ExactName(QStringLiteral("Name"))));
         q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
         q.Open();
         const int id = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("ID"))->AsInteger();

@@ -180,6 +180,5 @@ using TvqProcedureParamsForm =
 // The window of a procedure's result rows (the data layer's seam, DataSeam().ProcedureResultWindow):
 // made when aExisting is none, then given the title and the rows and shown, not modally; answers
 // the window, which the caller owns. aOnClose runs whenever the user closes it.
-using TvqProcedureResultWindow = std::function<QWidget *(QWidget *aExisting, const QString &aTitle,
-                                                         const TEngineResult &aResult,
-                                                         std::function<void()> aOnClose)>;
+using TvqProcedureResultWindow = std::function<QWidget *(
+    QWidget *aExisting, const QString &aTitle, const TEngineResult &aResult, std::function<void()> aOnClose)>;

@@ -1,7 +1,7 @@
 #include "data/uSystemSettings.h"
 
-#include "data/uDataHooks.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"

@@ -59,12 +59,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
-
-namespace
-{
+namespace {
 
 struct UnitTrace
 {
@@ -129,8 +127,7 @@ QString FirstExtension(const QString &filter)
 
 } // namespace
 
-namespace FrameworkDialogsDetail
-{
+namespace FrameworkDialogsDetail {
 
 QWidget *MainWindowWidget()
 {
@@ -221,7 +218,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     if (aMessage.isEmpty())
         return;
     if (AppExiting || !qApp) {
-        const QString line = QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
+        const QString line =
+            QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return;
     }
@@ -234,7 +232,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     }
     DebugLog(aMessage);
     if (dialogs && dialogs->Responder()) {
-        dialogs->Responder()->Respond({TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
+        dialogs->Responder()->Respond(
+            {TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
         return;
     }
     window->HistoryList->AddToHistory(aMessage);
@@ -363,13 +362,18 @@ TvqStringInputForm *TvqGlobalDialogs::EnsureStringInput()
     return FStringInputForm;
 }
 
-std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString, const QString &aCaption,
-                                                                bool aMultiLine)
+std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString,
+                                                                const QString &aCaption, bool aMultiLine)
 {
-    const QString caption = aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
+    const QString caption =
+        aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
     std::optional<QString> result;
     QVariant answer;
-    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput, caption, aInputString, {}, {}},
+    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput,
+             caption,
+             aInputString,
+             {},
+             {}},
             answer)) {
         if (answer.isValid())
             result = answer.toString();
@@ -382,7 +386,8 @@ std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &a
     return result;
 }
 
-QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption, bool aMultiLine)
+QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption,
+                                         bool aMultiLine)
 {
     return GetStringInputOrCancel(aInputString, aCaption, aMultiLine).value_or(QString());
 }
@@ -522,7 +527,8 @@ QString TvqGlobalDialogs::GetPictureFileName()
             {QStringLiteral("Pictures (%1)").arg(patterns.join(u' ')), QStringLiteral("All files (*)")});
         Own(FOpenPictureDialog);
     }
-    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0) : QString();
+    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0)
+                                                           : QString();
 }
 
 QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QString &aFileName,
@@ -541,7 +547,8 @@ QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QStrin
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
 
-QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName)
+QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter,
+                                          const QString &defaultName)
 {
     QFileDialog *dialog = m_responder ? nullptr : EnsureSaveDialog();
     if (dialog)
@@ -570,8 +577,7 @@ QString TvqGlobalDialogs::GetDirectory(const QString &aCaption, const QString &a
     return FDirectorySelector->OKClicked ? FDirectorySelector->SelectedPath() : QString();
 }
 
-namespace
-{
+namespace {
 // A radio-group answer: an index, or the text of an item.
 int PickedIndex(const QVariant &answer, const QStringList &items)
 {
@@ -591,7 +597,8 @@ QString TvqGlobalDialogs::SelectStringFromList(const QStringList &aRadioList, in
     return aSelectedIndex >= 0 ? aRadioList[aSelectedIndex] : QString();
 }
 
-int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem, const QString &aCaption)
+int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem,
+                                         const QString &aCaption)
 {
     QVariant answer;
     if (Ask({TvqDialogKind::PickOne, aCaption, QString(), aRadioList, aDefaultItem}, answer))
@@ -608,16 +615,18 @@ TvqListPickResult TvqGlobalDialogs::Pick(const TvqListPickRequest &request, TvqD
                                          const QStringList &items)
 {
     QVariant answer;
-    if (!Ask({kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
-             answer))
+    if (!Ask(
+            {kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
+            answer))
         return FoundationSeam().ListPicker ? FoundationSeam().ListPicker(request) : BuiltInPicker(request);
     TvqListPickResult result;
     if (!answer.isValid())
         return result;
     result.Picked = true;
     if (kind == TvqDialogKind::PickItems) {
-        result.SelectedItems = answer.typeId() == QMetaType::QStringList ? answer.toStringList().join(QStringLiteral(", "))
-                                                                         : answer.toString();
+        result.SelectedItems = answer.typeId() == QMetaType::QStringList
+                                   ? answer.toStringList().join(QStringLiteral(", "))
+                                   : answer.toString();
         return result;
     }
     if (answer.typeId() == QMetaType::QString) {
@@ -696,7 +705,8 @@ void TvqGlobalDialogs::ShowSplash(const QString &aCaption, const QString &aSplas
         FSplashForm->close();
 }
 
-void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName, int aDuration)
+void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName,
+                                  int aDuration)
 {
     for (const QString &caption : aCaptionList)
         ShowSplash(caption, aSplashFileName, aDuration);
@@ -819,7 +829,12 @@ QString TvqGlobalDialogs::ApplicationVersion() const
             .arg(minor)
             .arg(build)
             .arg(db.EngineVersion, bits, db.DatabaseName);
-    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.").arg(title).arg(major).arg(minor).arg(build).arg(bits);
+    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.")
+        .arg(title)
+        .arg(major)
+        .arg(minor)
+        .arg(build)
+        .arg(bits);
 }
 
 QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
@@ -830,7 +845,8 @@ QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
 
 QString TvqGlobalDialogs::ShortFileName(const QString &aFileNameWithPath, bool aRemoveAfterFinalDot) const
 {
-    const qsizetype slash = std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
+    const qsizetype slash =
+        std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
     QString name = aFileNameWithPath.mid(slash + 1);
     if (aRemoveAfterFinalDot) {
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -881,8 +897,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QList<QStringList> &aRows, 
         if (!blank)
             lines << CsvLine(row);
     }
-    const QString saved = TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'),
-                                                              QStringLiteral("csv"), aFileName, false);
+    const QString saved =
+        TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'), QStringLiteral("csv"), aFileName, false);
     if (saved.isEmpty())
         return false;
     ShowTimedMessage(QStringLiteral("File Saved: \"%1\"").arg(saved));
@@ -904,7 +920,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QTableWidget *aStringGrid, 
     return SaveStringGridToCSVFile(rows, aFileName);
 }
 
-QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, const QString &aSearchField) const
+QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString,
+                                                const QString &aSearchField) const
 {
     TStringList terms;
     terms.SetCommaText(aSearchString);
@@ -912,7 +929,9 @@ QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, co
     for (int i = 0; i < terms.Count(); ++i) {
         // The term's own "%", "_" and "\" are matched as they are.
         QString term = terms[i];
-        term.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+        term.replace(u'\\', QLatin1String("\\\\"))
+            .replace(u'%', QLatin1String("\\%"))
+            .replace(u'_', QLatin1String("\\_"));
         fragments << QStringLiteral(" %1 UPPER(%2) LIKE UPPER(%3) ESCAPE '\\'")
                          .arg(i == 0 ? QStringLiteral("WHERE") : QStringLiteral("AND"), aSearchField,
                               TEngineConnection::QuoteString(u'%' + term + u'%'));
@@ -978,7 +997,8 @@ std::optional<QByteArray> TvqGlobalDialogs::DownloadFileFromURL(const QString &a
         loop.exec();
     body += reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
+    const bool failed =
+        reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
     if (failed)
         DebugLog(QStringLiteral("Download failed: %1 (%2)").arg(aURL, reply->errorString()));
     reply->deleteLater();

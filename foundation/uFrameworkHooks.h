@@ -52,8 +52,8 @@ struct TvqListPickRequest
 };
 struct TvqListPickResult
 {
-    bool Picked = false; // false: closed without a choice
-    int ID = -1; // the current item's ID
+    bool Picked = false;   // false: closed without a choice
+    int ID = -1;           // the current item's ID
     QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
     QString SelectedIDs;
 };

@@ -11,7 +11,8 @@ void TEditorsTest::SetUp()
     DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
     static bool schema = false;
     if (!schema) {

@@ -1,6 +1,6 @@
 // Log-on tests: each runs with the layers started, on settings of its own, with a scripted
-// responder answering every question, the modal windows worked by the test's drivers in the order they open, and the
-// database object connected to this program's test database with a People table of the test's own.
+// responder answering every question, the modal windows worked by the test's drivers in the order they open,
+// and the database object connected to this program's test database with a People table of the test's own.
 #pragma once
 
 #include "controls/uBaseInputForm.h"

@@ -1,9 +1,9 @@
 // The SQL tool button over a field of a dataset: its commands enabled by the field's text, undo,
 // and the statement handed to the grid window exactly as written.
-#include "tests/support/ScriptedResponder.h"
 #include "controls/uSQLToolButton.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/dataset/MemDataSet.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -30,8 +30,8 @@ class SyntaxEditTest : public TDialogTest
     void SetUp() override
     {
         TDialogTest::SetUp();
-        DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
-                                                  const QString &, bool,
+        DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText,
+                                                  const QString &, const QString &, bool,
                                                   bool) { Logged << aClass + u':' + aText; };
         DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
             Logged << (aError.isEmpty() ? QStringLiteral("SQL:") + aSQL : QStringLiteral("Error:") + aError);

@@ -57,7 +57,8 @@ TEST_F(TDialogTest, RegistryDialogRefusesABlankNameAndGivesBackWhatTheUserTyped)
         d->btnOK->click();
     });
     ShowSysRegSettingsDialog(values);
-    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{QStringLiteral("Please enter the name of the database.")});
+    EXPECT_EQ(Told(TvqDialogKind::Message),
+              QStringList{QStringLiteral("Please enter the name of the database.")});
     EXPECT_TRUE(values.ChangesMade);
     EXPECT_EQ(values.DatabasePath, QStringLiteral("/srv/other's \"db\""));
     EXPECT_EQ(values.DatabaseName, QStringLiteral("Stock"));

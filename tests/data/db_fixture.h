@@ -8,8 +8,8 @@
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/rtl/Seam.h"
-#include "tests/support/ScriptedResponder.h"
 #include "settings_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "systemdb_fixture.h"
 
 #include "data/uDB.h"
-#include "foundation/uFrameworkHooks.h"
 #include "data/uHelpContext.h"
 #include "data/uSystemDB.h"
+#include "foundation/uFrameworkHooks.h"
 #include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 

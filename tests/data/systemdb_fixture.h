@@ -6,9 +6,9 @@
 
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
-#include "platform/engine/Engine.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -251,8 +251,7 @@ TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
 {
     BusinessObjects->Exists = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
     QStringList recent;
-    BusinessObjects->AddToRecentList = [&recent](const QString &aTable, const QString &aCaption,
-                                                     int aID) {
+    BusinessObjects->AddToRecentList = [&recent](const QString &aTable, const QString &aCaption, int aID) {
         recent << QStringLiteral("%1|%2|%3").arg(aTable, aCaption).arg(aID);
     };
     DBObject()->LogApplicationActivities = true;
@@ -333,11 +332,12 @@ TEST_F(TLiveQueryOpsTest, RecordServicesGoThroughTheirHooks)
     auto q = Live(QStringLiteral("Customers"));
     q->SetID(id);
     QString ci, printed;
-    DataHooks->LiveQuery.AddCI = [&ci](const QString &aTable, int aID, const QString &aName, const QString &aMemo,
-                                   int aOID) {
+    DataHooks->LiveQuery.AddCI = [&ci](const QString &aTable, int aID, const QString &aName,
+                                       const QString &aMemo, int aOID) {
         ci = QStringLiteral("%1|%2|%3|%4|%5").arg(aTable).arg(aID).arg(aName, aMemo).arg(aOID);
     };
-    DataHooks->LiveQuery.PrintRecordReport = [&printed](const QString &aReport, const QString &aTable, int aID) {
+    DataHooks->LiveQuery.PrintRecordReport = [&printed](const QString &aReport, const QString &aTable,
+                                                        int aID) {
         printed = QStringLiteral("%1|%2|%3").arg(aReport, aTable).arg(aID);
     };
     DataHooks->LiveQuery.AddTextFromTypes = [](const QString &, const QString &) {

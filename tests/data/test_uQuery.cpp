@@ -302,7 +302,10 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
     EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(),
               3)
         << "nothing was changed";
-    EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5")).Rows.value(0).value(0).toString(),
+    EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toString(),
               QStringLiteral("Smith"));
 
     LoggedMessages.clear();

@@ -1,11 +1,11 @@
+#include "data/uDataHooks.h"
 #include "data/uSecrets.h"
 #include "data/uSysRegSettings.h"
-#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Seam.h"
 #include "settings_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +76,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
         TvqSysRegSettings reg(nullptr);
         reg.SetOnlogChange([&](const QString &m, const QVariantList &) { log << m; });
         reg.SetAppName(QStringLiteral("Fresh"));
-        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                          QStringLiteral("/Database"));
         EXPECT_EQ(reg.DatabaseName, QStringLiteral("Data"));
         EXPECT_EQ(reg.RemoteIP, QString());
         EXPECT_EQ(reg.Port, 12010);
@@ -101,7 +102,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
     EXPECT_FALSE(
         log.contains(QStringLiteral("   new registry settings created for this App with default values")));
     EXPECT_EQ(again.DatabasePassword, TestDefaultPassword);
-    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                        QStringLiteral("/Database"));
     EXPECT_EQ(again.DatabaseName, QStringLiteral("Data"));
     EXPECT_EQ(again.Port, 12010);
 }
@@ -118,7 +120,8 @@ TEST_F(SysRegSettingsTest, LoadingKeptValuesWritesNothingAndMendsOnlyInMemory)
     EXPECT_EQ(reg.DatabasePassword, QString()) << "a missing DBP reads as no password";
     EXPECT_EQ(reg.Port, 12010);
     EXPECT_EQ(reg.Signature, TestSignature);
-    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                      QStringLiteral("/Database"));
     EXPECT_EQ(FileText(AppFile(QStringLiteral("Kept"))), before);
 }
 
@@ -234,7 +237,8 @@ TEST_F(SysRegSettingsTest, WithoutAnInstallationFileValuesAreMadeOnceAndKeptProt
         EXPECT_FALSE(line.contains(password));
 
     // A signature stored earlier in clear is kept, and stored protected from now on.
-    QSettings(QStringLiteral("Brevan")).setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
+    QSettings(QStringLiteral("Brevan"))
+        .setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
     EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
     EXPECT_FALSE(FileText(MakerFile()).contains(QStringLiteral("older-clear-sig")));
     EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));

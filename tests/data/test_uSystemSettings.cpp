@@ -176,7 +176,8 @@ TEST_F(SystemSettingsTest, EditedSettingsBecomeCurrentAndAreSavedOnYes)
     TvqSystemSettings settings;
     settings.LoadSettings();
     QString shown;
-    DataHooks->IniSettingsEditor = [&shown](const QString &name, const QString &text) -> std::optional<QString> {
+    DataHooks->IniSettingsEditor = [&shown](const QString &name,
+                                            const QString &text) -> std::optional<QString> {
         shown = name;
         return text + "[BusObjLayoutSettings]\r\nItemOffset=6\r\n";
     };

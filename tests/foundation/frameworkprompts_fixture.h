@@ -58,7 +58,7 @@ struct ScriptedPrompts : TvqDialogResponder
         }
     }
 
-private:
+  private:
     TScopedSeam<TvqFoundationSeam> m_seam;
     TvqScopedResponder m_scope;
 };

@@ -29,7 +29,7 @@ struct FakeRows
         };
     }
 
-private:
+  private:
     TScopedSeam<TvqFoundationSeam> m_seam;
 };
 
@@ -89,7 +89,8 @@ TEST(IDStore, AStatementTheServerRefusesGivesAnEmptyStoreAndTheMessage)
         seam->RowSource = [](const QString &) -> QList<QVariantList> {
             throw EEngineError(1146, QStringLiteral("Table 'x.Missing' doesn't exist"));
         };
-        EXPECT_NO_THROW(store = ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
+        EXPECT_NO_THROW(store =
+                            ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
     }
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Count(), 0);

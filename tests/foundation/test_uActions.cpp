@@ -3,8 +3,8 @@
 // where the confirmation stands.
 #include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "frameworkprompts_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,6 @@
 // The dialog service, driven through the scripted responder: what each routine asks, what it
 // makes of the answers, and the file, CSV, search-text and download routines.
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
@@ -10,13 +9,14 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Seam.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -25,12 +25,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 class DialogsTest : public ::testing::Test
 {
-protected:
+  protected:
     DialogsTest() : scope(responder) {}
 
     TvqGlobalDialogs &D() { return *GlobalDialogs(); }
@@ -54,14 +53,10 @@ TEST(TimedMessageLayoutTest, LinesHeightAndWaitFollowTheLength)
         int duration;
         int lines, height, wait;
     } rows[] = {
-        {"29 chars", 29, 0, 1, 101, 1300},
-        {"59 chars still one line", 59, 0, 1, 101, 1300},
-        {"60 chars", 60, 0, 2, 112, 1800},
-        {"90 chars", 90, 0, 3, 123, 2300},
-        {"180 chars", 180, 0, 6, 156, 3800},
-        {"209 chars", 209, 0, 6, 156, 3800},
-        {"210 chars capped", 210, 0, 7, 167, 4000},
-        {"explicit 10000 capped", 10, 10000, 1, 101, 4000},
+        {"29 chars", 29, 0, 1, 101, 1300},           {"59 chars still one line", 59, 0, 1, 101, 1300},
+        {"60 chars", 60, 0, 2, 112, 1800},           {"90 chars", 90, 0, 3, 123, 2300},
+        {"180 chars", 180, 0, 6, 156, 3800},         {"209 chars", 209, 0, 6, 156, 3800},
+        {"210 chars capped", 210, 0, 7, 167, 4000},  {"explicit 10000 capped", 10, 10000, 1, 101, 4000},
         {"explicit 700 kept", 10, 700, 1, 101, 700},
     };
     for (const Row &r : rows) {
@@ -119,7 +114,8 @@ TEST_F(DialogsTest, AnAnswerForAnotherKindIsNotTaken)
 TEST_F(DialogsTest, GetStringInputTellsACancelApartFromAnEmptyAnswer)
 {
     responder.Answer(QStringLiteral("Brevan Ltd")).Cancel().Answer(QString());
-    EXPECT_EQ(D().GetStringInput(QStringLiteral("Brevan"), QStringLiteral("   ")), QStringLiteral("Brevan Ltd"));
+    EXPECT_EQ(D().GetStringInput(QStringLiteral("Brevan"), QStringLiteral("   ")),
+              QStringLiteral("Brevan Ltd"));
     EXPECT_FALSE(D().LastInputCancelled());
     EXPECT_EQ(responder.Asked[0].Caption, QStringLiteral("Please type in a value"));
     EXPECT_EQ(responder.Asked[0].Text, QStringLiteral("Brevan"));
@@ -181,7 +177,12 @@ TEST_F(DialogsTest, GetIntegerFromUserKeepsTheAnswerInRange)
 TEST_F(DialogsTest, DateColourAndFontComeBackOrStayAsTheyStartedWhenCancelled)
 {
     const QDateTime start(QDate(2024, 5, 1), QTime(9, 30));
-    responder.Answer(QDate(2024, 6, 2)).Cancel().Answer(QColor(Qt::red)).Cancel().Answer(QFont("Carlito", 15)).Cancel();
+    responder.Answer(QDate(2024, 6, 2))
+        .Cancel()
+        .Answer(QColor(Qt::red))
+        .Cancel()
+        .Answer(QFont("Carlito", 15))
+        .Cancel();
     EXPECT_EQ(D().GetDate(start, QStringLiteral("Due")), QDateTime(QDate(2024, 6, 2), QTime(0, 0)));
     EXPECT_EQ(D().GetDate(start), start);
     EXPECT_EQ(D().GetColour(Qt::blue), QColor(Qt::red));
@@ -247,7 +248,9 @@ TEST_F(DialogsTest, IDPickersReadTheirRowsThroughTheRowSource)
         return name == QLatin1String("Regions") ? QStringLiteral("SELECT Name, ID FROM Regions") : QString();
     };
     responder.Answer(QStringLiteral("South")).Cancel().Answer(10);
-    EXPECT_EQ(D().GetIDFromList(QStringLiteral("CIs TO PICK FROM: "), QStringLiteral("SELECT Name, ID FROM x")), 20);
+    EXPECT_EQ(
+        D().GetIDFromList(QStringLiteral("CIs TO PICK FROM: "), QStringLiteral("SELECT Name, ID FROM x")),
+        20);
     EXPECT_EQ(responder.Asked[0].Caption, QStringLiteral("Type to select ... "));
     EXPECT_EQ(responder.Asked[0].Items,
               (QStringList{QStringLiteral("     "), QStringLiteral("North"), QStringLiteral("South")}));
@@ -388,7 +391,8 @@ TEST_F(DialogsTest, ApplicationVersionLines)
         bool connected;
         QString expected;
     } rows[] = {
-        {"no version information", "0.1.0", true, QStringLiteral("Application: \"Halden\" DB version: 10.11.6")},
+        {"no version information", "0.1.0", true,
+         QStringLiteral("Application: \"Halden\" DB version: 10.11.6")},
         {"connected", "2.3.0.567", true,
          QStringLiteral("App: \"Halden\" version: 2.3. build: 567. (engine: 10.11.6 %1bit) DB: \"Data\"")
              .arg(QSysInfo::WordSize)},
@@ -397,7 +401,9 @@ TEST_F(DialogsTest, ApplicationVersionLines)
     };
     for (const Row &r : rows) {
         QCoreApplication::setApplicationVersion(QString::fromLatin1(r.version));
-        seam->DatabaseFacts = [&] { return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")}; };
+        seam->DatabaseFacts = [&] {
+            return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")};
+        };
         EXPECT_EQ(D().ApplicationVersion(), r.expected) << r.name;
     }
     QCoreApplication::setApplicationVersion(savedVersion);
@@ -428,7 +434,8 @@ TEST_F(DialogsTest, ShortFileName)
         {"at most 20 characters go", "x.abcdefghijklmnopqrstuvwxyz", true, "xtuvwxyz"},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(D().ShortFileName(QString::fromLatin1(r.path), r.removeExtension), QString::fromLatin1(r.expected))
+        EXPECT_EQ(D().ShortFileName(QString::fromLatin1(r.path), r.removeExtension),
+                  QString::fromLatin1(r.expected))
             << r.name;
 }
 
@@ -436,9 +443,10 @@ TEST_F(DialogsTest, ParseSearchStringQuotesEveryTerm)
 {
     const QStringList fragments =
         D().ParseSearchString(QStringLiteral("red,O'Neil,\"big box\""), QStringLiteral("C.Name"));
-    EXPECT_EQ(fragments, (QStringList{QStringLiteral(R"( WHERE UPPER(C.Name) LIKE UPPER('%red%') ESCAPE '\')"),
-                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%O''Neil%') ESCAPE '\')"),
-                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%big box%') ESCAPE '\')")}));
+    EXPECT_EQ(fragments,
+              (QStringList{QStringLiteral(R"( WHERE UPPER(C.Name) LIKE UPPER('%red%') ESCAPE '\')"),
+                           QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%O''Neil%') ESCAPE '\')"),
+                           QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%big box%') ESCAPE '\')")}));
     EXPECT_TRUE(D().ParseSearchString(QString(), QStringLiteral("Name")).isEmpty());
 }
 
@@ -513,13 +521,12 @@ TEST_F(DialogsTest, SaveStringGridToCSVFileQuotesCellsAndSkipsEmptyRows)
 // ---------------------------------------------------------------------------------------------
 // Download
 
-namespace
-{
+namespace {
 
 // Answers GET /file.txt with a body and anything else with 404; keeps the last request.
 class TinyHttpServer : public QObject
 {
-public:
+  public:
     TinyHttpServer()
     {
         server.listen(QHostAddress::LocalHost, 0);
@@ -545,7 +552,9 @@ public:
     }
     QString Url(const char *path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QString::fromLatin1(path));
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(server.serverPort())
+            .arg(QString::fromLatin1(path));
     }
 
     QTcpServer server;
@@ -569,7 +578,8 @@ TEST_F(DialogsTest, DownloadAnswersTheBodyAndSavesIt)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("hello download\n"));
-    EXPECT_FALSE(D().DownloadFileFromURLAndSave(http.Url("/file.txt"), dir.filePath(QStringLiteral("no/such/dir/x"))));
+    EXPECT_FALSE(
+        D().DownloadFileFromURLAndSave(http.Url("/file.txt"), dir.filePath(QStringLiteral("no/such/dir/x"))));
 }
 
 TEST_F(DialogsTest, AFailedDownloadIsAFailureAndSavesNothing)
@@ -581,7 +591,8 @@ TEST_F(DialogsTest, AFailedDownloadIsAFailureAndSavesNothing)
     closed.close();
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("saved.txt"));
-    const QString cases[] = {http.Url("/missing"), QStringLiteral("http://127.0.0.1:%1/file.txt").arg(deadPort),
+    const QString cases[] = {http.Url("/missing"),
+                             QStringLiteral("http://127.0.0.1:%1/file.txt").arg(deadPort),
                              QStringLiteral("not an address"), QString()};
     for (const QString &url : cases) {
         EXPECT_FALSE(D().DownloadFileFromURL(url).has_value()) << url.toStdString();

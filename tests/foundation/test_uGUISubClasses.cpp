@@ -2,7 +2,6 @@
 // ticked directly), the status line, selection by ID and by whole entries, check marks over
 // refills, and the shared stores left untouched.
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
@@ -10,6 +9,7 @@
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Seam.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,9 +3,9 @@
 #include "foundation/uGUISubClasses.h"
 
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Colors.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -2,9 +2,9 @@
 #include "foundation/uToolbars.h"
 
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uImageResources.h"
 #include "platform/ui/Chart.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QBarSeries>
 #include <QBarSet>

@@ -3,8 +3,8 @@
 #include "foundation/uToolbars.h"
 
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Seam.h"

@@ -3,10 +3,10 @@
 // dialog writing the layout file, the window-height command and the text-edit buttons.
 #include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
-#include "tests/support/ScriptedResponder.h"
 #include "foundation/uToolbars.h"
 #include "frameworkprompts_fixture.h"
 #include "platform/rtl/IniFile.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QFile>

@@ -13,7 +13,7 @@
 // is next in line.
 class TvqScriptedResponder : public TvqDialogResponder
 {
-public:
+  public:
     TvqScriptedResponder &Answer(const QVariant &value)
     {
         m_answers.append({std::nullopt, value});
@@ -61,7 +61,7 @@ public:
         return out;
     }
 
-private:
+  private:
     struct Queued
     {
         std::optional<TvqDialogKind> Kind;
