@@ -714,7 +714,7 @@ void TvqResource::SaveReport(bool aExcel)
 TvqScriptTarget TvqResource::RegisterScriptTarget()
 {
     const auto &scriptTarget = DataSeam().ScriptTarget;
-    const TvqScriptTarget target = scriptTarget ? scriptTarget(*this) : TvqScriptTarget();
+    TvqScriptTarget target = scriptTarget ? scriptTarget(*this) : TvqScriptTarget();
     if (target.Form)
         ScriptGlobalUnit().AddForm(target.Form);
     return target;
@@ -737,7 +737,7 @@ QString TvqResource::TestScriptClick(QObject *Sender)
     const TvqScriptTarget target = RegisterScriptTarget();
     module->SetQ(target.DataSet);
     module->SetScriptContent(ObjectProperties);
-    const QString result = module->TestScript();
+    QString result = module->TestScript();
     ShowMessageOrTrace(result);
     return result;
 }

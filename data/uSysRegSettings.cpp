@@ -70,7 +70,7 @@ QString InstallationValue(const QString &aKey, bool aSecret, const std::function
     const QString file = InstallationFileName();
     if (!file.isEmpty()) {
         QSettings installation(file, QSettings::IniFormat);
-        const QString value = AsText(installation.value(QStringLiteral("Installation/") + aKey));
+        QString value = AsText(installation.value(QStringLiteral("Installation/") + aKey));
         if (!value.trimmed().isEmpty())
             return value;
     }
@@ -383,13 +383,13 @@ quint16 LegacyPasswordKey(const QString &aAppName)
 
 QString InstallationFileName()
 {
-    const QString named = qEnvironmentVariable("HALDEN_INSTALLATION_FILE");
+    QString named = qEnvironmentVariable("HALDEN_INSTALLATION_FILE");
     if (!named.isEmpty())
         return named;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Installation.ini");
+    QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Installation.ini");
     if (QFileInfo::exists(beside))
         return beside;
-    const QString system =
+    QString system =
         QSettings(QSettings::IniFormat, QSettings::SystemScope, MakerName, QStringLiteral("Installation"))
             .fileName();
     if (QFileInfo::exists(system))

@@ -97,7 +97,7 @@ QDateTime ToDateTime(const QString &aValue)
     const QString text = aValue.trimmed();
     for (const char *pattern :
          {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
+        QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
         if (value.isValid())
             return value;
     }
@@ -239,7 +239,7 @@ std::optional<QString> TvqSystemDB::ReadValue(const QString &aSectionName, const
     q.ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
     q.Open();
     LogRead(aLogFormat, aSectionName, aElementName);
-    const QString value = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("Value"))->AsString();
+    QString value = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("Value"))->AsString();
     q.Close();
     return value;
 }

@@ -280,7 +280,7 @@ QString TvqFrameworkFunctions::GetUniqueName()
 
 QString TvqFrameworkFunctions::GetSafeName(const QString &text)
 {
-    const QString result = RemoveChars(text, u"%.,\"'!#*@~;:?/><\\[]{}()+=&^$£€-| ");
+    QString result = RemoveChars(text, u"%.,\"'!#*@~;:?/><\\[]{}()+=&^$£€-| ");
     if (result.trimmed().isEmpty())
         return GetUniqueName();
     return result;
@@ -615,7 +615,7 @@ void TvqFrameworkFunctions::OpenFolder(const QString &folder)
 QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &fileExt,
                                             const QString &fileName, bool saveSilently)
 {
-    const QString name = fileName.trimmed().isEmpty() ? QStringLiteral("Text File Export") : fileName;
+    QString name = fileName.trimmed().isEmpty() ? QStringLiteral("Text File Export") : fileName;
     if (saveSilently) {
         const QString error = WriteTextFile(name, text);
         if (!error.isEmpty())
@@ -919,7 +919,7 @@ void TvqHistoryList::AddToHistory(const QString &text)
 QString TvqHistoryList::BackStr()
 {
     if (HistoryIndex > 1 && HistoryIndex <= Count()) {
-        const QString text = Strings(HistoryIndex - 2);
+        QString text = Strings(HistoryIndex - 2);
         --HistoryIndex;
         AppendBounded(text);
         --IndexPosition;
@@ -932,7 +932,7 @@ QString TvqHistoryList::BackStr()
 QString TvqHistoryList::ForwardStr()
 {
     if (HistoryIndex >= 0 && HistoryIndex < Count()) {
-        const QString text = Strings(HistoryIndex);
+        QString text = Strings(HistoryIndex);
         ++HistoryIndex;
         ++IndexPosition;
         AppendBounded(text);
