@@ -141,7 +141,7 @@ QString TBusinessObjectsQ::DefaultDiaryScript()
     const QString l = Ident(UniqueAlias(FirstLetter(), used));
     // The people joined need an alias the table's own does not take ("People P" beside "P...").
     const QString p = Ident(UniqueAlias(QStringLiteral("P"), used));
-    return QStringLiteral("--TEST SCRIPT, **assumes existence of DateDone** \rSELECT \r  ") + l +
+    return QStringLiteral("/* TEST SCRIPT, **assumes existence of DateDone** */\rSELECT \r  ") + l +
            QStringLiteral(".ID, \r  CAST(") + QuotedSQLString(table) + QStringLiteral(" AS CHAR(40)) as Tablename, ") +
            u'\r' + NameColumn(table, FirstLetter()) + QStringLiteral(" as Title, ") + u'\r' +
            QStringLiteral("  COALESCE(") + l + QStringLiteral(".Memo, '--no subject--') as Memo, ") + u'\r' +
