@@ -53,7 +53,8 @@ const QString TableColumnsSQL =
 
 } // namespace
 
-TBusinessObjectsQ::TBusinessObjectsQ(QObject *aOwner, const QString &aTableName) : TvqLiveQuery(aOwner, aTableName)
+TBusinessObjectsQ::TBusinessObjectsQ(QObject *aOwner, const QString &aTableName)
+    : TvqLiveQuery(aOwner, aTableName)
 {
 }
 
@@ -84,15 +85,15 @@ QString TBusinessObjectsQ::NameColumn(const QString &aTable, const QString &aAli
     for (const QString &name : {QStringLiteral("FullName"), QStringLiteral("Title"), QStringLiteral("Name")})
         if (columns.contains(name))
             return name == QLatin1String("FullName") && aAlias.isEmpty() ? QStringLiteral(" FullName ")
-                                                                          : u' ' + prefix + Ident(name) + u' ';
+                                                                         : u' ' + prefix + Ident(name) + u' ';
     // Every table has an ID; the cast gives it as text like the name columns.
     return QStringLiteral(" CAST(") + prefix + Ident(QStringLiteral("ID")) + QStringLiteral(" AS CHAR) ");
 }
 
 QString TBusinessObjectsQ::ListBase(const QString &aTable)
 {
-    return QStringLiteral(" SELECT \r   ") + NameColumn(aTable) + QStringLiteral(" as \"Name\", ID ") + u'\r' +
-           QStringLiteral(" FROM ") + QuotedTableIdentifier(aTable) + u' ' + u'\r';
+    return QStringLiteral(" SELECT \r   ") + NameColumn(aTable) + QStringLiteral(" as \"Name\", ID ") +
+           u'\r' + QStringLiteral(" FROM ") + QuotedTableIdentifier(aTable) + u' ' + u'\r';
 }
 
 QString TBusinessObjectsQ::DefaultDisplayScript()
@@ -117,21 +118,21 @@ QString TBusinessObjectsQ::DefaultViewScript()
         select += QStringLiteral("    ") + a + u'.' + Ident(columns[i]) +
                   (i < columns.size() - 1 ? QStringLiteral(", \r") : QStringLiteral("\r"));
     QString joins;
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT Name, TargetTable  FROM Information.Constraints WHERE TableName = :TableName "
-                            " AND NOT TargetTable is NULL ORDER BY Name "),
-             {{QStringLiteral("TableName"), table}});
+    std::unique_ptr<TMemDataSet> rows = Rows(
+        QStringLiteral(" SELECT Name, TargetTable  FROM Information.Constraints WHERE TableName = :TableName "
+                       " AND NOT TargetTable is NULL ORDER BY Name "),
+        {{QStringLiteral("TableName"), table}});
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString target = rows->FieldByName(QStringLiteral("TargetTable"))->AsString();
             // Two keys to one table, or tables that start alike, each get an alias of their own.
             const QString j = Ident(UniqueAlias(target.left(2), used));
-            joins += QStringLiteral("  LEFT JOIN ") + QuotedTableIdentifier(target) + u' ' + j + QStringLiteral(" ON ") +
-                     j + QStringLiteral(".ID = ") + a + u'.' +
+            joins += QStringLiteral("  LEFT JOIN ") + QuotedTableIdentifier(target) + u' ' + j +
+                     QStringLiteral(" ON ") + j + QStringLiteral(".ID = ") + a + u'.' +
                      Ident(rows->FieldByName(QStringLiteral("Name"))->AsString()) + QStringLiteral(" \r");
         }
-    return QStringLiteral(" SELECT \r") + select + QStringLiteral(" \r  FROM ") + QuotedTableIdentifier(table) +
-           u' ' + a + u'\r' + joins + u'\r' + QStringLiteral("%s");
+    return QStringLiteral(" SELECT \r") + select + QStringLiteral(" \r  FROM ") +
+           QuotedTableIdentifier(table) + u' ' + a + u'\r' + joins + u'\r' + QStringLiteral("%s");
 }
 
 QString TBusinessObjectsQ::DefaultDiaryScript()
@@ -142,17 +143,18 @@ QString TBusinessObjectsQ::DefaultDiaryScript()
     // The people joined need an alias the table's own does not take ("People P" beside "P...").
     const QString p = Ident(UniqueAlias(QStringLiteral("P"), used));
     return QStringLiteral("/* TEST SCRIPT, **assumes existence of DateDone** */\rSELECT \r  ") + l +
-           QStringLiteral(".ID, \r  CAST(") + QuotedSQLString(table) + QStringLiteral(" AS CHAR(40)) as Tablename, ") +
-           u'\r' + NameColumn(table, FirstLetter()) + QStringLiteral(" as Title, ") + u'\r' +
-           QStringLiteral("  COALESCE(") + l + QStringLiteral(".Memo, '--no subject--') as Memo, ") + u'\r' +
-           QStringLiteral("  CAST(") + l + QStringLiteral(".DateDone as DATETIME) as DateStart, ") + u'\r' +
-           QStringLiteral("  CAST(") + l + QStringLiteral(".DateDone as DATETIME) as DateEnd, ") + u'\r' +
+           QStringLiteral(".ID, \r  CAST(") + QuotedSQLString(table) +
+           QStringLiteral(" AS CHAR(40)) as Tablename, ") + u'\r' + NameColumn(table, FirstLetter()) +
+           QStringLiteral(" as Title, ") + u'\r' + QStringLiteral("  COALESCE(") + l +
+           QStringLiteral(".Memo, '--no subject--') as Memo, ") + u'\r' + QStringLiteral("  CAST(") + l +
+           QStringLiteral(".DateDone as DATETIME) as DateStart, ") + u'\r' + QStringLiteral("  CAST(") + l +
+           QStringLiteral(".DateDone as DATETIME) as DateEnd, ") + u'\r' +
            QStringLiteral("  True as ExecData, ") + u'\r' + QStringLiteral(" '' as Hint, ") + u'\r' +
            QStringLiteral("  1 as StateID, ") + u'\r' + QStringLiteral("  ") + l +
            QStringLiteral(".Complete as ReadOnly ") + u'\r' + u'\r' + QStringLiteral("FROM ") +
-           QuotedTableIdentifier(table) + u' ' + l + u' ' + u'\r' + QStringLiteral("  LEFT JOIN People ") + p +
-           QStringLiteral(" ON ") + p + QStringLiteral(".ID = ") + l + QStringLiteral(".PeopleID ") + u'\r' + u'\r' +
-           QStringLiteral("WHERE ") + l +
+           QuotedTableIdentifier(table) + u' ' + l + u' ' + u'\r' + QStringLiteral("  LEFT JOIN People ") +
+           p + QStringLiteral(" ON ") + p + QStringLiteral(".ID = ") + l + QStringLiteral(".PeopleID ") +
+           u'\r' + u'\r' + QStringLiteral("WHERE ") + l +
            QStringLiteral(".DateDone BETWEEN CAST(CAST('%1:s' AS DATETIME) AS DATE)") + u'\r' +
            QStringLiteral("AND  CAST(CAST('%0:s' AS DATETIME) AS DATE)");
 }
@@ -161,17 +163,20 @@ QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
 {
     QString script = Format(QStringLiteral("    /**** DEFAULT SEARCHES FOR %s ****/\r\r"), {aName});
     const auto add = [&](const QString &aTitle, const QString &aWhere) {
-        script += QStringLiteral(" INSERT INTO Searches (Name, SQLStr, Application, LinkTable, AuthorID) \r VALUES (") +
+        script += QStringLiteral(
+                      " INSERT INTO Searches (Name, SQLStr, Application, LinkTable, AuthorID) \r VALUES (") +
                   QuotedSQLString(aTitle) + QStringLiteral(", ") + QuotedSQLString(aWhere) +
-                  QStringLiteral(", 'General', ") + QuotedSQLString(aName) + QStringLiteral(", 1)! ") + u'\r' + u'\r';
+                  QStringLiteral(", 'General', ") + QuotedSQLString(aName) + QStringLiteral(", 1)! ") +
+                  u'\r' + u'\r';
     };
     const TEngineParams table{{QStringLiteral("TableName"), aName}};
     const QStringList columns = FirstColumn(TableColumnsSQL, table);
 
     add(QStringLiteral("All Records"), QString());
     add(QStringLiteral("Search Date Edited"),
-        QStringLiteral("WHERE ID IN \r  ( SELECT LinkID FROM EditHistory \r   WHERE DateCreated BETWEEN DATE [MinDate] "
-                       "\r   AND DATE [MaxDate] \r   AND UPPER(LinkTable) = UPPER(") +
+        QStringLiteral(
+            "WHERE ID IN \r  ( SELECT LinkID FROM EditHistory \r   WHERE DateCreated BETWEEN DATE [MinDate] "
+            "\r   AND DATE [MaxDate] \r   AND UPPER(LinkTable) = UPPER(") +
             QuotedSQLString(aName) + QStringLiteral(") ) "));
     const QStringList dates =
         FirstColumn(QStringLiteral(" SELECT Name FROM Information.TableColumns WHERE TableName = :TableName "
@@ -195,8 +200,8 @@ QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
         if (c.endsWith(QLatin1String("ID")) && c != QLatin1String("ID") && c != QLatin1String("StatusID") &&
             !c.endsWith(QLatin1String("TypeID"))) {
             const QString t = StripID(c);
-            add(QStringLiteral("Pick ") + t, QStringLiteral("WHERE ") + Ident(c) + QStringLiteral(" = [BO ") + t +
-                                                 QStringLiteral("] "));
+            add(QStringLiteral("Pick ") + t,
+                QStringLiteral("WHERE ") + Ident(c) + QStringLiteral(" = [BO ") + t + QStringLiteral("] "));
         }
     if (columns.contains(QStringLiteral("StatusID")))
         add(QStringLiteral("Pick Record StatusID"),
@@ -207,8 +212,9 @@ QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
                     table);
     for (const QString &c : typed) {
         const QString n = StripID(c);
-        add(QStringLiteral("Pick ") + n, QStringLiteral("WHERE ") + Ident(c) + QStringLiteral(" = [LUTypes ") + n +
-                                             u' ' + aName + QStringLiteral("] "));
+        add(QStringLiteral("Pick ") + n, QStringLiteral("WHERE ") + Ident(c) +
+                                             QStringLiteral(" = [LUTypes ") + n + u' ' + aName +
+                                             QStringLiteral("] "));
     }
     return script;
 }
@@ -216,7 +222,8 @@ QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
 QString TBusinessObjectsQ::DefaultViewsScript()
 {
     const QString table = RowName();
-    QString script = Format(QStringLiteral("    /*****  VIEW SCRIPTS FOR : %s   *****/"), {table}) + u'\r' + u'\r';
+    QString script =
+        Format(QStringLiteral("    /*****  VIEW SCRIPTS FOR : %s   *****/"), {table}) + u'\r' + u'\r';
     const TEngineParams params{{QStringLiteral("TableName"), table}};
     const QStringList sums =
         FirstColumn(QStringLiteral(" SELECT Name FROM Information.TableColumns WHERE TableName = :TableName "
@@ -226,8 +233,8 @@ QString TBusinessObjectsQ::DefaultViewsScript()
         return script;
     QString sumLines;
     for (const QString &c : sums)
-        sumLines += QStringLiteral("  SUM(") + Ident(c) + QStringLiteral(") as ") + Ident(QStringLiteral("Sum") + c) +
-                    QStringLiteral(",\r");
+        sumLines += QStringLiteral("  SUM(") + Ident(c) + QStringLiteral(") as ") +
+                    Ident(QStringLiteral("Sum") + c) + QStringLiteral(",\r");
     sumLines.chop(2);
     const auto view = [&](const QString &aName, const QString &aGroupColumn, const QString &aGroupBy) {
         return QStringLiteral("CREATE VIEW ") + Ident(ViewName(FirstLetter() + u'_' + aName)) +
@@ -280,10 +287,11 @@ void TBusinessObjectsQ::OnBeforePost()
         return;
     const QString table = RowName();
     const QString view = FieldByName(QStringLiteral("ViewScript"))->AsString();
-    if (Dialogs().SimpleCheck(QStringLiteral(
-            "ViewScript changed, ObjectProperties of \"Searches\" for this entity be invalid if field-names are added, "
-            "or changd. \rUpdate ObjectProperties of Searches?"))) {
-        ExecSQLFmt(QStringLiteral(" UPDATE Searches SET ObjectProperties = ''  WHERE LinkTable = '%s' "), {table});
+    if (Dialogs().SimpleCheck(QStringLiteral("ViewScript changed, ObjectProperties of \"Searches\" for this "
+                                             "entity be invalid if field-names are added, "
+                                             "or changd. \rUpdate ObjectProperties of Searches?"))) {
+        ExecSQLFmt(QStringLiteral(" UPDATE Searches SET ObjectProperties = ''  WHERE LinkTable = '%s' "),
+                   {table});
         ShowTimedMessage(QStringLiteral("Searches ObjectProperties updated"));
     }
     const QStringList choices{QStringLiteral("Exit with no action"), QStringLiteral("Just test once"),
@@ -304,8 +312,8 @@ void TBusinessObjectsQ::OnBeforePost()
         q->CloseUnprepare();
         if (opened) {
             ShowTimedMessage(QStringLiteral("ViewScript run once, successfully"));
-            MessageLogEntry(QStringLiteral("Success"), QStringLiteral("ViewScript run once, successfully"), QString(),
-                            view);
+            MessageLogEntry(QStringLiteral("Success"), QStringLiteral("ViewScript run once, successfully"),
+                            QString(), view);
         }
         break;
     }
@@ -342,7 +350,8 @@ void TBusinessObjectsQ::Add_Status_Records()
     const QString table = RowName();
     TvqBusinessObject *bo = BusinessObjectByName(table);
     if (!bo || !bo->FieldsList().contains(QLatin1String("StatusID"))) {
-        Tell(Format(QStringLiteral("Table \"%s\" does not have a \"StatusID\" field, cannot add records"), {table}));
+        Tell(Format(QStringLiteral("Table \"%s\" does not have a \"StatusID\" field, cannot add records"),
+                    {table}));
         return;
     }
     if (SystemTablesWindows().TableEditor)
@@ -361,14 +370,17 @@ void TBusinessObjectsQ::Add_Types_Records()
 
 void TBusinessObjectsQ::Generate_Default_Scripts()
 {
-    if (!Active() || !Dialogs().SimpleCheck(QStringLiteral(
-                         "System will auto-generate View, List and Display Scripts for this object, Continue?")))
+    if (!Active() ||
+        !Dialogs().SimpleCheck(QStringLiteral(
+            "System will auto-generate View, List and Display Scripts for this object, Continue?")))
         return;
     EnsureEditing();
     SetScript(QStringLiteral("DisplayScript"), DefaultDisplayScript(),
               QStringLiteral("DisplayScript has been edited, overwrite?"));
-    SetScript(QStringLiteral("ListScript"), DefaultListScript(), QStringLiteral("ListScript has been edited, overwrite?"));
-    SetScript(QStringLiteral("ViewScript"), DefaultViewScript(), QStringLiteral("ViewScript has been edited, overwrite?"));
+    SetScript(QStringLiteral("ListScript"), DefaultListScript(),
+              QStringLiteral("ListScript has been edited, overwrite?"));
+    SetScript(QStringLiteral("ViewScript"), DefaultViewScript(),
+              QStringLiteral("ViewScript has been edited, overwrite?"));
     if (Dialogs().SimpleCheck(QStringLiteral("Add Default Diary Script?")))
         FieldByName(QStringLiteral("DiaryScript"))->SetAsString(DefaultDiaryScript());
     SetModified(true);
@@ -386,8 +398,8 @@ void TBusinessObjectsQ::Generate_Default_Database_Views()
 
 void TBusinessObjectsQ::Generate_Default_Diary_Script()
 {
-    if (!Active() ||
-        !Dialogs().SimpleCheck(QStringLiteral("System will auto-generate Diary Script for this object, Continue?")))
+    if (!Active() || !Dialogs().SimpleCheck(
+                         QStringLiteral("System will auto-generate Diary Script for this object, Continue?")))
         return;
     EnsureEditing();
     SetScript(QStringLiteral("DiaryScript"), DefaultDiaryScript(),
@@ -422,7 +434,8 @@ void TBusinessObjectsQ::Show_Edit_Form()
     const int maxID = DBObject()->MaxID(table);
     if (maxID > 0)
         bo->SetID(maxID);
-    else if (Dialogs().SimpleCheck(QStringLiteral("No records have yet been added to this data-table, add one now?")))
+    else if (Dialogs().SimpleCheck(
+                 QStringLiteral("No records have yet been added to this data-table, add one now?")))
         bo->Insert();
 }
 
@@ -462,11 +475,12 @@ void TBusinessObjectsQ::Test_All_SQL_Scripts()
     {
         QString Field, Missing;
     };
-    const QList<TScript> scripts{{QStringLiteral("DisplayScript"), QStringLiteral("No Display script present for %s")},
-                                 {QStringLiteral("ListScript"), QStringLiteral("No List script present for %s")},
-                                 {QStringLiteral("ViewScript"), QString()},
-                                 {QStringLiteral("SummaryScript"), QStringLiteral("No Summary script present for %s")},
-                                 {QStringLiteral("DiaryScript"), QStringLiteral("No Diary script present for %s")}};
+    const QList<TScript> scripts{
+        {QStringLiteral("DisplayScript"), QStringLiteral("No Display script present for %s")},
+        {QStringLiteral("ListScript"), QStringLiteral("No List script present for %s")},
+        {QStringLiteral("ViewScript"), QString()},
+        {QStringLiteral("SummaryScript"), QStringLiteral("No Summary script present for %s")},
+        {QStringLiteral("DiaryScript"), QStringLiteral("No Diary script present for %s")}};
     int tested = 0;
     int errors = 0;
     for (const TScript &s : scripts) {
@@ -474,37 +488,43 @@ void TBusinessObjectsQ::Test_All_SQL_Scripts()
         const QString script = f ? f->AsString() : QString();
         if ((u' ' + script).contains(QLatin1String("SELECT"))) {
             ++tested;
-            if (!ExecQ()->TestFrameworkSQL(id, name, QStringLiteral("BusinessObjects"),
-                                           QStringLiteral("Business Objects \"") + s.Field + QStringLiteral("\" for"),
-                                           script))
+            if (!ExecQ()->TestFrameworkSQL(
+                    id, name, QStringLiteral("BusinessObjects"),
+                    QStringLiteral("Business Objects \"") + s.Field + QStringLiteral("\" for"), script))
                 ++errors;
         } else if (s.Missing.isEmpty()) {
-            MessageLogEntry(QStringLiteral("Error"), Format(QStringLiteral("No View script present for %s."), {name}),
-                            QString(), QStringLiteral("Framework cannot function without a View Script."));
+            MessageLogEntry(QStringLiteral("Error"),
+                            Format(QStringLiteral("No View script present for %s."), {name}), QString(),
+                            QStringLiteral("Framework cannot function without a View Script."));
         } else {
             MessageLogEntry(QString(), Format(s.Missing, {name}));
         }
     }
-    const QStringList searches =
-        FirstColumn(QStringLiteral(" SELECT Name FROM Searches WHERE UPPER(LinkTable) = UPPER(:TableName) ORDER BY Name "),
-                    {{QStringLiteral("TableName"), name}});
+    const QStringList searches = FirstColumn(
+        QStringLiteral(
+            " SELECT Name FROM Searches WHERE UPPER(LinkTable) = UPPER(:TableName) ORDER BY Name "),
+        {{QStringLiteral("TableName"), name}});
     if (!searches.isEmpty()) {
         QStringList escaped;
         for (const QString &s : searches)
             escaped << HtmlEscape(s);
-        MessageLogEntry(QStringLiteral("Success"), Format(QStringLiteral("Searches present for Business Object: <br>\"%s\""),
-                                                          {escaped.join(QStringLiteral("<br>"))}));
+        MessageLogEntry(QStringLiteral("Success"),
+                        Format(QStringLiteral("Searches present for Business Object: <br>\"%s\""),
+                               {escaped.join(QStringLiteral("<br>"))}));
     } else {
-        MessageLogEntry(QStringLiteral("Error"),
-                        QStringLiteral("NO \"SEARCHES\" found, please add at least one, so users can view data for this "
-                                       "Business Object."));
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            QStringLiteral("NO \"SEARCHES\" found, please add at least one, so users can view data for this "
+                           "Business Object."));
     }
     if (errors > 4)
-        MessageLogEntry(QStringLiteral("MajorError"),
-                        Format(QStringLiteral("Tested %d Business Object Scripts with %d Errors"), {tested, errors}));
+        MessageLogEntry(
+            QStringLiteral("MajorError"),
+            Format(QStringLiteral("Tested %d Business Object Scripts with %d Errors"), {tested, errors}));
     else if (errors > 0)
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("Tested %d Business Object Scripts with %d Errors"), {tested, errors}));
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("Tested %d Business Object Scripts with %d Errors"), {tested, errors}));
     else
         MessageLogEntry(QStringLiteral("Success"),
                         Format(QStringLiteral("Tested %d Business Object Scripts with no Errors"), {tested}));

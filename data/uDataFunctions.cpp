@@ -37,7 +37,8 @@ const QString EmailsSQL = QStringLiteral(
     " WHEN NOT E.Memo IS NULL THEN CONCAT(LEFT(E.Memo, 40), ' <', REPLACE(E.Email, ',', ' '), '>') "
     " ELSE CONCAT(LEFT(O.Name, 40), ' <', E.Email, '>') END AS Email "
     " FROM EmailAddresses E JOIN Organisations O ON O.ID = E.LinkID "
-    " WHERE E.LinkTable = 'Organisations' AND E.LinkID = :ID1 AND LOCATE('@', E.Email) > 0 AND E.\"Current\" = true "
+    " WHERE E.LinkTable = 'Organisations' AND E.LinkID = :ID1 AND LOCATE('@', E.Email) > 0 AND E.\"Current\" "
+    "= true "
     " UNION "
     " SELECT CASE WHEN LOCATE('<', E.Email) > 0 THEN REPLACE(E.Email, ',', ' ') "
     " WHEN NOT E.Memo IS NULL THEN CONCAT(LEFT(E.Memo, 40), ' <', REPLACE(E.Email, ',', ' '), '>') "
@@ -65,7 +66,8 @@ void TvqDataFunctions::DateInSensibleRange(TField &aField)
     const QDateTime value = aField.AsDateTime();
     const QDateTime today = StartOfToday();
     if (value < today.addDays(-365) || value > today.addDays(365))
-        Tell(QStringLiteral("Date is more than 1 year in the future or past ... are you sure this is right?"));
+        Tell(
+            QStringLiteral("Date is more than 1 year in the future or past ... are you sure this is right?"));
 }
 
 void TvqDataFunctions::DateInRangeAndWorkingDay(TField &aField)
@@ -89,8 +91,9 @@ QString TvqDataFunctions::StaffEmails()
         if (TvqResource *res = ResourceByName(QStringLiteral("StaffEmails")))
             FStaffEmails = res->SQLStr;
     if (FStaffEmails.trimmed().isEmpty())
-        Tell(QStringLiteral("No \"System Resource\" record has been added for \"StaffEmails\".\rPlease add this "
-                            "resource so the system has a list of staff email addresses to add to system emails."));
+        Tell(QStringLiteral(
+            "No \"System Resource\" record has been added for \"StaffEmails\".\rPlease add this "
+            "resource so the system has a list of staff email addresses to add to system emails."));
     return FStaffEmails;
 }
 
@@ -122,11 +125,14 @@ std::optional<QStringList> TvqDataFunctions::EmailsForOrganisation(int &aOrganis
             Q->ParamByName(QStringLiteral("ID"))->SetAsInteger(aOrganisationsID);
             Q->Open();
             if (Q->IsEmpty())
-                Tell(Format(QStringLiteral("Organisation passed in does not seem to exist, ID %d.\r\nUnable to send email."),
-                            {aOrganisationsID}));
+                Tell(Format(
+                    QStringLiteral(
+                        "Organisation passed in does not seem to exist, ID %d.\r\nUnable to send email."),
+                    {aOrganisationsID}));
             else
-                Tell(Format(QStringLiteral("No email address has been entered on the system for %s. \r\nPlease add one "
-                                           "and try again."),
+                Tell(Format(QStringLiteral(
+                                "No email address has been entered on the system for %s. \r\nPlease add one "
+                                "and try again."),
                             {Q->FieldByName(QStringLiteral("FullName"))->AsString()}));
         }
     } catch (const std::exception &e) {
@@ -144,9 +150,10 @@ void TvqDataFunctions::RemoveProblematicCommaAtStopChars(TDataSet &aDataset, con
         return;
     value.remove(u',').remove(u'.').remove(u'@');
     f->SetAsString(value);
-    ShowTimedMessage(Format(QStringLiteral("Problematic comma, full-stop and \"@\" characters removed from %s field, "
-                                           "as it would have caused problems sending emails."),
-                            {aFieldName}));
+    ShowTimedMessage(
+        Format(QStringLiteral("Problematic comma, full-stop and \"@\" characters removed from %s field, "
+                              "as it would have caused problems sending emails."),
+               {aFieldName}));
 }
 
 TvqDataFunctions *DataFunctions()

@@ -44,11 +44,12 @@ void TfqbEDBEngine::ReadFieldList(const QString &aTableName, QList<TfqbField> &a
 QList<TfqbForeignKey> TfqbEDBEngine::ReadForeignKeys(const QString &aTableName)
 {
     QList<TfqbForeignKey> keys;
-    std::unique_ptr<TMemDataSet> rows = Rows(
-        QStringLiteral(" SELECT TableName, Name, TargetTable FROM Information.Constraints "
-                       " WHERE (TableName = :TableName OR TargetTable = :TableName) AND NOT TargetTable IS NULL "
-                       " ORDER BY TableName, Name "),
-        {{QStringLiteral("TableName"), aTableName}});
+    std::unique_ptr<TMemDataSet> rows =
+        Rows(QStringLiteral(
+                 " SELECT TableName, Name, TargetTable FROM Information.Constraints "
+                 " WHERE (TableName = :TableName OR TargetTable = :TableName) AND NOT TargetTable IS NULL "
+                 " ORDER BY TableName, Name "),
+             {{QStringLiteral("TableName"), aTableName}});
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next())
             keys << TfqbForeignKey{rows->FieldByName(QStringLiteral("TableName"))->AsString(),
@@ -63,7 +64,8 @@ void TfqbEDBEngine::SetSQL(const QString &aValue)
     FQuery->SetSQL(aValue);
 }
 
-QString TfqbEDBEngine::BuildSQL(const QList<TfqbTableChoice> &aTables, const QList<TfqbForeignKey> &aForeignKeys)
+QString TfqbEDBEngine::BuildSQL(const QList<TfqbTableChoice> &aTables,
+                                const QList<TfqbForeignKey> &aForeignKeys)
 {
     if (aTables.isEmpty())
         return QString();
@@ -80,15 +82,16 @@ QString TfqbEDBEngine::BuildSQL(const QList<TfqbTableChoice> &aTables, const QLi
     }
     if (columns.isEmpty())
         columns << QStringLiteral("*");
-    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral("\r FROM ") +
-                  QuotedTableIdentifier(aTables[0].TableName) + u' ' + ident(aliases[0]);
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                  QStringLiteral("\r FROM ") + QuotedTableIdentifier(aTables[0].TableName) + u' ' +
+                  ident(aliases[0]);
     for (int i = 1; i < aTables.size(); ++i) {
         QString on;
         for (int j = 0; j < i && on.isEmpty(); ++j)
             for (const TfqbForeignKey &k : aForeignKeys) {
                 if (k.FromTable == aTables[i].TableName && k.ToTable == aTables[j].TableName) {
-                    on = ident(aliases[i]) + u'.' + ident(k.FromColumn) + QStringLiteral(" = ") + ident(aliases[j]) +
-                         QStringLiteral(".\"ID\"");
+                    on = ident(aliases[i]) + u'.' + ident(k.FromColumn) + QStringLiteral(" = ") +
+                         ident(aliases[j]) + QStringLiteral(".\"ID\"");
                     break;
                 }
                 if (k.FromTable == aTables[j].TableName && k.ToTable == aTables[i].TableName) {
@@ -97,10 +100,10 @@ QString TfqbEDBEngine::BuildSQL(const QList<TfqbTableChoice> &aTables, const QLi
                     break;
                 }
             }
-        sql += on.isEmpty() ? QStringLiteral("\r CROSS JOIN ") + QuotedTableIdentifier(aTables[i].TableName) + u' ' +
-                                  ident(aliases[i])
-                            : QStringLiteral("\r LEFT JOIN ") + QuotedTableIdentifier(aTables[i].TableName) + u' ' +
-                                  ident(aliases[i]) + QStringLiteral(" ON ") + on;
+        sql += on.isEmpty() ? QStringLiteral("\r CROSS JOIN ") + QuotedTableIdentifier(aTables[i].TableName) +
+                                  u' ' + ident(aliases[i])
+                            : QStringLiteral("\r LEFT JOIN ") + QuotedTableIdentifier(aTables[i].TableName) +
+                                  u' ' + ident(aliases[i]) + QStringLiteral(" ON ") + on;
     }
     return sql;
 }

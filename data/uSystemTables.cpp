@@ -36,8 +36,7 @@ void RegisterSystemDataSetClasses()
     RegisteredClasses().RegisterDataSetClass<THelpItemsQ>(tables);
 }
 
-namespace SystemTablesDetail
-{
+namespace SystemTablesDetail {
 
 std::unique_ptr<TMemDataSet> Rows(const QString &aSQL, const TEngineParams &aParams)
 {
@@ -102,9 +101,10 @@ void AddSQLToEditor(const QString &aSQL)
 bool ConfirmExport()
 {
     TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (dialogs && dialogs->SimpleCheck(QStringLiteral(
-                       "Export this data-record to a SQL file which can be used in another database system.\r"
-                       "Result will be shown in the DB Utility, where it can be edited and saved.\rAre You sure?")))
+    if (dialogs &&
+        dialogs->SimpleCheck(QStringLiteral(
+            "Export this data-record to a SQL file which can be used in another database system.\r"
+            "Result will be shown in the DB Utility, where it can be edited and saved.\rAre You sure?")))
         return true;
     ShowTimedMessage(QStringLiteral("Process cancelled"));
     return false;

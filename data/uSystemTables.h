@@ -46,7 +46,8 @@ struct TvqSystemTablesWindows
     std::function<std::optional<QString>(const QString &aIniText)> StaticTreeEditor;
     // The data-bound SQL editor of a resource's ObjectProperties: the edited text, none when
     // closed without saving. Unset: the dialog service's multi-line input.
-    std::function<std::optional<QString>(const QString &aCaption, const QString &aText)> ObjectPropertiesEditor;
+    std::function<std::optional<QString>(const QString &aCaption, const QString &aText)>
+        ObjectPropertiesEditor;
     // The script editor of a script resource (run modally): the script text afterwards, none when
     // cancelled. Unset: the dialog service's multi-line input.
     std::function<std::optional<QString>(TvqResource &aResource)> ScriptEditor;

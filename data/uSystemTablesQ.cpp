@@ -49,18 +49,21 @@ bool TestSearchOver(const QString &aViewScript, const QString &aLinkTable, const
 {
     const QString link = Format(QStringLiteral("Searches, %d"), {aID});
     if (!(u' ' + aViewScript).contains(QLatin1String("SELECT"))) {
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("Searches test. No SQL \"ViewScript\" found for this record (%d)"), {aID}),
-                        link, aSQLStr);
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("Searches test. No SQL \"ViewScript\" found for this record (%d)"), {aID}),
+            link, aSQLStr);
         return true;
     }
     if (ExecQ()->TestSQL(FormatSQL(aViewScript, {aSQLStr}), false)) {
-        MessageLogEntry(QString(),
-                        Format(QStringLiteral("Search run for table: %s Searches Record ID: %d"), {aLinkTable, aID}),
-                        link);
+        MessageLogEntry(
+            QString(),
+            Format(QStringLiteral("Search run for table: %s Searches Record ID: %d"), {aLinkTable, aID}),
+            link);
         return true;
     }
-    MessageLogEntry(QStringLiteral("Error"), Format(QStringLiteral("Error running Search Record ID: %d"), {aID}), link);
+    MessageLogEntry(QStringLiteral("Error"),
+                    Format(QStringLiteral("Error running Search Record ID: %d"), {aID}), link);
     return false;
 }
 
@@ -75,9 +78,9 @@ void Export(const QString &aHeading, const QString &aStatement)
     AddSQLToEditor(aHeading + aStatement);
 }
 
-const QString IncludeIDQuestion =
-    QStringLiteral("Include \"ID\" of the record?\rClick yes if you will be copying over data that uses this ID, "
-                   "otherwise click \"no\".");
+const QString IncludeIDQuestion = QStringLiteral(
+    "Include \"ID\" of the record?\rClick yes if you will be copying over data that uses this ID, "
+    "otherwise click \"no\".");
 
 // A text safe as (part of) a file name: letters, digits, blanks and "-_.,()" only, no leading dot.
 QString SafeFileNamePart(const QString &aText)
@@ -100,11 +103,12 @@ bool TestSearch(const QString &aLinkTable, const QString &aSQLStr, int aID)
 {
     TvqBusinessObject *bo = BusinessObjectByName(aLinkTable);
     if (!bo) {
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("Searches test error: Table \"%s\" not provided with a record in the "
-                                              "BusinessObjects table."),
-                               {aLinkTable}),
-                        Format(QStringLiteral("Searches, %d"), {aID}));
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("Searches test error: Table \"%s\" not provided with a record in the "
+                                  "BusinessObjects table."),
+                   {aLinkTable}),
+            Format(QStringLiteral("Searches, %d"), {aID}));
         return true;
     }
     return TestSearchOver(bo->ViewScript(), aLinkTable, aSQLStr, aID);
@@ -112,17 +116,18 @@ bool TestSearch(const QString &aLinkTable, const QString &aSQLStr, int aID)
 
 int TestSearchesOfTable(const QString &aTableName, const QString &aViewScript)
 {
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT ID, LinkTable, SQLStr \r FROM Searches S \r WHERE \"Current\" = true \r AND "
-                            "UPPER(LinkTable) = UPPER(:LinkTable) ORDER BY ID "),
-             {{QStringLiteral("LinkTable"), aTableName}});
+    std::unique_ptr<TMemDataSet> rows = Rows(
+        QStringLiteral(" SELECT ID, LinkTable, SQLStr \r FROM Searches S \r WHERE \"Current\" = true \r AND "
+                       "UPPER(LinkTable) = UPPER(:LinkTable) ORDER BY ID "),
+        {{QStringLiteral("LinkTable"), aTableName}});
     int errors = 0;
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next())
             if (!TestSearchOver(aViewScript, aTableName, Text(*rows, QStringLiteral("SQLStr")),
                                 Integer(*rows, QStringLiteral("ID"))))
                 ++errors;
-    MessageLogEntry(QStringLiteral("SectionEnd"), Format(QStringLiteral("Test All Complete, %d errors noted"), {errors}));
+    MessageLogEntry(QStringLiteral("SectionEnd"),
+                    Format(QStringLiteral("Test All Complete, %d errors noted"), {errors}));
     return errors;
 }
 
@@ -151,10 +156,10 @@ void TSearchesQ::OnAfterPost()
 
 void TSearchesQ::Refresh_Searches()
 {
-    if (Dialogs().SimpleCheck(
-            QStringLiteral("Refresh all Searches in the App, so that Searches menus are all correct?\r\rDo this if "
-                           "you have updated records in the Searches system-table and want to see these updates in "
-                           "the App.")))
+    if (Dialogs().SimpleCheck(QStringLiteral(
+            "Refresh all Searches in the App, so that Searches menus are all correct?\r\rDo this if "
+            "you have updated records in the Searches system-table and want to see these updates in "
+            "the App.")))
         BusinessObjectList()->PopulateSearches();
     ShowTimedMessage(QStringLiteral("Done"));
 }
@@ -168,8 +173,9 @@ QString TSearchesQ::ExportScript()
     for (const QString &f : {QStringLiteral("Name"), QStringLiteral("LinkTable"), QStringLiteral("SQLStr"),
                              QStringLiteral("Description"), QStringLiteral("ObjectProperties")})
         values << QuotedSQLString(Text(*this, f));
-    return heading + QStringLiteral("INSERT INTO Searches \r(\"Name\", LinkTable, SQLStr, Description, "
-                                    "ObjectProperties)\r VALUES\r(") +
+    return heading +
+           QStringLiteral("INSERT INTO Searches \r(\"Name\", LinkTable, SQLStr, Description, "
+                          "ObjectProperties)\r VALUES\r(") +
            values.join(QStringLiteral(", ")) + QStringLiteral(") \r!\r");
 }
 
@@ -181,9 +187,9 @@ void TSearchesQ::Reverse_Engineer_To_SQL()
 
 void TSearchesQ::Show_BusinessObjects_View_Script()
 {
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT ID, Name, ViewScript FROM BusinessObjects WHERE UPPER(Name) = UPPER(:Name) "),
-             {{QStringLiteral("Name"), Text(*this, QStringLiteral("LinkTable"))}});
+    std::unique_ptr<TMemDataSet> rows = Rows(
+        QStringLiteral(" SELECT ID, Name, ViewScript FROM BusinessObjects WHERE UPPER(Name) = UPPER(:Name) "),
+        {{QStringLiteral("Name"), Text(*this, QStringLiteral("LinkTable"))}});
     QString html;
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -193,7 +199,8 @@ void TSearchesQ::Show_BusinessObjects_View_Script()
                 l = HtmlEscape(l);
             html += QStringLiteral("<b>RecordID: ") + QString::number(Integer(*rows, QStringLiteral("ID"))) +
                     QStringLiteral("</b><br><b>View Script for the Business Object: ") +
-                    HtmlEscape(Text(*rows, QStringLiteral("Name"))) + QStringLiteral("</b><p class=\"SQL\">") +
+                    HtmlEscape(Text(*rows, QStringLiteral("Name"))) +
+                    QStringLiteral("</b><p class=\"SQL\">") +
                     lines.join(QStringLiteral("</p><p class=\"SQL\">")) + QStringLiteral("</p>");
         }
     if (SystemTablesWindows().DataViewer)
@@ -207,8 +214,9 @@ void TSearchesQ::Test_All_Searches_For_This_LinkTable()
     const QString table = Text(*this, QStringLiteral("LinkTable"));
     TvqQuery *q = QList();
     q->CloseUnprepare();
-    q->SetSQL(QStringLiteral(" SELECT ID, LinkTable, SQLStr \r FROM Searches S \r WHERE \"Current\" = true \r AND "
-                             "UPPER(LinkTable) = UPPER(:LinkTable) ORDER BY ID "));
+    q->SetSQL(
+        QStringLiteral(" SELECT ID, LinkTable, SQLStr \r FROM Searches S \r WHERE \"Current\" = true \r AND "
+                       "UPPER(LinkTable) = UPPER(:LinkTable) ORDER BY ID "));
     q->ParamByName(QStringLiteral("LinkTable"))->SetAsString(table);
     try {
         q->Open();
@@ -216,10 +224,11 @@ void TSearchesQ::Test_All_Searches_For_This_LinkTable()
         MessageLogSQLError(q->SQL(), ExceptionMessage(e), true, true);
         return;
     }
-    if (!Dialogs().SimpleCheck(Format(QStringLiteral("TEST ALL SQL FOR THIS \"LinkTable\" This may take some time as "
-                                                     "it involves actually running SQL for %d records. Do you want to "
-                                                     "continue?"),
-                                      {q->RecordCount()})))
+    if (!Dialogs().SimpleCheck(
+            Format(QStringLiteral("TEST ALL SQL FOR THIS \"LinkTable\" This may take some time as "
+                                  "it involves actually running SQL for %d records. Do you want to "
+                                  "continue?"),
+                   {q->RecordCount()})))
         return;
     ErrorCount = 0;
     for (q->First(); !q->Eof(); q->Next())
@@ -257,8 +266,9 @@ TImagesQ::TImagesQ(QObject *aOwner, const QString &aTableName) : TvqLinkTableQ(a
 void TImagesQ::AfterCreate()
 {
     // Record reads leave the medium and full pictures out.
-    SetFieldsList(QStringLiteral(" ID, ThumbImage, Name, Description, ContributedBy,  StatusID, DateTaken, "
-                                 "DateEdited, Preferred, AuthorID,  DateCreated, Complete, LinkTable, LinkID "));
+    SetFieldsList(
+        QStringLiteral(" ID, ThumbImage, Name, Description, ContributedBy,  StatusID, DateTaken, "
+                       "DateEdited, Preferred, AuthorID,  DateCreated, Complete, LinkTable, LinkID "));
 }
 
 void TImagesQ::OnAfterPost()
@@ -269,8 +279,9 @@ void TImagesQ::OnAfterPost()
         return;
     // At most one preferred picture per linked record.
     const QStringList others = FirstColumn(
-        QStringLiteral(" SELECT ID FROM Images  WHERE LinkID = :LinkID AND UPPER(LinkTable) = UPPER(:LinkTable) "
-                       " AND Preferred = true AND NOT ID = :ID "),
+        QStringLiteral(
+            " SELECT ID FROM Images  WHERE LinkID = :LinkID AND UPPER(LinkTable) = UPPER(:LinkTable) "
+            " AND Preferred = true AND NOT ID = :ID "),
         {{QStringLiteral("LinkID"), Integer(*this, QStringLiteral("LinkID"))},
          {QStringLiteral("LinkTable"), Text(*this, QStringLiteral("LinkTable"))},
          {QStringLiteral("ID"), GetID()}});
@@ -278,10 +289,12 @@ void TImagesQ::OnAfterPost()
     for (const QString &id : others)
         ids << QString::number(id.toInt());
     if (!ids.isEmpty())
-        ExecSQLText(QStringLiteral(" UPDATE Images SET Preferred = false WHERE ID IN (%1) ").arg(ids.join(u',')));
+        ExecSQLText(
+            QStringLiteral(" UPDATE Images SET Preferred = false WHERE ID IN (%1) ").arg(ids.join(u',')));
 }
 
-QString TImagesQ::ExportFileName(const QString &aDirectory, const QString &aName, int aID, const QString &aSuffix)
+QString TImagesQ::ExportFileName(const QString &aDirectory, const QString &aName, int aID,
+                                 const QString &aSuffix)
 {
     QString base = SafeFileNamePart(aName);
     if (base.isEmpty())
@@ -292,13 +305,16 @@ QString TImagesQ::ExportFileName(const QString &aDirectory, const QString &aName
 void TImagesQ::Export_Image()
 {
     const QStringList choices{QStringLiteral("Export Large Image"), QStringLiteral("Export Medium Image"),
-                              QStringLiteral("Export Thumbnail Image"), QStringLiteral("Cancel do not export image")};
-    const int choice = Dialogs().SelectItemFromList(choices, 0, QStringLiteral("Please pick one of the following"));
+                              QStringLiteral("Export Thumbnail Image"),
+                              QStringLiteral("Cancel do not export image")};
+    const int choice =
+        Dialogs().SelectItemFromList(choices, 0, QStringLiteral("Please pick one of the following"));
     if (choice < 0 || choice > 2) {
         ShowTimedMessage(QStringLiteral("Cancelled ..."));
         return;
     }
-    const QString directory = Dialogs().GetDirectory(QStringLiteral("Please Select a Destination Directory"), QString());
+    const QString directory =
+        Dialogs().GetDirectory(QStringLiteral("Please Select a Destination Directory"), QString());
     if (directory.isEmpty()) {
         ShowTimedMessage(QStringLiteral("Cancelled ..."));
         return;
@@ -313,7 +329,8 @@ void TImagesQ::Export_Image()
                                      QStringLiteral("ThumbImage")};
     static const QStringList suffixes{QString(), QStringLiteral("-Medium"), QStringLiteral("-Thumb")};
     const int id = Integer(*rows, QStringLiteral("ID"));
-    const QString fileName = ExportFileName(directory, Text(*rows, QStringLiteral("Name")), id, suffixes[choice]);
+    const QString fileName =
+        ExportFileName(directory, Text(*rows, QStringLiteral("Name")), id, suffixes[choice]);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(rows->FieldByName(columns[choice])->AsBytes()) < 0) {
         Tell(Format(QStringLiteral("Unable to write \"%s\": %s"), {fileName, file.errorString()}));
@@ -337,12 +354,13 @@ bool TImagesQ::UpdateImage(int aID, const QImage &aImage)
         scaled.save(&buffer, "JPG");
         return bytes;
     };
-    return Exec(QStringLiteral(" UPDATE Images SET ThumbImage = :Thumb, MediumImage = :Medium, Image = :Large "
-                               "WHERE ID = :ID "),
-                {{QStringLiteral("Thumb"), jpeg(200)},
-                 {QStringLiteral("Medium"), jpeg(600)},
-                 {QStringLiteral("Large"), jpeg(1800)},
-                 {QStringLiteral("ID"), aID}});
+    return Exec(
+        QStringLiteral(" UPDATE Images SET ThumbImage = :Thumb, MediumImage = :Medium, Image = :Large "
+                       "WHERE ID = :ID "),
+        {{QStringLiteral("Thumb"), jpeg(200)},
+         {QStringLiteral("Medium"), jpeg(600)},
+         {QStringLiteral("Large"), jpeg(1800)},
+         {QStringLiteral("ID"), aID}});
 }
 
 void TImagesQ::Paste_Image_From_Clipboard()
@@ -352,8 +370,9 @@ void TImagesQ::Paste_Image_From_Clipboard()
         Tell(QStringLiteral("No image data in the clipboard, cannot continue"));
         return;
     }
-    if (!Dialogs().SimpleCheck(QStringLiteral("Paste image data in the clipboard into the current image record\r"
-                                              "ATTENTION, existing image data will be lost!")))
+    if (!Dialogs().SimpleCheck(
+            QStringLiteral("Paste image data in the clipboard into the current image record\r"
+                           "ATTENTION, existing image data will be lost!")))
         return;
     StopEditing();
     ShowTimedMessage(QStringLiteral("Inserting image and creating thumb and medium sized versions"));
@@ -402,8 +421,9 @@ TResourcesQ::TResourcesQ(QObject *aOwner, const QString &aTableName) : TvqLiveQu
 
 void TResourcesQ::AfterCreate()
 {
-    SetFieldsList(QStringLiteral(" ID, LocationID, ComponentID, LinkTable, TargetTable,  SecurityLevel, Name, "
-                                 "Description, SQLStr,  DateCreated, AuthorID, \"Current\" "));
+    SetFieldsList(
+        QStringLiteral(" ID, LocationID, ComponentID, LinkTable, TargetTable,  SecurityLevel, Name, "
+                       "Description, SQLStr,  DateCreated, AuthorID, \"Current\" "));
 }
 
 void TResourcesQ::OnAfterPost()
@@ -422,11 +442,13 @@ void TResourcesQ::Add_or_Edit_Static_Tree_Resource()
 {
     const QString sql = Text(*this, QStringLiteral("SQLStr"));
     if ((u' ' + sql).contains(QLatin1String("SELECT"))) {
-        Tell(QStringLiteral("This action is designed to allow editing and creation of \"tree-resources\".\rThe "
-                            "current record contains SQL, and so it is not suitable for this feature"));
+        Tell(QStringLiteral(
+            "This action is designed to allow editing and creation of \"tree-resources\".\rThe "
+            "current record contains SQL, and so it is not suitable for this feature"));
         return;
     }
-    if (!Dialogs().SimpleCheck(QStringLiteral("Edit the current SQLStr as a Resource to use to create a Static Tree?")))
+    if (!Dialogs().SimpleCheck(
+            QStringLiteral("Edit the current SQLStr as a Resource to use to create a Static Tree?")))
         return;
     std::optional<QString> edited;
     if (SystemTablesWindows().StaticTreeEditor)
@@ -440,8 +462,9 @@ void TResourcesQ::Add_or_Edit_Static_Tree_Resource()
 void TResourcesQ::SaveStaticTree(const QString &aIniText)
 {
     if (Text(*this, QStringLiteral("LinkTable")).trimmed().isEmpty()) {
-        Tell(QStringLiteral("\"LinkTable\" or \"LinkField\" are blank. These fields must be populated for this "
-                            "process to continue."));
+        Tell(QStringLiteral(
+            "\"LinkTable\" or \"LinkField\" are blank. These fields must be populated for this "
+            "process to continue."));
         return;
     }
     StartEditing();
@@ -453,12 +476,13 @@ void TResourcesQ::SaveStaticTree(const QString &aIniText)
         const QString name = ini.ReadString(section, QStringLiteral("ResourceName"), QString()).trimmed();
         if (name.isEmpty() || added.contains(name))
             continue;
-        const QStringList found = FirstColumn(QStringLiteral(" SELECT ID  FROM Resources  WHERE UPPER(Name) = UPPER(:Name) "),
-                                              {{QStringLiteral("Name"), name}});
+        const QStringList found =
+            FirstColumn(QStringLiteral(" SELECT ID  FROM Resources  WHERE UPPER(Name) = UPPER(:Name) "),
+                        {{QStringLiteral("Name"), name}});
         if (!found.isEmpty() ||
-            !Dialogs().SimpleCheck(Format(
-                QStringLiteral("New Tree-Resource contains linked Resource \"%s\"Add this to the Resources data-table now?"),
-                {name})))
+            !Dialogs().SimpleCheck(Format(QStringLiteral("New Tree-Resource contains linked Resource "
+                                                         "\"%s\"Add this to the Resources data-table now?"),
+                                          {name})))
             continue;
         ExecSQLFmt(QStringLiteral(" INSERT INTO Resources (\"Name\") VALUES ('%s') "), {name});
         added << name;
@@ -467,8 +491,9 @@ void TResourcesQ::SaveStaticTree(const QString &aIniText)
         QString names;
         for (const QString &n : added)
             names += n + QStringLiteral(", ");
-        Tell(Format(QStringLiteral("%d new resource-records added, add SQL to them when you have finished editing the "
-                                   "tree.\r"),
+        Tell(Format(QStringLiteral(
+                        "%d new resource-records added, add SQL to them when you have finished editing the "
+                        "tree.\r"),
                     {int(added.size())}) +
              names);
     }
@@ -487,7 +512,8 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
     const int id = GetID();
     TvqResource *res = DBConnected ? ResourceByID(id) : nullptr;
     const QString component = res && res->ID == id ? res->Component : QString();
-    if (component == QLatin1String("Pascal Script Action") || component == QLatin1String("Rapid Entry Grid")) {
+    if (component == QLatin1String("Pascal Script Action") ||
+        component == QLatin1String("Rapid Entry Grid")) {
         std::optional<QString> script;
         if (SystemTablesWindows().ScriptEditor)
             script = SystemTablesWindows().ScriptEditor(*res);
@@ -498,10 +524,12 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
             res->ObjectProperties = *script;
         return;
     }
-    const QStringList current = FirstColumn(QStringLiteral(" SELECT ObjectProperties FROM Resources WHERE ID = :ID "),
-                                            {{QStringLiteral("ID"), id}});
+    const QStringList current =
+        FirstColumn(QStringLiteral(" SELECT ObjectProperties FROM Resources WHERE ID = :ID "),
+                    {{QStringLiteral("ID"), id}});
     const QString text = current.value(0);
-    const QString caption = Format(QStringLiteral("ObjectProperties of %s"), {Text(*this, QStringLiteral("Name"))});
+    const QString caption =
+        Format(QStringLiteral("ObjectProperties of %s"), {Text(*this, QStringLiteral("Name"))});
     std::optional<QString> edited;
     if (SystemTablesWindows().ObjectPropertiesEditor)
         edited = SystemTablesWindows().ObjectPropertiesEditor(caption, text);
@@ -520,10 +548,10 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
 
 void TResourcesQ::RefreshResourcesClick()
 {
-    if (Dialogs().SimpleCheck(
-            QStringLiteral("Refresh all Resources in the App, so that Resources menus are all correct?\r\rDo this "
-                           "if you have updated records in the Resources system-table and want to see these "
-                           "updates in the App.")))
+    if (Dialogs().SimpleCheck(QStringLiteral(
+            "Refresh all Resources in the App, so that Resources menus are all correct?\r\rDo this "
+            "if you have updated records in the Resources system-table and want to see these "
+            "updates in the App.")))
         BusinessObjectList()->PopulateResources();
     ShowTimedMessage(QStringLiteral("Done"));
 }
@@ -553,28 +581,32 @@ void TEditHistoryQ::OnAfterOpen()
 void TConfigurationSettingsQ::AfterCreate()
 {
     // The column cache knows only the data database, so the list is given.
-    SetFieldsList(QStringLiteral("ID, SectionName, ElementName, \"Value\", StaffID, DateCreated, DateEdited"));
+    SetFieldsList(
+        QStringLiteral("ID, SectionName, ElementName, \"Value\", StaffID, DateCreated, DateEdited"));
 }
 
 QString TAddressesQ::MapServiceURL()
 {
     const QString fallback = QStringLiteral("https://maps.google.com/maps");
-    return DBConnected ? SysIni()->ReadString(QStringLiteral("Maps"), QStringLiteral("ServiceURL"), fallback, false)
-                       : fallback;
+    return DBConnected
+               ? SysIni()->ReadString(QStringLiteral("Maps"), QStringLiteral("ServiceURL"), fallback, false)
+               : fallback;
 }
 
 void TAddressesQ::Show_On_Map()
 {
     const TField *latitude = FindField(QStringLiteral("Latitude"));
     if (!latitude) {
-        Tell(QStringLiteral("Sorry, cannot show this address on the map, \"Addresses\" data-table has not been "
-                            "linked to framework mapping systems"));
+        Tell(QStringLiteral(
+            "Sorry, cannot show this address on the map, \"Addresses\" data-table has not been "
+            "linked to framework mapping systems"));
         return;
     }
     if (latitude->AsFloat() == 0.0) {
-        Tell(QStringLiteral("No latitude / longitude entered for this address, please update these values to allow "
-                            "the system to show this address on the map.\r** For UK-based systems, enter a valid "
-                            "Post-Code. **"));
+        Tell(QStringLiteral(
+            "No latitude / longitude entered for this address, please update these values to allow "
+            "the system to show this address on the map.\r** For UK-based systems, enter a valid "
+            "Post-Code. **"));
         return;
     }
     const TField *longitude = FindField(QStringLiteral("Longitude"));
@@ -597,20 +629,22 @@ void TTypesQ::AfterCreate()
 
 QString TTypesQ::ExportScript(bool aWithID)
 {
-    const QString heading =
-        Format(QStringLiteral("-- BREVAN AUTOMATED SQL FOR %s %s Type --\r"),
-               {CommentText(Text(*this, QStringLiteral("Name"))), CommentText(Upper(Text(*this, QStringLiteral("LinkTable"))))});
+    const QString heading = Format(QStringLiteral("-- BREVAN AUTOMATED SQL FOR %s %s Type --\r"),
+                                   {CommentText(Text(*this, QStringLiteral("Name"))),
+                                    CommentText(Upper(Text(*this, QStringLiteral("LinkTable"))))});
     const QString values = QuotedSQLString(Text(*this, QStringLiteral("Name"))) + QStringLiteral(", ") +
                            QuotedSQLString(Text(*this, QStringLiteral("LinkTable"))) + QStringLiteral(", ") +
                            QuotedSQLString(Text(*this, QStringLiteral("LinkField"))) + QStringLiteral(", ") +
-                           QuotedSQLString(Text(*this, QStringLiteral("Description"))) + QStringLiteral(", ") +
-                           QString::number(Integer(*this, QStringLiteral("Color")));
+                           QuotedSQLString(Text(*this, QStringLiteral("Description"))) +
+                           QStringLiteral(", ") + QString::number(Integer(*this, QStringLiteral("Color")));
     if (aWithID)
-        return heading + QStringLiteral("INSERT INTO Types \r(ID, \"Name\", LinkTable, LinkField, Description, "
-                                        "Color)\r VALUES\r(") +
+        return heading +
+               QStringLiteral("INSERT INTO Types \r(ID, \"Name\", LinkTable, LinkField, Description, "
+                              "Color)\r VALUES\r(") +
                QString::number(GetID()) + QStringLiteral(", ") + values + QStringLiteral(") \r!\r");
     return heading +
-           QStringLiteral("INSERT INTO Types \r(\"Name\", LinkTable, LinkField, Description, Color)\r VALUES\r(") +
+           QStringLiteral(
+               "INSERT INTO Types \r(\"Name\", LinkTable, LinkField, Description, Color)\r VALUES\r(") +
            values + QStringLiteral(") \r!\r");
 }
 
@@ -623,21 +657,23 @@ void TTypesQ::Reverse_Engineer_To_SQL()
 
 QString TStatusQ::ExportScript(bool aWithID)
 {
-    const QString heading =
-        Format(QStringLiteral("-- BREVAN AUTOMATED SQL FOR %s %s Status --\r"),
-               {CommentText(Text(*this, QStringLiteral("Name"))), CommentText(Upper(Text(*this, QStringLiteral("LinkTable"))))});
+    const QString heading = Format(QStringLiteral("-- BREVAN AUTOMATED SQL FOR %s %s Status --\r"),
+                                   {CommentText(Text(*this, QStringLiteral("Name"))),
+                                    CommentText(Upper(Text(*this, QStringLiteral("LinkTable"))))});
     const QString values = QuotedSQLString(Text(*this, QStringLiteral("Name"))) + QStringLiteral(", ") +
                            QuotedSQLString(Text(*this, QStringLiteral("LinkTable"))) + QStringLiteral(", ") +
-                           QuotedSQLString(Text(*this, QStringLiteral("Description"))) + QStringLiteral(", ") +
-                           QString::number(Integer(*this, QStringLiteral("Color")));
+                           QuotedSQLString(Text(*this, QStringLiteral("Description"))) +
+                           QStringLiteral(", ") + QString::number(Integer(*this, QStringLiteral("Color")));
     const QString order = QString::number(Integer(*this, QStringLiteral("LogicalOrder")));
     if (aWithID)
-        return heading + QStringLiteral("INSERT INTO Status \r(ID, LogicalOrder, \"Name\", LinkTable, Description, "
-                                        "Color)\r VALUES\r(") +
+        return heading +
+               QStringLiteral("INSERT INTO Status \r(ID, LogicalOrder, \"Name\", LinkTable, Description, "
+                              "Color)\r VALUES\r(") +
                QString::number(GetID()) + QStringLiteral(", ") + order + QStringLiteral(", ") + values +
                QStringLiteral(") \r!\r");
-    return heading + QStringLiteral("INSERT INTO Status \r(LogicalOrder, \"Name\", LinkTable, Description, Color)\r "
-                                    "VALUES\r(") +
+    return heading +
+           QStringLiteral("INSERT INTO Status \r(LogicalOrder, \"Name\", LinkTable, Description, Color)\r "
+                          "VALUES\r(") +
            order + QStringLiteral(", ") + values + QStringLiteral(") \r!\r");
 }
 

@@ -58,7 +58,8 @@ class TImagesQ : public TvqLinkTableQ
 
     // The file name of an exported picture: the picture's name and ID made safe for a file name,
     // with the size's suffix, always inside aDirectory.
-    static QString ExportFileName(const QString &aDirectory, const QString &aName, int aID, const QString &aSuffix);
+    static QString ExportFileName(const QString &aDirectory, const QString &aName, int aID,
+                                  const QString &aSuffix);
 
     Q_INVOKABLE void Export_Image();
     Q_INVOKABLE void Paste_Image_From_Clipboard();

@@ -64,10 +64,10 @@ void THelpItemsQ::Add_Child_Item()
 
 void THelpItemsQ::Generate_Content_Listing_Child_Items()
 {
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT ID, \"Order\", Title FROM HelpItems  WHERE ParentID = :ParentID  ORDER BY "
-                            "\"Order\" "),
-             {{QStringLiteral("ParentID"), GetID()}});
+    std::unique_ptr<TMemDataSet> rows = Rows(
+        QStringLiteral(" SELECT ID, \"Order\", Title FROM HelpItems  WHERE ParentID = :ParentID  ORDER BY "
+                       "\"Order\" "),
+        {{QStringLiteral("ParentID"), GetID()}});
     if (!rows->Active() || rows->IsEmpty())
         return;
     QString listing;
@@ -87,9 +87,9 @@ void THelpItemsQ::Generate_Content_Listing_Child_Items()
                 text.remove(at, tag.size());
         content->SetAsString(text + listing);
     } else {
-        content->SetAsString(
-            Format(QStringLiteral("<body><h1>%s</h1>\r"), {HtmlEscape(FieldByName(QStringLiteral("Title"))->AsString())}) +
-            listing);
+        content->SetAsString(Format(QStringLiteral("<body><h1>%s</h1>\r"),
+                                    {HtmlEscape(FieldByName(QStringLiteral("Title"))->AsString())}) +
+                             listing);
     }
 }
 
@@ -106,16 +106,16 @@ QString THelpItemsQ::HelpPosition(const QVariant &aGrandParentOrder, const QVari
 QList<THelpIndexItem> THelpItemsQ::HelpIndexItems()
 {
     // A missing parent or grandparent leaves its level out; an absent order counts as 0.
-    std::unique_ptr<TMemDataSet> rows = Rows(QStringLiteral(
-        " SELECT H.ID, COALESCE(H.\"Order\", 0) AS ItemOrder, H.Title, "
-        " IF(P.ID IS NULL, NULL, COALESCE(P.\"Order\", 0)) AS ParentOrder, "
-        " IF(G.ID IS NULL, NULL, COALESCE(G.\"Order\", 0)) AS GrandParentOrder "
-        " FROM HelpItems H "
-        " LEFT JOIN HelpItems P ON P.ID = H.ParentID AND H.ParentID > 0 "
-        " LEFT JOIN HelpItems G ON G.ID = P.ParentID AND P.ParentID > 0 "
-        " WHERE NOT H.Title IS NULL AND NOT H.Title = 'Full Help Index' "
-        " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%HIDDEN%' "
-        " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%WEBSITE%' "));
+    std::unique_ptr<TMemDataSet> rows =
+        Rows(QStringLiteral(" SELECT H.ID, COALESCE(H.\"Order\", 0) AS ItemOrder, H.Title, "
+                            " IF(P.ID IS NULL, NULL, COALESCE(P.\"Order\", 0)) AS ParentOrder, "
+                            " IF(G.ID IS NULL, NULL, COALESCE(G.\"Order\", 0)) AS GrandParentOrder "
+                            " FROM HelpItems H "
+                            " LEFT JOIN HelpItems P ON P.ID = H.ParentID AND H.ParentID > 0 "
+                            " LEFT JOIN HelpItems G ON G.ID = P.ParentID AND P.ParentID > 0 "
+                            " WHERE NOT H.Title IS NULL AND NOT H.Title = 'Full Help Index' "
+                            " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%HIDDEN%' "
+                            " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%WEBSITE%' "));
     QList<THelpIndexItem> items;
     if (!rows->Active())
         return items;
@@ -145,40 +145,47 @@ QString THelpItemsQ::HelpIndexContent(const QList<THelpIndexItem> &aItems)
         const bool top = item.Indent() <= 0;
         if (top)
             list += QStringLiteral("<hr/><br/>\r<b>");
-        list += QStringLiteral("<p>") + QStringLiteral("&nbsp;&nbsp;").repeated(std::max(item.Indent(), 0) + 1) +
-                Format(QStringLiteral("<a href=\"%d\">%d. %s</a></p>"), {item.ID, item.Order, HtmlEscape(item.Title)}) +
+        list += QStringLiteral("<p>") +
+                QStringLiteral("&nbsp;&nbsp;").repeated(std::max(item.Indent(), 0) + 1) +
+                Format(QStringLiteral("<a href=\"%d\">%d. %s</a></p>"),
+                       {item.ID, item.Order, HtmlEscape(item.Title)}) +
                 u'\r';
         if (top)
             list += QStringLiteral("</b>");
     }
-    return Format(QStringLiteral(
-                      "<body><h1>Full Documentation Index</h1>\r<h4>The following is a full, indexed list of Brevan "
-                      "help documentation generated on: %s. </h4>\r<h4>Please remember that your Brevan system does "
-                      "not need to incorporate all, or even many of the features detailed here. Brevan is a "
-                      "well-developed, mature framework, but individual Apps will often focus on a single simple "
-                      "function. Features such as email, reporting, kanban-boards, charting and so on, may not be "
-                      "relevant for your needs. In that case these features would not be added to your App.</h4>\r%s\r"
-                      "</body>"),
-                  {DateToStr(QDate::currentDate()), list});
+    return Format(
+        QStringLiteral(
+            "<body><h1>Full Documentation Index</h1>\r<h4>The following is a full, indexed list of Brevan "
+            "help documentation generated on: %s. </h4>\r<h4>Please remember that your Brevan system does "
+            "not need to incorporate all, or even many of the features detailed here. Brevan is a "
+            "well-developed, mature framework, but individual Apps will often focus on a single simple "
+            "function. Features such as email, reporting, kanban-boards, charting and so on, may not be "
+            "relevant for your needs. In that case these features would not be added to your App.</h4>\r%s\r"
+            "</body>"),
+        {DateToStr(QDate::currentDate()), list});
 }
 
 void THelpItemsQ::Generate_Full_Help_Index()
 {
     const TEngineParams title{{QStringLiteral("Title"), IndexTitle}};
-    const QString findSQL = QStringLiteral(" SELECT ID FROM HelpItems  WHERE \"Title\" = :Title ORDER BY ID ");
+    const QString findSQL =
+        QStringLiteral(" SELECT ID FROM HelpItems  WHERE \"Title\" = :Title ORDER BY ID ");
     const QStringList existing = FirstColumn(findSQL, title);
     const bool update = !existing.isEmpty();
-    if (update ? !Dialogs().SimpleCheck(QStringLiteral("Update \"Full Help Index\" record with new version of data?"))
+    if (update ? !Dialogs().SimpleCheck(
+                     QStringLiteral("Update \"Full Help Index\" record with new version of data?"))
                : !Dialogs().SimpleCheck(QStringLiteral(
                      "Run process to create a \"HelpItems\" record which indexes all help records?")))
         return;
     const QString content = HelpIndexContent(HelpIndexItems());
     const bool done =
-        update ? Exec(QStringLiteral(" UPDATE HelpItems  SET Content = :Content  WHERE ID = :ID "),
-                      {{QStringLiteral("Content"), content}, {QStringLiteral("ID"), existing.first().toInt()}})
-               : Exec(QStringLiteral(" INSERT INTO HelpItems  (Title, TagsList, Content)  VALUES  ('Full Help Index',  "
-                                     "'Website help index',  :Content) "),
-                      {{QStringLiteral("Content"), content}});
+        update
+            ? Exec(QStringLiteral(" UPDATE HelpItems  SET Content = :Content  WHERE ID = :ID "),
+                   {{QStringLiteral("Content"), content}, {QStringLiteral("ID"), existing.first().toInt()}})
+            : Exec(QStringLiteral(
+                       " INSERT INTO HelpItems  (Title, TagsList, Content)  VALUES  ('Full Help Index',  "
+                       "'Website help index',  :Content) "),
+                   {{QStringLiteral("Content"), content}});
     if (!done)
         return;
     const int id = update ? existing.first().toInt() : FirstColumn(findSQL, title).value(0).toInt();
@@ -219,14 +226,16 @@ void THelpItemsQ::Show_List_of_Code_Classes_Without_Help()
     if (!FClassesReviewed) {
         FClassesReviewed = true;
         Tell(QStringLiteral(
-            "This method reviews the list of auto-generated \"class-names\" in the System. These are items in the "
-            "program that can have help-items directly linked to them via a \"popup-menu\" help-action. \rThe list "
+            "This method reviews the list of auto-generated \"class-names\" in the System. These are items "
+            "in the "
+            "program that can have help-items directly linked to them via a \"popup-menu\" help-action. "
+            "\rThe list "
             "is all the class-names which do NOT have a record in the database with that CodeClassName.\rAdd "
-            "HelpItems for any classes in this list which you think the user might find useful for reference"));
+            "HelpItems for any classes in this list which you think the user might find useful for "
+            "reference"));
         const QStringList documented = FirstColumn(
             QStringLiteral(" SELECT DISTINCT CodeClassName FROM HelpItems WHERE NOT CodeClassName IS NULL "));
-        QStringList candidates =
-            SystemSettings()->HelpContextClassNames.split(u',', Qt::SkipEmptyParts);
+        QStringList candidates = SystemSettings()->HelpContextClassNames.split(u',', Qt::SkipEmptyParts);
         for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
             candidates << bo->TableName();
         candidates << QStringLiteral("TvqFrameworkForm");
@@ -243,9 +252,10 @@ void THelpItemsQ::Show_List_of_Code_Classes_Without_Help()
             Tell(QStringLiteral("No undocumented classes found! Well done."));
             return;
         }
-        Tell(Format(QStringLiteral("%d undocumented classes found, some of these may not be important enough to "
-                                   "require Help"),
-                    {int(ClassesWithoutHelpList.size())}));
+        Tell(Format(
+            QStringLiteral("%d undocumented classes found, some of these may not be important enough to "
+                           "require Help"),
+            {int(ClassesWithoutHelpList.size())}));
     }
     if (ClassesWithoutHelpList.isEmpty())
         return;

@@ -8,8 +8,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace SystemTablesDetail
-{
+namespace SystemTablesDetail {
 
 // A SELECT on the shared execution query with its parameters bound; the rows are copied out and
 // the query is closed again. A failing statement goes to the message log and the copy stays closed.
@@ -25,8 +24,7 @@ void AddSQLToEditor(const QString &aSQL);
 bool ConfirmExport();
 } // namespace SystemTablesDetail
 
-namespace SystemTablesDetail
-{
+namespace SystemTablesDetail {
 
 // A changing statement with bound parameters on the execution query; false (and the error in the
 // message log) when it failed.

@@ -34,8 +34,9 @@ QString UIDTrigger(const QString &aTable)
 
 QString FK(const QString &aTable, const QString &aColumn, const QString &aTarget)
 {
-    return QStringLiteral("KEY \"%2\" (\"%2\"), CONSTRAINT \"FK_%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"%3\" "
-                          "(\"ID\")")
+    return QStringLiteral(
+               "KEY \"%2\" (\"%2\"), CONSTRAINT \"FK_%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"%3\" "
+               "(\"ID\")")
         .arg(aTable, aColumn, aTarget);
 }
 
@@ -80,8 +81,9 @@ class SystemTablesTest : public TDBTest
             values << (it.value().isNull() ? QStringLiteral("NULL") : c->QuoteLiteral(it.value()));
         }
         return c
-            ->Query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
-                        .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')))
+            ->Query(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
+                    .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')))
             .Rows.value(0)
             .value(0)
             .toInt();
@@ -90,7 +92,8 @@ class SystemTablesTest : public TDBTest
     // The BusinessObjects row of a table (made once), opened in its dataset.
     std::unique_ptr<TBusinessObjectsQ> OpenRow(const QString &aTable, const QVariantMap &aValues = {})
     {
-        int id = Value(QStringLiteral("SELECT ID FROM BusinessObjects WHERE Name = :N"), {{QStringLiteral("N"), aTable}})
+        int id = Value(QStringLiteral("SELECT ID FROM BusinessObjects WHERE Name = :N"),
+                       {{QStringLiteral("N"), aTable}})
                      .toInt();
         if (id == 0) {
             QVariantMap values = aValues;
@@ -107,9 +110,11 @@ class SystemTablesTest : public TDBTest
     static QStringList Failures(const QString &aScript)
     {
         QStringList failed;
-        const QStringList parts = DBObject()->ExecuteMultipartSQLStatementOrScript(aScript).split(QStringLiteral("\r "));
+        const QStringList parts =
+            DBObject()->ExecuteMultipartSQLStatementOrScript(aScript).split(QStringLiteral("\r "));
         for (int i = 1; i < parts.size(); ++i)
-            if (!parts[i].startsWith(QLatin1String("SQL Executed OK")) && !parts[i].contains(QLatin1String("Query was empty")))
+            if (!parts[i].startsWith(QLatin1String("SQL Executed OK")) &&
+                !parts[i].contains(QLatin1String("Query was empty")))
                 failed << parts[i];
         return failed;
     }
@@ -125,31 +130,39 @@ class SystemTablesTest : public TDBTest
         done = true;
         std::unique_ptr<TEngineConnection> c = SideConnection();
         const QStringList statements = {
-            QStringLiteral("CREATE TABLE \"Clients\" (\"ID\" INT NOT NULL DEFAULT 0, \"FullName\" VARCHAR(100) NULL, "
-                           "\"Name\" VARCHAR(100) NULL, \"Current\" TINYINT(1) NOT NULL DEFAULT 1, PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"Clinics\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "PRIMARY KEY (\"ID\"))"),
-            QStringLiteral("CREATE TABLE \"Parcels\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-                           "\"Memo\" LONGTEXT NULL, \"DateDone\" DATE NULL, \"%1\" DATE NULL, "
-                           "\"Weight\" DECIMAL(19,4) NOT NULL DEFAULT 0, \"Price\" DOUBLE NOT NULL DEFAULT 0, "
-                           "\"Complete\" TINYINT(1) NOT NULL DEFAULT 0, \"Current\" TINYINT(1) NOT NULL DEFAULT 1, "
-                           "\"StatusID\" INT NULL, \"ClientsID\" INT NULL, \"ReturnClientsID\" INT NULL, "
-                           "\"ClinicsID\" INT NULL, \"ParcelsTypeID\" INT NULL, \"PeopleID\" INT NULL, "
-                           "\"DateCreated\" DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, PRIMARY KEY (\"ID\"), "
-                           "%2, %3, %4, %5, %6, %7)")
-                .arg(LongDate, FK(QStringLiteral("Parcels"), QStringLiteral("StatusID"), QStringLiteral("Status")),
+            QStringLiteral(
+                "CREATE TABLE \"Clients\" (\"ID\" INT NOT NULL DEFAULT 0, \"FullName\" VARCHAR(100) NULL, "
+                "\"Name\" VARCHAR(100) NULL, \"Current\" TINYINT(1) NOT NULL DEFAULT 1, PRIMARY KEY "
+                "(\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"Clinics\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"Parcels\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
+                "\"Memo\" LONGTEXT NULL, \"DateDone\" DATE NULL, \"%1\" DATE NULL, "
+                "\"Weight\" DECIMAL(19,4) NOT NULL DEFAULT 0, \"Price\" DOUBLE NOT NULL DEFAULT 0, "
+                "\"Complete\" TINYINT(1) NOT NULL DEFAULT 0, \"Current\" TINYINT(1) NOT NULL DEFAULT 1, "
+                "\"StatusID\" INT NULL, \"ClientsID\" INT NULL, \"ReturnClientsID\" INT NULL, "
+                "\"ClinicsID\" INT NULL, \"ParcelsTypeID\" INT NULL, \"PeopleID\" INT NULL, "
+                "\"DateCreated\" DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, PRIMARY KEY (\"ID\"), "
+                "%2, %3, %4, %5, %6, %7)")
+                .arg(LongDate,
+                     FK(QStringLiteral("Parcels"), QStringLiteral("StatusID"), QStringLiteral("Status")),
                      FK(QStringLiteral("Parcels"), QStringLiteral("ClientsID"), QStringLiteral("Clients")),
-                     FK(QStringLiteral("Parcels"), QStringLiteral("ReturnClientsID"), QStringLiteral("Clients")),
+                     FK(QStringLiteral("Parcels"), QStringLiteral("ReturnClientsID"),
+                        QStringLiteral("Clients")),
                      FK(QStringLiteral("Parcels"), QStringLiteral("ClinicsID"), QStringLiteral("Clinics")),
                      FK(QStringLiteral("Parcels"), QStringLiteral("ParcelsTypeID"), QStringLiteral("Types")),
                      FK(QStringLiteral("Parcels"), QStringLiteral("PeopleID"), QStringLiteral("People"))),
-            QStringLiteral("CREATE TABLE \"Jottings\" (\"ID\" INT NOT NULL DEFAULT 0, \"Title\" VARCHAR(100) NULL, "
-                           "\"Body\" LONGTEXT NULL, \"DateCreated\" DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-                           "PRIMARY KEY (\"ID\"))"),
+            QStringLiteral(
+                "CREATE TABLE \"Jottings\" (\"ID\" INT NOT NULL DEFAULT 0, \"Title\" VARCHAR(100) NULL, "
+                "\"Body\" LONGTEXT NULL, \"DateCreated\" DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                "PRIMARY KEY (\"ID\"))"),
         };
         for (const QString &s : statements)
             c->Exec(s);
-        for (const QString &t : {QStringLiteral("Clients"), QStringLiteral("Clinics"), QStringLiteral("Parcels")})
+        for (const QString &t :
+             {QStringLiteral("Clients"), QStringLiteral("Clinics"), QStringLiteral("Parcels")})
             c->Exec(UIDTrigger(t));
         return true;
     }
@@ -166,14 +179,16 @@ TEST_F(SystemTablesTest, EveryDefaultScriptOfBothTablesRuns)
         if (table == QLatin1String("Parcels"))
             scripts << q->DefaultDiaryScript();
         for (const QString &s : scripts)
-            EXPECT_TRUE(ExecQ()->TestSQL(s, false)) << s.toStdString() << LoggedErrors.join(u'\n').toStdString();
+            EXPECT_TRUE(ExecQ()->TestSQL(s, false))
+                << s.toStdString() << LoggedErrors.join(u'\n').toStdString();
 
         EXPECT_EQ(Failures(q->DefaultSearchesScript(table)), QStringList());
         EXPECT_EQ(Failures(q->DefaultViewsScript()), QStringList());
     }
     // Every view the script made reads.
-    for (const QString &view : {QStringLiteral("P_Clients"), QStringLiteral("P_ReturnClients"), QStringLiteral("P_Status"),
-                                QStringLiteral("P_WeekSumDateDone"), QStringLiteral("P_MonthSumDateDone")})
+    for (const QString &view :
+         {QStringLiteral("P_Clients"), QStringLiteral("P_ReturnClients"), QStringLiteral("P_Status"),
+          QStringLiteral("P_WeekSumDateDone"), QStringLiteral("P_MonthSumDateDone")})
         EXPECT_ENGINE(SideConnection()->Query(QStringLiteral("SELECT * FROM \"%1\"").arg(view)));
 }
 
@@ -182,12 +197,14 @@ TEST_F(SystemTablesTest, GeneratedAliasesAreUnique)
     std::unique_ptr<TBusinessObjectsQ> q = OpenRow(QStringLiteral("Parcels"));
     const QString view = q->DefaultViewScript();
     // Two keys to Clients and Clinics, which starts alike, each have an alias of their own.
-    for (const QString &join : {QStringLiteral("LEFT JOIN \"Clients\" \"Cl\" ON \"Cl\".ID = \"P\".\"ClientsID\""),
-                                QStringLiteral("LEFT JOIN \"Clinics\" \"Cl2\" ON \"Cl2\".ID = \"P\".\"ClinicsID\""),
-                                QStringLiteral("LEFT JOIN \"Clients\" \"Cl3\" ON \"Cl3\".ID = \"P\".\"ReturnClientsID\"")})
+    for (const QString &join :
+         {QStringLiteral("LEFT JOIN \"Clients\" \"Cl\" ON \"Cl\".ID = \"P\".\"ClientsID\""),
+          QStringLiteral("LEFT JOIN \"Clinics\" \"Cl2\" ON \"Cl2\".ID = \"P\".\"ClinicsID\""),
+          QStringLiteral("LEFT JOIN \"Clients\" \"Cl3\" ON \"Cl3\".ID = \"P\".\"ReturnClientsID\"")})
         EXPECT_TRUE(view.contains(join)) << view.toStdString();
     // The people of the diary do not take the table's own "P".
-    EXPECT_TRUE(q->DefaultDiaryScript().contains(QStringLiteral("LEFT JOIN People \"P2\" ON \"P2\".ID = \"P\".PeopleID")));
+    EXPECT_TRUE(q->DefaultDiaryScript().contains(
+        QStringLiteral("LEFT JOIN People \"P2\" ON \"P2\".ID = \"P\".PeopleID")));
 }
 
 TEST_F(SystemTablesTest, DefaultSearchesComeInOrderAndLeaveOutWhatIsMissing)
@@ -199,18 +216,21 @@ TEST_F(SystemTablesTest, DefaultSearchesComeInOrderAndLeaveOutWhatIsMissing)
     };
     const QList<TCase> cases{
         {QStringLiteral("Parcels"),
-         {QStringLiteral("All Records"), QStringLiteral("Search Date Edited"), QStringLiteral("Search \"DateDone\""),
-          QStringLiteral("Current Only"), QStringLiteral("Not Complete"), QStringLiteral("Search Name"),
-          QStringLiteral("Pick Clients"), QStringLiteral("Pick ReturnClients"), QStringLiteral("Pick Clinics"),
-          QStringLiteral("Pick People"), QStringLiteral("Pick Record StatusID"), QStringLiteral("Pick ParcelsType")}},
+         {QStringLiteral("All Records"), QStringLiteral("Search Date Edited"),
+          QStringLiteral("Search \"DateDone\""), QStringLiteral("Current Only"),
+          QStringLiteral("Not Complete"), QStringLiteral("Search Name"), QStringLiteral("Pick Clients"),
+          QStringLiteral("Pick ReturnClients"), QStringLiteral("Pick Clinics"), QStringLiteral("Pick People"),
+          QStringLiteral("Pick Record StatusID"), QStringLiteral("Pick ParcelsType")}},
         {QStringLiteral("Jottings"),
-         {QStringLiteral("All Records"), QStringLiteral("Search Date Edited"), QStringLiteral("Search \"DateCreated\"")}},
+         {QStringLiteral("All Records"), QStringLiteral("Search Date Edited"),
+          QStringLiteral("Search \"DateCreated\"")}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Table.toStdString());
         std::unique_ptr<TBusinessObjectsQ> q = OpenRow(c.Table);
         const QString script = q->DefaultSearchesScript(c.Table);
-        EXPECT_TRUE(script.startsWith(QStringLiteral("    /**** DEFAULT SEARCHES FOR %1 ****/\r\r").arg(c.Table)));
+        EXPECT_TRUE(
+            script.startsWith(QStringLiteral("    /**** DEFAULT SEARCHES FOR %1 ****/\r\r").arg(c.Table)));
         QStringList titles;
         static const QRegularExpression title(QStringLiteral("VALUES \\('((?:[^']|'')*)'"));
         for (auto it = title.globalMatch(script); it.hasNext();)
@@ -225,7 +245,8 @@ TEST_F(SystemTablesTest, GeneratedSearchesRunOverTheGeneratedViewOfATableWithout
     const QString view = q->DefaultViewScript();
     static const QRegularExpression where(QStringLiteral("VALUES \\('(?:[^']|'')*', '((?:[^']|'')*)'"));
     int tested = 0;
-    for (auto it = where.globalMatch(q->DefaultSearchesScript(QStringLiteral("Jottings"))); it.hasNext(); ++tested) {
+    for (auto it = where.globalMatch(q->DefaultSearchesScript(QStringLiteral("Jottings"))); it.hasNext();
+         ++tested) {
         const QString text = it.next().captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
         EXPECT_TRUE(ExecQ()->TestSQL(FormatSQL(view, {text}), false)) << text.toStdString();
     }
@@ -235,7 +256,8 @@ TEST_F(SystemTablesTest, GeneratedSearchesRunOverTheGeneratedViewOfATableWithout
 TEST_F(SystemTablesTest, ViewsScriptOfATableWithoutDecimalsIsOnlyItsHeading)
 {
     std::unique_ptr<TBusinessObjectsQ> q = OpenRow(QStringLiteral("Jottings"));
-    EXPECT_EQ(q->DefaultViewsScript(), QStringLiteral("    /*****  VIEW SCRIPTS FOR : Jottings   *****/\r\r"));
+    EXPECT_EQ(q->DefaultViewsScript(),
+              QStringLiteral("    /*****  VIEW SCRIPTS FOR : Jottings   *****/\r\r"));
 }
 
 TEST_F(SystemTablesTest, AViewNameTooLongForTheServerIsShortenedAndStillCreated)
@@ -264,41 +286,50 @@ TEST_F(SystemTablesTest, GenerateDefaultScriptsFillsEmptyScriptsAndAsksBeforeOve
 {
     std::unique_ptr<TBusinessObjectsQ> q =
         OpenRow(QStringLiteral("Clinics"), {{QStringLiteral("ListScript"), QStringLiteral("SELECT 'kept'")}});
-    const int search = Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
-                                                         {QStringLiteral("LinkTable"), QStringLiteral("Clinics")},
-                                                         {QStringLiteral("ObjectProperties"), QStringLiteral("[Grid]")}});
+    const int search =
+        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
+                                            {QStringLiteral("LinkTable"), QStringLiteral("Clinics")},
+                                            {QStringLiteral("ObjectProperties"), QStringLiteral("[Grid]")}});
     Responder.Answer(true).Answer(false).Answer(true).Answer(true).AnswerFor(TvqDialogKind::PickOne, 0);
     q->Generate_Default_Scripts();
     q->Post();
     const auto stored = [](const QString &aColumn) {
-        return Value(QStringLiteral("SELECT %1 FROM BusinessObjects WHERE Name = 'Clinics'").arg(aColumn)).toString();
+        return Value(QStringLiteral("SELECT %1 FROM BusinessObjects WHERE Name = 'Clinics'").arg(aColumn))
+            .toString();
     };
     EXPECT_TRUE(stored(QStringLiteral("DisplayScript")).endsWith(QStringLiteral(" WHERE ID = %d ")));
     EXPECT_EQ(stored(QStringLiteral("ListScript")), QStringLiteral("SELECT 'kept'"));
     EXPECT_TRUE(stored(QStringLiteral("DiaryScript")).startsWith(QStringLiteral("/* TEST SCRIPT")));
     // The new view script asks about the searches' layouts when it is posted.
     EXPECT_EQ(Told(TvqDialogKind::Check).mid(0, 3),
-              (QStringList{QStringLiteral("System will auto-generate View, List and Display Scripts for this object, "
-                                          "Continue?"),
-                           QStringLiteral("ListScript has been edited, overwrite?"),
-                           QStringLiteral("Add Default Diary Script?")}));
+              (QStringList{
+                  QStringLiteral("System will auto-generate View, List and Display Scripts for this object, "
+                                 "Continue?"),
+                  QStringLiteral("ListScript has been edited, overwrite?"),
+                  QStringLiteral("Add Default Diary Script?")}));
     EXPECT_TRUE(Told(TvqDialogKind::Check).value(3).startsWith(QStringLiteral("ViewScript changed")));
-    EXPECT_EQ(Value(QStringLiteral("SELECT ObjectProperties FROM Searches WHERE ID = %1").arg(search)).toString(), QString());
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT ObjectProperties FROM Searches WHERE ID = %1").arg(search)).toString(),
+        QString());
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("View Script not Tested")));
 }
 
 TEST_F(SystemTablesTest, FiveFailingScriptsGiveAMajorErrorSummary)
 {
     const QString bad = QStringLiteral("SELECT \"Nothing\" FROM \"NoSuchTable\"");
-    std::unique_ptr<TBusinessObjectsQ> q = OpenRow(
-        QStringLiteral("NoSuchTable"),
-        {{QStringLiteral("DisplayScript"), bad}, {QStringLiteral("ListScript"), bad}, {QStringLiteral("ViewScript"), bad},
-         {QStringLiteral("SummaryScript"), bad}, {QStringLiteral("DiaryScript"), bad}});
+    std::unique_ptr<TBusinessObjectsQ> q =
+        OpenRow(QStringLiteral("NoSuchTable"), {{QStringLiteral("DisplayScript"), bad},
+                                                {QStringLiteral("ListScript"), bad},
+                                                {QStringLiteral("ViewScript"), bad},
+                                                {QStringLiteral("SummaryScript"), bad},
+                                                {QStringLiteral("DiaryScript"), bad}});
     q->Test_All_SQL_Scripts();
-    EXPECT_TRUE(LoggedMessages.contains(QStringLiteral("MajorError: Tested 5 Business Object Scripts with 5 Errors")))
+    EXPECT_TRUE(
+        LoggedMessages.contains(QStringLiteral("MajorError: Tested 5 Business Object Scripts with 5 Errors")))
         << LoggedMessages.join(u'\n').toStdString();
-    EXPECT_TRUE(LoggedMessages.contains(QStringLiteral(
-        "Error: NO \"SEARCHES\" found, please add at least one, so users can view data for this Business Object.")));
+    EXPECT_TRUE(
+        LoggedMessages.contains(QStringLiteral("Error: NO \"SEARCHES\" found, please add at least one, so "
+                                               "users can view data for this Business Object.")));
 }
 
 TEST_F(SystemTablesTest, ShowEditFormOpensATableWhoseOnlyRecordIsOne)
@@ -319,10 +350,11 @@ TEST_F(SystemTablesTest, ShowEditFormOpensATableWhoseOnlyRecordIsOne)
 TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
 {
     const QString hostile = QStringLiteral("O'Neil's \"best\" \\ ! -- x\r\nDROP TABLE \"Clients\"; ünï");
-    const int search = Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), hostile},
-                                                         {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
-                                                         {QStringLiteral("SQLStr"), QStringLiteral("WHERE Name = 'a!b'")},
-                                                         {QStringLiteral("Description"), hostile}});
+    const int search =
+        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), hostile},
+                                            {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
+                                            {QStringLiteral("SQLStr"), QStringLiteral("WHERE Name = 'a!b'")},
+                                            {QStringLiteral("Description"), hostile}});
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     const QString script = searches.ExportScript();
@@ -330,19 +362,20 @@ TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
     searches.Close();
     SideConnection()->Exec(QStringLiteral("DELETE FROM Searches WHERE ID = %1").arg(search));
     EXPECT_EQ(Failures(script), QStringList());
-    const TEngineResult r =
-        SideConnection()->Query(QStringLiteral("SELECT Name, SQLStr, Description FROM Searches WHERE LinkTable = 'Parcels' "
-                                               "AND Description = :D"),
-                                {{QStringLiteral("D"), hostile}});
+    const TEngineResult r = SideConnection()->Query(
+        QStringLiteral("SELECT Name, SQLStr, Description FROM Searches WHERE LinkTable = 'Parcels' "
+                       "AND Description = :D"),
+        {{QStringLiteral("D"), hostile}});
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows[0][0].toString(), hostile);
     EXPECT_EQ(r.Rows[0][1].toString(), QStringLiteral("WHERE Name = 'a!b'"));
     EXPECT_ENGINE(SideConnection()->Query(QStringLiteral("SELECT 1 FROM \"Clients\"")));
 
-    const int type = Insert(QStringLiteral("Types"), {{QStringLiteral("Name"), hostile},
-                                                    {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
-                                                    {QStringLiteral("LinkField"), QStringLiteral("ParcelsTypeID")},
-                                                    {QStringLiteral("Color"), 255}});
+    const int type =
+        Insert(QStringLiteral("Types"), {{QStringLiteral("Name"), hostile},
+                                         {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
+                                         {QStringLiteral("LinkField"), QStringLiteral("ParcelsTypeID")},
+                                         {QStringLiteral("Color"), 255}});
     TTypesQ types(nullptr, QStringLiteral("Types"));
     types.SetID(type);
     const QString typeScript = types.ExportScript(true);
@@ -382,9 +415,10 @@ TEST_F(SystemTablesTest, ExportedPictureNamesStayInTheChosenFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = QDir(dir.path()).canonicalPath();
-    for (const QString &name : {QStringLiteral("../../etc/passwd"), QStringLiteral("..\\..\\boot.ini"), QStringLiteral(".."),
-                                QStringLiteral(""), QStringLiteral("/abs/path"), QStringLiteral("a:b*c?\"<>|"),
-                                QStringLiteral("x").repeated(100000), QStringLiteral("Café Ünï 1.5")}) {
+    for (const QString &name :
+         {QStringLiteral("../../etc/passwd"), QStringLiteral("..\\..\\boot.ini"), QStringLiteral(".."),
+          QStringLiteral(""), QStringLiteral("/abs/path"), QStringLiteral("a:b*c?\"<>|"),
+          QStringLiteral("x").repeated(100000), QStringLiteral("Café Ünï 1.5")}) {
         const QString file = TImagesQ::ExportFileName(folder, name, 42, QStringLiteral("-Thumb"));
         EXPECT_EQ(QFileInfo(file).absolutePath(), folder) << name.left(40).toStdString();
         EXPECT_TRUE(file.endsWith(QStringLiteral("-42-Thumb.jpg")));
@@ -393,8 +427,9 @@ TEST_F(SystemTablesTest, ExportedPictureNamesStayInTheChosenFolder)
     EXPECT_TRUE(TImagesQ::ExportFileName(folder, QStringLiteral("Café Ünï 1.5"), 1, QString())
                     .endsWith(QStringLiteral("/Café Ünï 1.5-1.jpg")));
 
-    const int id = Insert(QStringLiteral("Images"), {{QStringLiteral("Name"), QStringLiteral("../escape")},
-                                                     {QStringLiteral("ThumbImage"), QByteArray("thumb-bytes")}});
+    const int id =
+        Insert(QStringLiteral("Images"), {{QStringLiteral("Name"), QStringLiteral("../escape")},
+                                          {QStringLiteral("ThumbImage"), QByteArray("thumb-bytes")}});
     TImagesQ images(nullptr, QStringLiteral("Images"));
     images.SetID(id);
     Responder.AnswerFor(TvqDialogKind::PickOne, 2).AnswerFor(TvqDialogKind::Directory, folder);
@@ -406,44 +441,51 @@ TEST_F(SystemTablesTest, ExportedPictureNamesStayInTheChosenFolder)
 
 TEST_F(SystemTablesTest, TheSearchTestOfATableWithoutABusinessObjectLogsOneErrorAndCountsNone)
 {
-    const int search = Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("Orphan")},
-                                                         {QStringLiteral("LinkTable"), QStringLiteral("NoObjectHere")},
-                                                         {QStringLiteral("SQLStr"), QString()}});
+    const int search =
+        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("Orphan")},
+                                            {QStringLiteral("LinkTable"), QStringLiteral("NoObjectHere")},
+                                            {QStringLiteral("SQLStr"), QString()}});
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     LoggedMessages.clear();
     searches.Test_SQLStr_WHERE_Script();
     EXPECT_EQ(searches.ErrorCount, 0);
     EXPECT_EQ(LoggedMessages,
-              QStringList{QStringLiteral("Error: Searches test error: Table \"NoObjectHere\" not provided with a record "
-                                         "in the BusinessObjects table.")});
+              QStringList{QStringLiteral(
+                  "Error: Searches test error: Table \"NoObjectHere\" not provided with a record "
+                  "in the BusinessObjects table.")});
 }
 
 TEST_F(SystemTablesTest, TheViewScriptViewerShowsStoredTextAsText)
 {
-    OpenRow(QStringLiteral("Clients"), {{QStringLiteral("ViewScript"), QStringLiteral("SELECT '<b>x</b>' & 1\r%s")}});
-    const int search = Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
-                                                         {QStringLiteral("LinkTable"), QStringLiteral("Clients")}});
+    OpenRow(QStringLiteral("Clients"),
+            {{QStringLiteral("ViewScript"), QStringLiteral("SELECT '<b>x</b>' & 1\r%s")}});
+    const int search =
+        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
+                                            {QStringLiteral("LinkTable"), QStringLiteral("Clients")}});
     QString shown;
     SystemTablesWindows().DataViewer = [&shown](const QString &, const QString &aHtml) { shown = aHtml; };
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     searches.Show_BusinessObjects_View_Script();
-    EXPECT_TRUE(shown.contains(QStringLiteral("SELECT &#39;&lt;b&gt;x&lt;/b&gt;&#39; &amp; 1</p><p class=\"SQL\">%s")))
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("SELECT &#39;&lt;b&gt;x&lt;/b&gt;&#39; &amp; 1</p><p class=\"SQL\">%s")))
         << shown.toStdString();
 }
 
 TEST_F(SystemTablesTest, HelpIndexNumbersItemsByTheirLevels)
 {
     EXPECT_EQ(THelpItemsQ::HelpPosition(3, 12, 1), QStringLiteral("031201"));
-    const int grand = Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Grand <&>")},
-                                                         {QStringLiteral("Order"), 3}});
-    const int parent = Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Parent")},
-                                                          {QStringLiteral("Order"), 12},
-                                                          {QStringLiteral("ParentID"), grand}});
+    const int grand =
+        Insert(QStringLiteral("HelpItems"),
+               {{QStringLiteral("Title"), QStringLiteral("Grand <&>")}, {QStringLiteral("Order"), 3}});
+    const int parent =
+        Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Parent")},
+                                             {QStringLiteral("Order"), 12},
+                                             {QStringLiteral("ParentID"), grand}});
     const int item = Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Item")},
-                                                        {QStringLiteral("Order"), 1},
-                                                        {QStringLiteral("ParentID"), parent}});
+                                                          {QStringLiteral("Order"), 1},
+                                                          {QStringLiteral("ParentID"), parent}});
     Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Secret")},
                                          {QStringLiteral("TagsList"), QStringLiteral("x, hidden")}});
     const QList<THelpIndexItem> items = THelpItemsQ::HelpIndexItems();
@@ -481,14 +523,16 @@ TEST_F(SystemTablesTest, DataFunctionsWarnAndClean)
     EXPECT_TRUE(Messages().isEmpty()) << "today's date alone is not in the future";
     when.SetAsDateTime(QDateTime(QDate::currentDate(), QTime(10, 0)));
     functions.DateNotInFuture(when);
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("This date should not be in the future, please change.")});
+    EXPECT_EQ(Messages(),
+              QStringList{QStringLiteral("This date should not be in the future, please change.")});
     Responder.Asked.clear();
     QDate sunday = QDate::currentDate().addDays(7);
     while (sunday.dayOfWeek() != Qt::Sunday)
         sunday = sunday.addDays(1);
     when.SetAsDateTime(QDateTime(sunday, QTime(0, 0)));
     functions.DateInRangeAndWorkingDay(when);
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("NOTE: You have requested a date which is Saturday or Sunday")});
+    EXPECT_EQ(Messages(),
+              QStringList{QStringLiteral("NOTE: You have requested a date which is Saturday or Sunday")});
 
     TField &email = *row.FieldByName(QStringLiteral("Email"));
     email.SetAsString(QStringLiteral("Smith, J. @ Home"));
@@ -500,11 +544,12 @@ TEST_F(SystemTablesTest, DataFunctionsWarnAndClean)
     EXPECT_EQ(Told(TvqDialogKind::TimedMessage).size(), 1) << "a clean value is left alone";
 
     Responder.Asked.clear();
-    int organisation = Insert(QStringLiteral("Organisations"), {{QStringLiteral("Name"), QStringLiteral("Silent Ltd")}});
+    int organisation =
+        Insert(QStringLiteral("Organisations"), {{QStringLiteral("Name"), QStringLiteral("Silent Ltd")}});
     EXPECT_FALSE(functions.EmailsForOrganisation(organisation).has_value());
-    EXPECT_EQ(Messages(),
-              QStringList{QStringLiteral("No email address has been entered on the system for Silent Ltd. \r\nPlease "
-                                         "add one and try again.")});
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral(
+                              "No email address has been entered on the system for Silent Ltd. \r\nPlease "
+                              "add one and try again.")});
 }
 
 TEST_F(SystemTablesTest, QueryBuilderJoinsTwoTablesByTheirKeyAndTheSelectRuns)
@@ -526,12 +571,14 @@ TEST_F(SystemTablesTest, QueryBuilderJoinsTwoTablesByTheirKeyAndTheSelectRuns)
     EXPECT_TRUE(none.isEmpty()) << "not even \"*\"";
     EXPECT_EQ(Messages().size(), 1);
 
-    const QString sql = TfqbEDBEngine::BuildSQL(
-        {{QStringLiteral("Parcels"), {QStringLiteral("ID"), QStringLiteral("Name")}},
-         {QStringLiteral("Clients"), {QStringLiteral("FullName")}}},
-        engine.ReadForeignKeys(QStringLiteral("Parcels")));
-    EXPECT_EQ(sql, QStringLiteral("SELECT \"Pa\".\"ID\", \"Pa\".\"Name\", \"Cl\".\"FullName\"\r FROM \"Parcels\" \"Pa\"\r "
-                                  "LEFT JOIN \"Clients\" \"Cl\" ON \"Cl\".\"ID\" = \"Pa\".\"ClientsID\""));
+    const QString sql =
+        TfqbEDBEngine::BuildSQL({{QStringLiteral("Parcels"), {QStringLiteral("ID"), QStringLiteral("Name")}},
+                                 {QStringLiteral("Clients"), {QStringLiteral("FullName")}}},
+                                engine.ReadForeignKeys(QStringLiteral("Parcels")));
+    EXPECT_EQ(sql,
+              QStringLiteral(
+                  "SELECT \"Pa\".\"ID\", \"Pa\".\"Name\", \"Cl\".\"FullName\"\r FROM \"Parcels\" \"Pa\"\r "
+                  "LEFT JOIN \"Clients\" \"Cl\" ON \"Cl\".\"ID\" = \"Pa\".\"ClientsID\""));
     engine.SetSQL(sql);
     EXPECT_ENGINE(engine.ResultDataSet()->Open());
     EXPECT_TRUE(engine.ResultDataSet()->Active());
