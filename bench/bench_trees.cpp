@@ -15,8 +15,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ConnectDBObjectToTestServer(CreateTestDatabase(QStringLiteral("benchtree")), QStringLiteral("Administrator"),
-                                QStringLiteral("bench-signature"));
+    ConnectDBObjectToTestServer(CreateTestDatabase(QStringLiteral("benchtree")),
+                                QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
     if (!DBObject()->Connected()) {
         std::fprintf(stderr, "not connected\n");
         return 1;
@@ -26,10 +26,11 @@ int main(int argc, char **argv)
     auto *tree = new TvqVirtualTree(&holder, nullptr, QStringLiteral("BenchTree"));
     tree->AddFiltering();
     // Each node under the node of a tenth of its number: a deep, wide hierarchy.
-    tree->AddSQLStr(QStringLiteral("Nodes"),
-                    QStringLiteral("SELECT CAST(seq AS CHAR) AS PositionID, CAST(seq DIV 10 AS CHAR) AS ParentID, "
-                                   "CONCAT('Node number ', seq) AS Title, seq AS ID, seq MOD 50 AS StateID, "
-                                   "'People' AS TableName FROM seq_1_to_50000 ORDER BY seq"));
+    tree->AddSQLStr(
+        QStringLiteral("Nodes"),
+        QStringLiteral("SELECT CAST(seq AS CHAR) AS PositionID, CAST(seq DIV 10 AS CHAR) AS ParentID, "
+                       "CONCAT('Node number ', seq) AS Title, seq AS ID, seq MOD 50 AS StateID, "
+                       "'People' AS TableName FROM seq_1_to_50000 ORDER BY seq"));
     holder.show();
     qint64 best = -1;
     for (int run = 0; run < 5; ++run) {

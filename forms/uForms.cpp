@@ -141,7 +141,8 @@ void TvqForm::showEvent(QShowEvent *event)
 
 void TvqForm::LoadSettings()
 {
-    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of TvqForm LoadSettings."), {ClassNameOf(this), IniName}));
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of TvqForm LoadSettings."), {ClassNameOf(this), IniName}));
     if (!DatabaseConnected()) {
         DebugLog(QStringLiteral(
             "System attempted to load settings for TvqForm, database not connected. uForms line 656."));
@@ -154,7 +155,8 @@ void TvqForm::LoadSettings()
         QColor defaultColour = palette().color(QPalette::Window);
         if (TvqSystemSettings *settings = SystemSettings(); settings && settings->ListFormsColor.isValid())
             defaultColour = settings->ListFormsColor;
-        const int colour = FIni->ReadInteger(IniName, QStringLiteral("Color"), TColorFromColor(defaultColour));
+        const int colour =
+            FIni->ReadInteger(IniName, QStringLiteral("Color"), TColorFromColor(defaultColour));
         SetWidgetColour(this, ColorFromTColor(colour));
         const int top = FIni->ReadInteger(IniName, QStringLiteral("Top"), y());
         const int left = FIni->ReadInteger(IniName, QStringLiteral("Left"), x());

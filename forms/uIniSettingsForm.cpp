@@ -37,8 +37,9 @@ TvqIniSettingsForm::TvqIniSettingsForm(QWidget *aOwner, const QString &aIniName)
 {
     setWindowTitle(aIniName);
     resize(640, 480);
-    tbSave = MainToolbar->AddButton(QStringLiteral("&Save"), 60, [this](QObject *) { SaveClick(); },
-                                    QStringLiteral("Save the changes and close"));
+    tbSave = MainToolbar->AddButton(
+        QStringLiteral("&Save"), 60, [this](QObject *) { SaveClick(); },
+        QStringLiteral("Save the changes and close"));
     PageControl = new TvqPageControl(this, Qt::Alignment(), pcsNiceColor);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     layout()->addWidget(PageControl);
@@ -143,8 +144,9 @@ TvqStaticTableCreationForm::TvqStaticTableCreationForm(QWidget *aOwner)
     Splitter = new TvqSplitter(this, Qt::AlignLeft);
     layout()->addWidget(Splitter);
     auto *treeHolder = new QWidget(Splitter);
-    VirtualTree = new TvqVirtualTree(
-        treeHolder, ImageResources() ? ImageResources()->FrameworkImageList : nullptr, QStringLiteral("TreeCreationTree"));
+    VirtualTree =
+        new TvqVirtualTree(treeHolder, ImageResources() ? ImageResources()->FrameworkImageList : nullptr,
+                           QStringLiteral("TreeCreationTree"));
     VirtualTree->setObjectName(QStringLiteral("TreeCreationTree"));
     VirtualTree->ToolBar->hide();
     VirtualTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -291,7 +293,8 @@ void TvqStaticTableCreationForm::SetIniStr(const QString &aText)
 void TvqStaticTableCreationForm::tbCloseClick(QObject *Sender)
 {
     if (tbSave->isEnabled())
-        if (TvqGlobalDialogs *d = GlobalDialogs(); d && d->SimpleCheck(QStringLiteral("Save before closing?")))
+        if (TvqGlobalDialogs *d = GlobalDialogs();
+            d && d->SimpleCheck(QStringLiteral("Save before closing?")))
             SaveClick();
     TvqForm::tbCloseClick(Sender);
 }

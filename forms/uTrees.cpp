@@ -493,12 +493,15 @@ TvqVirtualTree::TvqVirtualTree(QWidget *aOwner, TvqImageList *aImages, const QSt
     LocalQ->setObjectName(className + IniName + TvqFrameworkFunctions::GetUniqueName());
 
     PopupMenu = new TvqPopupMenu(this);
-    PopupMenu->AddItem(QStringLiteral("&Refresh"), [this](QObject *) { RefreshClick(); },
-                       QStringLiteral("Bring back data for the tree-view from the database"), 48);
-    miFont = PopupMenu->AddItem(QStringLiteral("&Font"), [this](QObject *) { ChooseFont(); },
-                                QStringLiteral("Set the font for this window"), 180);
-    miColor = PopupMenu->AddItem(QStringLiteral("&Color"), [this](QObject *) { ChooseColour(); },
-                                 QStringLiteral("Set the Color for this window"), 148);
+    PopupMenu->AddItem(
+        QStringLiteral("&Refresh"), [this](QObject *) { RefreshClick(); },
+        QStringLiteral("Bring back data for the tree-view from the database"), 48);
+    miFont = PopupMenu->AddItem(
+        QStringLiteral("&Font"), [this](QObject *) { ChooseFont(); },
+        QStringLiteral("Set the font for this window"), 180);
+    miColor = PopupMenu->AddItem(
+        QStringLiteral("&Color"), [this](QObject *) { ChooseColour(); },
+        QStringLiteral("Set the Color for this window"), 148);
     PopupMenu->AddSpacer();
     miShowHideToolbar = PopupMenu->AddItem(
         QStringLiteral("Show Hide &Toolbar"),
@@ -772,7 +775,8 @@ void TvqVirtualTree::AddRecentList()
         return;
     RecentList = new TvqRecentList(this);
     if (DatabaseConnected())
-        LoadRecentListText(*RecentList, SysIni()->ReadString(IniName, QStringLiteral("RecentList"), QString(), true));
+        LoadRecentListText(*RecentList,
+                           SysIni()->ReadString(IniName, QStringLiteral("RecentList"), QString(), true));
     ToolBar->CreateRecentListButton();
     if (ToolBar->pmRecent)
         connect(ToolBar->pmRecent, &QMenu::aboutToShow, this, [this] { pmRecentPopup(); });
@@ -1010,7 +1014,8 @@ void TvqVirtualTree::ExecuteNode(QObject *)
     if (!bo) {
         if (TvqGlobalDialogs *d = GlobalDialogs())
             d->ShowMessage(Format(
-                QStringLiteral("\"BusinessObject Object\" \"%s\" is not correctly assigned, closing. ERR uTrees 496"),
+                QStringLiteral(
+                    "\"BusinessObject Object\" \"%s\" is not correctly assigned, closing. ERR uTrees 496"),
                 {table}));
         return;
     }

@@ -47,7 +47,8 @@ QStringList TFormsTest::Told(TvqDialogKind aKind) const
 void TFormsDBTest::SetUp()
 {
     TFormsTest::SetUp();
-    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
     DBObject()->FAuthorID = 1;
     DBObject()->FSecurityLevel = 100;

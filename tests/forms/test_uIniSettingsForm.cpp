@@ -73,7 +73,8 @@ TEST_F(IniSettingsForm, SingleQuoteIsRefused)
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("O'Neill"));
     EXPECT_EQ(edit->text(), QStringLiteral("ONeill"));
-    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{"Please do not use single-quotation in DB Properties"});
+    EXPECT_EQ(Told(TvqDialogKind::Message),
+              QStringList{"Please do not use single-quotation in DB Properties"});
 }
 
 TEST_F(IniSettingsForm, DataLayerGetsTheEditorThroughItsSeam)
@@ -86,7 +87,8 @@ TEST_F(IniSettingsForm, DataLayerGetsTheEditorThroughItsSeam)
         form.SaveClick();
         return int(QDialog::Accepted);
     };
-    const std::optional<QString> edited = IniSettingsEditor()(QStringLiteral("GlobalSystemSettingsForm"), SettingsText);
+    const std::optional<QString> edited =
+        IniSettingsEditor()(QStringLiteral("GlobalSystemSettingsForm"), SettingsText);
     ASSERT_TRUE(edited.has_value());
     EXPECT_TRUE(edited->contains(QLatin1String("SMTP Port=2525")));
     Drivers << [](QDialog &) { return int(QDialog::Rejected); };
@@ -112,8 +114,9 @@ TEST_F(StaticTableCreationForm, SavedNodesReadBackTheSame)
         bool ReadOnly;
         const char *Table;
     };
-    for (const TNew &n : {TNew{"0", "1", "Customers", 12, false, "Organisations"},
-                          TNew{"1", "2", "Node", 57, true, ""}, TNew{"1", "3", "Node", -1, false, "People"}}) {
+    for (const TNew &n :
+         {TNew{"0", "1", "Customers", 12, false, "Organisations"}, TNew{"1", "2", "Node", 57, true, ""},
+          TNew{"1", "3", "Node", -1, false, "People"}}) {
         form.edtParentID->setText(QString::fromLatin1(n.Parent));
         form.edtPositionID->setText(QString::fromLatin1(n.Position));
         form.edtTitle->setText(QString::fromLatin1(n.Title));
@@ -127,8 +130,9 @@ TEST_F(StaticTableCreationForm, SavedNodesReadBackTheSame)
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(form.tbSave->isEnabled());
     EXPECT_EQ(saved.count(QStringLiteral("\r\n\r\n")), 3);
-    EXPECT_TRUE(saved.startsWith(QLatin1String("[Customers]\r\nParentID=0\r\nPositionID=1\r\nID=12\r\nStateID=-1\r\n"
-                                               "ReadOnly=0\r\nTableName=Organisations\r\nResourceName=\r\n\r\n")));
+    EXPECT_TRUE(
+        saved.startsWith(QLatin1String("[Customers]\r\nParentID=0\r\nPositionID=1\r\nID=12\r\nStateID=-1\r\n"
+                                       "ReadOnly=0\r\nTableName=Organisations\r\nResourceName=\r\n\r\n")));
     EXPECT_TRUE(saved.contains(QLatin1String("ID=57\r\nStateID=-1\r\nReadOnly=1\r\n")));
 
     TvqStaticTableCreationForm again(nullptr);

@@ -29,14 +29,15 @@ const TStaticCase StaticCases[] = {
     {"defaults_when_keys_missing", "[Plain]\r\nTableName=People\r\n", 0, "Plain", 0, 0, false, "0"},
     {"readonly_one_is_readonly", "[A]\r\nReadOnly=1\r\nParentID=0\r\n", 0, "A", 0, 0, true, "0"},
     {"readonly_word_true_is_default", "[A]\r\nReadOnly=True\r\nParentID=0\r\n", 0, "A", 0, 0, false, "0"},
-    {"hex_dollar_and_0x", "[H]\r\nID=$1F\r\nStateID=0x10\r\nReadOnly=$0\r\nParentID=0\r\n", 0, "H", 31, 16, false,
+    {"hex_dollar_and_0x", "[H]\r\nID=$1F\r\nStateID=0x10\r\nReadOnly=$0\r\nParentID=0\r\n", 0, "H", 31, 16,
+     false, "0"},
+    {"record_id_under_other_key_is_zero", "[R]\r\nBOID=12\r\nRecordID=13\r\nParentID=0\r\n", 0, "R", 0, 0,
+     false, "0"},
+    {"word_values_give_defaults", "[W]\r\nID=twelve\r\nStateID=False\r\nParentID=0\r\n", 0, "W", 0, 0, false,
      "0"},
-    {"record_id_under_other_key_is_zero", "[R]\r\nBOID=12\r\nRecordID=13\r\nParentID=0\r\n", 0, "R", 0, 0, false,
-     "0"},
-    {"word_values_give_defaults", "[W]\r\nID=twelve\r\nStateID=False\r\nParentID=0\r\n", 0, "W", 0, 0, false, "0"},
     {"duplicate_titles_stay_two_nodes",
-     "[Same]\r\nID=1\r\nPositionID=1\r\nParentID=0\r\n\r\n[Same]\r\nID=2\r\nPositionID=2\r\nParentID=1\r\n", 1,
-     "Same", 2, 0, false, "1"},
+     "[Same]\r\nID=1\r\nPositionID=1\r\nParentID=0\r\n\r\n[Same]\r\nID=2\r\nPositionID=2\r\nParentID=1\r\n",
+     1, "Same", 2, 0, false, "1"},
 };
 
 class StaticText : public ::testing::TestWithParam<TStaticCase>
@@ -118,7 +119,8 @@ TEST_F(TreesTest, UnknownParentAndZeroParentGoToTheTop)
 TEST_F(TreesTest, ModelKeepsItsContractThroughAddsAndRemovals)
 {
     QAbstractItemModelTester tester(Tree->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester proxyTester(Tree->Proxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester proxyTester(Tree->Proxy(),
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (int i = 1; i <= 20; ++i)
         Tree->AddNode(QString::number(i / 3), QString::number(i), QString(), QString(), false, -1, i,
                       QStringLiteral("Node %1").arg(i));
@@ -220,7 +222,8 @@ TEST_F(TreesTest, SelectedIDsFromTheLastSelectedToTheFirst)
 {
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int i = 1; i <= 4; ++i)
-        Tree->AddNode(QStringLiteral("0"), QString::number(i), {}, {}, false, -1, i * 10, QStringLiteral("N%1").arg(i));
+        Tree->AddNode(QStringLiteral("0"), QString::number(i), {}, {}, false, -1, i * 10,
+                      QStringLiteral("N%1").arg(i));
     auto pick = [&](int aPosition) {
         Tree->selectionModel()->select(Tree->ViewIndex(Tree->FindNode(QString::number(aPosition))),
                                        QItemSelectionModel::Select);
@@ -233,16 +236,19 @@ TEST_F(TreesTest, SelectedIDsFromTheLastSelectedToTheFirst)
 
 TEST_F(TreesTest, ReadOnlyNodeOpensNothingAndAnUnknownTableSaysSo)
 {
-    Tree->LoadStaticNodes(QStringLiteral("[Locked]\r\nPositionID=1\r\nParentID=0\r\nReadOnly=1\r\nTableName=Nowhere\r\n"
-                                         "[Open]\r\nPositionID=2\r\nParentID=0\r\nTableName=Nowhere\r\n"));
+    Tree->LoadStaticNodes(
+        QStringLiteral("[Locked]\r\nPositionID=1\r\nParentID=0\r\nReadOnly=1\r\nTableName=Nowhere\r\n"
+                       "[Open]\r\nPositionID=2\r\nParentID=0\r\nTableName=Nowhere\r\n"));
     Tree->SelectNode(Tree->FindNode(QStringLiteral("1")));
     Tree->ExecuteNode(Tree);
     EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty());
     Tree->SelectNode(Tree->FindNode(QStringLiteral("2")));
     EXPECT_EQ(Tree->NodeBOID(), 0);
     Tree->ExecuteNode(Tree);
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              QStringList{"\"BusinessObject Object\" \"Nowhere\" is not correctly assigned, closing. ERR uTrees 496"});
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        QStringList{
+            "\"BusinessObject Object\" \"Nowhere\" is not correctly assigned, closing. ERR uTrees 496"});
 }
 
 TEST_F(TreesTest, NoStoredTextsSaysSoAndLeavesTheTreeEmpty)
@@ -278,12 +284,14 @@ class TreesDBTest : public TFormsDBTest
 TEST_F(TreesDBTest, SQLTextAndStaticTextCountOnlyTheRows)
 {
     // Twelve rows: a root, then eleven children; a column of its own name decides each value.
-    Tree->AddSQLStr(QStringLiteral("B Rows"),
-                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
-                                   "SELECT CAST(i AS CHAR) AS PositionID, CASE WHEN i = 1 THEN '0' ELSE '1' END AS "
-                                   "ParentID, CONCAT('Row ', i) AS Title, i * 100 AS ID, i % 2 = 0 AS ExecData, "
-                                   "'People' AS LinkTable FROM n ORDER BY i"));
-    Tree->AddSQLStr(QStringLiteral("A Static"), QStringLiteral("[Static]\r\nPositionID=S1\r\nParentID=0\r\n"));
+    Tree->AddSQLStr(
+        QStringLiteral("B Rows"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
+                       "SELECT CAST(i AS CHAR) AS PositionID, CASE WHEN i = 1 THEN '0' ELSE '1' END AS "
+                       "ParentID, CONCAT('Row ', i) AS Title, i * 100 AS ID, i % 2 = 0 AS ExecData, "
+                       "'People' AS LinkTable FROM n ORDER BY i"));
+    Tree->AddSQLStr(QStringLiteral("A Static"),
+                    QStringLiteral("[Static]\r\nPositionID=S1\r\nParentID=0\r\n"));
     Tree->AddSQLStr(QStringLiteral("A Static"), QStringLiteral("[Never]\r\nPositionID=S2\r\nParentID=0\r\n"));
     Tree->Refresh();
     EXPECT_EQ(Tree->RecordCount(), 12);
