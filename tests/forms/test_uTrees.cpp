@@ -17,27 +17,27 @@ struct TStaticCase
 {
     const char *Name;
     const char *Text;
-    int Index;
     QString Title;
+    QString ParentID;
+    int Index;
     int BOID;
     int StateID;
     bool ReadOnly;
-    QString ParentID;
 };
 
 const TStaticCase StaticCases[] = {
-    {"defaults_when_keys_missing", "[Plain]\r\nTableName=People\r\n", 0, "Plain", 0, 0, false, "0"},
-    {"readonly_one_is_readonly", "[A]\r\nReadOnly=1\r\nParentID=0\r\n", 0, "A", 0, 0, true, "0"},
-    {"readonly_word_true_is_default", "[A]\r\nReadOnly=True\r\nParentID=0\r\n", 0, "A", 0, 0, false, "0"},
-    {"hex_dollar_and_0x", "[H]\r\nID=$1F\r\nStateID=0x10\r\nReadOnly=$0\r\nParentID=0\r\n", 0, "H", 31, 16,
-     false, "0"},
-    {"record_id_under_other_key_is_zero", "[R]\r\nBOID=12\r\nRecordID=13\r\nParentID=0\r\n", 0, "R", 0, 0,
-     false, "0"},
-    {"word_values_give_defaults", "[W]\r\nID=twelve\r\nStateID=False\r\nParentID=0\r\n", 0, "W", 0, 0, false,
-     "0"},
+    {"defaults_when_keys_missing", "[Plain]\r\nTableName=People\r\n", "Plain", "0", 0, 0, 0, false},
+    {"readonly_one_is_readonly", "[A]\r\nReadOnly=1\r\nParentID=0\r\n", "A", "0", 0, 0, 0, true},
+    {"readonly_word_true_is_default", "[A]\r\nReadOnly=True\r\nParentID=0\r\n", "A", "0", 0, 0, 0, false},
+    {"hex_dollar_and_0x", "[H]\r\nID=$1F\r\nStateID=0x10\r\nReadOnly=$0\r\nParentID=0\r\n", "H", "0", 0, 31,
+     16, false},
+    {"record_id_under_other_key_is_zero", "[R]\r\nBOID=12\r\nRecordID=13\r\nParentID=0\r\n", "R", "0", 0, 0,
+     0, false},
+    {"word_values_give_defaults", "[W]\r\nID=twelve\r\nStateID=False\r\nParentID=0\r\n", "W", "0", 0, 0, 0,
+     false},
     {"duplicate_titles_stay_two_nodes",
      "[Same]\r\nID=1\r\nPositionID=1\r\nParentID=0\r\n\r\n[Same]\r\nID=2\r\nPositionID=2\r\nParentID=1\r\n",
-     1, "Same", 2, 0, false, "1"},
+     "Same", "1", 1, 2, 0, false},
 };
 
 class StaticText : public ::testing::TestWithParam<TStaticCase>
