@@ -5,6 +5,7 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uDataHooks.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     StartFoundation();
     StartData();
     StartControls();
+    StartForms();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
