@@ -1,11 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
+# A full CI run (CI=true, no arguments for ctest) then runs the platform and data tests once more in
+# a second build under AddressSanitizer and UndefinedBehaviorSanitizer; HALDEN_SANITIZE=1 asks for
+# that pass elsewhere (or with arguments), HALDEN_SANITIZE=0 leaves it out. A full run ends with
+# scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
+# since the branch left main).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${HALDEN_BUILD_DIR:-$here/build}"
+asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
+sanitize="${HALDEN_SANITIZE:-}"
+asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
+if [ -z "$sanitize" ]; then
+  # On by default for CI's full run; on a shared work machine a second build is asked for.
+  if [ $# -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then sanitize=1; else sanitize=0; fi
+fi
 "$here/scripts/deps.sh"
 "$here/scripts/build.sh"
+if [ "$sanitize" = 1 ]; then
+  # Configured each time, so test programs new since the last run are listed below.
+  cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALDEN_SANITIZE=ON \
+    -DHALDEN_BUILD_BENCH=OFF >/dev/null
+  # The platform and data tests (HALDEN_SANITIZE_TESTS, a ctest regex, chooses others): only their
+  # programs are built there.
+  mapfile -t asan_tests < <(ctest --test-dir "$asan_build" -N -R "$asan_regex" | sed -n 's/^ *Test *#[0-9]*: //p')
+  cmake --build "$asan_build" -j "${HALDEN_JOBS:-$(nproc)}" --target "${asan_tests[@]}"
+fi
 export QT_QPA_PLATFORM=offscreen
 
 # Remote test server: MariaDB on 127.0.0.1:12010 (HALDEN_TEST_REMOTE_PORT chooses another port; when
@@ -122,8 +143,22 @@ seed="${HALDEN_TEST_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 9999
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
 echo "test.sh: tests shuffled with seed $seed (HALDEN_TEST_SEED=$seed repeats the order)"
 
-cd "$build"
 status=0
-ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
-if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with seed $seed"; fi
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
+
+if [ "$sanitize" = 1 ]; then
+  echo "test.sh: tests matching $asan_regex again under AddressSanitizer and UndefinedBehaviorSanitizer"
+  # Leaks are not reported: Qt and the client library keep allocations for the life of the process.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" "$@" || status=$?
+  if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
+fi
+
+# The changed files' format and clang-tidy checks, on a full run.
+if [ $# -eq 0 ]; then
+  "$here/scripts/check.sh" || status=$?
+  if [ "$status" -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then "$here/scripts/check.sh" --passed; fi
+fi
 exit "$status"

@@ -1,10 +1,12 @@
 // What the dataset layer costs over the client library: opening 100,000 rows of 10 columns, and
 // posting 10,000 inserts one by one, each timed against raw Connector/C calls in the same run on
-// the private test server. Goals: open <= 1.5x the raw fetch, inserts <= 1.2x the raw inserts.
-// The raw inserts with read-back (RETURNING, as the dataset posts) show what reading the stored row
-// back costs by itself.
+// the private test server, in wall time and in the client's CPU time (all its threads; the server
+// is another process). Goals: open <= 1.5x the raw fetch in wall time and <= 2x in CPU time;
+// inserts <= 1.2x the raw inserts that read the stored row back (RETURNING, as the dataset posts).
+// Both sides are timed alike: a run includes freeing what it read; setting up the table is left out.
 // The inserts of one run share a transaction on both sides, so a disk flush per commit does not
 // hide what the client side costs.
+// Figures are printed as "RATIO <name> <value>" lines (a ratio, or <name>_ms for milliseconds).
 #include "platform/dataset/EngineQuery.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "tests/support/ServerFixture.h"
@@ -44,8 +46,10 @@ TBench &Bench()
 {
     static TBench b = [] {
         TBench t;
-        t.Db = CreateTestDatabase(QStringLiteral("bench"));
-        t.Conn = TestConnection(t.Db);
+        // Both sides on the private server, through its socket.
+        const auto admin = PrivateTestConnection();
+        t.Db = CreateTestDatabase(*admin, QStringLiteral("bench"));
+        t.Conn = PrivateTestConnection(t.Db);
         t.Conn->Execute(QString::fromUtf8(Schema));
         const TLocalServerOptions options = TestServerOptions();
         const QByteArray socket = TLocalServer::PathsFor(options.DatabaseFolder).Socket.toLocal8Bit();
@@ -107,9 +111,7 @@ void BM_DataSetOpen(benchmark::State &state)
         q.Open();
         if (q.RecordCount() != FetchRows || q.FieldCount() != 10)
             state.SkipWithError("wrong row count");
-        state.PauseTiming();
         q.Close();
-        state.ResumeTiming();
     }
 }
 
@@ -191,16 +193,18 @@ void BM_DataSetInserts(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawInsertsReadBack)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DataSetInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_RawInsertsReadBack)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_DataSetInserts)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
 // Keeps the wall and CPU time per iteration of each benchmark for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
   public:
+    // No colours: their escape codes would run into the RATIO lines.
+    TRatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     std::map<std::string, std::pair<double, double>> Times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -231,23 +235,47 @@ int main(int argc, char **argv)
     }
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // goal <= 0: a reference without a goal.
-    auto ratio = [&](const char *dataset, const char *raw, double goal) {
-        const auto d = reporter.Times.find(dataset), r = reporter.Times.find(raw);
-        if (d == reporter.Times.end() || r == reporter.Times.end() || r->second.first <= 0 ||
-            r->second.second <= 0)
-            return;
-        const double x = d->second.first / r->second.first, cpu = d->second.second / r->second.second;
-        if (goal > 0)
-            std::printf("%-22s / %-14s = %.2fx wall, %.2fx CPU (goal <= %.1fx wall) %s\n", dataset, raw, x,
-                        cpu, goal, x <= goal ? "met" : "MISSED");
-        else
-            std::printf("%-22s / %-14s = %.2fx wall, %.2fx CPU (reference)\n", dataset, raw, x, cpu);
+    const auto time = [&](const char *name, bool cpu) {
+        const auto it = reporter.Times.find(name);
+        return it == reporter.Times.end() ? -1.0 : (cpu ? it->second.second : it->second.first);
     };
-    ratio("BM_DataSetOpen", "BM_RawFetch", 1.5);
-    ratio("BM_DataSetInserts", "BM_RawInserts", 1.2);
-    ratio("BM_RawInsertsReadBack", "BM_RawInserts", 0);
-    ratio("BM_DataSetInserts", "BM_RawInsertsReadBack", 0);
+    const auto figure = [](const std::string &name, double value) {
+        std::printf("RATIO %s %.3f\n", name.c_str(), value);
+    };
+    for (const auto &[name, bench] :
+         std::map<std::string, const char *>{{"raw_fetch", "BM_RawFetch"},
+                                             {"dataset_open", "BM_DataSetOpen"},
+                                             {"raw_inserts", "BM_RawInserts"},
+                                             {"raw_inserts_read_back", "BM_RawInsertsReadBack"},
+                                             {"dataset_inserts", "BM_DataSetInserts"}}) {
+        if (time(bench, false) >= 0) {
+            figure(name + "_wall_ms", time(bench, false));
+            figure(name + "_cpu_ms", time(bench, true));
+        }
+    }
+    // goal <= 0: a reference without a goal.
+    bool missed = false;
+    const auto ratio = [&](const std::string &name, const char *dataset, const char *raw, bool cpu,
+                           double goal) {
+        const double d = time(dataset, cpu), r = time(raw, cpu);
+        if (d < 0 || r <= 0)
+            return;
+        figure(name, d / r);
+        if (goal > 0) {
+            figure(name + "_goal", goal);
+            if (d / r > goal) {
+                missed = true;
+                std::printf("goal missed: %s %.2f > %.2f\n", name.c_str(), d / r, goal);
+            }
+        }
+    };
+    ratio("open_wall", "BM_DataSetOpen", "BM_RawFetch", false, 1.5);
+    ratio("open_cpu", "BM_DataSetOpen", "BM_RawFetch", true, 2.0);
+    ratio("inserts_wall", "BM_DataSetInserts", "BM_RawInsertsReadBack", false, 1.2);
+    ratio("inserts_cpu", "BM_DataSetInserts", "BM_RawInsertsReadBack", true, 0);
+    ratio("inserts_wall_vs_plain", "BM_DataSetInserts", "BM_RawInserts", false, 0);
+    ratio("read_back_wall", "BM_RawInsertsReadBack", "BM_RawInserts", false, 0);
+    std::printf("%s\n", missed ? "Some goals were missed." : "All goals met.");
     mysql_close(Bench().Raw);
     Bench().Conn.reset();
     return 0;

@@ -135,7 +135,7 @@ QString TLogOnTest::StoredPassword(int aID)
 TDriver TLogOnTest::LogOnAs(const QString &aName, const QString &aPassword,
                             std::function<void(TvqDBLogOnForm &)> aThen)
 {
-    return [aName, aPassword, aThen](QDialog &aDialog) {
+    return [aName, aPassword, aThen = std::move(aThen)](QDialog &aDialog) {
         auto *form = qobject_cast<TvqDBLogOnForm *>(&aDialog);
         if (!form) {
             ADD_FAILURE() << "Expected the log-on dialog, got " << aDialog.metaObject()->className();

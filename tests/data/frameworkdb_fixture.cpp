@@ -6,7 +6,8 @@
 
 #include <QSet>
 
-void ConnectDBObjectToTestServer(const QString &aDatabase, const QString &aUserName, const QString &aSignature)
+void ConnectDBObjectToTestServer(const QString &aDatabase, const QString &aUserName,
+                                 const QString &aSignature)
 {
     const TTestServer s = TestServer();
     static QSet<QString> prepared;

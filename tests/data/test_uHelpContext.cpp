@@ -166,7 +166,7 @@ TEST_F(HelpContext, TheIDStoreIsRefilledAfterALogOff)
     Connection().Exec("INSERT INTO \"HelpItems\" (ID, \"Title\", \"CodeClassName\") VALUES (4103, 'Child', "
                       "'TvqHelpTestChild')");
     EXPECT_EQ(HelpItemID("TvqHelpTestChild"), -1); // filled once
-    SettingsTeardown(); // as at a log-off
+    SettingsTeardown();                            // as at a log-off
     EXPECT_EQ(HelpItemID("tvqhelptestchild"), 4103);
     EXPECT_EQ(HelpItemsIDStore()->Strings(0), "     ");
 }

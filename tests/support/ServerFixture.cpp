@@ -66,7 +66,8 @@ class TMadeDatabases
         try {
             const auto c = RemoteTestConnection();
             for (const QString &name : std::as_const(FNames))
-                c->Exec(QStringLiteral("DROP DATABASE IF EXISTS ") + TEngineConnection::QuoteIdentifier(name));
+                c->Exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                        TEngineConnection::QuoteIdentifier(name));
         } catch (const std::exception &) {
             // The server goes with the run; what is left here goes with it.
         }
@@ -132,7 +133,7 @@ std::unique_ptr<TEngineConnection> TestConnection(const QString &database)
 
 QString CreateTestDatabase(TEngineConnection &connection, const QString &prefix)
 {
-    const QString name = UniqueName(prefix);
+    QString name = UniqueName(prefix);
     // Registered first, so a database is dropped even when the test fails right after making it.
     // Names are unique to this program, so dropping one that lives elsewhere does no harm.
     MadeDatabases().Add(name);
