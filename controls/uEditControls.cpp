@@ -382,7 +382,7 @@ TvqEditorLook::TvqEditorLook(QWidget *aEditor)
         f.setStrikeOut(false);
         m_editor->setFont(f);
     };
-    auto add = [this](const QString &caption, int image, std::function<void()> effect) {
+    auto add = [this](const QString &caption, int image, const std::function<void()> &effect) {
         QAction *a = m_menu->addAction(ToolbarIcon(image), caption);
         a->setProperty("ImageIndex", image);
         QObject::connect(a, &QAction::triggered, m_menu, [this, effect] {
