@@ -1,5 +1,6 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+#include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uSQLToolButton.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     UseProgramIconTheme();
     InstallLogOnForms();
     InstallSaveableExchange();
+    InstallSyntaxEditSearchTargets();
     InstallToolbarServices();
 
     TvqDBObject *db = DBObject();
@@ -38,8 +40,7 @@ int main(int argc, char **argv)
     }
 
     if (!LogOn(db)) {
-        GlobalDialogs()->ShowMessage(QStringLiteral("Could not log on, terminating."));
-        db->Disconnect();
+        // LogOn has said "Could not log on, terminating." and disconnected.
         DebugLog(QStringLiteral("Log on failed. "));
         AppExiting = true;
         return 1;
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     w.setWindowTitle(QStringLiteral("Halden"));
     w.resize(1024, 700);
     w.show();
+    // The activity log runs once the application window is up.
+    db->LogApplicationActivities = true;
     const int result = QApplication::exec();
     AppExiting = true;
     return result;

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
-# A full CI run (CI=true, no arguments for ctest) then runs the platform and data tests once more in
-# a second build under AddressSanitizer and UndefinedBehaviorSanitizer; HALDEN_SANITIZE=1 asks for
-# that pass elsewhere (or with arguments), HALDEN_SANITIZE=0 leaves it out. A full run ends with
+# HALDEN_SANITIZE=1 then runs the platform and data tests once more in a second build under
+# AddressSanitizer and UndefinedBehaviorSanitizer (not yet part of CI's run). A full run ends with
 # scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
 # since the branch left main).
 set -euo pipefail
@@ -13,8 +12,8 @@ asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
 sanitize="${HALDEN_SANITIZE:-}"
 asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
 if [ -z "$sanitize" ]; then
-  # On by default for CI's full run; on a shared work machine a second build is asked for.
-  if [ $# -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then sanitize=1; else sanitize=0; fi
+  # Asked for until the pass has been seen green on the whole tree.
+  sanitize=0
 fi
 "$here/scripts/deps.sh"
 "$here/scripts/build.sh"

@@ -50,7 +50,7 @@ TBench &Bench()
         const auto admin = PrivateTestConnection();
         t.Db = CreateTestDatabase(*admin, QStringLiteral("bench"));
         t.Conn = PrivateTestConnection(t.Db);
-        t.Conn->Execute(QString::fromUtf8(Schema));
+        t.Conn->ExecuteScript(QString::fromUtf8(Schema));
         const TLocalServerOptions options = TestServerOptions();
         const QByteArray socket = TLocalServer::PathsFor(options.DatabaseFolder).Socket.toLocal8Bit();
         const QByteArray password = options.Password.toUtf8(), db = t.Db.toUtf8();

@@ -8,6 +8,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
+#include "foundation/uToolbars.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -246,8 +247,7 @@ TvqBaseSyntaxEdit::TvqBaseSyntaxEdit(QWidget *aOwner, TvqSyntaxType aSyntaxType,
     play->setContext(Qt::WidgetShortcut);
     connect(play, &QShortcut::activated, this, [this] { MacroRecorder->play(); });
 
-    InstallSyntaxEditSearchTargets();
-    FPopupMenu = new QMenu(this);
+    FPopupMenu = new TvqPopupMenu(this);
     if (aDataAware) {
         // The data-aware editor adds its print item and help item itself.
         QAction *print = AddItem(QStringLiteral("Print Code Contents of Memo"), 26, nullptr);
@@ -285,6 +285,11 @@ QAction *TvqBaseSyntaxEdit::FindItem(const QString &aCaption) const
         if (!item->isSeparator() && WithoutAccelerator(item->text()) == wanted)
             return item;
     return nullptr;
+}
+
+TvqVirtualSQLTree *TvqBaseSyntaxEdit::ParserTree() const
+{
+    return FParserTree;
 }
 
 QsciLexer *TvqBaseSyntaxEdit::SQLLexer() const

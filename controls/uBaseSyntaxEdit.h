@@ -77,8 +77,8 @@ class TvqDatabaseScope
     bool FSwitched = false;
 };
 
-// Lets the system's search actions serve the QScintilla editors (chained to any editors of other
-// units already described). Safe to call again.
+// Lets the system's search actions serve the QScintilla editors; the program entry calls it once at
+// start-up (calling it again fills the same).
 void InstallSyntaxEditSearchTargets();
 
 // What a search asks: the last search of a dialog is kept for Find Next / Previous.
@@ -140,7 +140,7 @@ class TvqBaseSyntaxEdit : public QsciScintilla
     // The item of the popup with that caption ("&" ignored), or none.
     QAction *FindItem(const QString &aCaption) const;
     QsciLexer *SQLLexer() const;
-    TvqVirtualSQLTree *ParserTree() const { return FParserTree; }
+    TvqVirtualSQLTree *ParserTree() const;
     QWidget *ParserForm() const { return FParserForm; }
 
     TvqSynAutoComplete *AutoComplete = nullptr;

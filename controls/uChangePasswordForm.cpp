@@ -77,8 +77,22 @@ void TvqChangePasswordForm::CreateGUI()
     setTabOrder(lbNewPassWord2, btnOK);
     setTabOrder(btnOK, btnChangePword);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        // A confirmation holds only for the two boxes as they were when Change was clicked.
+        if (PasswordChanged && (lbNewPassWord1->text() != lbNewPassWord2->text() ||
+                                !NewPasswordProblem(lbNewPassWord1->text()).isEmpty()))
+            PasswordChanged = false;
+        accept();
+    });
     connect(btnChangePword, &QPushButton::clicked, this, &TvqChangePasswordForm::btnChangePwordClick);
+    // Editing a new password after Change takes the confirmation back; Change must be clicked again.
+    for (QLineEdit *box : {static_cast<QLineEdit *>(lbNewPassWord1), static_cast<QLineEdit *>(lbNewPassWord2)})
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (!PasswordChanged)
+                return;
+            PasswordChanged = false;
+            btnOK->setText(QStringLiteral("OK"));
+        });
 }
 
 QString TvqChangePasswordForm::NewPassword() const
@@ -125,9 +139,9 @@ void TvqChangePasswordForm::lbNewPassWord2KeyUp()
 
 void TvqChangePasswordForm::btnChangePwordClick()
 {
-    if (lbNewPassWord2->text().size() <= MinPasswordLength) {
+    if (const QString problem = NewPasswordProblem(lbNewPassWord2->text()); !problem.isEmpty()) {
         PasswordChanged = false;
-        Tell(QStringLiteral("Password must be more than 5 characters long"));
+        Tell(problem);
         return;
     }
     if (lbNewPassWord1->text() != lbNewPassWord2->text()) {

@@ -110,6 +110,7 @@ void TvqDBLogOnForm::CreateGUI()
 
     edtPassword = new QLineEdit(this);
     edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setMaxLength(MaxPasswordLength);
     Place(edtPassword, 8, 90, 250, 28);
     edtPassword->installEventFilter(this);
 
@@ -291,14 +292,17 @@ bool TvqDBLogOnForm::eventFilter(QObject *watched, QEvent *event)
             Beep();
             return true;
         }
-        // Only the characters 32 to 127 (and backspace) can be typed.
+        // Every character a password may be chosen with can be typed; control characters are
+        // refused. Tab, Backspace, Escape and the other editing keys, and shortcuts, work as anywhere.
+        const bool special = key->key() >= Qt::Key_Escape && key->key() != Qt::Key_unknown;
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         const QString text = key->text();
-        if (!text.isEmpty()) {
-            const char16_t c = text.front().unicode();
-            if (c != 8 && (c < 32 || c > 127)) {
-                Beep();
-                return true;
-            }
+        if (!special && !shortcut && !text.isEmpty()) {
+            for (const char32_t c : text.toUcs4())
+                if (!IsPasswordCharacter(c)) {
+                    Beep();
+                    return true;
+                }
         }
     }
     return TvqBaseInputForm::eventFilter(watched, event);

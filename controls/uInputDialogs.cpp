@@ -244,14 +244,14 @@ bool TvqOrderableListForm::eventFilter(QObject *watched, QEvent *event)
     return TvqBaseInputForm::eventFilter(watched, event);
 }
 
-void TvqOrderableListForm::closeEvent(QCloseEvent *event)
+// The close box, Close and Escape all end here (a dialog's close event rejects it).
+void TvqOrderableListForm::reject()
 {
     if (Changed && OnNeedToSaveChanges)
         OnNeedToSaveChanges(this);
     if (!Changed)
         ShowTimedMessage(QStringLiteral("no changes made"));
-    event->accept();
-    TvqBaseInputForm::closeEvent(event);
+    TvqBaseInputForm::reject();
 }
 
 void TvqOrderableListForm::showEvent(QShowEvent *event)
@@ -312,6 +312,8 @@ void TvqCheckBoxListForm::Clear()
 
 bool TvqCheckBoxListForm::Execute()
 {
+    // Escape and the close box answer no, whatever an earlier showing answered.
+    OKClicked = false;
     ShowModal();
     return OKClicked;
 }

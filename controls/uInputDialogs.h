@@ -79,7 +79,7 @@ class TvqOrderableListForm : public TvqBaseInputForm
 
   protected:
     void CreateGUI() override;
-    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };

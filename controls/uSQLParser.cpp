@@ -2,6 +2,8 @@
 
 #include "controls/uSyntaxEdit.h"
 #include "data/uHelpContext.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -274,8 +276,9 @@ TvqVirtualSQLTree::TvqVirtualSQLTree(QWidget *aOwner, TvqPanelAlign aAlign)
     FPanelAlign = aAlign;
     auto *layout = new QHBoxLayout(HolderPanel);
     layout->setContentsMargins(0, 0, 0, 0);
-    Splitter = new QSplitter(Qt::Horizontal, HolderPanel);
-    layout->addWidget(Splitter);
+    Splitter = new TvqSplitter(HolderPanel, Qt::AlignLeft);
+    if (layout->indexOf(Splitter) < 0)
+        layout->addWidget(Splitter);
     setParent(Splitter);
     Splitter->addWidget(this);
 
@@ -320,7 +323,7 @@ void TvqVirtualSQLTree::CreateGUI()
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
 
-    pMenu = new QMenu(this);
+    pMenu = new TvqPopupMenu(this);
     const QStringList captions = {QStringLiteral("Order by Statement Position"),
                                   QStringLiteral("Order by SQL \"Kind\""),
                                   QStringLiteral("Order by SQL \"Object\"")};

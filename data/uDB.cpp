@@ -69,26 +69,10 @@ bool IsScriptText(const QString &aSQL)
     return (u' ' + aSQL).indexOf(QLatin1String(" SCRIPT")) == 0;
 }
 
-// Parts of a "!"-separated text; a single part when there is no separator (or when the text
-// uses "!=", which is the not-equal operator, not a separator).
-TStringList MultipartStatements(const QString &aSQL)
-{
-    if (!aSQL.contains(u'!') || aSQL.contains(QLatin1String("!=")))
-        return TStringList(QStringList{aSQL});
-    return TvqFrameworkFunctions::StringToStringList(aSQL, u'!');
-}
-
+// A script, or one statement: a "!" is the SQL operator here, never a separator.
 QString RunStatementText(TvqDBObject &aDB, const QString &aSQL)
 {
-    if (IsScriptText(aSQL))
-        return aDB.ExecScript(aSQL);
-    const TStringList parts = MultipartStatements(aSQL);
-    if (parts.Count() <= 1)
-        return aDB.ExecData(aSQL);
-    QString result = QStringLiteral("Running multipart SQL Statement.");
-    for (int i = 0; i < parts.Count(); ++i)
-        result += QStringLiteral("\r ") + aDB.ExecData(parts[i]);
-    return result;
+    return IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
 }
 
 // The SQL text of the Resources row of a name; '' when there is none.
@@ -366,7 +350,7 @@ void TvqScript::ExecScript()
     if (!c)
         throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
     FPrepared = true;
-    c->Execute(EngineText(SQL));
+    c->ExecuteScript(EngineText(SQL));
 }
 
 TvqStoredProc::TvqStoredProc(QObject *aOwner) : QObject(aOwner) {}
@@ -477,7 +461,14 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     DebugLog(QStringLiteral("Create Registry Reg object, and load basic settings. "));
     const QString title = aApplicationTitle.trimmed().isEmpty() ? ApplicationTitle() : aApplicationTitle;
     std::unique_ptr<TvqSysRegSettings> reg = std::make_unique<TvqSysRegSettings>(nullptr, title);
-    if (reg->DatabaseName.isEmpty() || reg->DatabasePassword.isEmpty()) {
+    // A local database keeps its engine password in its folder; a remote server's is in the settings.
+    const auto password = [&reg]() {
+        if (reg->RemoteIP.trimmed().isEmpty())
+            if (const QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
+                return kept;
+        return reg->DatabasePassword;
+    };
+    if (reg->DatabaseName.isEmpty() || password().isEmpty()) {
         if (AskUser(
                 Format(QStringLiteral(
                            "Unable to find Registry settings for App \"%s\", do you want to set these now?"),
@@ -486,8 +477,13 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     }
     DebugLogFmt(QStringLiteral("Registry settings: IP: \"%s\" Port: %d DBName: \"%s\""),
                 {reg->RemoteIP, reg->Port, reg->DatabaseName});
-    Connect(reg->RemoteIP, reg->DatabaseName, reg->DatabaseName, reg->DatabasePassword, reg->DatabasePath(),
-            reg->Port, QStringLiteral("Administrator"), reg->Signature);
+    const bool local = reg->RemoteIP.trimmed().isEmpty();
+    const bool kept = local && !TLocalServer::StoredPassword(reg->DatabasePath()).isEmpty();
+    Connect(reg->RemoteIP, reg->DatabaseName, reg->DatabaseName, password(), reg->DatabasePath(), reg->Port,
+            QStringLiteral("Administrator"), reg->Signature);
+    // The folder keeps the password that opened it, for every account and for fresh settings.
+    if (local && !kept && Connected() && !TLocalServer::StorePassword(reg->DatabasePath(), password()))
+        DebugLog(QStringLiteral("The database password could not be kept in the folder ") + reg->DatabasePath());
     DebugLog(QStringLiteral("Connecting to DB done."));
 }
 
@@ -984,6 +980,16 @@ QString ExecSQLText(const QString &SQL)
 QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args)
 {
     return ExecSQLText(FormatSQL(aFormat, Args));
+}
+
+bool ExecSQLChecked(const QString &SQL)
+{
+    const QString result = ExecSQLText(SQL);
+    if (result.startsWith(QLatin1String("SQL Executed OK")) || result.startsWith(QLatin1String("Script executed ok")))
+        return true;
+    MessageLogSQLError(SQL, result);
+    ShowMessageOrTrace(result);
+    return false;
 }
 
 QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args)

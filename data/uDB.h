@@ -121,7 +121,7 @@ class TvqDatabase : public QObject
     bool Connected() const;
     void SetConnected(bool aConnected);
     void Close() { SetConnected(false); }
-    // Rows affected by the text (several statements: the last one).
+    // Rows affected by the one statement of the text.
     qint64 Execute(const QString &aSQLString);
     TEngineConnection *Connection() const;
 
@@ -475,4 +475,7 @@ TvqQuery *ExecQ();
 // Never raise: the result text says what happened.
 QString ExecSQLText(const QString &SQL);
 QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args);
+// ExecSQLText for a change the caller depends on: true when it ran; otherwise its error goes to
+// the message log with the SQL, the user is told, and the answer is false.
+bool ExecSQLChecked(const QString &SQL);
 QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args = {});

@@ -114,8 +114,8 @@ QString FirstAdministratorProblem(const TvqFirstAdministrator &aAdmin)
     const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
     if (name.size() - blank - 1 > 40 || blank > 40)
         return QStringLiteral("Each part of the name may have at most 40 characters.");
-    if (aAdmin.Password.size() <= MinPasswordLength)
-        return QStringLiteral("Password must be more than 5 characters long");
+    if (const QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
+        return problem;
     if (aAdmin.Password != aAdmin.PasswordAgain)
         return QStringLiteral("The two new passwords you have entered do not match, please retry");
     return QString();
@@ -252,6 +252,18 @@ bool AskFirstAdministratorByDialogs(TvqFirstAdministrator &aAdmin)
     return true;
 }
 
+bool MayCreateFirstAdministrator(TvqDBObject *aDB)
+{
+    // The private server's databases are this program's own; a server others share is asked about.
+    if (!aDB->Sess || aDB->Sess->SessionType != stRemote)
+        return true;
+    return GlobalDialogs() &&
+           GlobalDialogs()->SimpleCheck(
+               Format(QStringLiteral("Nobody can log on to the database \"%s\" on the server %s yet.\r"
+                                     "Create its first administrator now?"),
+                      {aDB->DatabaseName(), aDB->IPAddress()}));
+}
+
 int CreateFirstAdministrator(TvqDBObject *aDB)
 {
     const QString envName = qEnvironmentVariable(AdminNameVariable).trimmed();
@@ -295,7 +307,9 @@ bool LogOn(TvqDBObject *aDB)
 
     TvqLogOnResult outcome;
     if (aDB->Connected() && !SomeoneCanLogOn(aDB)) {
-        if (const int id = CreateFirstAdministrator(aDB); id > 0)
+        if (!MayCreateFirstAdministrator(aDB))
+            DebugLog(QStringLiteral("No first administrator was created on the remote database."));
+        else if (const int id = CreateFirstAdministrator(aDB); id > 0)
             outcome = {true, id, HighestSecurityLevel};
     } else if (LogOnFormHook()) {
         outcome = LogOnFormHook()(*aDB);

@@ -103,6 +103,9 @@ QString ProgramFileVersion();
 bool SetPersonPassword(int aPersonID, const QString &aPassword);
 // True when some current person has a password.
 bool SomeoneCanLogOn(TvqDBObject *aDB = DBObject());
+// Whether a first administrator may be made on the database nobody can log on to: always on the
+// private local server, on a remote server only when the user says so.
+bool MayCreateFirstAdministrator(TvqDBObject *aDB = DBObject());
 // Creates the first administrator from the environment or by asking; their People ID, or 0.
 int CreateFirstAdministrator(TvqDBObject *aDB = DBObject());
 // The first administrator asked for through the dialog service; false when cancelled.

@@ -402,7 +402,8 @@ QString TvqDBObject::ReverseEngineerBusinessObjectToSQL(const QString &aName)
                 if (t.Name.compare(aName, Qt::CaseInsensitive) == 0)
                     table = t.Name;
             if (!table.isEmpty()) {
-                QString create = catalog.CreateSQL(TCatalogObjectType::Table, table);
+                QString create =
+                    TCatalog::DoubledQuoteLiterals(catalog.CreateSQL(TCatalogObjectType::Table, table));
                 create.replace(QRegularExpression(QStringLiteral("^CREATE TABLE ")),
                                QStringLiteral("CREATE TABLE IF NOT EXISTS "));
                 // The indexes are part of the table's own statement.

@@ -434,18 +434,14 @@ void TvqBusinessObject::TextSearch(const QString &aSearchText)
     pattern.replace(u'\\', QLatin1String("\\\\"))
         .replace(u'%', QLatin1String("\\%"))
         .replace(u'_', QLatin1String("\\_"));
-    const QString condition = QStringLiteral("UPPER(%1) LIKE UPPER(:SearchText)")
+    // The list script is searched as a derived table, so the name column may be an alias of it
+    // (People lists "FullName" as "Name"); its ORDER BY orders the rows found.
+    const QString condition = QStringLiteral("UPPER(%1) LIKE UPPER(:SearchText) ESCAPE '\\'")
                                   .arg(TEngineConnection::QuoteIdentifier(ListScriptNameField()));
-    const QString clause =
-        (listScript.toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ")
-                                                               : QStringLiteral(" WHERE ")) +
-        condition + u' ';
-    QString sql = listScript;
-    const qsizetype orderBy = sql.indexOf(QLatin1String("ORDER BY"), 0, Qt::CaseInsensitive);
-    if (orderBy >= 0)
-        sql.insert(orderBy, clause);
-    else
-        sql += u' ' + clause;
+    const qsizetype orderBy = listScript.indexOf(QLatin1String("ORDER BY"), 0, Qt::CaseInsensitive);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) \"ListScript\" WHERE %2 %3")
+                            .arg(orderBy >= 0 ? listScript.left(orderBy) : listScript, condition,
+                                 orderBy >= 0 ? listScript.mid(orderBy) : QString());
     IvqBOSearchForm *form = BusObjSearchForm();
     form->SetCaption(Format(QStringLiteral("RECORD Search: %s ... searching on \"%s\""), {FTableName, text}));
     form->Show();

@@ -336,6 +336,15 @@ void TvqLiveQuery::DoAfterDelete()
     TvqQuery::DoAfterDelete();
 }
 
+void TvqLiveQuery::DoOnDeleteError(const Exception &error, TDataAction &action)
+{
+    TvqQuery::DoOnDeleteError(error, action);
+    // A delete the server refused did not happen: its pending history is written as a refusal, so
+    // no later delete of another record can take it up.
+    if (action != daRetry && FConstraints)
+        FConstraints->DeleteRefused();
+}
+
 void TvqLiveQuery::DoOnEditError(const Exception &error, TDataAction &action)
 {
     OnEditError(error, action);
@@ -568,17 +577,17 @@ void TvqLiveQuery::DeleteLinkedRecords(const QString &aTableName, const QString 
             QStringLiteral("Records linked to this one in the \"%s\" table will be deleted, continue?"),
             {aTableName})))
         return;
-    ExecSQLText(QStringLiteral(" DELETE FROM %1 WHERE %2 = %3 ")
-                    .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
-                    .arg(GetID()));
+    ExecSQLChecked(QStringLiteral(" DELETE FROM %1 WHERE %2 = %3 ")
+                       .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
+                       .arg(GetID()));
 }
 
 void TvqLiveQuery::SyncComplete(const QString &aTableName, const QString &aFieldName)
 {
     const QString field = aFieldName.isEmpty() ? FTableName + QStringLiteral("ID") : aFieldName;
-    ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = true WHERE %2 = %3 ")
-                    .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
-                    .arg(GetID()));
+    ExecSQLChecked(QStringLiteral(" UPDATE %1 SET Complete = true WHERE %2 = %3 ")
+                       .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(field))
+                       .arg(GetID()));
 }
 
 void TvqLiveQuery::Print(const QString &aReportName, int aID)

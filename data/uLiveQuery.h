@@ -126,6 +126,7 @@ class TvqLiveQuery : public TvqQuery
     void DoBeforeDelete() override;
     void DoAfterDelete() override;
     void DoOnEditError(const Exception &error, TDataAction &action) override;
+    void DoOnDeleteError(const Exception &error, TDataAction &action) override;
 
     // Whether the author check lets the logged-on user go on; shows the message when not.
     bool AuthorAllowed(bool aOnlyAuthor, const QString &aMessage);

@@ -147,3 +147,21 @@ TvqPasswordCheck CheckStoredPassword(const QString &aStored, const QString &aTyp
     check.IsDefault = check.Right && !aDefaultPassword.isEmpty() && SameText(aTyped, aDefaultPassword);
     return check;
 }
+
+bool IsPasswordCharacter(char32_t aChar)
+{
+    return QChar::isPrint(aChar);
+}
+
+QString NewPasswordProblem(const QString &aPassword)
+{
+    if (aPassword.size() <= MinPasswordLength)
+        return QStringLiteral("Password must be more than 5 characters long");
+    if (aPassword.size() > MaxPasswordLength)
+        return QStringLiteral("Password must not be longer than %1 characters").arg(MaxPasswordLength);
+    for (const char32_t c : aPassword.toUcs4())
+        if (!IsPasswordCharacter(c))
+            return QStringLiteral("Password may hold only characters that can be typed (no tabs or line "
+                                  "breaks)");
+    return QString();
+}

@@ -17,6 +17,14 @@ void SetPasswordHashCostForTests(int aIterations);
 
 // A new password must be longer than this.
 inline constexpr int MinPasswordLength = 5;
+// and may have at most this many characters, each of them printable (any script).
+inline constexpr int MaxPasswordLength = 256;
+
+// The one rule for choosing and typing a password: true for a printable character (letters of
+// any script, digits, punctuation, symbols, blanks), false for controls such as Tab or a line feed.
+bool IsPasswordCharacter(char32_t aChar);
+// "" when the new password may be chosen, else the message that says why not.
+QString NewPasswordProblem(const QString &aPassword);
 
 // A new hash of the password with a fresh random salt (of the cost in use unless aIterations is given);
 // '' when no random bytes can be had.

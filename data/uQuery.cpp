@@ -118,7 +118,6 @@ QString EscapeInQuotes(const QString &aValue, QChar aQuote)
 {
     QString out = aValue;
     if (aQuote == u'\'') {
-        out.replace(u'\\', QLatin1String("\\\\"));
         out.replace(u'\'', QLatin1String("''"));
     } else {
         out.replace(u'"', QLatin1String("\"\""));
@@ -175,7 +174,7 @@ TvqBusinessObjectExistsHook &BusinessObjectExistsHook()
 
 QString QuotedSQLString(const QString &aText)
 {
-    return u'\'' + EscapeInQuotes(aText, u'\'') + u'\'';
+    return TEngineConnection::QuoteString(aText);
 }
 
 QString FormatSQL(const QString &aSQLStr, const QVariantList &Args)
@@ -207,11 +206,6 @@ QString FormatSQL(const QString &aSQLStr, const QVariantList &Args)
             } else if (c == u'/' && following == u'*') {
                 blockComment = true;
             }
-        } else if (quote == u'\'' && c == u'\\' && i + 1 < n) {
-            out += c;
-            out += following;
-            ++i;
-            continue;
         } else if (c == quote) {
             if (following == quote) {
                 out += c;
@@ -631,6 +625,35 @@ bool TvqQuery::PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL)
     return true;
 }
 
+namespace {
+
+// The first word of the text after blanks, comments and opening brackets, upper-cased.
+QString FirstKeyword(const QString &aSQL)
+{
+    const int n = int(aSQL.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = aSQL.at(i);
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (c == u'#' || (c == u'-' && i + 1 < n && aSQL.at(i + 1) == u'-')) {
+            while (i < n && aSQL.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && aSQL.at(i + 1) == u'*') {
+            const int end = int(aSQL.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && (aSQL.at(j).isLetterOrNumber() || aSQL.at(j) == u'_'))
+        ++j;
+    return aSQL.mid(i, j - i).toUpper();
+}
+
+} // namespace
+
 bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
 {
     const QString padded = QStringLiteral("  ") + aSQLStr;
@@ -644,6 +667,13 @@ bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
     // Without "SELECT" the text is not run either, but the server must at least accept it.
     if (!(u' ' + aSQLStr).contains(QLatin1String("SELECT")))
         return PrepareOnly(aSQLStr, aShowSQL, false);
+    // Only a query is opened: "INSERT ... SELECT", "REPLACE ... SELECT" or "DELETE ... IN (SELECT"
+    // would change data while being tested.
+    if (const QString first = FirstKeyword(aSQLStr);
+        first != QLatin1String("SELECT") && first != QLatin1String("WITH")) {
+        PrepareOnly(aSQLStr, aShowSQL, true);
+        return false;
+    }
 
     SetSQL(ReplaceParamsInSQLStr(aSQLStr));
     const QDateTime start = QDateTime::currentDateTime();

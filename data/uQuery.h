@@ -44,7 +44,7 @@ TvqBusinessObjectExistsHook &BusinessObjectExistsHook();
 // Fills the Format placeholders of stored SQL with the arguments, in order, while arguments
 // remain; "%%" gives "%". Any other "%" stays as written, as does a placeholder inside a string
 // literal that runs straight on into a letter or digit (a LIKE pattern such as '%smith%'). A
-// value placed inside a string literal has its quotes and backslashes escaped.
+// value placed inside a string literal has its quotes doubled (a backslash is an ordinary character).
 QString FormatSQL(const QString &aSQLStr, const QVariantList &Args);
 // A quoted SQL string literal of the text.
 QString QuotedSQLString(const QString &aText);

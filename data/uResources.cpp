@@ -177,11 +177,7 @@ TValueFill FillValues(const QString &aSQLStr, const QStringList &aValues)
             for (; j < n; ++j) {
                 const QChar d = aSQLStr[j];
                 const QChar after = j + 1 < n ? aSQLStr[j + 1] : QChar();
-                if (d == u'\\' && j + 1 < n) {
-                    piece += d;
-                    piece += after;
-                    ++j;
-                } else if (d == u'\'' && after == u'\'') {
+                if (d == u'\'' && after == u'\'') {
                     piece += QStringLiteral("''");
                     ++j;
                 } else if (d == u'\'') {
@@ -833,18 +829,17 @@ TvqResource *TvqResourcesQ::ResByID(int aID)
     const QString key = QString::number(aID);
     if (TvqResource *cached = ResourceList.value(key))
         return cached;
-    auto *resource = new TvqResource(this);
-    bool found = false;
-    {
-        const QScopedValueRollback copyOff(FCopyRows, false);
-        found = Active() && Locate(QStringLiteral("ID"), aID);
-        if (found)
-            resource->FillFromRow(*this);
+    const QScopedValueRollback copyOff(FCopyRows, false);
+    if (!Active() || !Locate(QStringLiteral("ID"), aID)) {
+        // One shared empty resource answers every missing ID, as for a missing name.
+        if (!Resource)
+            Resource = new TvqResource(this);
+        Resource->Clear();
+        return Resource;
     }
-    if (found)
-        ResourceList.insert(key, resource);
-    else
-        resource->Clear();
+    auto *resource = new TvqResource(this);
+    resource->FillFromRow(*this);
+    ResourceList.insert(key, resource);
     return resource;
 }
 

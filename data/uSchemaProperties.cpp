@@ -332,8 +332,5 @@ void TvqDBProperties::WriteBack(TCatalog &aCatalog) const
 
 QString TvqDBProperties::QuotedSQLText(const QString &aText)
 {
-    QString s = aText;
-    s.replace(u'\\', QStringLiteral("\\\\"));
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
+    return TEngineConnection::QuoteString(aText);
 }

@@ -110,8 +110,8 @@ class TvqDBProperties
     // The original description the collection was decoded from.
     QString DescriptionString() const { return FDescriptionString; }
 
-    // Text as a quoted SQL literal under the session's string rules: quotes doubled, and
-    // backslashes doubled because the server reads them as escapes.
+    // Text as a quoted SQL literal under the session's string rules: quotes doubled, a backslash
+    // an ordinary character.
     static QString QuotedSQLText(const QString &aText);
 
   private:

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <exception>
+#include <algorithm>
 
 namespace {
 
@@ -97,7 +98,27 @@ bool ValidIdentifier(const QString &aName)
     return re.match(aName).hasMatch();
 }
 
-const char *const Prologue = "(function () {";
+// The lines a Function constructor's source puts before the body it is given.
+constexpr int BodyLineOffset = 1;
+
+struct TSyntaxError
+{
+    QString Message; // '' when the script parses
+    int Line = 0;
+};
+
+// The script's syntax error with its line. The text is parsed in an empty engine of its own behind
+// a first statement that throws: nothing of it runs, and no declaration of it reaches the engine
+// the script will run in.
+TSyntaxError SyntaxError(const QString &aScript)
+{
+    QJSEngine parser;
+    const QJSValue result =
+        parser.evaluate(QStringLiteral("throw 0; (function () {") + aScript + QStringLiteral("\n})"));
+    if (!result.isError())
+        return {};
+    return {result.toString(), result.property(QStringLiteral("lineNumber")).toInt()};
+}
 
 } // namespace
 
@@ -604,17 +625,22 @@ QString TDM::Compile(QJSEngine &aEngine, QJSValue &aFunction)
 {
     FErrorLine = 0;
     FErrorColumn = 0;
-    // The script becomes the body of a function: compiling it runs nothing, and the prologue on
-    // the first line keeps the line numbers of the script's own.
-    aFunction = aEngine.evaluate(QString::fromLatin1(Prologue) + FScriptContent + QStringLiteral("\n})"));
-    if (!aFunction.isError() && aFunction.isCallable())
-        return CompiledOK;
-    FErrorLine = aFunction.isError() ? aFunction.property(QStringLiteral("lineNumber")).toInt() : 1;
-    FErrorColumn = 1;
-    const QString message =
-        aFunction.isError() ? aFunction.toString() : QStringLiteral("The script cannot be compiled");
+    // The script is the body given to the Function constructor, never a text of ours around it: a
+    // script that closes such a wrapper could otherwise run outside it while being compiled.
+    TSyntaxError error = SyntaxError(FScriptContent);
+    if (error.Message.isEmpty()) {
+        QJSValue constructor = aEngine.globalObject().property(QStringLiteral("Function"));
+        aFunction = constructor.callAsConstructor({QJSValue(FScriptContent)});
+        if (!aFunction.isError() && aFunction.isCallable())
+            return CompiledOK;
+        // Well formed only when wrapped: it closes the wrapper.
+        error.Message =
+            aFunction.isError() ? aFunction.toString() : QStringLiteral("The script cannot be compiled");
+    }
     aFunction = QJSValue();
-    return Format(QStringLiteral("%s, line %d"), {message, FErrorLine});
+    FErrorLine = std::max(1, error.Line);
+    FErrorColumn = 1;
+    return Format(QStringLiteral("%s, line %d"), {error.Message, FErrorLine});
 }
 
 void TDM::ReportCompileError(const QString &aError)
@@ -673,7 +699,8 @@ void TDM::Execute()
             }
             throw Exception(
                 Format(QStringLiteral("%s, line %d"),
-                       {result.toString(), result.property(QStringLiteral("lineNumber")).toInt()}));
+                       {result.toString(),
+                        std::max(1, result.property(QStringLiteral("lineNumber")).toInt() - BodyLineOffset)}));
         }
     } catch (...) {
         FRunning = false;

@@ -58,7 +58,14 @@ QString RandomText(int aLength, bool aAlternate)
 }
 
 // A value of the installation file's "[Installation]" group, else the one made for this user.
-QString InstallationValue(const QString &aKey, bool aSecret)
+// A secret of the settings: the protected form, or a value stored earlier in clear.
+QString ReadSecret(const QString &aStored)
+{
+    return IsProtectedSecret(aStored) ? UnprotectSecret(aStored) : aStored;
+}
+
+// aMade: how a value of this key is made for a user who has none.
+QString InstallationValue(const QString &aKey, bool aSecret, const std::function<QString()> &aMade)
 {
     const QString file = InstallationFileName();
     if (!file.isEmpty()) {
@@ -73,7 +80,9 @@ QString InstallationValue(const QString &aKey, bool aSecret)
     QString value = aSecret ? UnprotectSecret(stored) : stored;
     if (!value.trimmed().isEmpty())
         return value;
-    value = aSecret ? RandomText(10, true) : RandomText(20, false);
+    // A secret stored earlier in clear is kept, and from now on protected.
+    const bool olderClear = aSecret && !stored.trimmed().isEmpty() && !IsProtectedSecret(stored);
+    value = olderClear ? stored : aMade();
     const QString toStore = aSecret ? ProtectSecret(value) : value;
     if (toStore.isEmpty())
         return QString();
@@ -245,7 +254,7 @@ void TvqSysRegSettings::LoadSettings()
     DatabaseName = Reg.ReadString(QStringLiteral("DatabaseName"));
     RemoteIP = Reg.ReadString(QStringLiteral("RemoteIP"));
     DatabasePassword = ReadPassword(Reg.ReadString(QStringLiteral("DBP")));
-    Signature = Reg.ReadString(QStringLiteral("Signature"));
+    Signature = ReadSecret(Reg.ReadString(QStringLiteral("Signature")));
     if (Signature.trimmed().isEmpty())
         Signature = InstallationSignature();
     bool ok = false;
@@ -263,7 +272,7 @@ void TvqSysRegSettings::LoadSettings()
             Reg.WriteString(QStringLiteral("RemoteIP"), QString());
             Reg.WriteString(QStringLiteral("DBP"), ProtectSecret(DatabasePassword));
             Reg.WriteInteger(QStringLiteral("Port"), DefaultPort);
-            Reg.WriteString(QStringLiteral("Signature"), InstallationSignature());
+            Reg.WriteString(QStringLiteral("Signature"), ProtectSecret(InstallationSignature()));
             Reg.Flush();
         } catch (const std::exception &e) {
             DoLogChange(QString::fromUtf8(e.what()));
@@ -296,7 +305,7 @@ void TvqSysRegSettings::SaveSettings()
         reg.WriteString(QStringLiteral("DatabaseName"), DatabaseName);
         reg.WriteInteger(QStringLiteral("Port"), Port);
         reg.WriteString(QStringLiteral("RemoteIP"), RemoteIP);
-        reg.WriteString(QStringLiteral("Signature"), Signature);
+        reg.WriteString(QStringLiteral("Signature"), ProtectSecret(Signature));
         reg.WriteString(QStringLiteral("DBP"), protectedPassword);
         reg.Flush();
 
@@ -356,11 +365,8 @@ void TvqSysRegSettings::EditSettings()
 
 QString DefaultDatabasePath()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QFileInfo inProgram(programFolder + QStringLiteral("/Database"));
-    if ((inProgram.isDir() && inProgram.isWritable()) ||
-        (!inProgram.exists() && QFileInfo(programFolder).isWritable()))
-        return inProgram.filePath();
+    // The user's data folder, never the program's: a rebuild or a new copy of the program must
+    // not take the firm's data with it.
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database");
 }
 
@@ -399,10 +405,11 @@ QString InstallationFileName()
 
 QString InstallationSignature()
 {
-    return InstallationValue(QStringLiteral("Signature"), false);
+    // Kept protected like the database password: it opens the installation's databases as well.
+    return InstallationValue(QStringLiteral("Signature"), true, [] { return RandomText(20, false); });
 }
 
 QString InstallationDefaultPassword()
 {
-    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true);
+    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true, [] { return RandomText(10, true); });
 }

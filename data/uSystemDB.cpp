@@ -22,6 +22,22 @@
 
 namespace {
 
+// A setting's names match ignoring case only: the column's collation would also make "Café" and
+// "Cafe", or "Straße" and "Strasse", one name. The parameter is :<column>; the collation's own
+// comparison first lets the index find the candidates.
+QString SameName(const QString &aColumn)
+{
+    return QStringLiteral("%1 = :%2 AND CAST(UPPER(%1) AS BINARY) = CAST(UPPER(:%2) AS BINARY)")
+        .arg(TEngineConnection::QuoteIdentifier(aColumn), aColumn);
+}
+
+// Deletions and picture names match exactly.
+QString ExactName(const QString &aColumn)
+{
+    return QStringLiteral("%1 = :%2 AND CAST(%1 AS BINARY) = CAST(:%2 AS BINARY)")
+        .arg(TEngineConnection::QuoteIdentifier(aColumn), aColumn);
+}
+
 const QString SettingsTable = QStringLiteral("\"SystemDB\".\"ConfigurationSettings\"");
 
 QPointer<TvqSystemDB> &SystemDBInstance()
@@ -206,9 +222,8 @@ TvqSystemDB::TvqSystemDB(QObject *aOwner) : QObject(aOwner)
     ConfigReadQuery =
         prepared(QStringLiteral(" SELECT \"Value\" FROM %1 WHERE ID = :ID ").arg(SettingsTable));
     FindIDQ = prepared(
-        QStringLiteral(" SELECT ID FROM %1 WHERE  \"SectionName\" = :SectionName  AND "
-                       "\"ElementName\" = :ElementName  AND \"StaffID\" = :UserID ORDER BY ID LIMIT 1")
-            .arg(SettingsTable));
+        QStringLiteral(" SELECT ID FROM %1 WHERE %2 AND %3 AND \"StaffID\" = :UserID ORDER BY ID LIMIT 1")
+            .arg(SettingsTable, SameName(QStringLiteral("SectionName")), SameName(QStringLiteral("ElementName"))));
     LocalQ = std::make_unique<TEngineQuery>();
     LocalQ->SetConnection(connection);
     LocalQ->SetLockRows(false);
@@ -261,9 +276,8 @@ bool TvqSystemDB::FindConfigSection(const QString &aSectionName, bool aForSpecif
     if (!connection)
         return false;
     const TEngineResult r = connection->Query(
-        QStringLiteral(
-            "SELECT ID FROM %1 WHERE \"SectionName\" = :SectionName AND \"StaffID\" = :UserID LIMIT 1")
-            .arg(SettingsTable),
+        QStringLiteral("SELECT ID FROM %1 WHERE %2 AND \"StaffID\" = :UserID LIMIT 1")
+            .arg(SettingsTable, SameName(QStringLiteral("SectionName"))),
         {{QStringLiteral("SectionName"), aSectionName}, {QStringLiteral("UserID"), Owner(aForSpecificUser)}});
     return !r.Rows.isEmpty();
 }
@@ -437,19 +451,18 @@ void TvqSystemDB::Delete(const QString &aSQL, const QVariantMap &aParams)
 void TvqSystemDB::DeleteEntireSection(const QString &aSectionName, bool aForSpecificUser)
 {
     if (aForSpecificUser)
-        Delete(QStringLiteral("DELETE FROM %1 WHERE \"SectionName\" = :SectionName AND \"StaffID\" = :UserID")
-                   .arg(SettingsTable),
+        Delete(QStringLiteral("DELETE FROM %1 WHERE %2 AND \"StaffID\" = :UserID")
+                   .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}, {QStringLiteral("UserID"), AuthorID()}});
     else
-        Delete(QStringLiteral("DELETE FROM %1 WHERE \"SectionName\" = :SectionName").arg(SettingsTable),
+        Delete(QStringLiteral("DELETE FROM %1 WHERE %2").arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}});
 }
 
 void TvqSystemDB::DeleteSectionValue(const QString &aSectionName, const QString &aValue)
 {
-    Delete(QStringLiteral("DELETE FROM %1 WHERE \"SectionName\" = :SectionName AND \"StaffID\" = :UserID AND "
-                          "\"Value\" = :Value")
-               .arg(SettingsTable),
+    Delete(QStringLiteral("DELETE FROM %1 WHERE %2 AND \"StaffID\" = :UserID AND \"Value\" = :Value")
+               .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
            {{QStringLiteral("SectionName"), aSectionName},
             {QStringLiteral("UserID"), AuthorID()},
             {QStringLiteral("Value"), aValue}});
@@ -458,10 +471,9 @@ void TvqSystemDB::DeleteSectionValue(const QString &aSectionName, const QString 
 void TvqSystemDB::DeleteConfigElement(const QString &aSectionName, const QString &aElementName,
                                       bool aForSpecificUser)
 {
-    Delete(QStringLiteral(
-               "DELETE FROM %1 WHERE \"SectionName\" = :SectionName AND \"ElementName\" = :ElementName "
-               "AND \"StaffID\" = :UserID")
-               .arg(SettingsTable),
+    Delete(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3 AND \"StaffID\" = :UserID")
+               .arg(SettingsTable, ExactName(QStringLiteral("SectionName")),
+                    ExactName(QStringLiteral("ElementName"))),
            {{QStringLiteral("SectionName"), aSectionName},
             {QStringLiteral("ElementName"), aElementName},
             {QStringLiteral("UserID"), Owner(aForSpecificUser)}});
@@ -796,7 +808,7 @@ QByteArray TvqSysIni::ReadImageBytes(const QString &aName)
         return QByteArray();
     TExecQUse use(ExecQ());
     TvqQuery &q = *use.Q;
-    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE \"Name\" = :Name ORDER BY ID LIMIT 1"));
+    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
     q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
     q.Open();
     return q.IsEmpty() ? QByteArray() : q.FieldByName(QStringLiteral("Image"))->AsBytes();
@@ -810,7 +822,7 @@ void TvqSysIni::WriteImageBytes(const QString &aName, const QByteArray &aData)
     try {
         TExecQUse use(ExecQ());
         TvqQuery &q = *use.Q;
-        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE \"Name\" = :Name ORDER BY ID LIMIT 1"));
+        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
         q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
         q.Open();
         const int id = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("ID"))->AsInteger();

@@ -440,10 +440,10 @@ void TvqConstraintCollection::BasicCompleteLock(TvqLiveQuery &aDataSet)
             QStringLiteral(" Record already marked as complete, cannot edit data.\r Reset Complete = "
                            "\"false\" to allow further editing?"))) {
         const int id = RecordID(aDataSet);
-        TvqDBLog::LogEditHistory(TableName, QStringLiteral("ResetComplete"), StatusOf(aDataSet), id);
-        ExecSQLText(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ")
-                        .arg(QuotedTableIdentifier(TableName))
-                        .arg(id));
+        if (ExecSQLChecked(QStringLiteral(" UPDATE %1 SET Complete = false WHERE ID = %2 ")
+                               .arg(QuotedTableIdentifier(TableName))
+                               .arg(id)))
+            TvqDBLog::LogEditHistory(TableName, QStringLiteral("ResetComplete"), StatusOf(aDataSet), id);
         // The next edit finds the record open.
         aDataSet.Refresh();
         Refuse();
@@ -622,12 +622,12 @@ void TvqConstraintCollection::Sync(TvqLiveQuery &aDataSet, TvqRISyncType aSyncTy
     const TStringList &fields = complete ? SyncCompleteFieldNames : SyncCurrentFieldNames;
     TvqBusyCursor cursor;
     for (int i = 0; i < tables.Count() && i < fields.Count(); ++i) {
-        ExecSQLText(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5 ")
-                        .arg(QuotedTableIdentifier(tables[i].trimmed()),
-                             complete ? QStringLiteral("Complete") : QStringLiteral("\"Current\""),
-                             flag->AsBoolean() ? QStringLiteral("True") : QStringLiteral("False"),
-                             TEngineConnection::QuoteIdentifier(fields[i].trimmed()))
-                        .arg(id->AsInteger()));
+        ExecSQLChecked(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5 ")
+                           .arg(QuotedTableIdentifier(tables[i].trimmed()),
+                                complete ? QStringLiteral("Complete") : QStringLiteral("\"Current\""),
+                                flag->AsBoolean() ? QStringLiteral("True") : QStringLiteral("False"),
+                                TEngineConnection::QuoteIdentifier(fields[i].trimmed()))
+                           .arg(id->AsInteger()));
     }
 }
 
@@ -685,10 +685,11 @@ void TvqConstraintCollection::MarkComplete(int aID)
 {
     if (TableName.trimmed().isEmpty())
         throw EvqDBError(QStringLiteral("No tablename supplied for query, cannot mark complete"));
-    ExecSQLText(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2")
-                    .arg(QuotedTableIdentifier(TableName))
-                    .arg(aID));
-    TvqDBLog::LogEditHistory(TableName, QStringLiteral("Complete"), -1, aID);
+    // The history tells only what happened.
+    if (ExecSQLChecked(QStringLiteral("UPDATE %1 SET Complete = true WHERE ID = %2")
+                           .arg(QuotedTableIdentifier(TableName))
+                           .arg(aID)))
+        TvqDBLog::LogEditHistory(TableName, QStringLiteral("Complete"), -1, aID);
 }
 
 // ---- loading a table's rules --------------------------------------------------------------

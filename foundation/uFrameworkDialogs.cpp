@@ -3,6 +3,7 @@
 
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
@@ -743,11 +744,10 @@ QString TvqGlobalDialogs::GetIDFromList(const QString &aResourceName)
     if (ResourceSQLSource()) {
         sql = ResourceSQLSource()(aResourceName);
     } else if (RowSource()) {
-        QString quoted = aResourceName;
-        quoted.replace(u'\'', QStringLiteral("''"));
         try {
             const QList<QVariantList> rows =
-                RowSource()(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = '%1'").arg(quoted));
+                RowSource()(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = %1")
+                                .arg(TEngineConnection::QuoteString(aResourceName)));
             if (!rows.isEmpty() && !rows.first().isEmpty())
                 sql = rows.first().first().toString();
         } catch (const Exception &e) {
@@ -1015,10 +1015,12 @@ QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, co
     terms.SetCommaText(aSearchString);
     QStringList fragments;
     for (int i = 0; i < terms.Count(); ++i) {
+        // The term's own "%", "_" and "\" are matched as they are.
         QString term = terms[i];
-        term.replace(u'\'', QStringLiteral("''"));
-        fragments << QStringLiteral(" %1 UPPER(%2) LIKE UPPER('%%3%')")
-                         .arg(i == 0 ? QStringLiteral("WHERE") : QStringLiteral("AND"), aSearchField, term);
+        term.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+        fragments << QStringLiteral(" %1 UPPER(%2) LIKE UPPER(%3) ESCAPE '\\'")
+                         .arg(i == 0 ? QStringLiteral("WHERE") : QStringLiteral("AND"), aSearchField,
+                              TEngineConnection::QuoteString(u'%' + term + u'%'));
     }
     return fragments;
 }

@@ -1,6 +1,7 @@
 #include "foundation/uFrameworkFunctions.h"
 
 #include "foundation/uFrameworkHooks.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
@@ -842,9 +843,16 @@ void TvqIDStore::RefreshList()
     if (!RowSource())
         throw Exception(
             QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
-    const QList<QVariantList> rows = RowSource()(FSQLStr);
-    // The rows carry the column count; an empty answer is read as the usual two-column lookup.
-    const qsizetype columns = rows.isEmpty() ? 2 : rows.first().size();
+    QList<QVariantList> rows;
+    qsizetype columns = 0;
+    try {
+        rows = RowSource()(FSQLStr);
+        // The rows carry the column count; an empty answer is read as the usual two-column lookup.
+        columns = rows.isEmpty() ? 2 : rows.first().size();
+    } catch (const EEngineError &e) {
+        // A statement the server refuses leaves the store empty, with the message below.
+        DebugLog(e.Message());
+    }
     if (columns == 1) {
         Add(noChoice);
         for (const QVariantList &row : rows)

@@ -338,9 +338,11 @@ QList<TCatalogForeignKey> TCatalog::ForeignKeys(const QString &table)
         fk.Name = fk.Columns.size() == 1 ? fk.Columns.first() : fk.ConstraintName;
         if (!indexes.contains(fk.TableName))
             indexes.insert(fk.TableName, Indexes(fk.TableName));
+        // The list stays alive while best points into it (a temporary copy would not).
+        const QList<TCatalogIndex> &candidates = *indexes.constFind(fk.TableName);
         const TCatalogIndex *best = nullptr;
         int bestRank = 0;
-        for (const TCatalogIndex &i : indexes.value(fk.TableName)) {
+        for (const TCatalogIndex &i : candidates) {
             if (i.Columns.isEmpty() ||
                 i.Columns.first().compare(fk.Columns.first(), Qt::CaseInsensitive) != 0)
                 continue;
@@ -630,4 +632,70 @@ void TCatalog::SetForeignKeyDescription(const QString &table, const QString &nam
     m_connection.Exec(QStringLiteral("ALTER TABLE %1 DROP INDEX %2, ADD %3INDEX %2 (%4) COMMENT %5")
                           .arg(qTable, qIndex, unique ? QStringLiteral("UNIQUE ") : QString(),
                                parts.join(QStringLiteral(", ")), literal));
+}
+
+QString TCatalog::DoubledQuoteLiterals(const QString &serverText)
+{
+    QString out;
+    out.reserve(serverText.size());
+    const qsizetype n = serverText.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = serverText.at(i);
+        if (c == u'"' || c == u'`') {
+            // A quoted name, copied as it stands.
+            const qsizetype start = i++;
+            while (i < n) {
+                if (serverText.at(i) == c) {
+                    if (i + 1 < n && serverText.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(serverText).mid(start, i - start);
+            continue;
+        }
+        if (c != u'\'') {
+            out += c;
+            ++i;
+            continue;
+        }
+        QString value;
+        ++i;
+        while (i < n) {
+            const QChar d = serverText.at(i);
+            if (d == u'\\' && i + 1 < n) {
+                const QChar e = serverText.at(i + 1);
+                switch (e.unicode()) {
+                case '0': value += QChar(0); break;
+                case 'n': value += u'\n'; break;
+                case 'r': value += u'\r'; break;
+                case 't': value += u'\t'; break;
+                case 'b': value += u'\b'; break;
+                case 'Z': value += QChar(26); break;
+                case '%': case '_': value += u'\\'; value += e; break;
+                default: value += e;
+                }
+                i += 2;
+                continue;
+            }
+            if (d == u'\'') {
+                if (i + 1 < n && serverText.at(i + 1) == u'\'') {
+                    value += u'\'';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            value += d;
+            ++i;
+        }
+        out += TEngineConnection::QuoteString(value);
+    }
+    return out;
 }

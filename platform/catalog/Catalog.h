@@ -137,6 +137,9 @@ class TCatalog
 
     // The server's own creation text (SHOW CREATE ...).
     QString CreateSQL(TCatalogObjectType type, const QString &name);
+    // A table's server text (SHOW CREATE writes backslash escapes in its literals) with each string
+    // literal written as this program's sessions read it: quotes doubled, nothing else escaped.
+    static QString DoubledQuoteLiterals(const QString &serverText);
 
     void SetTableDescription(const QString &table, const QString &text);
     // Keeps everything else of the column's definition as it is.

@@ -3,7 +3,8 @@
 -- evaluates when the query runs, so the same text answers for whichever database the session is in.
 -- Statements end at a line holding only "$$". A line "-- @when <schema>.<table>" or
 -- "-- @unless <schema>.<table>" before a statement makes it depend on that table's existence.
--- Written for the session mode of the engine (ANSI_QUOTES, backslash escapes on).
+-- Written for ANSI_QUOTES with backslash escapes on (the installer sets that mode); the scripts the
+-- views generate quote texts by doubling only, for the program's sessions.
 
 CREATE DATABASE IF NOT EXISTS "Information" CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
 $$
@@ -18,6 +19,15 @@ CREATE OR REPLACE FUNCTION "Information"."QuoteName"(aName VARCHAR(255) CHARACTE
   RETURNS VARCHAR(520) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
   RETURN CONCAT('"', REPLACE(aName, '"', '""'), '"')
+$$
+
+-- A string literal of a text for the scripts the views generate: quotes doubled, nothing else
+-- escaped, as the program's sessions read literals (NO_BACKSLASH_ESCAPES); QUOTE() would escape
+-- with backslashes.
+CREATE OR REPLACE FUNCTION "Information"."QuoteText"(aText LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
+  DETERMINISTIC NO SQL SQL SECURITY INVOKER
+  RETURN CONCAT('''', REPLACE(aText, '''', ''''''), '''')
 $$
 
 -- A yes/no value typed TINYINT(1), so clients read it as a boolean.
@@ -234,7 +244,7 @@ BEGIN
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
   SELECT t.TABLE_COLLATION, CONCAT(' ENGINE=', t.ENGINE,
       ' DEFAULT CHARSET=', SUBSTRING_INDEX(t.TABLE_COLLATION, '_', 1), ' COLLATE=', t.TABLE_COLLATION,
-      IF(t.TABLE_COMMENT <> '', CONCAT(' COMMENT=', QUOTE(t.TABLE_COMMENT)), ''))
+      IF(t.TABLE_COMMENT <> '', CONCAT(' COMMENT=', "Information"."QuoteText"(t.TABLE_COMMENT)), ''))
     INTO vCollation, vOptions
     FROM information_schema.TABLES t WHERE t.TABLE_SCHEMA = aSchema AND t.TABLE_NAME = aTable;
   IF vOptions IS NULL THEN
@@ -252,7 +262,7 @@ BEGIN
           IF(c.EXTRA LIKE '%on update%',
             CONCAT(' ON UPDATE ', SUBSTRING_INDEX(SUBSTRING(c.EXTRA, LOCATE('on update', c.EXTRA) + 10), ',', 1)), ''))),
       IF(c.EXTRA LIKE '%INVISIBLE%', ' INVISIBLE', ''),
-      IF(c.COLUMN_COMMENT <> '', CONCAT(' COMMENT ', QUOTE(c.COLUMN_COMMENT)), ''),
+      IF(c.COLUMN_COMMENT <> '', CONCAT(' COMMENT ', "Information"."QuoteText"(c.COLUMN_COMMENT)), ''),
       IFNULL(CONCAT(' CHECK (', k.CHECK_CLAUSE, ')'), ''))
       ORDER BY c.ORDINAL_POSITION SEPARATOR ',\n')
     INTO vColumns
@@ -269,7 +279,7 @@ BEGIN
             'KEY ', "Information"."QuoteName"(s.INDEX_NAME))),
         ' (', GROUP_CONCAT(CONCAT("Information"."QuoteName"(s.COLUMN_NAME), IFNULL(CONCAT('(', s.SUB_PART, ')'), ''),
           IF(s.COLLATION = 'D', ' DESC', '')) ORDER BY s.SEQ_IN_INDEX SEPARATOR ','), ')',
-        IF(MIN(s.INDEX_COMMENT) <> '', CONCAT(' COMMENT ', QUOTE(MIN(s.INDEX_COMMENT))), ''),
+        IF(MIN(s.INDEX_COMMENT) <> '', CONCAT(' COMMENT ', "Information"."QuoteText"(MIN(s.INDEX_COMMENT))), ''),
         IF(MIN(s.IGNORED) = 'YES', ' IGNORED', '')) AS Clause
     FROM information_schema.STATISTICS s
     WHERE s.TABLE_SCHEMA = aSchema AND s.TABLE_NAME = aTable
@@ -311,7 +321,7 @@ BEGIN
       IF(r.IS_DETERMINISTIC = 'YES', '\n  DETERMINISTIC', ''),
       IF(r.SQL_DATA_ACCESS <> 'CONTAINS SQL', CONCAT('\n  ', r.SQL_DATA_ACCESS), ''),
       IF(r.SECURITY_TYPE = 'INVOKER', '\n  SQL SECURITY INVOKER', ''),
-      IF(r.ROUTINE_COMMENT <> '', CONCAT('\n  COMMENT ', QUOTE(r.ROUTINE_COMMENT)), ''),
+      IF(r.ROUTINE_COMMENT <> '', CONCAT('\n  COMMENT ', "Information"."QuoteText"(r.ROUTINE_COMMENT)), ''),
       '\n', r.ROUTINE_DEFINITION)
     INTO vText
     FROM information_schema.ROUTINES r
@@ -401,7 +411,7 @@ SELECT IF(s.INDEX_NAME = 'PRIMARY', 'PrimaryKey', s.INDEX_NAME) AS "Name",
       'INDEX ', "Information"."QuoteName"(s.INDEX_NAME), ' ON ', "Information"."QuoteName"(s.TABLE_NAME),
       ' (', GROUP_CONCAT(CONCAT("Information"."QuoteName"(s.COLUMN_NAME), IFNULL(CONCAT('(', s.SUB_PART, ')'), ''),
         IF(s.COLLATION = 'D', ' DESC', '')) ORDER BY s.SEQ_IN_INDEX SEPARATOR ', '), ')',
-      IF(MIN(s.INDEX_COMMENT) <> '', CONCAT(' COMMENT ', QUOTE(MIN(s.INDEX_COMMENT))), ''))) AS "CreateSQL",
+      IF(MIN(s.INDEX_COMMENT) <> '', CONCAT(' COMMENT ', "Information"."QuoteText"(MIN(s.INDEX_COMMENT))), ''))) AS "CreateSQL",
   MIN(s.INDEX_COMMENT) AS "Description"
 FROM information_schema.STATISTICS s
 WHERE s.TABLE_SCHEMA = DATABASE()
@@ -682,13 +692,13 @@ SELECT e.EVENT_NAME AS "Name",
   END AS "NextRun",
   "Information"."Flag"(e.STATUS = 'ENABLED') AS "Enabled",
   CONCAT('CREATE EVENT ', "Information"."QuoteName"(e.EVENT_NAME), '\n  ON SCHEDULE ',
-    IF(e.EVENT_TYPE = 'ONE TIME', CONCAT('AT ', QUOTE(e.EXECUTE_AT)),
-      CONCAT('EVERY ', QUOTE(e.INTERVAL_VALUE), ' ', e.INTERVAL_FIELD,
-        IF(e.STARTS IS NULL, '', CONCAT(' STARTS ', QUOTE(e.STARTS))),
-        IF(e.ENDS IS NULL, '', CONCAT(' ENDS ', QUOTE(e.ENDS))))),
+    IF(e.EVENT_TYPE = 'ONE TIME', CONCAT('AT ', "Information"."QuoteText"(e.EXECUTE_AT)),
+      CONCAT('EVERY ', "Information"."QuoteText"(e.INTERVAL_VALUE), ' ', e.INTERVAL_FIELD,
+        IF(e.STARTS IS NULL, '', CONCAT(' STARTS ', "Information"."QuoteText"(e.STARTS))),
+        IF(e.ENDS IS NULL, '', CONCAT(' ENDS ', "Information"."QuoteText"(e.ENDS))))),
     '\n  ON COMPLETION ', e.ON_COMPLETION,
     CASE e.STATUS WHEN 'ENABLED' THEN ' ENABLE' WHEN 'DISABLED' THEN ' DISABLE' ELSE ' DISABLE ON SLAVE' END,
-    IF(e.EVENT_COMMENT <> '', CONCAT('\n  COMMENT ', QUOTE(e.EVENT_COMMENT)), ''),
+    IF(e.EVENT_COMMENT <> '', CONCAT('\n  COMMENT ', "Information"."QuoteText"(e.EVENT_COMMENT)), ''),
     '\n  DO ', e.EVENT_DEFINITION) AS "CreateSQL"
 FROM information_schema.EVENTS e
 WHERE e.EVENT_SCHEMA = DATABASE()

@@ -350,6 +350,8 @@ void TDataSet::SetFieldValue(TField &field, const QVariant &value)
     try {
         if (field.OnValidate)
             field.OnValidate(field);
+        // The calculated fields follow the new value before OnChange reads them.
+        CalculateFields();
         if (field.OnChange)
             field.OnChange(field);
     } catch (...) {
@@ -358,12 +360,16 @@ void TDataSet::SetFieldValue(TField &field, const QVariant &value)
             m_editBuffer[i] = std::move(previous);
             m_assigned[i] = wasAssigned;
             m_modified = wasModified;
+            try {
+                CalculateFields();
+            } catch (...) {
+                // The first error is the one to report.
+            }
         }
         throw;
     }
     if (m_state != dsEdit && m_state != dsInsert)
         return; // a handler ended the edit
-    CalculateFields();
     DataEvent(deFieldChange, &field);
 }
 
@@ -819,11 +825,19 @@ void TDataSet::BeginInsertAppend(bool append)
     m_editBuffer = QVector<QVariant>(m_dataFieldCount);
     m_assigned = QVector<quint8>(m_dataFieldCount, 0);
     SetState(dsInsert);
+    const bool bof = m_bof, eof = m_eof;
+    // The new record of an append stands after the last one.
+    if (append) {
+        m_bof = false;
+        m_eof = true;
+    }
     try {
         CalculateFields();
         DoOnNewRecord();
     } catch (...) {
         if (m_state == dsInsert) {
+            m_bof = bof;
+            m_eof = eof;
             EndEditState();
         }
         throw;
@@ -919,6 +933,8 @@ void TDataSet::Cancel()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     InternalCancel();
+    // The current record is read again: neither end is reached unless there is no record.
+    m_bof = m_eof = View().isEmpty();
     EndEditState();
     DoAfterCancel();
 }

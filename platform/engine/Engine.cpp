@@ -23,9 +23,11 @@
 
 namespace {
 
-// Session settings every connection starts with, local or remote.
+// Session settings every connection starts with, local or remote. A backslash is an ordinary
+// character in literals: quotes are doubled, nothing else is escaped.
 const char *const SessionInit = "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci, "
-                                "sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
+                                "sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,"
+                                "NO_BACKSLASH_ESCAPES'";
 
 bool IsNameChar(QChar c)
 {
@@ -41,14 +43,10 @@ void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
     const int n = int(sql.size());
     int copied = 0;
     int i = 0;
-    auto skipQuoted = [&](QChar quote, bool backslash) {
+    auto skipQuoted = [&](QChar quote) {
         ++i;
         while (i < n) {
             const QChar c = sql.at(i);
-            if (backslash && c == u'\\') {
-                i += 2;
-                continue;
-            }
             if (c == quote) {
                 if (i + 1 < n && sql.at(i + 1) == quote) {
                     i += 2;
@@ -62,10 +60,8 @@ void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
     };
     while (i < n) {
         const QChar c = sql.at(i);
-        if (c == u'\'') {
-            skipQuoted(c, true);
-        } else if (c == u'"' || c == u'`') {
-            skipQuoted(c, false);
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            skipQuoted(c);
         } else if (c == u'#' || (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-' &&
                                  (i + 2 >= n || sql.at(i + 2).isSpace() || sql.at(i + 2).unicode() < 32))) {
             while (i < n && sql.at(i) != u'\n')
@@ -99,29 +95,14 @@ void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
     onText(QStringView(sql).mid(copied));
 }
 
-QString EscapeManually(const QString &s)
+// The body of a string literal: quotes doubled, every other character as it is.
+QByteArray DoubledQuotesUtf8(const QString &s)
 {
-    QString out;
-    out.reserve(s.size() + 8);
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\'':
-            out += QLatin1String("''");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case 0:
-            out += QLatin1String("\\0");
-            break;
-        case 26:
-            out += QLatin1String("\\Z");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    QByteArray utf8 = s.toUtf8();
+    // 0x27 never occurs inside a multi-byte UTF-8 sequence.
+    if (utf8.contains('\''))
+        utf8.replace("'", "''");
+    return utf8;
 }
 
 bool IsAsciiWordChar(char16_t c)
@@ -666,7 +647,8 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     const QByteArray h = host.toUtf8(), u = user.toUtf8(), p = password.toUtf8(), d = database.toUtf8(),
                      s = QFile::encodeName(socket);
     // Matched rather than changed rows, so an UPDATE that writes the same values still counts its row.
-    const unsigned long flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
+    // Several statements in one text only through ExecuteScript; a procedure's result sets always.
+    const unsigned long flags = CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
     if (!mysql_real_connect(m_mysql, socket.isEmpty() ? h.constData() : "localhost", u.constData(),
                             p.constData(), d.isEmpty() ? nullptr : d.constData(),
                             socket.isEmpty() ? unsigned(port) : 0, socket.isEmpty() ? nullptr : s.constData(),
@@ -787,6 +769,26 @@ QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngin
     QList<TEngineResult> results = Run(BindUtf8(sql, params), &layouts);
     FillGenerated(results, layouts);
     return results;
+}
+
+QList<TEngineResult> TEngineConnection::ExecuteScript(const QString &sql, const TEngineParams &params)
+{
+    if (!IsConnected())
+        throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"),
+                           QStringLiteral("HY000"), sql.left(65536));
+    if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0)
+        Fail(sql);
+    struct TSingleAgain
+    {
+        st_mysql *Mysql;
+        const bool &Lost;
+        ~TSingleAgain()
+        {
+            if (!Lost)
+                mysql_set_server_option(Mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+        }
+    } singleAgain{m_mysql, m_lost};
+    return Execute(sql, params);
 }
 
 static TEngineResult FirstWithRows(QList<TEngineResult> &results)
@@ -1378,24 +1380,23 @@ void TEngineConnection::AppendLiteralUtf8(QByteArray &out, const QVariant &value
         throw EEngineError(TEngineErrorClass::Other,
                            QStringLiteral("A value of type %1 cannot be passed to the database")
                                .arg(QString::fromLatin1(value.typeName())));
-    const QString s = value.toString();
-    if (!m_mysql) {
-        quoted(EscapeManually(s));
-        return;
-    }
-    const QByteArray utf8 = s.toUtf8();
-    const qsizetype length = utf8.size();
-    char *p = room(length * 2 + 2);
-    const unsigned long n =
-        mysql_real_escape_string(m_mysql, p + 1, utf8.constData(), static_cast<unsigned long>(length));
-    if (n == static_cast<unsigned long>(-1)) {
-        out.truncate(at);
-        quoted(EscapeManually(s));
-        return;
-    }
-    p[0] = '\'';
-    p[n + 1] = '\'';
-    out.truncate(at + qsizetype(n) + 2);
+    QByteArray body = DoubledQuotesUtf8(value.toString());
+    // A script may have switched the session back to backslash escapes; the literal stays one.
+    unsigned int status = 0;
+    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+        !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) && body.contains('\\'))
+        body.replace("\\", "\\\\");
+    out.reserve(out.size() + body.size() + 2);
+    out += '\'';
+    out += body;
+    out += '\'';
+}
+
+QString TEngineConnection::QuoteString(const QString &text)
+{
+    QString out = text;
+    out.replace(u'\'', QLatin1String("''"));
+    return u'\'' + out + u'\'';
 }
 
 QString TEngineConnection::BindParams(const QString &sql, const TEngineParams &params) const

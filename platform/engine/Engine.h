@@ -155,8 +155,11 @@ class TEngineConnection : public QObject
                                                             const QString &user, const QString &password,
                                                             const QString &database);
 
-    // Runs the text (one or several statements) and returns one result per statement.
+    // Runs one statement (a CALL may give several results). A text of several statements is refused
+    // by the server, so a value pasted into a statement can never start a second one.
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
+    // Runs a script of several statements separated by ";" and returns one result per statement.
+    QList<TEngineResult> ExecuteScript(const QString &sql, const TEngineParams &params = {});
     // The first result that has rows (or the first result when none has).
     TEngineResult Query(const QString &sql, const TEngineParams &params = {});
     // The same for a text already in UTF-8 that has no parameters and changes no schema, such as a
@@ -202,10 +205,14 @@ class TEngineConnection : public QObject
     void SetDatabase(const QString &database);
 
     // A literal of the value for SQL text: NULL, numbers bare, booleans 1/0, dates ISO in quotes,
-    // byte arrays X'..', anything else a quoted string with its quotes and backslashes escaped.
+    // byte arrays X'..', anything else a quoted string with its quotes doubled (a backslash is an
+    // ordinary character in the session's mode).
     QString QuoteLiteral(const QVariant &value) const;
     // The same literal in UTF-8, appended to a statement being built.
     void AppendLiteralUtf8(QByteArray &sql, const QVariant &value) const;
+    // 'text' with inner single quotes doubled: the one rule for a string literal in this program's
+    // sessions (NO_BACKSLASH_ESCAPES is always on).
+    static QString QuoteString(const QString &text);
     // "name" with inner double quotes doubled (ANSI_QUOTES is always on).
     static QString QuoteIdentifier(const QString &name);
 

@@ -182,9 +182,7 @@ QString BacktickName(const QString &name)
 
 QString SqlString(const QString &text)
 {
-    QString t = text;
-    t.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("''"));
-    return u'\'' + t + u'\'';
+    return TEngineConnection::QuoteString(text);
 }
 
 void WriteFile(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions)
@@ -208,7 +206,7 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("skip-name-resolve"),
         QStringLiteral("character-set-server=utf8mb4"),
         QStringLiteral("collation-server=utf8mb4_unicode_ci"),
-        QStringLiteral("sql-mode=ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"),
+        QStringLiteral("sql-mode=ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES"),
         QStringLiteral("lower-case-table-names=0"),
         QStringLiteral("max-allowed-packet=64M"),
         QStringLiteral("log-bin-trust-function-creators=1"),
@@ -535,4 +533,37 @@ QString TLocalServer::NativePasswordHash(const QString &password)
     const QByteArray once = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1);
     const QByteArray twice = QCryptographicHash::hash(once, QCryptographicHash::Sha1);
     return u'*' + QString::fromLatin1(twice.toHex().toUpper());
+}
+
+QString TLocalServer::PasswordFileName(const QString &folder)
+{
+    return QDir(folder).absoluteFilePath(QStringLiteral("engine-password"));
+}
+
+QString TLocalServer::StoredPassword(const QString &folder)
+{
+    QFile f(PasswordFileName(folder));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+bool TLocalServer::StorePassword(const QString &folder, const QString &password)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString name = PasswordFileName(folder);
+    // Created with the owner's rights only, before anything is written to it.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray bytes = password.toUtf8() + '\n';
+    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    return written && QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -40,4 +40,10 @@ class TLocalServer
     static qint64 ServerProcessID(const QString &folder);
     // The hash the server stores for a password of the engine user.
     static QString NativePasswordHash(const QString &password);
+    // The engine user's password kept inside the folder, readable by its owner only, so that the
+    // folder alone opens its data (whoever's settings point at it); '' when the folder keeps none.
+    static QString StoredPassword(const QString &folder);
+    // Keeps the password in the folder (mode 0600); false when it cannot be written.
+    static bool StorePassword(const QString &folder, const QString &password);
+    static QString PasswordFileName(const QString &folder);
 };

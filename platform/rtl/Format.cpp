@@ -315,8 +315,12 @@ QString Format(const QString &fmt, const QVariantList &args)
                 const QString rounded = QString::number(d, 'f', decimals);
                 if (rounded.toDouble() == 0)
                     d = 0.0;
-                text =
-                    t == u'n' ? loc.toString(d, 'f', decimals) : loc.toCurrencyString(d, QString(), decimals);
+                // A negative amount takes a leading minus ("-£3.00"), not the locale's brackets.
+                if (t == u'n')
+                    text = loc.toString(d, 'f', decimals);
+                else
+                    text = (d < 0 ? QStringLiteral("-") : QString()) +
+                           loc.toCurrencyString(std::abs(d), QString(), decimals);
             }
             break;
         }

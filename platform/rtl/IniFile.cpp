@@ -84,7 +84,8 @@ void TMemIniFile::SetText(const QString &text)
         Line line;
         line.raw = raw;
         const qsizetype eq = t.indexOf(u'=');
-        if (current && eq >= 0 && !t.startsWith(u';') && !t.startsWith(u'#')) {
+        // Only a ";" line is a comment: "#name=value" is a key.
+        if (current && eq >= 0 && !t.startsWith(u';')) {
             line.isKey = true;
             line.key = t.left(eq).trimmed();
             line.value = t.mid(eq + 1).trimmed();

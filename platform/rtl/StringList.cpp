@@ -71,8 +71,7 @@ int TStringList::AddObject(const QString &s, const QVariant &object)
             return index;
         if (m_duplicates == dupError)
             throw EStringListError(QStringLiteral("String list does not allow duplicates"));
-        while (index < Count() && Compare(m_items[index].string, s) == 0)
-            ++index;
+        // An accepted duplicate goes in before its equals, at the index Find answers.
     }
     m_items.insert(index, {s, object});
     return index;
@@ -321,10 +320,12 @@ void TStringList::SetDelimitedText(const QString &text)
                 }
                 item += text[i++];
             }
+        } else {
+            // Unquoted text up to the next separator; text straight after a closing quote is the
+            // next item.
+            while (i < n && text[i] != m_delimiter && (strict || !IsBlank(text[i])))
+                item += text[i++];
         }
-        // Unquoted text, or text straight after a closing quote, up to the next separator.
-        while (i < n && text[i] != m_delimiter && (strict || !IsBlank(text[i])))
-            item += text[i++];
         Add(item);
         skipBlanks();
         if (i < n && text[i] == m_delimiter) {

@@ -18,9 +18,22 @@ namespace {
 
 const QString Secret = QStringLiteral("Secret#1");
 
+// Types any text key by key, as a keyboard of its script would (QTest types ASCII only).
+void TypeText(QWidget *aWidget, const QString &aText)
+{
+    for (const char32_t c : aText.toUcs4()) {
+        const QString text = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(aWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(aWidget, &release);
+    }
+}
+
 // Works the change-password dialog: confirms the current password, enters the two new ones
 // key by key and clicks Change, then closes it.
-TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aAgain)
+TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aAgain,
+                 std::function<void(TvqChangePasswordForm &)> aBeforeOK = nullptr)
 {
     return [=](QDialog &aDialog) {
         auto *form = qobject_cast<TvqChangePasswordForm *>(&aDialog);
@@ -32,9 +45,11 @@ TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aA
         form->lbCurrPassWord->setText(aCurrent);
         EXPECT_TRUE(form->lbCurrPassWordExit());
         form->lbNewPassWord1->setText(aNew);
-        QTest::keyClicks(form->lbNewPassWord2, aAgain);
+        TypeText(form->lbNewPassWord2, aAgain);
         EXPECT_TRUE(form->btnChangePword->isEnabled());
         form->btnChangePword->click();
+        if (aBeforeOK)
+            aBeforeOK(*form);
         form->btnOK->click();
         return form->result();
     };
@@ -212,6 +227,8 @@ TEST_F(TLogOnTest, RefusedChangesKeepTheOldPassword)
          QStringLiteral("The two new passwords you have entered do not match, please retry")},
         {"five characters", QStringLiteral("abcde"), QStringLiteral("abcde"),
          QStringLiteral("Password must be more than 5 characters long")},
+        {"longer than 256 characters", QString(257, u'ü'), QString(257, u'ü'),
+         QStringLiteral("Password must not be longer than 256 characters")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -230,6 +247,25 @@ TEST_F(TLogOnTest, RefusedChangesKeepTheOldPassword)
         LogOffButKeepDB();
         Side().Exec(QStringLiteral("DELETE FROM People WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
     }
+}
+
+TEST_F(TLogOnTest, ANewPasswordEditedAfterChangeIsNotTaken)
+{
+    const int id = AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), HashPassword(Secret), 90);
+    const QString before = StoredPassword(id);
+    Drivers << LogOnAs(QStringLiteral("Anna Smith"), Secret, [](TvqDBLogOnForm &aForm) {
+        aForm.btnChangePasswordClick();
+        EXPECT_EQ(aForm.edtPassword->text(), Secret);
+        aForm.btnOKClick();
+    });
+    Drivers << ChangeTo(Secret, QStringLiteral("Fresh#22"), QStringLiteral("Fresh#22"),
+                        [](TvqChangePasswordForm &aForm) {
+                            ASSERT_TRUE(aForm.PasswordChanged);
+                            QTest::keyClicks(aForm.lbNewPassWord1, QStringLiteral("typo"));
+                            EXPECT_FALSE(aForm.PasswordChanged);
+                        });
+    ASSERT_TRUE(LogOn());
+    EXPECT_EQ(StoredPassword(id), before);
 }
 
 TEST_F(TLogOnTest, AFailedChangeIsReportedAndTheOldPasswordStays)
@@ -282,18 +318,28 @@ TEST_F(TLogOnTest, APasswordCheckedForOnePersonIsNoLogOnForAnother)
     EXPECT_EQ(AuthorID(), 0);
 }
 
-TEST_F(TLogOnTest, OnlyPrintableAsciiCanBeTypedAndEnterLogsOn)
+TEST_F(TLogOnTest, EveryPrintableCharacterCanBeTypedTabMovesOnAndEnterLogsOn)
 {
-    AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), HashPassword(Secret), 90);
-    Drivers << LogOnAs(QStringLiteral("Anna Smith"), QStringLiteral("Secr"), [](TvqDBLogOnForm &aForm) {
-        for (const QString &text : {QStringLiteral("\u00e9"), QStringLiteral("\u0001")}) {
+    const QString password = QStringLiteral("Grüße-2026 日本 😀");
+    AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), HashPassword(password), 90);
+    Drivers << LogOnAs(QStringLiteral("Anna Smith"), QStringLiteral("Gr"), [&](TvqDBLogOnForm &aForm) {
+        for (const QString &text : {QStringLiteral("\u0001"), QStringLiteral("\u001b")}) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
             QCoreApplication::sendEvent(aForm.edtPassword, &key);
         }
-        QTest::keyClicks(aForm.edtPassword, QStringLiteral("et#1"));
-        EXPECT_EQ(aForm.edtPassword->text(), QStringLiteral("Secret#1"));
+        TypeText(aForm.edtPassword, QStringLiteral("üße-2026 日本 😀"));
+        EXPECT_EQ(aForm.edtPassword->text(), password);
+        aForm.edtPassword->setFocus();
+        QTest::keyClick(aForm.edtPassword, Qt::Key_Tab);
+        QWidget *next = aForm.focusWidget();
+        EXPECT_EQ(next, aForm.btnChangePassword)
+            << (next ? next->metaObject()->className() : "none") << " "
+            << (next ? next->objectName().toStdString() : std::string());
+        QTest::keyClick(next, Qt::Key_Backtab);
+        EXPECT_EQ(aForm.focusWidget(), aForm.edtPassword);
+        EXPECT_EQ(aForm.edtPassword->text(), password);
         QTest::keyClick(aForm.edtPassword, Qt::Key_Return);
     });
     EXPECT_TRUE(LogOn());
-    EXPECT_EQ(Told(TvqDialogKind::Beep).size(), 3); // two refused characters, then Enter
+    EXPECT_EQ(Told(TvqDialogKind::Beep).size(), 3); // two refused control characters, then Enter
 }

@@ -82,6 +82,27 @@ TEST_F(TDialogTest, OrderableListClosedUnchangedSaysSo)
     EXPECT_EQ(Told(TvqDialogKind::TimedMessage), QStringList{QStringLiteral("no changes made")});
 }
 
+TEST_F(TDialogTest, OrderableListEscapeLeavesAsTheCloseBoxDoes)
+{
+    TvqOrderableListForm form;
+    for (const char *t : {"a", "b"})
+        form.Add(QString::fromLatin1(t));
+    int saves = 0;
+    form.OnNeedToSaveChanges = [&](QObject *) { ++saves; };
+    form.show();
+    QTest::keyClick(form.MainList, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(Told(TvqDialogKind::TimedMessage), QStringList{QStringLiteral("no changes made")});
+
+    form.show();
+    form.MainList->setCurrentRow(0);
+    form.MoveDown();
+    QTest::keyClick(form.MainList, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(saves, 1);
+}
+
 TEST_F(TDialogTest, CheckBoxListByTag)
 {
     TvqCheckBoxListForm form;
@@ -97,6 +118,12 @@ TEST_F(TDialogTest, CheckBoxListByTag)
         return aDialog.result();
     };
     EXPECT_TRUE(form.Execute());
+    // Escape at the next showing is no OK.
+    Drivers << [](QDialog &aDialog) {
+        QTest::keyClick(&aDialog, Qt::Key_Escape);
+        return aDialog.result();
+    };
+    EXPECT_FALSE(form.Execute());
     form.Clear();
     EXPECT_EQ(form.Count, 0);
     EXPECT_FALSE(form.GetSelected(1));

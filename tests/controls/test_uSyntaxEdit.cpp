@@ -328,7 +328,8 @@ TEST_F(SyntaxEditTest, SearchForwardBackwardAndReplaceWithConfirmation)
     e->actSearch->trigger();
     EXPECT_EQ(Responder.Asked.last().Text, QStringLiteral("alpha"));
     EXPECT_EQ(e->selectedText(), QStringLiteral("beta"));
-    // The system's search actions reach the editor too.
+    // The system's search actions reach the editor too, once the start-up has described it.
+    InstallSyntaxEditSearchTargets();
     bool readOnly = true, hasText = false;
     ASSERT_TRUE(SearchTargets().Describe(e, readOnly, hasText));
     EXPECT_FALSE(readOnly);

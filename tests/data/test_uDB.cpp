@@ -178,12 +178,11 @@ TEST_F(DBTest, ExecSQLTextRoutesAndAnswersWithTheResultTexts)
          QStringLiteral("script begin delete from \"Scratch\"; end"), failed, true},
         {"a failing script", QStringLiteral("SCRIPT BEGIN DELETE FROM \"NoSuchTable\"; END"),
          QStringLiteral("Script generated error: "), true},
-        {"parts separated by !",
-         QStringLiteral(
-             "DELETE FROM \"Scratch\" WHERE \"ID\" = 1!DELETE FROM \"Scratch\" WHERE \"Name\" = 'b!'"),
-         QStringLiteral(
-             "Running multipart SQL Statement.\r SQL Executed OK, 1 rows affected.\r SQL Executed OK"),
-         false, 2},
+        {"! is the not operator, never a separator",
+         QStringLiteral("DELETE FROM \"Scratch\" WHERE !(\"ID\" <= 2) OR \"Name\" = 'a!'"),
+         QStringLiteral("SQL Executed OK, 1 rows affected."), false, 2},
+        {"a second statement after ; is refused, the first does not run",
+         QStringLiteral("DELETE FROM \"Scratch\" WHERE \"ID\" = 1; DELETE FROM \"Scratch\""), failed, true},
         {"!= is no separator", QStringLiteral("DELETE FROM \"Scratch\" WHERE \"ID\" != 3"),
          QStringLiteral("SQL Executed OK, 2 rows affected."), false, 1},
     };

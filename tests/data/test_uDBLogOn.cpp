@@ -4,6 +4,7 @@
 #include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
 #include "platform/engine/Engine.h"
+#include "tests/support/ServerFixture.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ class TDBLogOnTest : public TDBTest
                    {{QStringLiteral("L"), aPersonID}, {QStringLiteral("E"), aEmail}});
     }
     int Count(const QString &aSQL) { return Side->Query(aSQL).Rows[0][0].toInt(); }
+    // The test server may be a shared one, which the program reaches as a remote server: it asks
+    // before it makes a first administrator there.
+    void AgreeToAFirstAdministrator() { Responder.AnswerFor(TvqDialogKind::Check, true); }
 
     std::unique_ptr<TEngineConnection> Side;
     TvqLogOnResult Outcome;
@@ -71,6 +75,7 @@ class TDBLogOnTest : public TDBTest
 
 TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
 {
+    AgreeToAFirstAdministrator();
     // A person who is not current does not count as one who can log on.
     AddPerson(QStringLiteral("Old"), QStringLiteral("Hand"), 90, false);
     Responder.Answer(QStringLiteral("Anna Smith"))
@@ -108,6 +113,7 @@ TEST_F(TDBLogOnTest, FirstAdministratorIsAskedForUntilTheAnswersHold)
 
 TEST_F(TDBLogOnTest, CancellingTheFirstAdministratorEndsTheLogOn)
 {
+    AgreeToAFirstAdministrator();
     Responder.Answer(QStringLiteral("Anna Smith")).Cancel();
     EXPECT_FALSE(LogOn());
     EXPECT_TRUE(Told(TvqDialogKind::Message).contains(QStringLiteral("Could not log on, terminating.")));
@@ -115,8 +121,44 @@ TEST_F(TDBLogOnTest, CancellingTheFirstAdministratorEndsTheLogOn)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM People WHERE ID <> 1")), 0);
 }
 
+TEST_F(TDBLogOnTest, OnARemoteDatabaseTheFirstAdministratorIsMadeOnlyAfterAYes)
+{
+    SKIP_WITHOUT_REMOTE_SERVER();
+    const TRemoteTestServer server = RemoteTestServer();
+    std::unique_ptr<TEngineConnection> side = RemoteTestConnection();
+    const QString name = CreateTestDatabase(*side, QStringLiteral("firstadmin"));
+    DBObject()->Disconnect();
+    const auto connect = [&] {
+        Responder.AnswerFor(TvqDialogKind::Check, true); // the framework's tables
+        DBObject()->Connect(server.Host, name, name, server.Password, QString(), server.Port, server.User,
+                            QStringLiteral("test-signature"));
+        ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
+    };
+    const auto people = [&] {
+        return side->Query(QStringLiteral("SELECT COUNT(*) FROM %1.People WHERE NOT Password IS NULL")
+                               .arg(TEngineConnection::QuoteIdentifier(name)))
+            .Rows[0][0]
+            .toInt();
+    };
+    // Environment values are no consent on a server others share.
+    qputenv(AdminNameVariable, "Ole Admin");
+    qputenv(AdminPasswordVariable, "Unattended#7");
+    connect();
+    Responder.AnswerFor(TvqDialogKind::Check, false);
+    EXPECT_FALSE(LogOn());
+    EXPECT_TRUE(Told(TvqDialogKind::Check).join(u'\n').contains(QLatin1String("Nobody can log on to the database")));
+    EXPECT_EQ(people(), 0);
+
+    connect();
+    EXPECT_TRUE(LogOn());
+    EXPECT_EQ(people(), 1);
+    DBObject()->Disconnect();
+    side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(name));
+}
+
 TEST_F(TDBLogOnTest, FirstAdministratorFromTheEnvironment)
 {
+    AgreeToAFirstAdministrator();
     qputenv(AdminNameVariable, "Ole Admin");
     qputenv(AdminPasswordVariable, "Unattended#7");
     ASSERT_TRUE(LogOn());
@@ -132,6 +174,7 @@ TEST_F(TDBLogOnTest, FirstAdministratorFromTheEnvironment)
 
 TEST_F(TDBLogOnTest, AnUnusableAdministratorFromTheEnvironmentIsRefused)
 {
+    AgreeToAFirstAdministrator();
     qputenv(AdminNameVariable, "Ole Admin");
     qputenv(AdminPasswordVariable, "short");
     EXPECT_FALSE(LogOn());

@@ -640,4 +640,27 @@ TEST_F(TEntitiesTest, SearchesBindTheTextWithQuotesUnicodeAndWildcards)
     EXPECT_EQ(bo->ID(), ids[QStringLiteral("Zoë Ünal")]);
 }
 
+TEST_F(TEntitiesTest, TextSearchRunsOnEverySeededBusinessObject)
+{
+    const TEngineResult seeded = SideConnection()->Query(QStringLiteral(
+        "SELECT \"Name\" FROM \"BusinessObjects\" WHERE \"Name\" NOT LIKE 'Tst%' ORDER BY \"Name\""));
+    ASSERT_FALSE(seeded.Rows.isEmpty());
+    SetUser(12, 200);
+    for (const auto &row : seeded.Rows) {
+        const QString name = row.value(0).toString();
+        SCOPED_TRACE(name.toStdString());
+        TvqBusinessObject *bo = Load(name);
+        ASSERT_NE(bo, nullptr);
+        Responder.Asked.clear();
+        LoggedErrors.clear();
+        bo->TextSearch(QStringLiteral("no such text, surely 'x\\'"));
+        EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Search returned no records ...")});
+    }
+    const int anna = InsertRow(QStringLiteral("People"), {{"FirstName", "Anna"}, {"LastName", "Zyx-Search"}});
+    TvqBusinessObject *people = Load(QStringLiteral("People"));
+    people->TextSearch(QStringLiteral("zyx-sea"));
+    EXPECT_EQ(people->ID(), anna);
+}
+
 #include "test_uEntities.moc"

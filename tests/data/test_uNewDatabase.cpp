@@ -9,6 +9,7 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -90,6 +91,24 @@ TEST_F(NewDatabaseTest, FirstUseCreatesServerDatabasesAndTablesThatPassTheirChec
     EXPECT_TRUE(DBObject()->Connected());
     EXPECT_EQ(CreationsTold(), 1) << "nothing is created twice";
     ExpectAllChecksPass(*DBObject()->Connection(), QStringLiteral("Data"), QStringLiteral("checks.sql"));
+
+    // The folder keeps the engine password, readable by its owner only ...
+    EXPECT_EQ(TLocalServer::StoredPassword(folder), Password);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(TLocalServer::PasswordFileName(folder)) & others);
+    // ... so settings made afresh (another account, or these reset), with another generated
+    // password and no key, still open the data.
+    DBObject()->Disconnect();
+    QSettings(QStringLiteral("Brevan"), QStringLiteral("Halden")).clear();
+    QSettings(QStringLiteral("Brevan"), QStringLiteral("Halden"))
+        .setValue(QStringLiteral("DatabasePath"), folder);
+    QFile::remove(SecretKeyFileName());
+    QSettings(qEnvironmentVariable("HALDEN_INSTALLATION_FILE"), QSettings::IniFormat)
+        .setValue(QStringLiteral("Installation/DefaultDatabasePassword"), QStringLiteral("another-9"));
+    DBObject()->Connect(QString());
+    EXPECT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
 
     DBObject()->Disconnect();
     TLocalServer::Release(folder);

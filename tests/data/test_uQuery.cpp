@@ -131,10 +131,14 @@ TEST(FormatSQLTest, FillsOnlyThePlaceholdersThatHaveArguments)
          QStringLiteral("Name = '%s'"),
          {QStringLiteral("O'Brien")},
          QStringLiteral("Name = 'O''Brien'")},
-        {"and its backslash escaped",
+        {"and its backslash kept: an ordinary character",
          QStringLiteral("Name = '%s'"),
          {QStringLiteral("a\\' OR 1=1 -- ")},
-         QStringLiteral("Name = 'a\\\\'' OR 1=1 -- '")},
+         QStringLiteral("Name = 'a\\'' OR 1=1 -- '")},
+        {"a backslash before the closing quote of the text ends nothing",
+         QStringLiteral("Name = 'C:\\' AND ID = %d"),
+         {4},
+         QStringLiteral("Name = 'C:\\' AND ID = 4")},
         {"a name in double quotes",
          QStringLiteral("FROM \"%s\""),
          {QStringLiteral("We\"ird")},
@@ -269,6 +273,16 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
         {"a changing statement is only prepared", QStringLiteral("DELETE FROM \"QPeople\" WHERE \"ID\" = 5"),
          false},
         {"a SELECT holding SET counts as changing", QStringLiteral("SELECT 'a SET b' AS \"X\""), false},
+        {"an insert from a select is only prepared",
+         QStringLiteral("insert into \"QPeople\" SELECT 11, 'x', 'y'"), false},
+        {"a replace from a select is only prepared",
+         QStringLiteral("REPLACE INTO \"QPeople\" SELECT 5, 'x', 'y'"), false},
+        {"a delete with a sub-select is only prepared",
+         QStringLiteral("delete from \"QPeople\" where \"ID\" in (SELECT 5)"), false},
+        {"a query after comments and a bracket is opened",
+         QStringLiteral("/* a */ -- b\n(SELECT \"ID\" FROM \"QPeople\")"), true},
+        {"a common table expression is opened",
+         QStringLiteral("with q as (SELECT 1 AS \"A\") select \"A\" from q"), true},
     };
     for (const TTestSQLCase &c : cases)
         EXPECT_EQ(Q.TestSQL(c.SQL, false), c.Result) << c.Name;
@@ -276,6 +290,8 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
     EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(),
               3)
         << "nothing was changed";
+    EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5")).Rows.value(0).value(0).toString(),
+              QStringLiteral("Smith"));
 
     LoggedMessages.clear();
     EXPECT_TRUE(Q.TestFrameworkSQL(1, QStringLiteral("Blank"), QStringLiteral("QPeople"),

@@ -155,6 +155,11 @@ TEST_F(ResourceTest, ResourcesAreListedByTheUsersLevelAndTheirBusinessObjects)
     EXPECT_EQ(r->ImageIndex(), 31);
     EXPECT_EQ(ResourceByID(987654321)->ID, -1);
     EXPECT_FALSE(ResourcesQ()->ResourceList.contains(QStringLiteral("987654321")));
+    // Missing IDs share one empty resource rather than each making a new one.
+    const qsizetype resources = ResourcesQ()->findChildren<TvqResource *>().size();
+    EXPECT_EQ(ResourceByID(987654321), ResourceByID(987654322));
+    EXPECT_EQ(ResourceByID(987654321), ResourceByName(QStringLiteral("No such resource")));
+    EXPECT_EQ(ResourcesQ()->findChildren<TvqResource *>().size(), resources);
 
     // Resource SQL looked up elsewhere by name honours the level too.
     ASSERT_TRUE(ResourceSQLSource());

@@ -149,6 +149,12 @@ TEST_F(ScriptTest, SyntaxErrorIsReportedWithItsLineAndNothingRuns)
 
     dm.SetScriptContent(QStringLiteral("var ok = 1;"));
     EXPECT_EQ(dm.TestScript(), TDM::CompiledOK);
+
+    // A text that closes a function wrapper and opens another must not run while it is checked.
+    dm.SetScriptContent(QStringLiteral("});\nQ.Edit(); Q.FieldByName('Note').AsString = 'ran'; Q.Post();\n"
+                                       "(function () {"));
+    EXPECT_NE(dm.TestScript(), TDM::CompiledOK);
+    EXPECT_TRUE(Mem.FieldByName(QStringLiteral("Note"))->IsNull()) << "nothing of the script ran";
 }
 
 TEST_F(ScriptTest, FailingRunSQLGoesToTheMessageLogAndTheScriptGoesOn)

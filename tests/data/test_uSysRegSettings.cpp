@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -90,7 +91,7 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
         TvqSysRegSettings reg(nullptr);
         reg.SetOnlogChange([&](const QString &m, const QVariantList &) { log << m; });
         reg.SetAppName(QStringLiteral("Fresh"));
-        EXPECT_EQ(reg.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
         EXPECT_EQ(reg.DatabaseName, QStringLiteral("Data"));
         EXPECT_EQ(reg.RemoteIP, QString());
         EXPECT_EQ(reg.Port, 12010);
@@ -105,6 +106,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
             << name;
     EXPECT_TRUE(IsProtectedSecret(Stored(QStringLiteral("Fresh"), QStringLiteral("DBP"))));
     EXPECT_FALSE(FileText(AppFile(QStringLiteral("Fresh"))).contains(TestDefaultPassword));
+    EXPECT_TRUE(IsProtectedSecret(Stored(QStringLiteral("Fresh"), QStringLiteral("Signature"))));
+    EXPECT_FALSE(FileText(AppFile(QStringLiteral("Fresh"))).contains(TestSignature));
 
     log.clear();
     TvqSysRegSettings again(nullptr);
@@ -113,7 +116,7 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
     EXPECT_FALSE(
         log.contains(QStringLiteral("   new registry settings created for this App with default values")));
     EXPECT_EQ(again.DatabasePassword, TestDefaultPassword);
-    EXPECT_EQ(again.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
     EXPECT_EQ(again.DatabaseName, QStringLiteral("Data"));
     EXPECT_EQ(again.Port, 12010);
 }
@@ -130,7 +133,7 @@ TEST_F(SysRegSettingsTest, LoadingKeptValuesWritesNothingAndMendsOnlyInMemory)
     EXPECT_EQ(reg.DatabasePassword, QString()) << "a missing DBP reads as no password";
     EXPECT_EQ(reg.Port, 12010);
     EXPECT_EQ(reg.Signature, TestSignature);
-    EXPECT_EQ(reg.DatabasePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database"));
+    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
     EXPECT_EQ(FileText(AppFile(QStringLiteral("Kept"))), before);
 }
 
@@ -241,8 +244,20 @@ TEST_F(SysRegSettingsTest, WithoutAnInstallationFileValuesAreMadeOnceAndKeptProt
     EXPECT_EQ(InstallationDefaultPassword(), password);
     EXPECT_EQ(InstallationSignature(), signature);
     EXPECT_FALSE(FileText(MakerFile()).contains(password));
+    EXPECT_FALSE(FileText(MakerFile()).contains(signature));
     for (const QString &line : Trace)
         EXPECT_FALSE(line.contains(password));
+
+    // A signature stored earlier in clear is kept, and stored protected from now on.
+    QSettings(QStringLiteral("Brevan")).setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
+    EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
+    EXPECT_FALSE(FileText(MakerFile()).contains(QStringLiteral("older-clear-sig")));
+    EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
+    Store(QStringLiteral("Older"), {{QStringLiteral("DatabaseName"), QStringLiteral("Data")},
+                                    {QStringLiteral("Signature"), QStringLiteral("clear-in-settings")}});
+    TvqSysRegSettings older(nullptr);
+    older.SetAppName(QStringLiteral("Older"));
+    EXPECT_EQ(older.Signature, QStringLiteral("clear-in-settings"));
 }
 
 TEST_F(SysRegSettingsTest, DialogSavesWhatTheUserEnters)

@@ -167,6 +167,29 @@ TEST_F(SystemDB, EraseSectionPerUserOrForEveryone)
     EXPECT_TRUE(SettingRows("Layout", "A").isEmpty());
 }
 
+TEST_F(SystemDB, NamesDifferingInAccentsOrLettersStayApartAndDeletionsAreExact)
+{
+    Ini().WriteString("Café", "Straße", "accented", true);
+    Ini().WriteString("Cafe", "Strasse", "plain", true);
+    EXPECT_EQ(Ini().ReadString("CAFÉ", "straße", "none", true), "accented");
+    EXPECT_EQ(Ini().ReadString("cafe", "STRASSE", "none", true), "plain");
+    EXPECT_TRUE(Ini().SectionExists("café", true));
+
+    Ini().EraseSection("cafe", true); // another case: no such section to delete
+    EXPECT_EQ(Ini().ReadString("Cafe", "Strasse", "none", true), "plain");
+    Ini().DeleteKey("Cafe", "STRASSE");
+    EXPECT_EQ(Ini().ReadString("Cafe", "Strasse", "none", true), "plain");
+    Ini().EraseSection("Cafe", true);
+    EXPECT_EQ(Ini().ReadString("Cafe", "Strasse", "none", true), "none");
+    EXPECT_EQ(Ini().ReadString("Café", "Straße", "none", true), "accented");
+
+    Ini().WriteMemoryStream("Pic", "Café", false, QByteArray("accented"));
+    Ini().WriteMemoryStream("Pic", "Cafe", false, QByteArray("plain"));
+    EXPECT_EQ(Ini().ReadMemoryStream("Pic", "Café", QByteArray(), false), QByteArray("accented"));
+    EXPECT_EQ(Ini().ReadMemoryStream("Pic", "Cafe", QByteArray(), false), QByteArray("plain"));
+    EXPECT_EQ(Ini().ReadMemoryStream("Pic", "CAFE", QByteArray("none"), false), QByteArray("none"));
+}
+
 TEST_F(SystemDB, WriteErrorIsLoggedAndTheProgramGoesOn)
 {
     const QString tooLong(300, u'S'); // wider than the section column

@@ -488,3 +488,112 @@ TEST_F(TTableRulesTest, MarkCompleteSetsTheFlagAndWritesHistory)
     TvqConstraintCollection none{QString()};
     EXPECT_THROW(none.MarkComplete(id), EvqDBError);
 }
+
+namespace {
+
+// Triggers that make the server refuse changes: of an order named "Refused", and of any order line.
+class TServerRefusals
+{
+  public:
+    explicit TServerRefusals(TEngineConnection &aSide) : FSide(aSide)
+    {
+        const QString refuse = QStringLiteral(
+            "CREATE OR REPLACE TRIGGER \"%1\" BEFORE %2 ON \"%3\" FOR EACH ROW IF %4 THEN SIGNAL SQLSTATE "
+            "'45000' SET MESSAGE_TEXT = 'refused by the server'; END IF");
+        FSide.Exec(refuse.arg(QStringLiteral("Orders_RefuseUpdate"), QStringLiteral("UPDATE"),
+                              QStringLiteral("Orders"), QStringLiteral("OLD.\"Name\" = 'Refused'")));
+        FSide.Exec(refuse.arg(QStringLiteral("Orders_RefuseDelete"), QStringLiteral("DELETE"),
+                              QStringLiteral("Orders"), QStringLiteral("OLD.\"Name\" = 'Refused'")));
+        FSide.Exec(refuse.arg(QStringLiteral("OrderLines_RefuseUpdate"), QStringLiteral("UPDATE"),
+                              QStringLiteral("OrderLines"), QStringLiteral("TRUE")));
+        FSide.Exec(refuse.arg(QStringLiteral("OrderLines_RefuseDelete"), QStringLiteral("DELETE"),
+                              QStringLiteral("OrderLines"), QStringLiteral("TRUE")));
+    }
+    ~TServerRefusals()
+    {
+        for (const char *name : {"Orders_RefuseUpdate", "Orders_RefuseDelete", "OrderLines_RefuseUpdate",
+                                 "OrderLines_RefuseDelete"})
+            FSide.Exec(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(QString::fromLatin1(name)));
+    }
+
+  private:
+    TEngineConnection &FSide;
+};
+
+} // namespace
+
+TEST_F(TTableRulesTest, ChangesTheServerRefusesAreToldAndWriteNoHistoryOfSuccess)
+{
+    std::unique_ptr<TEngineConnection> side = SideConnection();
+    const TServerRefusals refusals(*side);
+    const int order = InsertRow(QStringLiteral("Orders"), {{"Name", "Refused"}});
+    const int line = InsertRow(QStringLiteral("OrderLines"), {{"OrdersID", order}});
+    SetUser(TestAuthor, 95);
+    const auto toldRefusal = [&](const char *aCase) {
+        EXPECT_TRUE(Messages().join(u'\n').contains(QLatin1String("refused by the server"))) << aCase;
+        EXPECT_TRUE(LoggedErrors.join(u'\n').contains(QLatin1String("refused by the server"))) << aCase;
+        Responder = TvqScriptedResponder();
+        LoggedErrors.clear();
+    };
+
+    TvqConstraintCollection rules(QStringLiteral("Orders"));
+    rules.MarkComplete(order);
+    EXPECT_EQ(Value(QStringLiteral("Orders"), order, QStringLiteral("Complete")).toBool(), false);
+    EXPECT_TRUE(History(QStringLiteral("Orders"), order).isEmpty());
+    toldRefusal("mark complete");
+
+    auto q = Live(QStringLiteral("Orders"));
+    q->SetID(order);
+    q->SyncComplete(QStringLiteral("OrderLines"), QStringLiteral("OrdersID"));
+    toldRefusal("sync complete");
+    Responder.Answer(true);
+    q->DeleteLinkedRecords(QStringLiteral("OrderLines"), QStringLiteral("OrdersID"));
+    EXPECT_TRUE(Value(QStringLiteral("OrderLines"), line, QStringLiteral("ID")).isValid());
+    toldRefusal("delete linked rows");
+
+    // The sync rule after a post: the lines refuse their new flag.
+    const int open = InsertRow(QStringLiteral("Orders"), {{"Name", "Open"}});
+    InsertRow(QStringLiteral("OrderLines"), {{"OrdersID", open}});
+    q->SetID(open);
+    q->Edit();
+    q->FieldByName(QStringLiteral("Current"))->SetAsBoolean(false);
+    q->Post();
+    toldRefusal("sync rule");
+
+    // Resetting the completion of a record whose update the server refuses.
+    side->Exec(QStringLiteral("DROP TRIGGER \"Orders_RefuseUpdate\""));
+    side->Exec(QStringLiteral("UPDATE \"Orders\" SET \"Complete\" = 1 WHERE \"ID\" = %1").arg(order));
+    side->Exec(QStringLiteral(
+        "CREATE TRIGGER \"Orders_RefuseUpdate\" BEFORE UPDATE ON \"Orders\" FOR EACH ROW IF OLD.\"Name\" = "
+        "'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the server'; END IF"));
+    q->SetID(order);
+    Responder.Answer(true);
+    EXPECT_THROW(q->Edit(), EAbort);
+    EXPECT_TRUE(History(QStringLiteral("Orders"), order).isEmpty()) << "no ResetComplete";
+    toldRefusal("reset complete");
+}
+
+TEST_F(TTableRulesTest, ADeleteTheServerRefusesIsRecordedAsRefusedAgainstItsOwnRecord)
+{
+    std::unique_ptr<TEngineConnection> side = SideConnection();
+    const TServerRefusals refusals(*side);
+    const int refused = InsertRow(QStringLiteral("Orders"), {{"Name", "Refused"}});
+    const int other = InsertRow(QStringLiteral("Orders"), {{"Name", "Other"}});
+    SetUser(TestAuthor, 95);
+    auto q = Live(QStringLiteral("Orders"));
+    q->SetID(refused);
+    EXPECT_ANY_THROW(q->Delete());
+    EXPECT_TRUE(Value(QStringLiteral("Orders"), refused, QStringLiteral("ID")).isValid());
+    EXPECT_EQ(History(QStringLiteral("Orders"), refused), QStringList({"Del-BLOCKED"}));
+
+    // The next refusal, by the rules this time, writes nothing against the first record.
+    q->Constraints()->AddSecurityLevelDelete(60);
+    q->SetID(other);
+    SetUser(TestAuthor, 10);
+    EXPECT_THROW(q->Delete(), EvqDBError);
+    EXPECT_EQ(History(QStringLiteral("Orders"), refused), QStringList({"Del-BLOCKED"}));
+    SetUser(TestAuthor, 95);
+    q->Delete();
+    EXPECT_EQ(History(QStringLiteral("Orders"), other), QStringList({"Del-BLOCKED", "Del"}));
+    EXPECT_EQ(History(QStringLiteral("Orders"), refused), QStringList({"Del-BLOCKED"}));
+}

@@ -241,7 +241,7 @@ TEST_F(CacheTest, ItemsAsTransferStatementsAndDetails)
     state.Color = 255;
     EXPECT_EQ(state.ReverseEngineerSQL(),
               QStringLiteral("INSERT INTO Status (ID, LogicalOrder, \"Name\", LinkTable, Color) "
-                             "VALUES (12, 3, 'O''Neil \\\\ path', 'Orders', 255)!"));
+                             "VALUES (12, 3, 'O''Neil \\ path', 'Orders', 255)!"));
     EXPECT_EQ(state.Details(), QStringLiteral("12 O'Neil \\ path (links to \"Orders\") (color=\"255\")"));
     // The statement stores the text as it was.
     const QString sql = state.ReverseEngineerSQL()

@@ -1,6 +1,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "frameworkprompts_fixture.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Exception.h"
 
 #include <QApplication>
@@ -74,6 +75,24 @@ TEST(IDStore, OtherShapesOfAnswer)
 
     TvqIDStore threeColumns("SELECT a, b, c FROM T");
     EXPECT_EQ(threeColumns.Count(), 0);
+    EXPECT_EQ(
+        prompts.TimedMessages,
+        QStringList(
+            {"No SQL to create lookup list, or error in SQL formatting. ERR uFrameworkFunctions 817."}));
+}
+
+TEST(IDStore, AStatementTheServerRefusesGivesAnEmptyStoreAndTheMessage)
+{
+    ScriptedPrompts prompts;
+    const TvqRowSource saved = RowSource();
+    RowSource() = [](const QString &) -> QList<QVariantList> {
+        throw EEngineError(1146, QStringLiteral("Table 'x.Missing' doesn't exist"));
+    };
+    TvqIDStore *store = nullptr;
+    EXPECT_NO_THROW(store = ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
+    RowSource() = saved;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Count(), 0);
     EXPECT_EQ(
         prompts.TimedMessages,
         QStringList(

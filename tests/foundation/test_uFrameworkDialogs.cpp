@@ -437,9 +437,9 @@ TEST_F(DialogsTest, ParseSearchStringQuotesEveryTerm)
 {
     const QStringList fragments =
         D().ParseSearchString(QStringLiteral("red,O'Neil,\"big box\""), QStringLiteral("C.Name"));
-    EXPECT_EQ(fragments, (QStringList{QStringLiteral(" WHERE UPPER(C.Name) LIKE UPPER('%red%')"),
-                                      QStringLiteral(" AND UPPER(C.Name) LIKE UPPER('%O''Neil%')"),
-                                      QStringLiteral(" AND UPPER(C.Name) LIKE UPPER('%big box%')")}));
+    EXPECT_EQ(fragments, (QStringList{QStringLiteral(R"( WHERE UPPER(C.Name) LIKE UPPER('%red%') ESCAPE '\')"),
+                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%O''Neil%') ESCAPE '\')"),
+                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%big box%') ESCAPE '\')")}));
     EXPECT_TRUE(D().ParseSearchString(QString(), QStringLiteral("Name")).isEmpty());
 }
 

@@ -71,7 +71,10 @@ void CatalogFixture::SetUp()
 QString CatalogFixture::CreateFixtureDatabase()
 {
     const QString db = CreateTestDatabase(QStringLiteral("cat"));
-    TestConnection(db)->Execute(QString::fromUtf8(FixtureSchema));
+    // The fixture is written with backslash escapes ("\r\n" in its comments).
+    TestConnection(db)->ExecuteScript(
+        QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION';") +
+        QString::fromUtf8(FixtureSchema));
     return db;
 }
 

@@ -237,7 +237,8 @@ QStringList TableLines(TEngineConnection &c, const QString &table)
             .value(1)
             .toString()
             .split(u'\n');
-    c.Exec(QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
+    c.Exec(QStringLiteral(
+        "SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'"));
     for (QString &l : lines)
         if (l.endsWith(u','))
             l.chop(1);

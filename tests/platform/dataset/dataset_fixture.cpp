@@ -71,7 +71,7 @@ void DataSetDb::SetUp()
 {
     ASSERT_ENGINE(Db = CreateTestDatabase(QStringLiteral("ds")));
     ASSERT_ENGINE(Conn = TestConnection(Db));
-    ASSERT_ENGINE(Conn->Execute(QString::fromUtf8(PeopleSchema)));
+    ASSERT_ENGINE(Conn->ExecuteScript(QString::fromUtf8(PeopleSchema)));
 }
 
 std::unique_ptr<TEngineQuery> DataSetDb::Open(const QString &sql)

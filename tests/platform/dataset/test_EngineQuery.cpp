@@ -123,7 +123,7 @@ TEST_F(EngineQuery, InsertSendsOnlyAssignedFieldsSoDefaultsApply)
 
 TEST_F(EngineQuery, KeyAssignedByATriggerIsReadBack)
 {
-    Conn->Execute(QStringLiteral(R"(
+    Conn->ExecuteScript(QStringLiteral(R"(
         CREATE TABLE "Notes" ("ID" INT NOT NULL DEFAULT 0 PRIMARY KEY, "Name" VARCHAR(40), "Upper" VARCHAR(40));
         CREATE TRIGGER "Notes_UID" BEFORE INSERT ON "Notes" FOR EACH ROW
         BEGIN
@@ -168,7 +168,7 @@ TEST_F(EngineQuery, DeleteRemovesTheRowByItsKey)
 
 TEST_F(EngineQuery, ResultOfTwoTablesIsNotEditable)
 {
-    Conn->Execute(QStringLiteral(R"(CREATE TABLE "Towns" ("ID" INT PRIMARY KEY, "Name" VARCHAR(40));
+    Conn->ExecuteScript(QStringLiteral(R"(CREATE TABLE "Towns" ("ID" INT PRIMARY KEY, "Name" VARCHAR(40));
                                     INSERT INTO "Towns" VALUES (1, 'Oslo'))"));
     auto q = Open(QStringLiteral("SELECT P.\"ID\", P.\"Name\", T.\"ID\" AS \"TownID\" FROM \"People\" P "
                                  "JOIN \"Towns\" T ON T.\"Name\" = P.\"City\""));
@@ -302,7 +302,7 @@ TEST_F(EngineQuery, RefreshKeepsTheRowByItsID)
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), 3));
     ASSERT_EQ(q->RecNo(), 3);
     auto otherConn = Other();
-    otherConn->Execute(QStringLiteral(R"(INSERT INTO "People" ("Name") VALUES ('Aaron'), ('Abel');
+    otherConn->ExecuteScript(QStringLiteral(R"(INSERT INTO "People" ("Name") VALUES ('Aaron'), ('Abel');
                                          DELETE FROM "People" WHERE "ID" = 1;
                                          UPDATE "People" SET "City" = 'Moved' WHERE "ID" = 3)"));
     ASSERT_ENGINE(q->Refresh());

@@ -254,9 +254,19 @@ TEST(CalculatedField, IsFilledPerRecordAndAfterAChange)
     EXPECT_THROW(total->SetAsFloat(1), EDatabaseError) << "only OnCalcFields writes it";
     ds.Cancel();
     EXPECT_DOUBLE_EQ(total->AsFloat(), 5.0);
+
+    // A change handler reads the calculated field of the new value.
+    double seen = -1;
+    ds.FieldByName(QStringLiteral("Qty"))->OnChange = [&](TField &) { seen = total->AsFloat(); };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Qty"))->SetAsInteger(6);
+    EXPECT_DOUBLE_EQ(seen, 15.0);
+    ds.Cancel();
+    ds.FieldByName(QStringLiteral("Qty"))->OnChange = nullptr;
     ds.Close();
     ds.Open();
     EXPECT_EQ(ds.FindField(QStringLiteral("Total")), total) << "calculated fields stay defined";
+
 }
 
 } // namespace

@@ -10,7 +10,7 @@ class Filters : public ::testing::Test
     {
         ASSERT_ENGINE(Db = CreateTestDatabase(QStringLiteral("filter")));
         ASSERT_ENGINE(Conn = TestConnection(Db).release());
-        ASSERT_ENGINE(Conn->Execute(QString::fromUtf8(PeopleSchema)));
+        ASSERT_ENGINE(Conn->ExecuteScript(QString::fromUtf8(PeopleSchema)));
     }
     static void TearDownTestSuite()
     {

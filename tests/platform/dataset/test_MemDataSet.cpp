@@ -58,6 +58,36 @@ TEST(MemDataSet, EditsStayInMemoryWithTheUsualStates)
     EXPECT_EQ(ds.FieldCount(), 2);
 }
 
+TEST(MemDataSet, AppendStandsAfterTheLastRecordAndCancelReadsTheRecordAgain)
+{
+    TMemDataSet ds;
+    ds.AddFieldDef(QStringLiteral("Name"), ftString, 20);
+    ds.CreateDataSet();
+    ds.Append();
+    EXPECT_FALSE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    ds.Cancel();
+    EXPECT_TRUE(ds.Bof() && ds.Eof()) << "still empty";
+    for (const char *name : {"a", "b"}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("Name"))->SetAsString(QLatin1String(name));
+        ds.Post();
+    }
+    ds.First();
+    ASSERT_TRUE(ds.Bof());
+    ds.Append();
+    EXPECT_FALSE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    ds.Cancel();
+    EXPECT_FALSE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    ds.First();
+    ds.Edit();
+    ds.Cancel();
+    EXPECT_FALSE(ds.Bof()) << "a First before the edit no longer counts";
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("a"));
+}
+
 TEST(MemDataSet, BookmarksHoldAcrossInsertsAndDeletes)
 {
     TMemDataSet ds;

@@ -13,7 +13,7 @@ class EngineConnection : public ::testing::Test
     {
         ASSERT_ENGINE(Db = CreateTestDatabase(QStringLiteral("conn")));
         const auto c = TestConnection(Db);
-        ASSERT_ENGINE(c->Execute(R"(
+        ASSERT_ENGINE(c->ExecuteScript(R"(
             CREATE TABLE "Vals" (
               "ID" INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
               "Name" VARCHAR(100), "Code" CHAR(3), "Memo" LONGTEXT, "Small" SMALLINT, "Num" INT NOT NULL DEFAULT 0,
@@ -55,10 +55,8 @@ TEST_F(EngineConnection, BindingLeavesQuotedTextCommentsAndOperatorsAlone)
     const TBindCase cases[] = {
         {"UsedTwice", "SELECT :A + :a", {{"A", 2}}, "SELECT 2 + 2"},
         {"InsideLiteral", "SELECT ':A', :A", {{"A", 1}}, "SELECT ':A', 1"},
-        {"InsideEscapedLiteral",
-         R"(SELECT 'it''s :A \' :A', :A)",
-         {{"A", 1}},
-         R"(SELECT 'it''s :A \' :A', 1)"},
+        {"InsideLiteralWithDoubledQuote", R"(SELECT 'it''s :A', :A)", {{"A", 1}}, R"(SELECT 'it''s :A', 1)"},
+        {"BackslashIsAnOrdinaryCharacter", R"(SELECT 'a\', :A, '\:A')", {{"A", 1}}, R"(SELECT 'a\', 1, '\:A')"},
         {"InsideQuotedIdentifier", R"(SELECT "x:A""", `:A`, :A)", {{"A", 1}}, R"(SELECT "x:A""", `:A`, 1)"},
         {"InsideComments",
          "SELECT :A -- :A\n, /* :A */ :A # :A",
@@ -84,7 +82,7 @@ TEST_F(EngineConnection, BindingLeavesQuotedTextCommentsAndOperatorsAlone)
          "VALUES (:D, :T, :L)",
          {{"D", QDate(987, 6, 5)}, {"T", QTime(7, 8, 9, 10)}, {"L", qlonglong(-9007199254740993LL)}},
          "VALUES ('0987-06-05', '07:08:09.010', -9007199254740993)"},
-        {"Quote", "SELECT :S", {{"S", "O'Brien \\ \"x\""}}, R"(SELECT 'O\'Brien \\ \"x\"')"},
+        {"Quote", "SELECT :S", {{"S", "O'Brien \\ \"x\""}}, R"(SELECT 'O''Brien \ "x"')"},
     };
     for (const TBindCase &c : cases)
         EXPECT_EQ(C->BindParams(c.Sql, c.Params), c.Expected) << c.Name;
@@ -283,7 +281,7 @@ TEST_F(EngineConnection, GeneratedFlagFollowsSchemaChangesOfTheSameLayout)
     TEngineResult r;
     ASSERT_ENGINE(r = C->Query(select));
     EXPECT_FALSE(r.Columns[1].Generated);
-    ASSERT_ENGINE(C->Execute(
+    ASSERT_ENGINE(C->ExecuteScript(
         R"(DROP TABLE "Gen"; CREATE TABLE "Gen" ("ID" INT NOT NULL PRIMARY KEY, "A" INT AS ("ID" * 2) VIRTUAL))"));
     ASSERT_ENGINE(r = C->Query(select));
     EXPECT_TRUE(r.Columns[1].Generated);
@@ -350,7 +348,7 @@ TEST_F(EngineConnection, RowsAffectedCountsMatchedRowsAndLastInsertID)
 TEST_F(EngineConnection, SeveralStatementsGiveOneResultEach)
 {
     QList<TEngineResult> results;
-    ASSERT_ENGINE(results = C->Execute(R"(CREATE TEMPORARY TABLE "Tmp" ("A" INT);
+    ASSERT_ENGINE(results = C->ExecuteScript(R"(CREATE TEMPORARY TABLE "Tmp" ("A" INT);
         INSERT INTO "Tmp" VALUES (1), (2), (:X);
         SELECT "A" FROM "Tmp" ORDER BY "A";
         UPDATE "Tmp" SET "A" = "A" + 10;
@@ -363,13 +361,19 @@ TEST_F(EngineConnection, SeveralStatementsGiveOneResultEach)
     EXPECT_EQ(results[3].RowsAffected, 3);
     EXPECT_EQ(results[4].Rows[0][1].toString(), "36");
     TEngineResult first;
-    ASSERT_ENGINE(first = C->Query(R"(DELETE FROM "Tmp" WHERE "A" = 11; SELECT * FROM "Tmp")"));
+    ASSERT_ENGINE(first = C->ExecuteScript(R"(DELETE FROM "Tmp" WHERE "A" = 11; SELECT * FROM "Tmp")").last());
     EXPECT_EQ(first.Rows.size(), 2);
+
+    // Outside a script a second statement is refused whole: nothing of the text runs.
+    EXPECT_ENGINE_ERROR(TEngineErrorClass::Syntax, C->Execute(R"(DELETE FROM "Tmp"; SELECT 1)"));
+    EXPECT_ENGINE_ERROR(TEngineErrorClass::Syntax, C->Query(R"(SELECT 1; DROP TABLE "Tmp")"));
+    ASSERT_ENGINE(first = C->Query(R"(SELECT COUNT(*) FROM "Tmp")"));
+    EXPECT_EQ(first.Rows[0][0].toInt(), 2);
 
     // A failing statement stops the text; the statements before it ran and the session stays usable.
     EXPECT_ENGINE_ERROR(
         TEngineErrorClass::UnknownObject,
-        C->Execute(
+        C->ExecuteScript(
             R"(INSERT INTO "Tmp" VALUES (99); SELECT * FROM "Missing"; INSERT INTO "Tmp" VALUES (100))"));
     ASSERT_ENGINE(first = C->Query(R"(SELECT COUNT(*) FROM "Tmp" WHERE "A" >= 99)"));
     EXPECT_EQ(first.Rows[0][0].toInt(), 1);
@@ -565,6 +569,7 @@ TEST_F(EngineConnection, SessionUsesUtf8AnsiModeAndTracksDatabase)
     EXPECT_EQ(r.Rows[0][2].toString(), "utf8mb4_unicode_ci");
     EXPECT_TRUE(r.Rows[0][3].toString().contains("ANSI_QUOTES"));
     EXPECT_TRUE(r.Rows[0][3].toString().contains("STRICT_TRANS_TABLES"));
+    EXPECT_TRUE(r.Rows[0][3].toString().contains("NO_BACKSLASH_ESCAPES"));
     EXPECT_EQ(r.Rows[0][4].toString(), "ab");
 
     EXPECT_EQ(C->Database(), Db);

@@ -59,6 +59,11 @@ TEST(MemIniFile, ReadsWhatTheTextHolds)
     EXPECT_TRUE(ini.SectionExists("layout"));
     EXPECT_FALSE(ini.SectionExists("Nowhere"));
     EXPECT_TRUE(ini.ValueExists("Layout", "EMPTY"));
+    // Only ";" starts a comment line.
+    TMemIniFile hashes;
+    hashes.SetText(QStringLiteral("[S]\n#name=value\n;gone=1\n"));
+    EXPECT_EQ(hashes.ReadString("S", "#name", "?"), "value");
+    EXPECT_EQ(hashes.ReadSection("S"), QStringList({"#name"}));
     EXPECT_FALSE(ini.ValueExists("Database", "not a key line"));
     EXPECT_TRUE(ini.ReadSection("Nowhere").isEmpty());
 }

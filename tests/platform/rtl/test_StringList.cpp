@@ -73,7 +73,10 @@ TEST(StringList, SortedDuplicates)
         } else {
             const int at = sl.Add("FIG");
             EXPECT_EQ(sl.IndexOf("fig"), 1);
-            EXPECT_EQ(at, r.rule == dupIgnore ? 1 : 2); // accepted duplicates go after their equals
+            EXPECT_EQ(at, 1); // an accepted duplicate goes before its equals, where Find points
+            if (r.rule == dupAccept) {
+                EXPECT_EQ(sl.ToStringList(), L({"apple", "FIG", "fig", "pear"}));
+            }
         }
         EXPECT_EQ(sl.Count(), r.count);
     }
@@ -197,7 +200,7 @@ const DelimitedCase ReadCases[] = {
     {"two_quotes_is_one_empty_item", "\"\"", L({""})},
     {"empty_text_is_empty_list", "", QStringList()},
     {"unterminated_quote_takes_rest", "\"abc, d", L({"abc, d"})},
-    {"text_after_closing_quote_joins", "\"ab\"cd,e", L({"abcd", "e"})},
+    {"text_after_closing_quote_starts_an_item", "\"a,b\"c,d", L({"a,b", "c", "d"})},
     {"quoted_line_break", "\"a\nb\",c", L({"a\nb", "c"})},
     {"strict_keeps_blanks", "a b, c ", L({"a b", " c "}), true},
     {"strict_still_unquotes", "\"x,y\",z", L({"x,y", "z"}), true},
