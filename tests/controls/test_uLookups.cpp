@@ -262,7 +262,7 @@ TEST_F(Lookups, ADependentListRunsOneQueryPerMasterValue)
     auto open = [&] {
         combo->DropDown();
         EXPECT_TRUE(combo->DroppedDown());
-        const QStringList items = Items(combo->SearchableList);
+        QStringList items = Items(combo->SearchableList);
         combo->CloseUpPopup(true);
         return items;
     };
