@@ -931,7 +931,7 @@ const QString kCommentsCaption = QStringLiteral("Show &Comments and FileNotes da
 // TvqToolButton
 
 TvqToolButton::TvqToolButton(TvqToolbar *aOwner, const QString &aCaption, int aImageIndex,
-                             TvqNotifyEvent aClick)
+                             const TvqNotifyEvent &aClick)
     : QToolButton(aOwner), ImageIndex(aImageIndex), DisabledIndex(aImageIndex + 1)
 {
     setText(aCaption);
@@ -1195,7 +1195,7 @@ TButton *TvqToolbar::NewButton(const QString &aCaption, TArgs &&...args)
     return new TButton(this, aCaption, std::forward<TArgs>(args)...);
 }
 
-TvqToolButton *TvqToolbar::AddButton(const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick,
+TvqToolButton *TvqToolbar::AddButton(const QString &aCaption, int aImageIndex, const TvqNotifyEvent &aClick,
                                      const QString &aHint)
 {
     TvqToolButton *button = NewButton<TvqToolButton>(aCaption, aImageIndex, aClick);
@@ -1233,7 +1233,7 @@ TvqToolButton *TvqToolbar::AddButton(QAction *aAction)
 TvqToolButton *TvqToolbar::AddButtonWithWideCaption(const QString &aCaption, int aImageIndex,
                                                     TvqNotifyEvent aClick, const QString &aHint)
 {
-    TvqToolButton *button = AddButton(aCaption, aImageIndex, aClick, aHint);
+    TvqToolButton *button = AddButton(aCaption, aImageIndex, std::move(aClick), aHint);
     if (button)
         button->setMinimumWidth(TvqFrameworkFunctions::GetTextWidth(aCaption, button->font()) + 30);
     return button;
@@ -1277,7 +1277,7 @@ void TvqToolbar::AddClose(TvqNotifyEvent aClickEvent, int aImageIndex, const QSt
         });
     }
     FLayout->Move(int(Controls().indexOf(tbClose)), 0);
-    FCloseClick = aClickEvent;
+    FCloseClick = std::move(aClickEvent);
 }
 
 void TvqToolbar::AddExit(TvqNotifyEvent aNotifyEvent)
@@ -1329,7 +1329,7 @@ void TvqToolbar::AddAction(const QString &aMenuItemCaption, TvqNotifyEvent aClic
             item->setVisible(true);
             return;
         }
-    QAction *item = pmActions->AddItem(aMenuItemCaption, aClickEvent, aHint, aImageIndex);
+    QAction *item = pmActions->AddItem(aMenuItemCaption, std::move(aClickEvent), aHint, aImageIndex);
     item->setData(aTag);
     const QString name =
         QStringLiteral("mi") + TvqFrameworkFunctions::RemoveSpacesCommasStops(aMenuItemCaption);
@@ -1350,7 +1350,7 @@ void TvqToolbar::AddActionList(const QList<QAction *> &aActionList, const QStrin
         }
 }
 
-void TvqToolbar::AddCommentsFileNotesROMenuItem(TvqNotifyEvent aClickEvent)
+void TvqToolbar::AddCommentsFileNotesROMenuItem(const TvqNotifyEvent &aClickEvent)
 {
     TvqImageList *framework = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
     if (!tbLinkTableItems)
@@ -1394,21 +1394,21 @@ void TvqToolbar::CreateBusObjItems()
         TvqToolButton *&Button;
         TvqPopupMenu *&Menu;
         const char *Caption;
-        int Image;
         QString Hint;
+        int Image;
         bool Visible;
     };
     const Standard buttons[] = {
-        {tbRecent, pmRecent, "Recent &Items", 206, kRecentHint, true},
-        {tbNewItems, pmNewItems, "&New Items", 105,
-         QStringLiteral("Click to add new data linked to this record (short-cut ALT+\"N\")"), false},
-        {tbGridItems, pmGridItems, "&Grid Items", 36,
-         QStringLiteral("Click to view grid data linked to this record (short-cut ALT+\"G\")"), false},
-        {tbLinkTableItems, pmLinkTableItems, "Data &Lists", 71, kLinkedDataHint, false},
-        {tbActions, pmActions, "Act&ions", 30, kActionsHint, false},
-        {tbPrintReports, pmPrintReports, "P&rint / Export", 26, kPrintHint, false},
-        {tbDashboards, pmDashboards, "&Dashboards", 219,
-         QStringLiteral("Click to run reports linked to this record (short-cut ALT+\"D\")"), false},
+        {tbRecent, pmRecent, "Recent &Items", kRecentHint, 206, true},
+        {tbNewItems, pmNewItems, "&New Items",
+         QStringLiteral("Click to add new data linked to this record (short-cut ALT+\"N\")"), 105, false},
+        {tbGridItems, pmGridItems, "&Grid Items",
+         QStringLiteral("Click to view grid data linked to this record (short-cut ALT+\"G\")"), 36, false},
+        {tbLinkTableItems, pmLinkTableItems, "Data &Lists", kLinkedDataHint, 71, false},
+        {tbActions, pmActions, "Act&ions", kActionsHint, 30, false},
+        {tbPrintReports, pmPrintReports, "P&rint / Export", kPrintHint, 26, false},
+        {tbDashboards, pmDashboards, "&Dashboards",
+         QStringLiteral("Click to run reports linked to this record (short-cut ALT+\"D\")"), 219, false},
     };
     for (const Standard &b : buttons) {
         if (!b.Button)

@@ -329,7 +329,7 @@ class TvqToolButton : public QToolButton
     Q_OBJECT
   public:
     // Appends itself to the toolbar's control list.
-    TvqToolButton(TvqToolbar *aOwner, const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick);
+    TvqToolButton(TvqToolbar *aOwner, const QString &aCaption, int aImageIndex, const TvqNotifyEvent &aClick);
     int ImageIndex = -1;
     int DisabledIndex = -1;
 
@@ -383,7 +383,7 @@ class TvqToolbar : public QFrame
     virtual void AddTextControls(QWidget *aDBMemo);
     QString Title() const { return FTitle; }
 
-    TvqToolButton *AddButton(const QString &aCaption, int aImageIndex, TvqNotifyEvent aClick = {},
+    TvqToolButton *AddButton(const QString &aCaption, int aImageIndex, const TvqNotifyEvent &aClick = {},
                              const QString &aHint = QString());
     void AddButton(QToolButton *aButton);
     TvqToolButton *AddButton(QAction *aAction);
@@ -399,7 +399,7 @@ class TvqToolbar : public QFrame
                    int aTag, int aImageIndex);
     // Every action of that category ('' for all): a button bound to it.
     void AddActionList(const QList<QAction *> &aActionList, const QString &aCategory);
-    void AddCommentsFileNotesROMenuItem(TvqNotifyEvent aClickEvent);
+    void AddCommentsFileNotesROMenuItem(const TvqNotifyEvent &aClickEvent);
     void AddPrintingToolbutton();
     void CreateRecentListButton();
     void CreateBusObjItems();

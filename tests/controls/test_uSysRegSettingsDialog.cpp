@@ -13,7 +13,7 @@
 namespace {
 
 // Runs aStep on the registry settings dialog once it is shown modally.
-void WhenDialogShown(std::function<void(TvqSysRegSettingsDialog *)> aStep, int aTries = 50)
+void WhenDialogShown(const std::function<void(TvqSysRegSettingsDialog *)> &aStep, int aTries = 50)
 {
     QTimer::singleShot(10, [aStep, aTries] {
         auto *dialog = qobject_cast<TvqSysRegSettingsDialog *>(QApplication::activeModalWidget());

@@ -104,8 +104,10 @@ TEST_F(LiteralsTest, EveryLiteralBuilderKeepsTheTextWhole)
          }},
     };
     int id = 0;
-    for (const auto &[builder, store] : builders)
+    for (const auto &entry : builders)
         for (const THostileText &h : HostileTexts()) {
+            const char *builder = entry.first;
+            const auto &store = entry.second;
             SCOPED_TRACE(std::string(builder) + ": " + h.Name);
             ++id;
             EXPECT_ENGINE(store(id, h.Text));
