@@ -32,7 +32,7 @@ namespace {
 
 // Runs action on the modal window once it is showing; a window still open after five seconds
 // is closed so that a failing test cannot hang.
-void WhenModal(std::function<void(QWidget *)> action)
+void WhenModal(const std::function<void(QWidget *)> &action)
 {
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [action, poll](int tries) {
