@@ -1,11 +1,14 @@
 // Program entry: connects the database object from the registry settings (the first start makes
-// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot
+// connect or log on.
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uQueryBuilderForm.h"
 #include "controls/uSQLToolButton.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uSystemTables.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
@@ -29,6 +32,8 @@ int main(int argc, char **argv)
     InstallSaveableExchange();
     InstallSyntaxEditSearchTargets();
     InstallToolbarServices();
+    InstallSystemTableWindows();
+    RegisterSystemDataSetClasses();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
