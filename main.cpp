@@ -1,19 +1,17 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot
 // connect or log on.
-#include "controls/uBaseSyntaxEdit.h"
-#include "controls/uDBLogOnForm.h"
-#include "controls/uLinkTableLinkFieldList.h"
-#include "controls/uQueryBuilderForm.h"
-#include "controls/uSQLToolButton.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "data/uSystemTables.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uImageResources.h"
-#include "platform/dataset/Guard.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QMainWindow>
 
@@ -28,11 +26,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
     // The program's own icon theme from the first window on, whatever the desktop uses.
     UseProgramIconTheme();
-    InstallLogOnForms();
-    InstallSaveableExchange();
-    InstallSyntaxEditSearchTargets();
-    InstallToolbarServices();
-    InstallSystemTableWindows();
+    // Each layer fills the seams of the layers below it, lowest first.
+    StartFoundation();
+    StartData();
+    StartControls();
+    // The system tables' dataset classes, by their names.
     RegisterSystemDataSetClasses();
 
     TvqDBObject *db = DBObject();

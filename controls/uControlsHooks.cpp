@@ -1,5 +1,16 @@
 #include "controls/uControlsHooks.h"
 
+#include "controls/uBaseSyntaxEdit.h"
+#include "controls/uDBLogOnForm.h"
+#include "controls/uDBSettingsForm.h"
+#include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uProcGridWindow.h"
+#include "controls/uQueryBuilderForm.h"
+#include "controls/uSQLToolButton.h"
+#include "controls/uSysRegSettingsDialog.h"
+#include "data/uDataHooks.h"
+#include "foundation/uFrameworkHooks.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
@@ -28,4 +39,19 @@ TvqControlsHooks &ControlsHooks()
     static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
                                   ShowPlainViewer};
     return hooks;
+}
+
+void StartControls()
+{
+    TvqDataSeam &data = DataSeam();
+    data.LogOnForm = ShowLogOnForm;
+    data.FirstAdministratorForm = ShowFirstAdministratorForm;
+    data.DBSettingsForm = ShowDBSettingsForm;
+    data.SysRegSettingsForm = ShowSysRegSettingsDialog;
+    data.ProcedureResultWindow = ShowProcGridWindow;
+    data.DBServices.QueryBuilder = ShowQueryBuilder;
+    data.SystemTables.OrderList = ShowOrderList;
+    FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
+    InstallToolbarServices();
+    InstallSyntaxEditSearchTargets();
 }

@@ -1,8 +1,6 @@
 #include "controls/uQueryBuilderForm.h"
 
 #include "controls/uInputDialogs.h"
-#include "data/uDB.h"
-#include "data/uSystemTables.h"
 #include "foundation/uFrameworkFunctions.h"
 
 #include <QDialogButtonBox>
@@ -186,10 +184,7 @@ std::optional<QString> ShowQueryBuilder(const QString &aDatabaseName)
     return form.Execute();
 }
 
-namespace {
-
-// The orderable list form: the IDs in the order the user left them, when there is a change to save.
-std::optional<QList<int>> OrderItems(const QString &aCaption, const QList<TvqOrderItem> &aItems)
+std::optional<QList<int>> ShowOrderList(const QString &aCaption, const QList<TvqOrderItem> &aItems)
 {
     TvqOrderableListForm form;
     form.setWindowTitle(aCaption);
@@ -206,12 +201,4 @@ std::optional<QList<int>> OrderItems(const QString &aCaption, const QList<TvqOrd
     };
     form.ShowModal();
     return order;
-}
-
-} // namespace
-
-void InstallSystemTableWindows()
-{
-    DBServiceHooks().QueryBuilder = ShowQueryBuilder;
-    SystemTablesWindows().OrderList = OrderItems;
 }

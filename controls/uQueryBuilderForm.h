@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/uQueryBuilder.h"
+#include "data/uSystemTables.h"
 
 #include <QDialog>
 #include <QList>
@@ -62,6 +63,6 @@ class TvqQueryBuilderForm : public QDialog
 // The builder over the data database, for the data layer's seam.
 std::optional<QString> ShowQueryBuilder(const QString &aDatabaseName);
 
-// Fills the system-table datasets' and the database object's seams with the windows of this
-// layer: the query builder and the orderable list.
-void InstallSystemTableWindows();
+// The orderable list form for the system tables' datasets: the IDs in the order the user left them,
+// when there is a change to save.
+std::optional<QList<int>> ShowOrderList(const QString &aCaption, const QList<TvqOrderItem> &aItems);

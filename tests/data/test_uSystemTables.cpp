@@ -7,6 +7,7 @@
 #include "data/uBusinessObjectsQ.h"
 #include "data/uDB.h"
 #include "data/uDataFunctions.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uQueryBuilder.h"
@@ -64,7 +65,6 @@ class SystemTablesTest : public TDBTest
     {
         BusinessObjectList()->FreeBOs();
         RegisteredClasses().Clear();
-        SystemTablesWindows() = {};
         TDBTest::TearDown();
     }
 
@@ -465,7 +465,7 @@ TEST_F(SystemTablesTest, TheViewScriptViewerShowsStoredTextAsText)
         Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
                                             {QStringLiteral("LinkTable"), QStringLiteral("Clients")}});
     QString shown;
-    SystemTablesWindows().DataViewer = [&shown](const QString &, const QString &aHtml) { shown = aHtml; };
+    DataHooks->SystemTables.DataViewer = [&shown](const QString &, const QString &aHtml) { shown = aHtml; };
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     searches.Show_BusinessObjects_View_Script();
@@ -588,7 +588,7 @@ TEST_F(SystemTablesTest, QueryBuilderJoinsTwoTablesByTheirKeyAndTheSelectRuns)
 TEST_F(SystemTablesTest, AnAddressOpensOnTheMapOnlyWithItsCoordinates)
 {
     QList<QUrl> opened;
-    SystemTablesWindows().OpenUrl = [&opened](const QUrl &aUrl) {
+    DataHooks->SystemTables.OpenUrl = [&opened](const QUrl &aUrl) {
         opened << aUrl;
         return true;
     };
@@ -649,7 +649,7 @@ TEST_F(SystemTablesTest, ChildHelpItemsTakeTheOrderTheUserLeftThemIn)
                             {QStringLiteral("Order"), i},
                             {QStringLiteral("ParentID"), parent}});
     QList<TvqOrderItem> offered;
-    SystemTablesWindows().OrderList = [&offered](const QString &, const QList<TvqOrderItem> &aItems) {
+    DataHooks->SystemTables.OrderList = [&offered](const QString &, const QList<TvqOrderItem> &aItems) {
         offered = aItems;
         QList<int> reversed;
         for (const TvqOrderItem &i : aItems)
