@@ -6,6 +6,7 @@
 #include "data/uDBLogOn.h"
 #include "data/uDataHooks.h"
 #include "data/uSystemTables.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     StartFoundation();
     StartData();
     StartControls();
+    StartForms();
     // The system tables' dataset classes, by their names.
     RegisterSystemDataSetClasses();
 

@@ -1,9 +1,9 @@
 #include "forms/uFormsHooks.h"
 
-#include "data/uSystemSettings.h"
+#include "data/uDataHooks.h"
 #include "forms/uIniSettingsForm.h"
 
 void StartForms()
 {
-    IniSettingsEditor() = TvqIniSettingsForm::Execute;
+    DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
 }

@@ -1,6 +1,6 @@
 #include "forms_fixture.h"
 
-#include "controls/uBaseInputForm.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -20,7 +20,10 @@ void TFormsTest::SetUp()
         QSettings::setPath(format, QSettings::UserScope, config);
     AppExiting = false;
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    InputFormModalRunner() = [this](QDialog &aDialog) {
+    StartFoundation();
+    StartData();
+    StartControls();
+    *ModalRunner = [this](QDialog &aDialog) {
         if (Drivers.isEmpty()) {
             ADD_FAILURE() << "No driver for the modal window " << aDialog.metaObject()->className();
             return int(QDialog::Rejected);
@@ -32,7 +35,6 @@ void TFormsTest::SetUp()
 void TFormsTest::TearDown()
 {
     EXPECT_TRUE(Drivers.isEmpty()) << Drivers.size() << " modal window(s) expected but never opened";
-    InputFormModalRunner() = nullptr;
     Scope.reset();
 }
 
