@@ -5,6 +5,7 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uDataHooks.h"
+#include "data/uSystemTables.h"
 #include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
     StartData();
     StartControls();
     StartForms();
+    // The system tables' dataset classes, by their names.
+    RegisterSystemDataSetClasses();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());

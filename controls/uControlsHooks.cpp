@@ -5,6 +5,7 @@
 #include "controls/uDBSettingsForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uProcGridWindow.h"
+#include "controls/uQueryBuilderForm.h"
 #include "controls/uSQLToolButton.h"
 #include "controls/uSysRegSettingsDialog.h"
 #include "data/uDataHooks.h"
@@ -48,6 +49,8 @@ void StartControls()
     data.DBSettingsForm = ShowDBSettingsForm;
     data.SysRegSettingsForm = ShowSysRegSettingsDialog;
     data.ProcedureResultWindow = ShowProcGridWindow;
+    data.DBServices.QueryBuilder = ShowQueryBuilder;
+    data.SystemTables.OrderList = ShowOrderList;
     FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
     InstallToolbarServices();
     InstallSyntaxEditSearchTargets();

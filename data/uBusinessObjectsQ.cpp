@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uSystemTables.h"
@@ -318,8 +319,8 @@ void TBusinessObjectsQ::OnBeforePost()
         break;
     }
     case 2:
-        if (SystemTablesWindows().TestSearches)
-            SystemTablesWindows().TestSearches(table, view);
+        if (DataSeam().SystemTables.TestSearches)
+            DataSeam().SystemTables.TestSearches(table, view);
         else
             TestSearchesOfTable(table, view);
         break;
@@ -354,16 +355,16 @@ void TBusinessObjectsQ::Add_Status_Records()
                     {table}));
         return;
     }
-    if (SystemTablesWindows().TableEditor)
-        SystemTablesWindows().TableEditor(QStringLiteral("Status"), table);
+    if (DataSeam().SystemTables.TableEditor)
+        DataSeam().SystemTables.TableEditor(QStringLiteral("Status"), table);
     else
         Tell(QStringLiteral("The Status editor is not available"));
 }
 
 void TBusinessObjectsQ::Add_Types_Records()
 {
-    if (SystemTablesWindows().TableEditor)
-        SystemTablesWindows().TableEditor(QStringLiteral("Types"), RowName());
+    if (DataSeam().SystemTables.TableEditor)
+        DataSeam().SystemTables.TableEditor(QStringLiteral("Types"), RowName());
     else
         Tell(QStringLiteral("The Types editor is not available"));
 }

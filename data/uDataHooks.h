@@ -14,6 +14,7 @@
 #include "data/uSysRegSettings.h"
 #include "data/uSystemDB.h"
 #include "data/uSystemSettings.h"
+#include "data/uSystemTables.h"
 
 #include <QHash>
 #include <functional>
@@ -72,6 +73,9 @@ struct TvqDataSeam
     TvqIniSettingsEditor IniSettingsEditor;
     // The windows business objects create.
     TvqBusinessObjectWindows BusinessObjectWindows;
+    // The windows and services the system tables' datasets open (script viewer, Status and Types
+    // editors, tester, image processor, ...); each unset member has the stand-in its comment names.
+    TvqSystemTablesWindows SystemTables;
 };
 TvqDataSeam &DataSeam();
 

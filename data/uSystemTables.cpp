@@ -1,6 +1,8 @@
 // The seam of the system-table datasets, their registration and the helpers they share.
 #include "data/uSystemTables.h"
 
+#include "data/uDataHooks.h"
+
 #include "data/uBusinessObjectsQ.h"
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
@@ -10,12 +12,6 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Exception.h"
-
-TvqSystemTablesWindows &SystemTablesWindows()
-{
-    static TvqSystemTablesWindows windows;
-    return windows;
-}
 
 void RegisterSystemDataSetClasses()
 {
@@ -84,8 +80,8 @@ void Tell(const QString &aMessage)
 
 void ShowScript(const QString &aCaption, const QString &aSQL)
 {
-    if (SystemTablesWindows().ScriptViewer)
-        SystemTablesWindows().ScriptViewer(aCaption, aSQL);
+    if (DataSeam().SystemTables.ScriptViewer)
+        DataSeam().SystemTables.ScriptViewer(aCaption, aSQL);
     else
         Tell(aSQL);
 }

@@ -19,7 +19,8 @@ struct TvqOrderItem
     int ID = 0;
 };
 
-// Windows and services of later layers; each unset member has the least working stand-in named.
+// Windows and services of later layers (the data layer's seam holds them as SystemTables); each
+// unset member has the least working stand-in named.
 struct TvqSystemTablesWindows
 {
     // An unbound SQL viewer showing a generated script. Unset: the dialog service's message.
@@ -60,7 +61,6 @@ struct TvqSystemTablesWindows
     // Opens a web address. Unset: the desktop services.
     std::function<bool(const QUrl &aUrl)> OpenUrl;
 };
-TvqSystemTablesWindows &SystemTablesWindows();
 
 // Registers the dataset classes of the system tables in the class registry by their class names
 // (TConfigurationSettingsQ also under the name its qualified table gives).

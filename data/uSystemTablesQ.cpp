@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
@@ -203,8 +204,8 @@ void TSearchesQ::Show_BusinessObjects_View_Script()
                     QStringLiteral("</b><p class=\"SQL\">") +
                     lines.join(QStringLiteral("</p><p class=\"SQL\">")) + QStringLiteral("</p>");
         }
-    if (SystemTablesWindows().DataViewer)
-        SystemTablesWindows().DataViewer(QStringLiteral("Business Object VIEW Script"), html);
+    if (DataSeam().SystemTables.DataViewer)
+        DataSeam().SystemTables.DataViewer(QStringLiteral("Business Object VIEW Script"), html);
     else
         Tell(html);
 }
@@ -252,8 +253,8 @@ void TSearchesQ::Test_SQLStr_WHERE_Script()
 
 void TSearchesQ::Test_ALL_Searches_Whole_DB()
 {
-    if (SystemTablesWindows().TestAllSearches)
-        SystemTablesWindows().TestAllSearches();
+    if (DataSeam().SystemTables.TestAllSearches)
+        DataSeam().SystemTables.TestAllSearches();
     else
         Tell(QStringLiteral("The framework tester is not available"));
 }
@@ -343,8 +344,8 @@ void TImagesQ::Export_Image()
 
 bool TImagesQ::UpdateImage(int aID, const QImage &aImage)
 {
-    if (SystemTablesWindows().UpdateImage)
-        return SystemTablesWindows().UpdateImage(aID, aImage);
+    if (DataSeam().SystemTables.UpdateImage)
+        return DataSeam().SystemTables.UpdateImage(aID, aImage);
     const auto jpeg = [&aImage](int aMaxWidth) {
         const QImage scaled =
             aImage.width() > aMaxWidth ? aImage.scaledToWidth(aMaxWidth, Qt::SmoothTransformation) : aImage;
@@ -408,8 +409,8 @@ void TImagesQ::Upload_Image()
 
 void TImagesQ::View_Full_Size_Image()
 {
-    if (SystemTablesWindows().ImageViewer)
-        SystemTablesWindows().ImageViewer(QStringLiteral("Images"), QStringLiteral("Image"), GetID());
+    if (DataSeam().SystemTables.ImageViewer)
+        DataSeam().SystemTables.ImageViewer(QStringLiteral("Images"), QStringLiteral("Image"), GetID());
     else
         Tell(QStringLiteral("The image viewer is not available"));
 }
@@ -430,8 +431,8 @@ void TResourcesQ::OnAfterPost()
 {
     const int id = GetID();
     const QString sql = Text(*this, QStringLiteral("SQLStr"));
-    if (SystemTablesWindows().ReportSQLChanged)
-        SystemTablesWindows().ReportSQLChanged(id, sql);
+    if (DataSeam().SystemTables.ReportSQLChanged)
+        DataSeam().SystemTables.ReportSQLChanged(id, sql);
     if (DBConnected)
         if (TvqResource *res = ResourceByID(id); res && res->ID == id && res->SQLStr != sql)
             res->SQLStr = sql;
@@ -451,8 +452,8 @@ void TResourcesQ::Add_or_Edit_Static_Tree_Resource()
             QStringLiteral("Edit the current SQLStr as a Resource to use to create a Static Tree?")))
         return;
     std::optional<QString> edited;
-    if (SystemTablesWindows().StaticTreeEditor)
-        edited = SystemTablesWindows().StaticTreeEditor(sql);
+    if (DataSeam().SystemTables.StaticTreeEditor)
+        edited = DataSeam().SystemTables.StaticTreeEditor(sql);
     else
         edited = Dialogs().GetStringInputOrCancel(sql, QStringLiteral("Static Tree"), true);
     if (edited)
@@ -501,8 +502,8 @@ void TResourcesQ::SaveStaticTree(const QString &aIniText)
 
 void TResourcesQ::Test_All_Resource_SQLStrs()
 {
-    if (SystemTablesWindows().TestAllResources)
-        SystemTablesWindows().TestAllResources();
+    if (DataSeam().SystemTables.TestAllResources)
+        DataSeam().SystemTables.TestAllResources();
     else
         Tell(QStringLiteral("The framework tester is not available"));
 }
@@ -515,8 +516,8 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
     if (component == QLatin1String("Pascal Script Action") ||
         component == QLatin1String("Rapid Entry Grid")) {
         std::optional<QString> script;
-        if (SystemTablesWindows().ScriptEditor)
-            script = SystemTablesWindows().ScriptEditor(*res);
+        if (DataSeam().SystemTables.ScriptEditor)
+            script = DataSeam().SystemTables.ScriptEditor(*res);
         else if ((script = Dialogs().GetStringInputOrCancel(res->ObjectProperties, res->Caption(), true)))
             Exec(QStringLiteral(" UPDATE Resources SET ObjectProperties = :Text WHERE ID = :ID "),
                  {{QStringLiteral("Text"), *script}, {QStringLiteral("ID"), id}});
@@ -531,8 +532,8 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
     const QString caption =
         Format(QStringLiteral("ObjectProperties of %s"), {Text(*this, QStringLiteral("Name"))});
     std::optional<QString> edited;
-    if (SystemTablesWindows().ObjectPropertiesEditor)
-        edited = SystemTablesWindows().ObjectPropertiesEditor(caption, text);
+    if (DataSeam().SystemTables.ObjectPropertiesEditor)
+        edited = DataSeam().SystemTables.ObjectPropertiesEditor(caption, text);
     else
         edited = Dialogs().GetStringInputOrCancel(text, caption, true);
     if (!edited || *edited == text)
@@ -612,8 +613,8 @@ void TAddressesQ::Show_On_Map()
     const TField *longitude = FindField(QStringLiteral("Longitude"));
     const QUrl url(MapServiceURL() + Format(QStringLiteral("?q=%2.7f,%2.7f&z=16"),
                                             {latitude->AsFloat(), longitude ? longitude->AsFloat() : 0.0}));
-    if (SystemTablesWindows().OpenUrl)
-        SystemTablesWindows().OpenUrl(url);
+    if (DataSeam().SystemTables.OpenUrl)
+        DataSeam().SystemTables.OpenUrl(url);
     else
         QDesktopServices::openUrl(url);
 }

@@ -1,6 +1,7 @@
 // The help-items dataset of the system-table datasets unit: child items, content listings, the
 // full help index, the order of children and the classes still without help.
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uSystemSettings.h"
@@ -207,12 +208,12 @@ void THelpItemsQ::ReOrder_Child_Items()
     for (rows->First(); !rows->Eof(); rows->Next())
         items << TvqOrderItem{rows->FieldByName(QStringLiteral("Title"))->AsString(),
                               rows->FieldByName(QStringLiteral("ID"))->AsInteger()};
-    if (!SystemTablesWindows().OrderList) {
+    if (!DataSeam().SystemTables.OrderList) {
         Tell(QStringLiteral("The orderable list is not available"));
         return;
     }
     const std::optional<QList<int>> order =
-        SystemTablesWindows().OrderList(QStringLiteral("Order of Child HelpItems"), items);
+        DataSeam().SystemTables.OrderList(QStringLiteral("Order of Child HelpItems"), items);
     if (!order)
         return;
     for (int i = 0; i < order->size(); ++i)
