@@ -15,6 +15,7 @@
 #include <type_traits>
 
 class TvqBusinessObject;
+class TvqShortcutLinksBar;
 
 // The edit window of a business object as the data core uses it. The forms layer's
 // business-object forms implement it; a registered "T<Table>FF" class must too. The defaults
@@ -31,7 +32,8 @@ class IvqBusObjEditForm
     // Binds the form's data layout to the business object's dataset.
     virtual void BindDataSet(TvqLiveQuery *aDataSet) { Q_UNUSED(aDataSet); }
     virtual bool ShowsShortcutLinksBar() const { return false; }
-    virtual void FillShortcutLinksBar() {}
+    // The form's shortcut links bar; none when it has none.
+    virtual TvqShortcutLinksBar *ShortcutLinksBar() { return nullptr; }
     // Only a business-object layout form shows child grids, link-table rows and extension tabs.
     virtual bool IsBusObjDBLayoutForm() const { return true; }
     // Rebuild after the business object's row was read again.

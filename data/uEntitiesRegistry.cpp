@@ -466,9 +466,31 @@ void TvqBusinessObjectList::LoadProcedureActions()
 
 void TvqBusinessObjectList::LoadRecentLists()
 {
-    // The stored lists are read by the recent lists themselves.
-    for (TvqBusinessObject *bo : Objects())
-        bo->RecentList->LoadSettings();
+    const std::unique_ptr<TMemDataSet> rows = ExecQRows(
+        QStringLiteral(" SELECT \r   ID, \r   SectionName as TableName, \r   Value as RecentList\r FROM "
+                       "%1.ConfigurationSettings \r WHERE ElementName = 'EntityRecentList' \r AND StaffID = "
+                       ":StaffID \r AND SectionName IN (SELECT Name FROM BusinessObjects) \r ORDER BY "
+                       "SectionName ")
+            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)),
+        {{QStringLiteral("StaffID"), CurrentAuthorID()}});
+    if (!rows->Active())
+        return;
+    DebugLog(Format(QStringLiteral("Loading list of recently viewed records, total of %d BOs"),
+                    {rows->RecordCount()}));
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString table = rows->FieldByName(QStringLiteral("TableName"))->AsString();
+        try {
+            TvqBusinessObject *bo = BusinessObjectByName(table);
+            if (!bo)
+                continue;
+            bo->RecentList->Ini()->SetAsString(rows->FieldByName(QStringLiteral("RecentList"))->AsString());
+            bo->RecentList->LoadSettings();
+        } catch (const std::exception &e) {
+            // The stored list stays: a fault of this run must not cost the user their lists.
+            DebugLog(Format(QStringLiteral("Attempt to load RecentList for %s generated an error"), {table}) +
+                     QStringLiteral(": ") + ExceptionMessage(e));
+        }
+    }
 }
 
 void TvqBusinessObjectList::LoadTableProperties()
@@ -549,8 +571,11 @@ void TvqBusinessObjectList::AddToRecentList(int aID, const QString &aCaption, co
     for (int i = list->Count() - 1; i >= 0; --i)
         if (list->Actions(i)->ResourceID == aID)
             list->Remove(list->Actions(i));
+    // The caption is shown in menus, where "&" would be read as an accelerator.
+    QString caption = aCaption;
+    caption.replace(u'&', QLatin1String("&&"));
     TvqAction *a = list->AddAction(
-        aCaption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0, aImageIndex);
+        caption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0, aImageIndex);
     a->LinkTable = aLinkTable;
     while (list->Count() > 30)
         list->Remove(list->Actions(0));
