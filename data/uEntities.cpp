@@ -170,7 +170,6 @@ class TvqUnshownSearchList : public IvqBOSearchForm
 
 } // namespace
 
-
 TBusinessObjectType BusinessObjectTypeOfLetter(const QString &aLetter, TBusinessObjectType aKind)
 {
     if (aLetter == QLatin1String("M"))

@@ -49,9 +49,9 @@ void TvqBusObjDataExporter::SetBusinessObject(TvqBusinessObject *aBusinessObject
             const int position = int(FTables.size()) + 1;
             AddTable(ext->TableName(), ext->FieldsList());
             const QString alias = Alias(ext->TableName(), position);
-            FROMClause += QStringLiteral("  LEFT JOIN ") + QuotedTableIdentifier(ext->TableName()) + u' ' + alias +
-                          QStringLiteral(" ON ") + masterAlias + QStringLiteral(".\"ID\" = ") + alias +
-                          QStringLiteral(".\"ID\"\r");
+            FROMClause += QStringLiteral("  LEFT JOIN ") + QuotedTableIdentifier(ext->TableName()) + u' ' +
+                          alias + QStringLiteral(" ON ") + masterAlias + QStringLiteral(".\"ID\" = ") +
+                          alias + QStringLiteral(".\"ID\"\r");
         }
     }
 }

@@ -46,12 +46,15 @@ int IconOf(const QString &aTableName)
 // One part of the attached-records statement: at most 21 rows of one table.
 QString AttachedPart(const QString &aTable, const QString &aLinkColumn, int aIcon, int aOrder)
 {
-    return Format(QStringLiteral(" SELECT \r   * \r FROM ( SELECT \r ID, %d as ImageIndex,  %s as TableName, %d as "
-                                 "\"Order\" \r FROM %s \r WHERE %s = %%0:d \r\r LIMIT 21 ) AS %s \r\r"),
-                  {aIcon, Literal(aTable), aOrder, Identifier(aTable), Identifier(aLinkColumn), Identifier(aTable)});
+    return Format(
+        QStringLiteral(" SELECT \r   * \r FROM ( SELECT \r ID, %d as ImageIndex,  %s as TableName, %d as "
+                       "\"Order\" \r FROM %s \r WHERE %s = %%0:d \r\r LIMIT 21 ) AS %s \r\r"),
+        {aIcon, Literal(aTable), aOrder, Identifier(aTable), Identifier(aLinkColumn), Identifier(aTable)});
 }
 
 // The part of the links statement for the records of another table at the other end of a link.
+// The display script (up to its WHERE) is read as a derived table: its columns are seldom
+// qualified, and beside Links and Types a bare "ID" or "Name" would be ambiguous.
 QString LinkedPart(const TvqBusinessObject &aOther, const QString &aDisplayScript, bool aOtherIsEnd,
                    const QString &aThisTable)
 {
@@ -60,22 +63,24 @@ QString LinkedPart(const TvqBusinessObject &aOther, const QString &aDisplayScrip
     if (from <= 0 || where <= 0 || where < from)
         return QString();
     const QString other = aOther.TableName();
-    QString part = Kept(aDisplayScript.left(from));
-    part += Format(QStringLiteral(", \r %s as LinkTable, \r Ty1.Name as LinkType, \r Ty2.Name as Strength, \r "
-                                  "%d as Icon, \r L.ID as LinkID \r"),
-                   {Literal(other), aOther.ImageIndex});
-    part += Kept(aDisplayScript.mid(from, where - from));
+    QString part =
+        Format(QStringLiteral(" SELECT D.*, \r %s as LinkTable, \r Ty1.Name as LinkType, \r Ty2.Name as "
+                              "Strength, \r %d as Icon, \r L.ID as LinkID \r FROM ( "),
+               {Literal(other), aOther.ImageIndex});
+    part += Kept(aDisplayScript.left(where)) + QStringLiteral(" ) AS D \r");
     if (aOtherIsEnd) {
-        part += Format(QStringLiteral("    LEFT JOIN Links L ON L.EndID = %s.ID \r    LEFT JOIN Types Ty1 ON "
-                                      "Ty1.ID = L.LinksTypeID \r    LEFT JOIN Types Ty2 ON Ty2.ID = L.StrengthID "
-                                      "\r WHERE L.EndTable = %s \r AND L.StartTable = %s \r"),
-                       {Identifier(other), Literal(other), Literal(aThisTable)});
+        part +=
+            Format(QStringLiteral("    LEFT JOIN Links L ON L.EndID = D.ID \r    LEFT JOIN Types Ty1 ON "
+                                  "Ty1.ID = L.LinksTypeID \r    LEFT JOIN Types Ty2 ON Ty2.ID = L.StrengthID "
+                                  "\r WHERE L.EndTable = %s \r AND L.StartTable = %s \r"),
+                   {Literal(other), Literal(aThisTable)});
         part += QStringLiteral(" AND L.StartID = %0:d \r");
     } else {
-        part += Format(QStringLiteral("    LEFT JOIN Links L ON L.StartID = %s.ID \r    LEFT JOIN Types Ty1 ON "
-                                      "Ty1.ID = L.LinksTypeID \r    LEFT JOIN Types Ty2 ON Ty2.ID = L.StrengthID "
-                                      "\r WHERE L.EndTable = %s \r AND L.StartTable = %s \r"),
-                       {Identifier(other), Literal(aThisTable), Literal(other)});
+        part +=
+            Format(QStringLiteral("    LEFT JOIN Links L ON L.StartID = D.ID \r    LEFT JOIN Types Ty1 ON "
+                                  "Ty1.ID = L.LinksTypeID \r    LEFT JOIN Types Ty2 ON Ty2.ID = L.StrengthID "
+                                  "\r WHERE L.EndTable = %s \r AND L.StartTable = %s \r"),
+                   {Literal(aThisTable), Literal(other)});
         part += QStringLiteral(" AND L.EndID = %0:d \r");
     }
     return part;
@@ -139,12 +144,14 @@ QString TvqBusinessObject::AllLinksSQL()
         parts << AttachedPart(child->TableName(), child->ConstraintFieldName, child->ImageIndex, i);
     }
     if (LinkToComments) {
-        parts << AttachedPart(QStringLiteral("Comments"), QStringLiteral("LinkID"), IconOf(QStringLiteral("Comments")), n);
-        parts << AttachedPart(QStringLiteral("FileNotes"), QStringLiteral("LinkID"), IconOf(QStringLiteral("FileNotes")),
-                              n + 1);
+        parts << AttachedPart(QStringLiteral("Comments"), QStringLiteral("LinkID"),
+                              IconOf(QStringLiteral("Comments")), n);
+        parts << AttachedPart(QStringLiteral("FileNotes"), QStringLiteral("LinkID"),
+                              IconOf(QStringLiteral("FileNotes")), n + 1);
     }
     if (LinkToImages)
-        parts << AttachedPart(QStringLiteral("Images"), QStringLiteral("LinkID"), IconOf(QStringLiteral("Images")), n + 2);
+        parts << AttachedPart(QStringLiteral("Images"), QStringLiteral("LinkID"),
+                              IconOf(QStringLiteral("Images")), n + 2);
     if (!parts.isEmpty())
         FAllLinksSQL = parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY \"Order\" ");
     return FAllLinksSQL;
@@ -180,12 +187,14 @@ QString TvqBusinessObject::LinksListSQL()
     if (CreatesLinks)
         for (TvqBusinessObject *other : objects)
             if (other->AcceptsLinks)
-                if (const QString part = LinkedPart(*other, other->DisplayScript(), true, FTableName); !part.isEmpty())
+                if (const QString part = LinkedPart(*other, other->DisplayScript(), true, FTableName);
+                    !part.isEmpty())
                     parts << part;
     if (AcceptsLinks)
         for (TvqBusinessObject *other : objects)
             if (other->CreatesLinks)
-                if (const QString part = LinkedPart(*other, other->DisplayScript(), false, FTableName); !part.isEmpty())
+                if (const QString part = LinkedPart(*other, other->DisplayScript(), false, FTableName);
+                    !part.isEmpty())
                     parts << part;
     FLinksListSQL = parts.join(QStringLiteral("\r UNION ALL \r"));
     return FLinksListSQL;
@@ -217,7 +226,8 @@ QString TvqBusinessObject::GenerateCascadeDeletesTrigger()
     if (body.isEmpty())
         return QString();
     // Trigger names are unique per database: the table's name leads.
-    return QStringLiteral(" CREATE OR REPLACE TRIGGER %1 BEFORE DELETE ON %2 FOR EACH ROW \r BEGIN \r %3 \r END!\r")
+    return QStringLiteral(
+               " CREATE OR REPLACE TRIGGER %1 BEFORE DELETE ON %2 FOR EACH ROW \r BEGIN \r %3 \r END!\r")
         .arg(TEngineConnection::QuoteIdentifier(FTableName + QStringLiteral("_CascadeLinkTableDeletes")),
              QuotedTableIdentifier(FTableName), body);
 }
@@ -233,7 +243,8 @@ QString TvqBusinessObject::TableFieldsDescription()
     QString html = QStringLiteral("<h4> <br> FIELDS IN THIS DATABASE TABLE:</h4><hr>");
     int number = 0;
     for (const TField *f : rows->Fields())
-        html += Format(QStringLiteral("%d. <b>%s:</b> (%s)<br>"), {++number, f->FieldName(), FieldKind(f->DataType())});
+        html += Format(QStringLiteral("%d. <b>%s:</b> (%s)<br>"),
+                       {++number, f->FieldName(), FieldKind(f->DataType())});
     return html + QStringLiteral("<hr>");
 }
 
@@ -246,9 +257,12 @@ QString TvqBusinessObject::ListContents()
     if (RecentList->Count() > 0)
         s += crlf + QStringLiteral("RECENT RECORDS:") + crlf + RecentList->Captions() + crlf;
     const QList<std::pair<QString, QString>> scripts = {
-        {QStringLiteral("VIEW SCRIPT: "), ViewScript()},       {QStringLiteral("LIST SCRIPT: "), ListScript()},
-        {QStringLiteral("DISPLAY SCRIPT: "), DisplayScript()}, {QStringLiteral("DIARY SCRIPT: "), DiaryScript()},
-        {QStringLiteral("SUMMARY SCRIPT: "), SummaryScript()}, {QStringLiteral("SETTINGS SCRIPT: "), Settings},
+        {QStringLiteral("VIEW SCRIPT: "), ViewScript()},
+        {QStringLiteral("LIST SCRIPT: "), ListScript()},
+        {QStringLiteral("DISPLAY SCRIPT: "), DisplayScript()},
+        {QStringLiteral("DIARY SCRIPT: "), DiaryScript()},
+        {QStringLiteral("SUMMARY SCRIPT: "), SummaryScript()},
+        {QStringLiteral("SETTINGS SCRIPT: "), Settings},
     };
     for (const auto &[heading, text] : scripts)
         s += crlf + heading + crlf + text + crlf;
@@ -262,12 +276,14 @@ bool TvqBusinessObject::TestOpen()
     QCoreApplication::processEvents();
     const int id = TvqDBLog::MaxID(FTableName);
     if (id <= 0) {
-        TestLog(QString(), Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
+        TestLog(QString(),
+                Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
         return false;
     }
     try {
         SetID(id);
-        TestLog(QString(), Format(QStringLiteral("%s BusinessObject Form <b>opened</b> OK.\r"), {FTableName}));
+        TestLog(QString(),
+                Format(QStringLiteral("%s BusinessObject Form <b>opened</b> OK.\r"), {FTableName}));
         return true;
     } catch (const std::exception &e) {
         TestLog(QStringLiteral("Error"),
@@ -282,7 +298,8 @@ bool TvqBusinessObject::TestEdit()
     QCoreApplication::processEvents();
     const int id = TvqDBLog::MaxID(FTableName);
     if (id <= 0) {
-        TestLog(QString(), Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
+        TestLog(QString(),
+                Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
         return false;
     }
     try {
@@ -316,16 +333,19 @@ bool TvqBusinessObject::TestEdit()
         }
         Post();
         if (note.isEmpty())
-            note = QStringLiteral("Current/Complete/DateCreated fields not available to test edit, please test "
-                                  "manually.");
+            note =
+                QStringLiteral("Current/Complete/DateCreated fields not available to test edit, please test "
+                               "manually.");
         TestLog(QStringLiteral("Success"),
-                Format(QStringLiteral("%s BusinessObject Form Edited: %s<br> And successfully posted ALL OK.</p>"),
+                Format(QStringLiteral(
+                           "%s BusinessObject Form Edited: %s<br> And successfully posted ALL OK.</p>"),
                        {FTableName, note}));
         return true;
     } catch (const std::exception &e) {
-        TestLog(QStringLiteral("Error"),
-                Format(QStringLiteral("ERROR %s BusinessObject Form POST RECORD Failed. <br>"), {FTableName}) +
-                    ExceptionMessage(e));
+        TestLog(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("ERROR %s BusinessObject Form POST RECORD Failed. <br>"), {FTableName}) +
+                ExceptionMessage(e));
         return false;
     }
 }
@@ -339,9 +359,11 @@ bool TvqBusinessObject::TestInsert()
         StartEditing();
         Insert();
         ds->AddTestData();
-        TestLog(QStringLiteral("Success"), Format(QStringLiteral("%s BusinessObject Edit-Form INSERT OK."), {FTableName}));
+        TestLog(QStringLiteral("Success"),
+                Format(QStringLiteral("%s BusinessObject Edit-Form INSERT OK."), {FTableName}));
         Post();
-        TestLog(QString(), Format(QStringLiteral("%s BusinessObject Edit-Form INSERT AND POST OK."), {FTableName}));
+        TestLog(QString(),
+                Format(QStringLiteral("%s BusinessObject Edit-Form INSERT AND POST OK."), {FTableName}));
     } catch (const std::exception &e) {
         TestLog(QStringLiteral("Error"),
                 Format(QStringLiteral("ERROR %s BusinessObject INSERT RECORD Failed. <br>"), {FTableName}) +
@@ -364,14 +386,17 @@ bool TvqBusinessObject::TestInsert()
                     extDs->SetID(ID());
                 extDs->Insert();
                 extDs->FieldByName(QStringLiteral("ID"))->SetAsInteger(ID());
+                // The test values are posted with them; a table without any is posted here.
                 extDs->AddTestData();
-                extDs->Post();
-                TestLog(QString(),
-                        Format(QStringLiteral("%s Extension BusinessObject INSERT AND POST OK."), {ext->TableName()}));
+                if (IsEditing(extDs))
+                    extDs->Post();
+                TestLog(QString(), Format(QStringLiteral("%s Extension BusinessObject INSERT AND POST OK."),
+                                          {ext->TableName()}));
                 result = true;
             } catch (const std::exception &e) {
                 TestLog(QStringLiteral("Error"),
-                        Format(QStringLiteral("ERROR %s Extension-BO INSERT RECORD Failed."), {ext->TableName()}) +
+                        Format(QStringLiteral("ERROR %s Extension-BO INSERT RECORD Failed."),
+                               {ext->TableName()}) +
                             ExceptionMessage(e));
                 try {
                     extDs->Cancel();
@@ -405,16 +430,18 @@ int TvqBusinessObject::TestActions(TvqActionType aActionType)
                 TestLog(QString(), Format(QStringLiteral("%s \"%s\" Tested OK"), {table, details}));
             } else {
                 ++failed;
-                TestLog(QStringLiteral("Error"), Format(QStringLiteral("%s ERROR: %s did not run.\r"), {table, details}));
+                TestLog(QStringLiteral("Error"),
+                        Format(QStringLiteral("%s ERROR: %s did not run.\r"), {table, details}));
             }
         } catch (const std::exception &e) {
             ++failed;
             TestLog(QStringLiteral("Error"), QStringLiteral("ERROR: ") + caption +
-                                                 QStringLiteral(" Generated an error:<br> ") + ExceptionMessage(e) +
-                                                 u'\r');
+                                                 QStringLiteral(" Generated an error:<br> ") +
+                                                 ExceptionMessage(e) + u'\r');
         }
     }
-    TestLog(QStringLiteral("EndSection"),
-            Format(QStringLiteral("%s Dashboard %d Dashboards tested %d errors\r"), {FTableName, run, failed}));
+    TestLog(
+        QStringLiteral("EndSection"),
+        Format(QStringLiteral("%s Dashboard %d Dashboards tested %d errors\r"), {FTableName, run, failed}));
     return failed;
 }

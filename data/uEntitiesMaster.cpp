@@ -55,7 +55,8 @@ QString RecordHeading(const QString &aTableName, TvqActionType aActionType)
     default:
         return QString();
     }
-    return TvqFrameworkFunctions::AddSpacesToMultiCapWords(aTableName).toUpper() + QStringLiteral(" ") + suffix;
+    return TvqFrameworkFunctions::AddSpacesToMultiCapWords(aTableName).toUpper() + QStringLiteral(" ") +
+           suffix;
 }
 
 // Masters and extensions head their record menus as well.
@@ -445,7 +446,8 @@ void TvqExtensionBO::SetID(int aID)
         return;
     }
     // No master is loaded: the extension's own record is read, without a form to show it on.
-    DebugLog(QStringLiteral("Extension \"%1\" opened without its master \"%2\"").arg(FTableName, FMasterTableName));
+    DebugLog(QStringLiteral("Extension \"%1\" opened without its master \"%2\"")
+                 .arg(FTableName, FMasterTableName));
     TvqBusinessObject::SetID(aID);
 }
 

@@ -149,9 +149,9 @@ void TvqRecentList::LoadSettings()
             Add(name, id, false);
         }
     } catch (const std::exception &e) {
-        GlobalDialogs()->ShowMessage(Format(QStringLiteral("\"LoadSettings\" for \"%s\" created error. \r"),
-                                            {TableName}) +
-                                     ExceptionMessage(e));
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral("\"LoadSettings\" for \"%s\" created error. \r"), {TableName}) +
+            ExceptionMessage(e));
         if (GlobalDialogs()->SimpleCheck(
                 Format(QStringLiteral("Remove problematic configuration settings for %s?"), {TableName}))) {
             FIni->SetAsString(Heading);

@@ -110,7 +110,8 @@ bool TEntitiesTest::EnsureSchema()
             "FOREIGN KEY (\"ID\") REFERENCES \"TstMaster\" (\"ID\"))"),
         QStringLiteral(
             "CREATE TABLE \"TstLinked\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-            "\"Current\" TINYINT(1) NOT NULL DEFAULT 1, \"DateCreated\" DATETIME NULL, PRIMARY KEY (\"ID\"))"),
+            "\"Current\" TINYINT(1) NOT NULL DEFAULT 1, \"DateCreated\" DATETIME NULL, PRIMARY KEY "
+            "(\"ID\"))"),
         QStringLiteral(
             "CREATE TABLE \"TstLine\" (\"ID\" INT NOT NULL DEFAULT 0, \"TstMasterID\" INT NULL, \"Name\" "
             "VARCHAR(100) NULL, PRIMARY KEY (\"ID\"), KEY \"TstMasterID\" (\"TstMasterID\") COMMENT "
@@ -129,9 +130,8 @@ bool TEntitiesTest::EnsureSchema()
         QStringLiteral(
             "CREATE TABLE \"TstSecret\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
             "PRIMARY KEY (\"ID\"))"),
-        QStringLiteral(
-            "CREATE TABLE \"TstSecretExt\" (\"ID\" INT NOT NULL, PRIMARY KEY (\"ID\"), CONSTRAINT "
-            "\"FK_TstSecretExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstSecret\" (\"ID\"))"),
+        QStringLiteral("CREATE TABLE \"TstSecretExt\" (\"ID\" INT NOT NULL, PRIMARY KEY (\"ID\"), CONSTRAINT "
+                       "\"FK_TstSecretExt_ID\" FOREIGN KEY (\"ID\") REFERENCES \"TstSecret\" (\"ID\"))"),
     };
     for (const QString &s : statements)
         c->Exec(s);
@@ -155,19 +155,19 @@ bool TEntitiesTest::EnsureSchema()
         {QStringLiteral("TstBlank"), QString(), 0},
     };
     for (const auto &[name, kind, level] : rows)
-        c->Exec(QStringLiteral(
-                    "INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
-                    "\"DisplayScript\", \"ListScript\", \"ViewScript\") VALUES (%1, %2, %3, %4)")
-                    .arg(c->QuoteLiteral(name), c->QuoteLiteral(kind))
-                    .arg(level)
-                    .arg(Scripts(name)));
+        c->Exec(
+            QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"SecurityLevel\", "
+                           "\"DisplayScript\", \"ListScript\", \"ViewScript\") VALUES (%1, %2, %3, %4)")
+                .arg(c->QuoteLiteral(name), c->QuoteLiteral(kind))
+                .arg(level)
+                .arg(Scripts(name)));
     c->Exec(QStringLiteral(
         "INSERT INTO \"Searches\" (\"Name\", \"LinkTable\", \"SQLStr\", \"Description\") VALUES "
         "('Added lately', 'TstNormal', '', 'a search whose description runs on')"));
     // A base object is loaded whatever its level, a hidden system table only up to the user's.
-    c->Exec(QStringLiteral(
-        "UPDATE \"BusinessObjects\" SET \"SecurityLevel\" = 99 WHERE \"Name\" IN ('Links', "
-        "'Types')"));
+    c->Exec(
+        QStringLiteral("UPDATE \"BusinessObjects\" SET \"SecurityLevel\" = 99 WHERE \"Name\" IN ('Links', "
+                       "'Types')"));
     // A table whose records take comments, file notes and images and both ends of links.
     c->Exec(QStringLiteral(
         "UPDATE \"BusinessObjects\" SET \"LinkToComments\" = 1, \"LinkToImages\" = 1, \"AcceptsLinks\" = "

@@ -140,7 +140,8 @@ TEST_F(TMasterTest, DeleteAsksFirstAndDeletesAllOrNothing)
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told.first().startsWith(
                 QStringLiteral("Unable to delete TstMaster record %1, nothing was deleted.\r").arg(id)));
-            EXPECT_TRUE(told.first().contains(QLatin1String("Refused by the table"))) << told.first().toStdString();
+            EXPECT_TRUE(told.first().contains(QLatin1String("Refused by the table")))
+                << told.first().toStdString();
         }
         if (!c.Deleted) {
             // Still open on the record, its extension row with it.
@@ -165,8 +166,9 @@ TEST_F(TMasterTest, DetailRowWaitsForTheMastersPost)
     const int newID = Master->ID();
     Responder.Asked.clear();
     EXPECT_FALSE(Master->InsertDetailRecord(0, newID));
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral(
-                              "Please Post master record in TstMaster table before adding record to TstMasterExt.")});
+    EXPECT_EQ(Messages(),
+              QStringList{QStringLiteral(
+                  "Please Post master record in TstMaster table before adding record to TstMasterExt.")});
     EXPECT_EQ(Rows(QStringLiteral("TstMasterExt"), newID), 0);
     Master->Cancel();
 
@@ -192,7 +194,8 @@ TEST_F(TMasterTest, AnExtensionThatCannotFollowIsClosedAndTheUserTold)
     EXPECT_FALSE(Ext->Active());
     ASSERT_FALSE(Messages().isEmpty());
     EXPECT_TRUE(Messages().first().startsWith(
-        QStringLiteral("The \"TstMasterExt\" details of record %1 could not be opened and are closed.").arg(second)))
+        QStringLiteral("The \"TstMasterExt\" details of record %1 could not be opened and are closed.")
+            .arg(second)))
         << Messages().first().toStdString();
     EXPECT_EQ(Value(QStringLiteral("SELECT \"Note\" FROM \"TstMasterExt\" WHERE ID = :ID"), {{"ID", first}}),
               QStringLiteral("First note"));
@@ -206,12 +209,15 @@ TEST_F(TMasterTest, AnExtensionThatCannotFollowIsClosedAndTheUserTold)
 TEST_F(TMasterTest, NamesMenusAndListings)
 {
     EXPECT_EQ(Master->TableNamesSQLStr(), QStringLiteral("'TstMaster', 'TstMasterExt', 'TstMasterExt2'"));
-    EXPECT_EQ(Master->TableNamesCommaString(), QStringLiteral("TstMaster, TstLine, TstMasterExt, TstMasterExt2"));
+    EXPECT_EQ(Master->TableNamesCommaString(),
+              QStringLiteral("TstMaster, TstLine, TstMasterExt, TstMasterExt2"));
     EXPECT_TRUE(Master->ListContents().startsWith(
         QStringLiteral("MASTER BusinessObject\r\nTstMaster, TstMasterExt, TstMasterExt2\r\n")));
-    EXPECT_TRUE(Ext->ListContents().startsWith(QStringLiteral("EXTENSION BusinessObject\rMaster: TstMaster\r")));
+    EXPECT_TRUE(
+        Ext->ListContents().startsWith(QStringLiteral("EXTENSION BusinessObject\rMaster: TstMaster\r")));
     TvqBusinessObject *child = BusinessObjectByName(QStringLiteral("TstLine"));
-    EXPECT_TRUE(child->ListContents().startsWith(QStringLiteral("CHILD BusinessObject\r\nParent: TstMaster\r\n")));
+    EXPECT_TRUE(
+        child->ListContents().startsWith(QStringLiteral("CHILD BusinessObject\r\nParent: TstMaster\r\n")));
 
     // The extensions' entity actions follow a separator even without a current row.
     Ext2->AddAction(QStringLiteral("Extension report"), {}, atReport, atEntity, 0, -1);
@@ -225,8 +231,9 @@ TEST_F(TMasterTest, NamesMenusAndListings)
     QStringList texts;
     for (QAction *a : entity.actions())
         texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("TST MASTER  REPORTS"), QStringLiteral("--"),
-                                  QStringLiteral("TST MASTER EXT2  REPORTS"), QStringLiteral("Extension report")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("TST MASTER  REPORTS"), QStringLiteral("--"),
+                           QStringLiteral("TST MASTER EXT2  REPORTS"), QStringLiteral("Extension report")}));
 
     // Record actions of an extension only while it holds a row.
     QMenu record;

@@ -41,7 +41,8 @@ class TRecentListTest : public TEntitiesTest
     void TearDown() override
     {
         SideConnection()->Exec(
-            QStringLiteral("DELETE FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"StaffID\" IN (:A, :B)"),
+            QStringLiteral(
+                "DELETE FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"StaffID\" IN (:A, :B)"),
             {{QStringLiteral("A"), StaffID()}, {QStringLiteral("B"), StaffID(1)}});
         TEntitiesTest::TearDown();
     }
@@ -58,8 +59,9 @@ class TRecentListTest : public TEntitiesTest
     static void Store(const QString &aTable, int aStaffID, const QString &aText)
     {
         SideConnection()->Exec(
-            QStringLiteral("INSERT INTO \"SystemDB\".\"ConfigurationSettings\" (\"SectionName\", "
-                           "\"ElementName\", \"Value\", \"StaffID\") VALUES (:S, 'EntityRecentList', :V, :U)"),
+            QStringLiteral(
+                "INSERT INTO \"SystemDB\".\"ConfigurationSettings\" (\"SectionName\", "
+                "\"ElementName\", \"Value\", \"StaffID\") VALUES (:S, 'EntityRecentList', :V, :U)"),
             {{QStringLiteral("S"), aTable}, {QStringLiteral("V"), aText}, {QStringLiteral("U"), aStaffID}});
     }
 };
@@ -131,7 +133,8 @@ TEST_F(TRecentListTest, StoredPerUserAndReadBackAsCleaned)
     TvqRecentList theirs(nullptr, QStringLiteral("TstNormal"));
     theirs.Add(QStringLiteral("Theirs"), 6001, true);
     theirs.SaveSettings();
-    EXPECT_EQ(Stored(QStringLiteral("TstNormal"), StaffID(1)), QStringLiteral("[RecentList]\r\n6001=Theirs\r\n"));
+    EXPECT_EQ(Stored(QStringLiteral("TstNormal"), StaffID(1)),
+              QStringLiteral("[RecentList]\r\n6001=Theirs\r\n"));
 
     TvqRecentList read(nullptr, QStringLiteral("TstNormal"));
     read.Ini()->SetAsString(expected);
@@ -172,11 +175,13 @@ TEST_F(TRecentListTest, BadLinesAreSkippedAndADamagedTextMayBeReset)
         ASSERT_EQ(Messages().size(), 1);
         EXPECT_TRUE(Messages().first().startsWith(
             QStringLiteral("\"LoadSettings\" for \"TstLinks\" created error. \r'abc'")));
-        EXPECT_EQ(Checks(), QStringList{QStringLiteral("Remove problematic configuration settings for TstLinks?")});
+        EXPECT_EQ(Checks(),
+                  QStringList{QStringLiteral("Remove problematic configuration settings for TstLinks?")});
         // What was read before the fault stays.
         ASSERT_EQ(bad.Count(), 1);
         EXPECT_EQ(bad.GetID(0), 9003);
-        EXPECT_EQ(Stored(QStringLiteral("TstLinks"), StaffID()), reset ? QStringLiteral("[RecentList]") : damaged);
+        EXPECT_EQ(Stored(QStringLiteral("TstLinks"), StaffID()),
+                  reset ? QStringLiteral("[RecentList]") : damaged);
         SideConnection()->Exec(
             QStringLiteral("DELETE FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"StaffID\" = :U"),
             {{QStringLiteral("U"), StaffID()}});
@@ -185,7 +190,8 @@ TEST_F(TRecentListTest, BadLinesAreSkippedAndADamagedTextMayBeReset)
 
 TEST_F(TRecentListTest, StartUpLoadsTheUsersListsAndKeepsThemWhatever)
 {
-    Store(QStringLiteral("TstNormal"), StaffID(), QStringLiteral("[RecentList]\r\n7101=Mine\r\n7102=Also mine\r\n"));
+    Store(QStringLiteral("TstNormal"), StaffID(),
+          QStringLiteral("[RecentList]\r\n7101=Mine\r\n7102=Also mine\r\n"));
     Store(QStringLiteral("TstLinks"), StaffID(), QStringLiteral("[RecentList]\r\nx=broken\r\n"));
     Store(QStringLiteral("TstNormal"), StaffID(1), QStringLiteral("[RecentList]\r\n7201=Not mine\r\n"));
     Store(QStringLiteral("NoSuchTable"), StaffID(), QStringLiteral("[RecentList]\r\n7301=Orphan\r\n"));
