@@ -571,11 +571,8 @@ void TvqBusinessObjectList::AddToRecentList(int aID, const QString &aCaption, co
     for (int i = list->Count() - 1; i >= 0; --i)
         if (list->Actions(i)->ResourceID == aID)
             list->Remove(list->Actions(i));
-    // The caption is shown in menus, where "&" would be read as an accelerator.
-    QString caption = aCaption;
-    caption.replace(u'&', QLatin1String("&&"));
     TvqAction *a = list->AddAction(
-        caption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0, aImageIndex);
+        aCaption, aID, [this](TvqAction *x) { RecentRecordClick(x); }, atAction, atEntity, 0, aImageIndex);
     a->LinkTable = aLinkTable;
     while (list->Count() > 30)
         list->Remove(list->Actions(0));

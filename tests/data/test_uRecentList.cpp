@@ -271,9 +271,4 @@ TEST_F(TRecentListTest, GlobalListKeepsThirtyAndAChoiceMovesToTheEnd)
     EXPECT_EQ(global->Actions(29)->ResourceID, ids[4]);
     EXPECT_EQ(global->Actions(29)->LinkTable, QStringLiteral("TstNormal"));
     EXPECT_EQ(bo->ID(), ids[4]);
-
-    // A caption with "&" shows as written in a menu.
-    const int amp = InsertRow(QStringLiteral("TstNormal"), {{"Name", "A & B"}});
-    bo->SetID(amp);
-    EXPECT_EQ(global->Actions(29)->text(), QStringLiteral("A && B"));
 }
