@@ -1037,37 +1037,9 @@ int TvqBusinessObject::AddRecordActions()
     return n;
 }
 
-// ---- what actions run ----------------------------------------------------------------------
-// The views these open belong to the upper layers; until those are installed an action of these
-// kinds does nothing.
-
-void TvqBusinessObject::ExecuteSearches(TvqAction *) {}
-void TvqBusinessObject::ExecuteReport(TvqAction *) {}
-void TvqBusinessObject::ExecuteRecordDashboard(TvqAction *) {}
-void TvqBusinessObject::ExecuteEntityDashboard(TvqAction *) {}
-void TvqBusinessObject::ExecuteRecordWorkSurface(TvqAction *) {}
-void TvqBusinessObject::ExecuteChildGrid(TvqAction *) {}
-void TvqBusinessObject::ExecuteLinkTableItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteCommentsFileNotes(TvqAction *) {}
-void TvqBusinessObject::ExecuteNewItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteNewLinkedItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteProcedure(TvqAction *) {}
-void TvqBusinessObject::RecordForecastsClick(TvqAction *) {}
-void TvqBusinessObject::EntityForecastsClick(TvqAction *) {}
-void TvqBusinessObject::ExportDataClick(TvqAction *) {}
-void TvqBusinessObject::AddMultipleFileNotes(TvqAction *) {}
+// ---- what actions run (most in uEntitiesRun.cpp) ------------------------------------------
 
 void TvqBusinessObject::InsertClick(TvqAction *)
 {
     Insert();
-}
-
-void TvqBusinessObject::FillProcedureParams(QVariantMap &aParams)
-{
-    for (auto it = aParams.begin(); it != aParams.end(); ++it) {
-        if (it.key().compare(QLatin1String("CurrentUser"), Qt::CaseInsensitive) == 0)
-            it.value() = CurrentAuthorID();
-        else if (const TField *f = FindField(it.key()); f && DataPresent())
-            it.value() = f->Value();
-    }
 }

@@ -19,6 +19,7 @@
 
 class QMenu;
 class TDataSet;
+class TvqResource;
 class TField;
 class TvqRecentList;
 class TvqBusinessObject;
@@ -50,6 +51,19 @@ class IvqBOSearchForm
     virtual int PickID() = 0;
 };
 
+// The view grid of a business object as the data core uses it (the forms layer's grid implements it).
+class IvqBOViewGrid
+{
+  public:
+    virtual ~IvqBOViewGrid() = default;
+    // Shows a saved search or view: its title, WHERE text, saved layout and Searches row.
+    virtual void LoadSearch(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings,
+                            int aSaveID) = 0;
+    // The grid's query opened.
+    virtual bool QueryActive() const = 0;
+    virtual void FocusGrid() {}
+};
+
 // Windows of the forms layer that business objects create; unset members create nothing.
 struct TvqBusinessObjectWindows
 {
@@ -61,6 +75,15 @@ struct TvqBusinessObjectWindows
     std::function<QWidget *(TvqBusinessObject &aBO, QWidget *aExisting)> Grid;
     // The application window shows a page of that caption.
     std::function<bool(const QString &aCaption)> GridVisible;
+    // The dashboard named like the resource, for the table, inside aParent (none: the application
+    // window's pages), run for the record ID (0: the table). Unset: the resource runs on its own.
+    std::function<void(TvqBusinessObject &aBO, TvqResource &aResource, QWidget *aParent, int aVariableID)>
+        Dashboard;
+    // The forecasts entry grid of the table, shown modally for the record (0: the table); owned by
+    // the object when aOwnedByObject, else by the application window. Unset: not available.
+    std::function<void(TvqBusinessObject &aBO, int aLinkID, bool aOwnedByObject)> ForecastsEntryGrid;
+    // The data-export view bound to the table. Unset: not available.
+    std::function<void(const QString &aTableName)> DataExportView;
 };
 TvqBusinessObjectWindows &BusinessObjectWindows();
 
@@ -261,6 +284,15 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     virtual void ExportDataClick(TvqAction *aAction);
     virtual void AddMultipleFileNotes(TvqAction *aAction);
     void InsertClick(TvqAction *aAction);
+    // The saved search or view of the table by its name (both compared upper-cased); whether the
+    // grid's query opened.
+    bool ShowGrid(const QString &aViewName);
+    bool ShowGrid(const QString &aViewName, const QString &aWhereSQLStr, const QString &aSettingsString,
+                  int aSaveID);
+    // Runs every action captioned exactly so; the edit history notes it, or that none was found.
+    bool RunActionByName(const QString &aCaption);
+    // A Resources row with an outline data viewer for the table, opened for editing.
+    void AddSystemDataViewer();
     // Fills a procedure's parameters from the current record and the logged-on user.
     virtual void FillProcedureParams(QVariantMap &aParams);
 
@@ -305,6 +337,13 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     bool ConfirmDelete();
     // A deleted record leaves both recent lists marked or removed.
     void ForgetDeletedRecord(int aID);
+    // The grid of the object with a search loaded; whether its query opened.
+    bool LoadGrid(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings, int aSaveID);
+    // The record a record resource runs for: the current one, the newest during the self-test.
+    int VariableRecordID();
+    // The holder form when it is a business-object layout form (child grids, details, tabs).
+    IvqBusObjEditForm *BusObjEditForm();
+    void RunDashboard(TvqAction *aAction, QWidget *aParent, int aVariableID);
 
     QString FTableName;
 
