@@ -671,7 +671,7 @@ QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &f
     QFileDialog *dialog = m_responder ? nullptr : EnsureSaveDialog();
     if (dialog)
         dialog->setWindowTitle(title);
-    const QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
+    QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
     if (dialog)
         dialog->setWindowTitle(QString());
     return name;

@@ -96,7 +96,7 @@ TEST_F(TRunActionsTest, ProcedureTakesTheRecordsValuesReportsItsOutputsAndOpensT
     QString gridTitle;
     int gridRows = 0;
     ProcDataGridHook() = [&](const QString &aTitle, const TEngineResult &aResult,
-                             std::function<void()> aOnClose) {
+                             const std::function<void()> &aOnClose) {
         gridTitle = aTitle;
         gridRows = int(aResult.Rows.size());
         aOnClose();
