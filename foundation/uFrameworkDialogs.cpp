@@ -511,6 +511,28 @@ QString TvqGlobalDialogs::GetFileName(const QString &aFileType)
     return name;
 }
 
+QStringList TvqGlobalDialogs::GetFileNames(const QString &aFileType)
+{
+    QStringList names;
+    QVariant answer;
+    if (Ask({TvqDialogKind::OpenFile, QString(), aFileType, {}, true}, answer)) {
+        names = answer.toStringList();
+    } else {
+        QFileDialog *dialog = EnsureOpenDialog();
+        const QFileDialog::FileMode mode = dialog->fileMode();
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        if (!aFileType.trimmed().isEmpty())
+            dialog->setNameFilter(QtFilter(aFileType));
+        if (dialog->exec() == QDialog::Accepted)
+            names = dialog->selectedFiles();
+        dialog->setNameFilters({});
+        dialog->setFileMode(mode);
+    }
+    names.removeAll(QString());
+    FileNameChosen = !names.isEmpty();
+    return names;
+}
+
 QString TvqGlobalDialogs::GetPictureFileName()
 {
     QVariant answer;

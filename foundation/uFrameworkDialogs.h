@@ -461,6 +461,9 @@ class TvqGlobalDialogs : public QObject
     QColor GetColour(const QColor &AColour);
     QFont GetFont(const QFont &AFont);
     QString GetFileName(const QString &aFileType = QString());
+    // Several files at once; none when cancelled. A responder answers with the list (its request's
+    // value is true).
+    QStringList GetFileNames(const QString &aFileType = QString());
     QString GetPictureFileName();
     QString GetSaveFileName(const QString &aFileType, const QString &aFileName, const QString &aFileFilter);
     QString GetDirectory(const QString &aCaption, const QString &aPath);
