@@ -249,7 +249,9 @@ TEST_F(TRunActionsTest, HandlersGoThroughTheFormsWindowsOrSayTheyCannot)
     BusinessObjectList()->FreeBOs();
     TTstGrid grid;
     TTstEditForm *form = nullptr;
-    DataSeam().BusinessObjectWindows.Grid = [&](TvqBusinessObject &, QWidget *) -> QWidget * { return &grid; };
+    DataSeam().BusinessObjectWindows.Grid = [&](TvqBusinessObject &, QWidget *) -> QWidget * {
+        return &grid;
+    };
     DataSeam().BusinessObjectWindows.CreateEditForm = [&](TvqBusinessObject &, bool) -> QWidget * {
         form = new TTstEditForm;
         return form;
