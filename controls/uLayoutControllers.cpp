@@ -35,11 +35,12 @@
 
 namespace {
 
-struct TUnitTrace
+void UnitInitialization()
 {
-    TUnitTrace() { DebugLog(QStringLiteral("uLayoutControllers Initialization")); }
-    ~TUnitTrace() { DebugLog(QStringLiteral("uLayoutControllers Finalization")); }
-};
+    DebugLog(QStringLiteral("uLayoutControllers Initialization"));
+    qAddPostRoutine([] { DebugLog(QStringLiteral("uLayoutControllers Finalization")); });
+}
+Q_COREAPP_STARTUP_FUNCTION(UnitInitialization)
 
 QString Clean(const QString &aText)
 {
@@ -84,8 +85,6 @@ void SetPointSize(QWidget *aWidget, int aSize)
 }
 
 } // namespace
-
-static TUnitTrace UnitTrace;
 
 // ---------------------------------------------------------------------------------------------
 

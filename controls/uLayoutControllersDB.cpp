@@ -23,6 +23,7 @@
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/FormatFloat.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -308,6 +309,12 @@ QWidget *TvqBaseDBLayout::CreateDefaultControl(TField *aField)
         calc->setMinimumWidth(readOnly ? 130 : 100);
         calc->SetDataSource(Datasource);
         calc->SetDataField(name);
+        // The value as the program formats money or numbers, until the editor shows it anew.
+        if (const TvqSystemSettings *s = SystemSettings(); s && !aField->IsNull()) {
+            const QString format = aField->DataType() == ftFloat ? s->GUINumberFormat : s->GUICurrencyFormat;
+            if (!format.trimmed().isEmpty())
+                calc->setText(FormatFloat(format.trimmed(), aField->AsFloat()));
+        }
         if (readOnly) {
             calc->setReadOnly(true);
             BoldReadOnlyLook(calc);
