@@ -192,6 +192,12 @@ TvqLayoutGroup::TvqLayoutGroup(TvqLayoutControl *aLayout, const QString &aName)
     FCaptionLabel->setObjectName(aName + QStringLiteral("Caption"));
     FCaptionLabel->setTextFormat(Qt::PlainText);
     outer->addWidget(FCaptionLabel);
+    FCaptionLine = new QFrame(FFrame);
+    FCaptionLine->setFrameShape(QFrame::NoFrame);
+    FCaptionLine->setFixedHeight(2);
+    FCaptionLine->setAutoFillBackground(true);
+    FCaptionLine->hide();
+    outer->addWidget(FCaptionLine);
     FButtonBar = new QWidget(FFrame);
     auto *bar = new QHBoxLayout(FButtonBar);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -522,8 +528,11 @@ void TvqLayoutControl::ArrangeGroup(TvqLayoutGroup *aGroup, bool aInTab)
     const bool showCaption = !root && !aInTab && aGroup->ShowCaption() && !aGroup->Caption().isEmpty();
     aGroup->FCaptionLabel->setText(aGroup->Caption());
     aGroup->FCaptionLabel->setVisible(showCaption);
-    aGroup->FFrame->setFrameShape(!root && !aInTab && aGroup->ShowBorder() ? QFrame::StyledPanel
-                                                                           : QFrame::NoFrame);
+    // The web look underlines a group's caption instead of framing the group.
+    const bool web = FLookAndFeel && FLookAndFeel->Kind == lfkWeb;
+    aGroup->FCaptionLine->setVisible(showCaption && web);
+    aGroup->FFrame->setFrameShape(!root && !aInTab && !web && aGroup->ShowBorder() ? QFrame::StyledPanel
+                                                                                   : QFrame::NoFrame);
     aGroup->FButtonBar->setVisible(!aGroup->FButtons.isEmpty());
     if (root || (!aGroup->ShowBorder() && !showCaption))
         aGroup->FFrame->layout()->setContentsMargins(0, 0, 0, 0);
@@ -587,6 +596,13 @@ void TvqLayoutControl::ArrangeGroup(TvqLayoutGroup *aGroup, bool aInTab)
             if (item->FItemControl) {
                 const bool fill = item->FillWidth;
                 row->setStretchFactor(item->FItemControl, fill ? 1 : 0);
+                // A control that cannot grow keeps to the caption's side.
+                const bool grows =
+                    item->FItemControl->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag;
+                row->setAlignment(item->FItemControl,
+                                  fill && !grows ? Qt::AlignLeft | Qt::AlignVCenter : Qt::Alignment());
+                if (item->FillHeight && item->FItemControl->minimumHeight() < 80)
+                    item->FItemControl->setMinimumHeight(80);
                 if (!fill && row->count() == 2)
                     row->addStretch(1);
                 else if (fill && row->count() == 3)
@@ -663,12 +679,9 @@ void TvqLayoutControl::ApplyLook(TvqLayoutElement *aElement) const
     pal.setColor(QPalette::WindowText,
                  text.isValid() ? text : QApplication::palette().color(QPalette::WindowText));
     label->setPalette(pal);
-    // The web look underlines the caption instead of framing the group.
-    if (look && look->Kind == lfkWeb)
-        label->setStyleSheet(QStringLiteral("border-bottom: 2px solid %1; padding-bottom: 2px;")
-                                 .arg((text.isValid() ? text : QColor(0x4F, 0x37, 0x17)).name()));
-    else
-        label->setStyleSheet(QString());
+    QPalette linePal = group->FCaptionLine->palette();
+    linePal.setColor(QPalette::Window, text.isValid() ? text : QColor(0x4F, 0x37, 0x17));
+    group->FCaptionLine->setPalette(linePal);
     QPalette framePal = group->FFrame->palette();
     if (look && look->GroupColor.isValid()) {
         framePal.setColor(QPalette::Window, look->GroupColor);

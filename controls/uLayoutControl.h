@@ -139,6 +139,7 @@ class TvqLayoutGroup : public TvqLayoutElement
     bool FShowBorder = true;
     bool FTabbed = false;
     QLabel *FCaptionLabel = nullptr;
+    QFrame *FCaptionLine = nullptr;
     QWidget *FButtonBar = nullptr;
     QWidget *FBody = nullptr;
     QBoxLayout *FBodyLayout = nullptr;
