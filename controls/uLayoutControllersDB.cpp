@@ -542,8 +542,9 @@ void TvqBaseDBLayout::SubstituteDependentLookup(const QString &aField, const QSt
 {
     if (!FindItemByFieldName(aField))
         return;
-    QWidget *lookup = LayoutPickers::MakeDependentLookup(
-        ControlParent(), Datasource, aField, aTable, aLookupResource, FindControlByFieldName(aMasterField));
+    QWidget *lookup =
+        LayoutPickers::MakeDependentLookup(ControlParent(), Datasource, aField, aTable, aLookupResource,
+                                           aMasterField, FindControlByFieldName(aMasterField));
     if (!lookup)
         return;
     lookup->setMinimumWidth(170);

@@ -46,7 +46,8 @@ bool IsLookup(const QWidget *aControl);
 // Replaces the display and list texts of a lookup when they are not empty.
 void SetLookupSQL(QWidget *aLookup, const QString &aDisplaySQL, const QString &aListSQL);
 QWidget *MakeDependentLookup(QWidget *aOwner, TDataSource *aSource, const QString &aField,
-                             const QString &aTable, const QString &aResource, QWidget *aMasterControl);
+                             const QString &aTable, const QString &aResource, const QString &aMasterField,
+                             QWidget *aMasterControl);
 QWidget *MakeDependentTextCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField,
                                 const QString &aResource, QWidget *aMasterControl, bool aMultiSelect);
 QWidget *MakeDistinctCombo(QWidget *aOwner, TDataSource *aSource, const QString &aTable,

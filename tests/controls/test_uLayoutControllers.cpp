@@ -5,6 +5,7 @@
 #include "controls/uLayoutControllers.h"
 
 #include "controls/uConditionalFormats.h"
+#include "controls/uLookups.h"
 #include "controls/uSpecialEditors.h"
 #include "controls/uSyntaxEdit.h"
 #include "data/uDB.h"
@@ -34,6 +35,10 @@ class Layouts : public TEditorsTest
         static bool schema = false;
         if (!schema) {
             schema = true;
+            Side().Exec(
+                QStringLiteral("CREATE TABLE \"Suppliers\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(60) NULL, "
+                               "PRIMARY KEY (\"ID\"))"));
+            Side().Exec(QStringLiteral("INSERT INTO \"Suppliers\" VALUES (3, 'Third \"Supplies\"')"));
             Side().Exec(QStringLiteral(
                 "CREATE TABLE \"Sample Items\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(200) NULL, "
                 "\"AuthorID\" INT NULL, \"DateCreated\" DATE NULL, \"Notes\" LONGTEXT NULL, "
@@ -48,7 +53,16 @@ class Layouts : public TEditorsTest
                 "\"Pct\" INT NULL COMMENT 'PercentBar', "
                 "\"Body\" LONGTEXT NULL COMMENT '[Properties]\r\nContent=Html', "
                 "\"Tagged\" LONGTEXT NULL COMMENT 'TagSearching=1', "
-                "PRIMARY KEY (\"ID\"))"));
+                "\"CustomerID\" INT NULL, \"SupplierID\" INT NULL, "
+                "PRIMARY KEY (\"ID\"), "
+                "CONSTRAINT \"ItemCustomer\" FOREIGN KEY (\"CustomerID\") REFERENCES \"Customers\" (\"ID\"), "
+                "CONSTRAINT \"ItemSupplier\" FOREIGN KEY (\"SupplierID\") REFERENCES \"Suppliers\" "
+                "(\"ID\"))"));
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"SecurityLevel\") VALUES "
+                               "('CustomerLU', 'SELECT CONCAT(''LU '', \"Name\"), \"ID\" FROM \"Customers\" "
+                               "WHERE \"ID\" = %d', 0), ('CustomerLUList', 'SELECT \"Name\", \"ID\" FROM "
+                               "\"Customers\" ORDER BY \"Name\"', 0)"));
             Side().Exec(QStringLiteral("CREATE TABLE \"LowerCase\" (\"ID\" INT NOT NULL DEFAULT 0, "
                                        "\"sqlstr\" LONGTEXT NULL, PRIMARY KEY (\"ID\"))"));
             Side().Exec(
@@ -171,6 +185,34 @@ TEST_F(Layouts, TheSampleFieldSetGetsItsEditors)
     EXPECT_TRUE(Editor<TvqDateTimePicker>(layout, QStringLiteral("Stamp")));
     EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("Qty"))->Tag,
               Items->FieldByName(QStringLiteral("Qty"))->Index());
+}
+
+TEST_F(Layouts, ForeignKeysBecomeLookupsOverResourcesOrTheTargetsScripts)
+{
+    AddBusinessObject(
+        QStringLiteral("Suppliers"),
+        QStringLiteral("SELECT CONCAT('BO ', \"Name\"), \"ID\" FROM \"Suppliers\" WHERE \"ID\" = %d"));
+    const int id = AddItemRow({{QStringLiteral("CustomerID"), 57}, {QStringLiteral("SupplierID"), 3}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    auto *customer = Editor<TvqDBLookup>(layout, QStringLiteral("CustomerID"));
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->objectName(), QStringLiteral("CustomersCustomerIDBOLU"));
+    EXPECT_TRUE(customer->SearchableCombo->SQLStr.contains(QLatin1String("CONCAT('LU '")));
+    EXPECT_TRUE(customer->SearchableCombo->SearchableList->SQLStr.contains(QLatin1String("ORDER BY")));
+    EXPECT_EQ(customer->SearchableCombo->ID(), 57);
+    EXPECT_EQ(customer->SearchableCombo->Edit()->text(), QStringLiteral("LU Fifty-Seven & Sons"));
+    auto *supplier = Editor<TvqDBLookup>(layout, QStringLiteral("SupplierID"));
+    ASSERT_TRUE(supplier);
+    EXPECT_EQ(supplier->SearchableCombo->Edit()->text(), QStringLiteral("BO Third \"Supplies\""))
+        << "without resources the target business object's display script";
+    EXPECT_EQ(supplier->SearchableCombo->SearchableList->SQLStr,
+              BusinessObjectList()->ListScript(QStringLiteral("Suppliers")));
+    EXPECT_EQ(supplier->TableName(), QStringLiteral("Suppliers"));
+
+    // The font sizing reaches the lookup's parts.
+    layout->SetFontSize(14);
+    EXPECT_EQ(customer->SearchableCombo->font().pointSize(), 14);
+    EXPECT_EQ(customer->height(), 32);
 }
 
 TEST_F(Layouts, TheSQLEditorGoesToSQLStrOnAnAnsiDatabaseOnly)
@@ -595,7 +637,7 @@ TEST_F(Layouts, TypingIntoEveryEditorKindReachesTheRow)
     Type(layout->FindControlByFieldName(QStringLiteral("Name")), hostile);
     auto *qty = Editor<TvqDBSpinEdit>(layout, QStringLiteral("Qty"));
     qty->setFocus();
-    qty->Clear();
+    qty->ClearValue();
     QTest::keyClicks(qty, QStringLiteral("-42"));
     Type(layout->FindControlByFieldName(QStringLiteral("Amount")), QStringLiteral("1234.125"));
     Type(layout->FindControlByFieldName(QStringLiteral("Price")), QStringLiteral("99.5"));
