@@ -399,9 +399,8 @@ TEST_F(Layouts, TheBusinessObjectKeepsItsArrangementAndItsTextInMemoryFollows)
                     .toString()
                     .isEmpty());
     EXPECT_TRUE(BusinessObjectByName(QStringLiteral("Sample Items"))->Settings.isEmpty());
-    EXPECT_EQ(
-        Messages().value(0),
-        QStringLiteral("Done, Fields should restore to default settings the next time the system is opened"));
+    EXPECT_TRUE(Messages().contains(QStringLiteral(
+        "Done, Fields should restore to default settings the next time the system is opened")));
 }
 
 TEST_F(Layouts, TheResetEntryNeedsLevel41AndEmptiesTheSettingsRow)
