@@ -242,7 +242,8 @@ QToolButton *TvqLayoutGroup::AddButton(const QIcon &aIcon, const QString &aHint,
     button->setToolTip(aHint);
     button->setAutoRaise(true);
     if (aOnClick)
-        QObject::connect(button, &QToolButton::clicked, button, [aOnClick] { aOnClick(); });
+        QObject::connect(button, &QToolButton::clicked, button,
+                         [onClick = std::move(aOnClick)] { onClick(); });
     auto *bar = static_cast<QHBoxLayout *>(FButtonBar->layout());
     bar->insertWidget(bar->count() - 1, button);
     FButtons << button;
@@ -305,7 +306,7 @@ QString TvqLayoutControl::UniqueName(const QString &aName) const
     if (base.compare(RootName, Qt::CaseInsensitive) != 0 && !FByName.contains(base.toCaseFolded()))
         return base;
     for (int n = 2;; ++n) {
-        const QString candidate = base + QString::number(n);
+        QString candidate = base + QString::number(n);
         if (!FByName.contains(candidate.toCaseFolded()))
             return candidate;
     }
