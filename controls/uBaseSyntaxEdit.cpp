@@ -11,6 +11,7 @@
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QAction>
 #include <QApplication>
@@ -494,7 +495,7 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
         }
         MessageLogSQLError(toRun, QString());
         const QString result = ExecSQL(toRun);
-        MessageLogEntry(QString(), result + QStringLiteral("<br> Running SQL Statement:"));
+        MessageLogEntry(QString(), HtmlEscapeLines(result) + QStringLiteral("<br> Running SQL Statement:"));
         if (RaisedAnError(result))
             dialogs->ShowMessage(QStringLiteral("Running the SQL Statement failed:\r") + result);
         else
