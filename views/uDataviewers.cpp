@@ -303,7 +303,16 @@ void TvqBaseHtPanel::Render()
         FHiddenTexts << m.captured(1);
     }
     html += FHTML.mid(last);
-    document()->setDefaultStyleSheet(ZoomedCss(CssOf(FStyleSheet), FZoom));
+    const QString css = CssOf(FStyleSheet);
+    document()->setDefaultStyleSheet(ZoomedCss(css, FZoom));
+    // Qt's rich text leaves the body's background to the widget.
+    static const QRegularExpression bodyBackground(
+        QStringLiteral("body\\s*\\{[^}]*background-color\\s*:\\s*([^;}\\s]+)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch bg = bodyBackground.match(css);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, bg.hasMatch() && QColor(bg.captured(1)).isValid() ? QColor(bg.captured(1))
+                                                                                  : QApplication::palette().color(QPalette::Base));
+    setPalette(p);
     QFont f = document()->defaultFont();
     if (FBaseFontSize > 0)
         f.setPointSizeF(FBaseFontSize * FZoom / 100.0);

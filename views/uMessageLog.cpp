@@ -118,7 +118,7 @@ QString MessageLogStyleSheet()
     return QStringLiteral(
         "<!-- MESSAGE LOG STYLE SHEET --><style type=\"text/css\">"
         "body { font-family: Calibri, Carlito, sans-serif; background-color: #CCCCCC; line-height: 110%; }"
-        "p { margin-left: 16px; margin-top: 3px; margin-bottom: 3px; }"
+        "p { font-size: 12pt; margin-left: 16px; margin-top: 3px; margin-bottom: 3px; }"
         "a:hover { font-weight: bold; }"
         ".Standard { font-size: 12pt; color: black; }"
         ".SQL { font-family: 'Courier New', monospace; font-size: 11pt; background-color: #B1D1F1; }"
