@@ -1,147 +1,149 @@
 #include "forms/uForms.h"
 
+#include "controls/uBaseInputForm.h"
 #include "data/uDB.h"
 #include "data/uSystemSettings.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Colors.h"
+#include "platform/rtl/Format.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QMetaObject>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// The private message a named form posts itself before it shows.
-const QEvent::Type JustBeforeShowEvent = QEvent::Type(QEvent::User + 1);
-
-QPointer<QWidget> &MainFormRef()
+bool DatabaseConnected()
 {
-    static QPointer<QWidget> form;
-    return form;
-}
-
-bool Connected()
-{
-    TvqDBObject *db = DBObject();
+    TvqDBObject *db = AppExiting ? nullptr : DBObject();
     return db && db->Connected();
 }
 
-QString ClassName(const QObject *aObject)
+QString ClassNameOf(const QObject *aObject)
 {
     return QString::fromLatin1(aObject->metaObject()->className());
 }
 
 } // namespace
 
-QWidget *ApplicationMainForm()
-{
-    return MainFormRef();
-}
-
-void SetApplicationMainForm(QWidget *aMainForm)
-{
-    MainFormRef() = aMainForm;
-}
-
-TvqFormModalRunner &FormModalRunner()
-{
-    static TvqFormModalRunner runner;
-    return runner;
-}
-
-bool &WindowsSessionEnding()
-{
-    static bool ending = false;
-    return ending;
-}
-
 // ---------------------------------------------------------------------------------------------
+// TvqNamedForm
 
-TvqNamedForm::TvqNamedForm(QWidget *aOwner, const QString &aName)
-    : QWidget(aOwner, Qt::Window), IniName(TvqFrameworkFunctions::RemoveSpacesCommasStops(aName))
+TvqNamedForm::TvqNamedForm(QWidget *aOwner, const QString &aName) : QDialog(aOwner)
 {
+    IniName = TvqFrameworkFunctions::RemoveSpacesCommasStops(aName);
     setObjectName(IniName);
 }
 
 TvqNamedForm::~TvqNamedForm()
 {
-    DebugLog(ClassName(this) + QStringLiteral(" destructor") + IniName);
+    DebugLog(ClassNameOf(this) + QStringLiteral(" destructor") + IniName);
 }
 
 void TvqNamedForm::showEvent(QShowEvent *event)
 {
-    QCoreApplication::postEvent(this, new QEvent(JustBeforeShowEvent));
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
+    // After the show's own pending work, like a message posted to oneself.
+    QTimer::singleShot(0, this, [self = QPointer<TvqNamedForm>(this)] {
+        if (self && self->OnJustBeforeShow)
+            self->OnJustBeforeShow(self);
+    });
 }
 
-void TvqNamedForm::customEvent(QEvent *event)
+void TvqNamedForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->type() == JustBeforeShowEvent) {
-        if (OnJustBeforeShow)
-            OnJustBeforeShow(this);
+    if (!isWindow()) {
+        QWidget::keyPressEvent(event); // NOLINT(bugprone-parent-virtual-call): no dialog keys when docked
         return;
     }
-    QWidget::customEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
+// TvqForm
 
-TvqForm::TvqForm(QWidget *aOwner, const QString &aIniName)
-    : TvqNamedForm(aOwner, aIniName), FIni(std::make_unique<TvqMemIni>())
+TvqForm::TvqForm(QWidget *aOwner, const QString &aIniName) : TvqNamedForm(aOwner, aIniName)
 {
+    FIni = std::make_unique<TvqMemIni>();
     setToolTip(QStringLiteral(" "));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     MainToolbar = new TvqToolbar(this);
-    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, -1, QStringLiteral("&Close"));
-    column->addWidget(MainToolbar);
-    FClientLayout = column;
+    layout->addWidget(MainToolbar);
+    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 9, QStringLiteral("&Close"));
     setMinimumSize(50, 50);
-    DebugLog(QStringLiteral("\"%1\" %2: Out of TvqForm Create").arg(ClassName(this), aIniName));
+    DebugLog(Format(QStringLiteral("\"%s\" %s: Out of TvqForm Create"), {ClassNameOf(this), aIniName}));
 }
 
 TvqForm::~TvqForm()
 {
-    DebugLog(QStringLiteral("Into TvqForm destructor, \"%1\" destroy").arg(ClassName(this)));
+    DebugLog(Format(QStringLiteral("Into TvqForm destructor, \"%s\" destroy"), {ClassNameOf(this)}));
     FIni.reset();
-    DebugLog(QStringLiteral("Through TvqForm destructor, \"%1\" destroy").arg(ClassName(this)));
+    DebugLog(Format(QStringLiteral("Through TvqForm destructor, \"%s\" destroy"), {ClassNameOf(this)}));
+}
+
+void TvqForm::SetIni(std::unique_ptr<TvqMemIni> aIni)
+{
+    FIni = std::move(aIni);
 }
 
 void TvqForm::CreateGUI()
 {
-    DebugLog(QStringLiteral("\"%1\" %2: Start of TvqForm CreateGUI, first virtual call.")
-                 .arg(ClassName(this), IniName));
-    delete PopupMenu;
-    PopupMenu = new TvqPopupMenu(this);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, PopupMenu,
-            [this](const QPoint &p) { PopupMenu->popup(mapToGlobal(p)); });
+    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of TvqForm CreateGUI, first virtual call."),
+                    {ClassNameOf(this), IniName}));
+    if (!PopupMenu)
+        PopupMenu = new TvqPopupMenu(this);
 }
 
-void TvqForm::DoCloseQuery(bool &aCanClose)
+QPoint TvqForm::OnScreen(QPoint aTopLeft, QSize aScreen)
 {
-    aCanClose = true;
-    if (!Connected())
-        return;
-    try {
-        SaveSettings();
-    } catch (...) {
-        // A failed save never keeps the window open.
+    QPoint p = aTopLeft;
+    if (p.y() > aScreen.height() || p.y() < 0)
+        p.setY(100);
+    if (p.x() > aScreen.width())
+        p.setX(100);
+    else if (p.x() < 0)
+        p.setX(0);
+    return p;
+}
+
+void TvqForm::showEvent(QShowEvent *event)
+{
+    TvqNamedForm::showEvent(event);
+    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of TvqForm DoShow"), {ClassNameOf(this), IniName}));
+    if (!SettingsLoaded) {
+        SettingsLoaded = true;
+        CreateGUI();
+        if (DatabaseConnected())
+            LoadSettings();
     }
+    if (isWindow()) {
+        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QPoint place = OnScreen(pos(), screen->size());
+            if (place != pos())
+                move(place);
+        }
+    }
+    if (MainToolbar) {
+        const int options = MainToolbar->TextOptions();
+        MainToolbar->SetTextOptions(0);
+        MainToolbar->SetTextOptions(options);
+    }
+    DebugLog(Format(QStringLiteral("\"%s\" %s: End of TvqForm DoShow"), {ClassNameOf(this), IniName}));
 }
 
 void TvqForm::LoadSettings()
 {
-    DebugLog(QStringLiteral("\"%1\" %2: Start of TvqForm LoadSettings.").arg(ClassName(this), IniName));
-    if (!Connected()) {
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of TvqForm LoadSettings."), {ClassNameOf(this), IniName}));
+    if (!DatabaseConnected()) {
         DebugLog(QStringLiteral(
             "System attempted to load settings for TvqForm, database not connected. uForms line 656."));
         return;
@@ -150,35 +152,69 @@ void TvqForm::LoadSettings()
         IniName = objectName();
     if (!IniName.isEmpty()) {
         FIni->LoadFromConfigSettings(IniName, QStringLiteral("FormSettings"), false);
-        QColor fallback = SystemSettings() ? SystemSettings()->ListFormsColor : QColor();
-        const int colour = FIni->ReadInteger(
-            IniName, QStringLiteral("Color"),
-            fallback.isValid() ? TColorFromColor(fallback) : TColorFromColor(palette().window().color()));
-        QPalette p = palette();
-        if (ColorFromTColor(colour).isValid()) {
-            p.setColor(QPalette::Window, ColorFromTColor(colour));
-            setPalette(p);
-        }
+        QColor defaultColour = palette().color(QPalette::Window);
+        if (TvqSystemSettings *settings = SystemSettings(); settings && settings->ListFormsColor.isValid())
+            defaultColour = settings->ListFormsColor;
+        const int colour =
+            FIni->ReadInteger(IniName, QStringLiteral("Color"), TColorFromColor(defaultColour));
+        SetWidgetColour(this, ColorFromTColor(colour));
         const int top = FIni->ReadInteger(IniName, QStringLiteral("Top"), y());
         const int left = FIni->ReadInteger(IniName, QStringLiteral("Left"), x());
         const int height = FIni->ReadInteger(IniName, QStringLiteral("Height"), this->height());
         const int width = FIni->ReadInteger(IniName, QStringLiteral("Width"), this->width());
-        move(left, top);
-        resize(width, height);
+        if (isWindow())
+            SetPosition(top, left, width, height);
     }
     SettingsLoaded = true;
 }
 
 void TvqForm::SaveSettings()
 {
-    if (!Connected() || !SettingsLoaded || IniName.isEmpty())
+    if (!DatabaseConnected() || !SettingsLoaded || IniName.isEmpty())
         return;
-    FIni->WriteInteger(IniName, QStringLiteral("Color"), TColorFromColor(palette().window().color()));
+    FIni->WriteInteger(IniName, QStringLiteral("Color"), TColorFromColor(palette().color(QPalette::Window)));
     FIni->WriteInteger(IniName, QStringLiteral("Top"), y());
     FIni->WriteInteger(IniName, QStringLiteral("Left"), x());
     FIni->WriteInteger(IniName, QStringLiteral("Height"), height());
     FIni->WriteInteger(IniName, QStringLiteral("Width"), width());
     FIni->Save();
+}
+
+int TvqForm::ShowModal()
+{
+    if (const auto &runner = InputFormModalRunner())
+        return runner(*this);
+    return exec();
+}
+
+void TvqForm::DoCloseQuery(bool &aCanClose)
+{
+    aCanClose = true;
+    if (!DatabaseConnected())
+        return;
+    try {
+        SaveSettings();
+    } catch (...) {
+        // A failed save never keeps the window open.
+    }
+}
+
+void TvqForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    DoCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TvqNamedForm::closeEvent(event);
+}
+
+bool TvqForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowDeactivate && FCloseOnDeactivate && isVisible())
+        QTimer::singleShot(0, this, &QWidget::close);
+    return TvqNamedForm::event(event);
 }
 
 void TvqForm::tbCloseClick(QObject *)
@@ -193,10 +229,8 @@ void TvqForm::AddDeActivation()
 
 void TvqForm::SetPosition(int aTop, int aLeft, int aWidth, int aHeight)
 {
-    move(x(), aTop);
-    move(aLeft, y());
-    resize(width(), aHeight);
-    resize(aWidth, height());
+    move(aLeft, aTop);
+    resize(aWidth, aHeight);
 }
 
 void TvqForm::MainToolBarClick(QObject *)
@@ -204,72 +238,31 @@ void TvqForm::MainToolBarClick(QObject *)
     QApplication::beep();
 }
 
-void TvqForm::ShowModal()
+// ---------------------------------------------------------------------------------------------
+// The main window and the session's end
+
+namespace {
+
+QPointer<QWidget> &MainFormRef()
 {
-    if (FormModalRunner()) {
-        FormModalRunner()(*this);
-        return;
-    }
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    FModalLoop = &loop;
-    show();
-    loop.exec();
-    FModalLoop = nullptr;
-    setWindowModality(Qt::NonModal);
+    static QPointer<QWidget> form;
+    return form;
 }
 
-void TvqForm::hideEvent(QHideEvent *event)
+} // namespace
+
+QWidget *ApplicationMainForm()
 {
-    TvqNamedForm::hideEvent(event);
-    if (FModalLoop)
-        FModalLoop->quit();
+    return MainFormRef();
 }
 
-void TvqForm::showEvent(QShowEvent *event)
+void SetApplicationMainForm(QWidget *aMainForm)
 {
-    TvqNamedForm::showEvent(event);
-    DebugLog(QStringLiteral("\"%1\" %2: Start of TvqForm DoShow").arg(ClassName(this), IniName));
-    if (!SettingsLoaded) {
-        SettingsLoaded = true;
-        CreateGUI();
-        if (Connected())
-            LoadSettings();
-    }
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        int top = y(), left = x();
-        if (top > area.height() || top < 0)
-            top = 100;
-        if (left > area.width())
-            left = 100;
-        if (left < 0)
-            left = 0;
-        if (top != y() || left != x())
-            move(left, top);
-    }
-    if (MainToolbar) {
-        const int options = MainToolbar->TextOptions();
-        MainToolbar->SetTextOptions(0);
-        MainToolbar->SetTextOptions(options);
-    }
-    DebugLog(QStringLiteral("\"%1\" %2: End of TvqForm DoShow").arg(ClassName(this), IniName));
+    MainFormRef() = aMainForm;
 }
 
-void TvqForm::closeEvent(QCloseEvent *event)
+bool &WindowsSessionEnding()
 {
-    bool canClose = true;
-    DoCloseQuery(canClose);
-    if (canClose)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TvqForm::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && FCloseOnDeactivate && !isActiveWindow() && isVisible())
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    TvqNamedForm::changeEvent(event);
+    static bool ending = false;
+    return ending;
 }

@@ -1,50 +1,34 @@
-// The base of the framework's own windows: a settings name, an event right after each show, the
-// in-memory settings text, the main toolbar with its close button, controls built on first show,
-// and the window's colour and position kept per settings name in the shared settings store.
+// The bases of the framework's windows: a settings name and an event right after each show, then
+// the window's own settings text, its main toolbar with a close button, controls built on first
+// show rather than in the constructor, and its colour and place kept per settings name.
 #pragma once
 
 #include "data/uMemIni.h"
 
-#include <QPointer>
+#include <QDialog>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
-class QEventLoop;
-class QVBoxLayout;
 class TvqPopupMenu;
 class TvqToolbar;
 
-// The program's main window once start-up has made it (none before); windows of the framework
-// take it as their popup parent.
-QWidget *ApplicationMainForm();
-void SetApplicationMainForm(QWidget *aMainForm);
-// Set when the desktop session is ending: windows then close without asking and the message log
-// takes no more work.
-bool &WindowsSessionEnding();
-
-class TvqForm;
-// Shows a framework window modally until it is hidden. Unset: an event loop of its own. Tests
-// install a runner that works the window's controls in place of a person, so nothing waits.
-using TvqFormModalRunner = std::function<void(TvqForm &aForm)>;
-TvqFormModalRunner &FormModalRunner();
-
-class TvqNamedForm : public QWidget
+class TvqNamedForm : public QDialog
 {
     Q_OBJECT
   public:
-    // The name without blanks and punctuation becomes the settings and object name.
+    // aName without blanks and punctuation becomes IniName and the object name.
     TvqNamedForm(QWidget *aOwner, const QString &aName);
     ~TvqNamedForm() override;
 
-    // Runs once per show, after the window is visible and pending show work is done.
+    // Fires once per show, after the window is visible and the show's own work is done.
     std::function<void(QObject *Sender)> OnJustBeforeShow;
     QString IniName;
 
   protected:
     void showEvent(QShowEvent *event) override;
-    void customEvent(QEvent *event) override;
+    // Escape only closes a window of its own, never one docked into another.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TvqForm : public TvqNamedForm, public ISaveable
@@ -55,39 +39,48 @@ class TvqForm : public TvqNamedForm, public ISaveable
     TvqForm(QWidget *aOwner, const QString &aIniName);
     ~TvqForm() override;
 
-    // Builds the window's controls; called once, on the first show. Overrides call it first.
-    virtual void CreateGUI();
-    // Saves the settings (connected only); never refuses the close.
-    virtual void DoCloseQuery(bool &aCanClose);
-    void LoadSettings() override;
-    void SaveSettings() override;
-    virtual void tbCloseClick(QObject *Sender);
-
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FIni = std::move(aIni); }
+    void SetIni(std::unique_ptr<TvqMemIni> aIni) override;
     TvqMemIni *GetIni() override { return FIni.get(); }
     TvqMemIni *Ini() { return FIni.get(); }
+    void LoadSettings() override;
+    void SaveSettings() override;
+
+    // Modal show; a test's runner (InputFormModalRunner) takes it over.
+    int ShowModal();
+    // Closes itself whenever it loses activation.
     void AddDeActivation();
     void SetPosition(int aTop, int aLeft, int aWidth, int aHeight);
     void MainToolBarClick(QObject *Sender);
-    // Shows the window application-modal and returns when it is hidden (FormModalRunner()).
-    void ShowModal();
-    // The column the toolbar heads; descendants add their controls below it.
-    QVBoxLayout *ClientLayout() const { return FClientLayout; }
+    virtual void tbCloseClick(QObject *Sender);
+
+    // Keeps a window's top-left on the screen: a top below the screen or above it goes to 100, a
+    // left beyond the right edge to 100, a left before the left edge to 0.
+    static QPoint OnScreen(QPoint aTopLeft, QSize aScreen);
 
     bool SettingsLoaded = false;
     TvqToolbar *MainToolbar = nullptr;
-    // The window's right-click menu, made by CreateGUI.
     TvqPopupMenu *PopupMenu = nullptr;
 
   protected:
+    // Builds the window's controls, once, on first show; descendants call this first.
+    virtual void CreateGUI();
+    // Saves the settings (connected only); never refuses the close.
+    virtual void DoCloseQuery(bool &aCanClose);
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
+
+    std::unique_ptr<TvqMemIni> FIni;
 
   private:
-    QEventLoop *FModalLoop = nullptr;
-    std::unique_ptr<TvqMemIni> FIni;
-    QVBoxLayout *FClientLayout = nullptr;
     bool FCloseOnDeactivate = false;
 };
+
+// The program's main window once start-up has made it (none before); the framework's windows
+// take it as their popup parent and the message log docks on it.
+QWidget *ApplicationMainForm();
+void SetApplicationMainForm(QWidget *aMainForm);
+// Set when the desktop session is ending: windows then close without asking and the message log
+// takes no more work.
+bool &WindowsSessionEnding();

@@ -1,6 +1,8 @@
 #include "forms/uFormsHooks.h"
 
+#include "data/uSystemSettings.h"
 #include "forms/uHolderForms.h"
+#include "forms/uIniSettingsForm.h"
 #include "foundation/uGUISubClasses.h"
 
 namespace {
@@ -22,5 +24,6 @@ bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
 
 void StartForms()
 {
+    IniSettingsEditor() = TvqIniSettingsForm::Execute;
     SheetPopOut() = PopOutSheet;
 }

@@ -1,6 +1,5 @@
-// The forms layer's start-up function: fills the lower layers' seams with its windows (the
-// holder of popped-out tab sheets, the list forms of the pickers).
+// The forms layer's start-up: fills the seams of the layers below with this layer's windows. The
+// program entry calls it after StartControls().
 #pragma once
 
-// The program entry calls it after StartControls().
 void StartForms();

@@ -30,7 +30,7 @@ TvqTabSheetHolderForm::TvqTabSheetHolderForm(QWidget *aOwner, const QString &aIn
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     PageControl = new TvqPageControl(this, Qt::Alignment(), pcsNiceColor);
-    ClientLayout()->addWidget(PageControl, 1);
+    layout()->addWidget(PageControl);
     resize(800, 600);
 }
 
@@ -86,10 +86,10 @@ void TvqTabSheetHolderForm::GiveBackAll()
     }
 }
 
-void TvqTabSheetHolderForm::DoCloseQuery(bool &aCanClose)
+void TvqTabSheetHolderForm::done(int aResult)
 {
     GiveBackAll();
-    TvqForm::DoCloseQuery(aCanClose);
+    TvqForm::done(aResult);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,7 +115,7 @@ void TvqHolderForm::SetControl(QWidget *aControl)
             OriginalAlign = layout->itemAt(OriginalIndex)->alignment();
         layout->removeWidget(aControl);
     }
-    ClientLayout()->addWidget(aControl, 1);
+    layout()->addWidget(aControl);
     aControl->show();
 }
 
@@ -132,7 +132,7 @@ void TvqHolderForm::GiveBack()
     FControl = nullptr;
     if (!control)
         return;
-    ClientLayout()->removeWidget(control);
+    layout()->removeWidget(control);
     control->resize(OriginalWidth, OriginalHeight);
     control->setParent(OriginalParent);
     if (OriginalParent) {
@@ -148,10 +148,10 @@ void TvqHolderForm::GiveBack()
     control->show();
 }
 
-void TvqHolderForm::DoCloseQuery(bool &aCanClose)
+void TvqHolderForm::done(int aResult)
 {
     GiveBack();
-    TvqForm::DoCloseQuery(aCanClose);
+    TvqForm::done(aResult);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,7 +171,7 @@ TvqLayoutForm::TvqLayoutForm(QWidget *aOwner, const QString &aIniName) : TvqForm
     Layout = new QWidget(this);
     Layout->setObjectName(IniName + QStringLiteral("Layout"));
     FRows = new QFormLayout(Layout);
-    ClientLayout()->addWidget(Layout, 1);
+    layout()->addWidget(Layout);
     resize(480, height());
     if (QWidget *main = ApplicationMainForm())
         move(main->geometry().center() - rect().center());

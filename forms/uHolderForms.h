@@ -25,7 +25,8 @@ class TvqTabSheetHolderForm : public TvqForm
     void Add(TvqTabSheet *aTabSheet, int aPageIndex);
     // Every held sheet back to its page control, at its old index.
     void GiveBackAll();
-    void DoCloseQuery(bool &aCanClose) override;
+    // Closing, or Escape: the sheets go back first.
+    void done(int aResult) override;
 
     TvqPageControl *PageControl = nullptr;
     QList<QPointer<TvqTabSheet>> TabsList; // not owned
@@ -43,7 +44,8 @@ class TvqHolderForm : public TvqForm
     void PopOut(QWidget *aControl);
     // Puts the control back where it came from.
     void GiveBack();
-    void DoCloseQuery(bool &aCanClose) override;
+    // Closing, or Escape: the control goes back first.
+    void done(int aResult) override;
 
     QPointer<QWidget> OriginalParent;
     Qt::Alignment OriginalAlign;

@@ -307,11 +307,13 @@ void TvqBaseHtPanel::Render()
     document()->setDefaultStyleSheet(ZoomedCss(css, FZoom));
     // Qt's rich text leaves the body's background to the widget.
     static const QRegularExpression bodyBackground(
-        QStringLiteral("body\\s*\\{[^}]*background-color\\s*:\\s*([^;}\\s]+)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("body\\s*\\{[^}]*background-color\\s*:\\s*([^;}\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch bg = bodyBackground.match(css);
     QPalette p = palette();
-    p.setColor(QPalette::Base, bg.hasMatch() && QColor(bg.captured(1)).isValid() ? QColor(bg.captured(1))
-                                                                                  : QApplication::palette().color(QPalette::Base));
+    p.setColor(QPalette::Base, bg.hasMatch() && QColor(bg.captured(1)).isValid()
+                                   ? QColor(bg.captured(1))
+                                   : QApplication::palette().color(QPalette::Base));
     setPalette(p);
     QFont f = document()->defaultFont();
     if (FBaseFontSize > 0)
@@ -717,7 +719,7 @@ TvqDataviewerForm::TvqDataviewerForm(QWidget *aOwner)
               QStringLiteral("Dataviewer") + TvqFrameworkFunctions::GetUniqueName())
 {
     Dataviewer = new TvqDataviewer(this, IniName + QStringLiteral("Viewer"), Qt::Alignment(), ditIcon);
-    ClientLayout()->addWidget(Dataviewer, 1);
+    layout()->addWidget(Dataviewer);
     if (SystemSettings())
         Dataviewer->SetStyleSheet(SystemSettings()->HTMLStyleSheet());
     resize(800, 600);

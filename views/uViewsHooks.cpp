@@ -30,7 +30,7 @@ QWidget *ShowDataviewerResource(TvqResource &aResource, TvqResourceRun &aRun)
         }
         viewer = new TvqDataviewer(parent, aResource.ResName, Qt::Alignment(), ditIcon);
         if (window)
-            window->ClientLayout()->addWidget(viewer, 1);
+            window->layout()->addWidget(viewer);
         viewer->SetTableName(aResource.TargetTable);
         aResource.Dataviewer = viewer;
     } else {

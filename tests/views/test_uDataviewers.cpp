@@ -2,6 +2,7 @@
 // viewer's pages, link clicks opening records, new records, resources, dashboards and files,
 // pictures, zoom and the data-viewer window.
 #include "comms/uCommsHooks.h"
+#include "controls/uBaseInputForm.h"
 #include "controls/uControlsHooks.h"
 #include "data/uEntities.h"
 #include "tests/controls/editors_fixture.h"
@@ -285,9 +286,12 @@ TEST_F(Dataviewers, WindowRunsSelectsAndShowsOtherTextAsHTML)
     EXPECT_EQ(form.Dataviewer->toPlainText(), QStringLiteral("select the rows from here"));
     EXPECT_TRUE(form.isVisible());
     bool modal = false;
-    FormModalRunner() = [&](TvqForm &aForm) { modal = aForm.windowTitle() == QLatin1String("Shown"); };
+    InputFormModalRunner() = [&](QDialog &aForm) {
+        modal = aForm.windowTitle() == QLatin1String("Shown");
+        return int(QDialog::Accepted);
+    };
     form.Execute(QStringLiteral("Shown"), QStringLiteral("<p>Hi</p>"));
-    FormModalRunner() = nullptr;
+    InputFormModalRunner() = nullptr;
     EXPECT_TRUE(modal);
 }
 

@@ -42,10 +42,12 @@ TEST(MessageLogText, TruncationCutsAtAParagraphBoundary)
 {
     QString log;
     int n = 0;
-    while (log.size() < 30000)
+    while (log.size() < 30000) {
+        ++n;
         log +=
-            MessageLogParagraph(QStringLiteral("Error"), QStringLiteral("Message &amp; number %1 ").arg(++n),
+            MessageLogParagraph(QStringLiteral("Error"), QStringLiteral("Message &amp; number %1 ").arg(n),
                                 QString(), n % 3 ? QString() : QStringLiteral("<p class=\"SQL\">inner</p>"));
+    }
     const QString note = QStringLiteral("\r\n<i>*** Earlier Messages Deleted ....</i>");
     const QString kept = TruncateMessageLog(log, 20000);
     ASSERT_TRUE(kept.endsWith(note));
