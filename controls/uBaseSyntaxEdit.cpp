@@ -438,7 +438,7 @@ QString TvqBaseSyntaxEdit::StripSQLComments(const QString &aText)
 
 QString TvqBaseSyntaxEdit::SQLToRun()
 {
-    const QString selection = selectedText();
+    QString selection = selectedText();
     if (selection.size() > 10) {
         if (TvqGlobalDialogs *dialogs = GlobalDialogs())
             dialogs->ExplainOnce(

@@ -465,7 +465,7 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     // A local database keeps its engine password in its folder; a remote server's is in the settings.
     const auto password = [&reg]() {
         if (reg->RemoteIP.trimmed().isEmpty())
-            if (const QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
+            if (QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
                 return kept;
         return reg->DatabasePassword;
     };

@@ -102,7 +102,7 @@ QDateTime ToDateTime(const QString &aValue)
     const QString text = aValue.trimmed();
     for (const char *pattern :
          {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
+        QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
         if (value.isValid())
             return value;
     }
