@@ -3,6 +3,8 @@
 #include "data/uSystemSettings.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
+#include "forms/uListForms.h"
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uGUISubClasses.h"
 
 namespace {
@@ -26,4 +28,5 @@ void StartForms()
 {
     IniSettingsEditor() = TvqIniSettingsForm::Execute;
     SheetPopOut() = PopOutSheet;
+    ListPicker() = ListFormsPicker;
 }
