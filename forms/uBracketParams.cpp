@@ -32,23 +32,23 @@ namespace {
 
 struct TKeyword
 {
-    TvqBracketKind Kind;
     const char *Text;
+    TvqBracketKind Kind;
     int FixedLength; // 0: up to the "]"
 };
 
-const TKeyword Keywords[] = {{TvqBracketKind::MinDate, "[MinDate", 9},
-                             {TvqBracketKind::MaxDate, "[MaxDate", 9},
-                             {TvqBracketKind::CurrentUser, "[CurrentUser]", 13},
-                             {TvqBracketKind::LUStr, "[LUSTR", 0},
-                             {TvqBracketKind::LUStatus, "[LUStatus ", 0},
-                             {TvqBracketKind::LUTypes, "[LUTypes ", 0},
-                             {TvqBracketKind::LU, "[LU ", 0},
-                             {TvqBracketKind::Str, "[STR", 0},
-                             {TvqBracketKind::Num, "[NUM", 0},
-                             {TvqBracketKind::EO, "[EO ", 0},
-                             {TvqBracketKind::BO, "[BO ", 0},
-                             {TvqBracketKind::Bool, "[BOOL", 0}};
+const TKeyword Keywords[] = {{"[MinDate", TvqBracketKind::MinDate, 9},
+                             {"[MaxDate", TvqBracketKind::MaxDate, 9},
+                             {"[CurrentUser]", TvqBracketKind::CurrentUser, 13},
+                             {"[LUSTR", TvqBracketKind::LUStr, 0},
+                             {"[LUStatus ", TvqBracketKind::LUStatus, 0},
+                             {"[LUTypes ", TvqBracketKind::LUTypes, 0},
+                             {"[LU ", TvqBracketKind::LU, 0},
+                             {"[STR", TvqBracketKind::Str, 0},
+                             {"[NUM", TvqBracketKind::Num, 0},
+                             {"[EO ", TvqBracketKind::EO, 0},
+                             {"[BO ", TvqBracketKind::BO, 0},
+                             {"[BOOL", TvqBracketKind::Bool, 0}};
 
 QString Cleaned(const QString &aLabel, const QString &aDefault)
 {
