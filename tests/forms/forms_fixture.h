@@ -1,0 +1,42 @@
+// Forms tests: settings in a folder of the test's own, a scripted responder answering every
+// question, modal windows worked by the test's drivers, and (for the database tests) the database
+// object connected to this program's own test database.
+#pragma once
+
+#include "foundation/uFrameworkDialogs.h"
+#include "platform/engine/Engine.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using TFormDriver = std::function<int(QDialog &)>;
+
+class TFormsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    QStringList Told(TvqDialogKind aKind) const;
+
+    QList<TFormDriver> Drivers;
+    TvqScriptedResponder Responder;
+    std::unique_ptr<TvqScopedResponder> Scope;
+    QTemporaryDir Dir;
+};
+
+class TFormsDBTest : public TFormsTest
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    static QString TestDatabase();
+    TEngineConnection &Side();
+
+  private:
+    std::unique_ptr<TEngineConnection> FSide;
+};
