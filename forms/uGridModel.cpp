@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <algorithm>
 #include <numeric>
 
@@ -429,6 +430,11 @@ bool TvqGridViewModel::IsExpanded(int aRow) const
 
 void TvqGridViewModel::Rebuild()
 {
+    // A new sort or new rows keep the groups the user had open.
+    QSet<QString> open;
+    for (const TGroupInfo &g : std::as_const(FGroups))
+        if (g.Expanded)
+            open.insert(g.Key);
     FOrder.clear();
     FGroups.clear();
     FRows.clear();
@@ -513,46 +519,48 @@ void TvqGridViewModel::Rebuild()
     for (int c = 0; c < columns; ++c)
         if (FSource->Columns()[c].Summary != TvqSummaryKind::None)
             summaryColumns.append(c);
-    QVector<int> open(FGrouping.size(), -1);
+    QVector<int> openAt(FGrouping.size(), -1);
     QVector<QVariant> current(FGrouping.size());
     for (int i = 0; i < n; ++i) {
         const int r = FOrder[i];
         int level = 0;
         for (; level < FGrouping.size(); ++level) {
             const QVariant v = FSource->Value(r, FGrouping[level]);
-            if (open[level] < 0 || v != current[level])
+            if (openAt[level] < 0 || v != current[level])
                 break;
         }
         for (int l = level; l < FGrouping.size(); ++l) {
-            if (open[l] >= 0)
-                FGroups[open[l]].End = i;
+            if (openAt[l] >= 0)
+                FGroups[openAt[l]].End = i;
             const QVariant v = FSource->Value(r, FGrouping[l]);
             current[l] = v;
             TGroupInfo g;
             g.Level = l;
             g.Column = FGrouping[l];
-            g.Parent = l > 0 ? open[l - 1] : -1;
+            g.Parent = l > 0 ? openAt[l - 1] : -1;
             g.Begin = i;
             g.Sums.resize(columns);
             const QString shown = FSource->FormatValue(v, g.Column);
             g.Caption = FSource->Columns()[g.Column].FieldName + QStringLiteral(": ") +
                         (v.isNull() ? QStringLiteral("(none)") : shown);
+            g.Key = (g.Parent >= 0 ? FGroups[g.Parent].Key : QString()) + u'\x1f' + g.Caption;
+            g.Expanded = open.contains(g.Key);
             FGroups.append(g);
             const int id = int(FGroups.size()) - 1;
             if (g.Parent >= 0)
                 FGroups[g.Parent].Children.append(id);
-            open[l] = id;
+            openAt[l] = id;
         }
         for (int c : std::as_const(summaryColumns)) {
             const double add =
                 FSource->Columns()[c].Summary == TvqSummaryKind::Count ? 1.0 : FSource->NumberValue(r, c);
-            for (int g = open.last(); g >= 0; g = FGroups[g].Parent)
+            for (int g = openAt.last(); g >= 0; g = FGroups[g].Parent)
                 FGroups[g].Sums[c] += add;
         }
     }
     for (int l = 0; l < FGrouping.size(); ++l)
-        if (open[l] >= 0)
-            FGroups[open[l]].End = n;
+        if (openAt[l] >= 0)
+            FGroups[openAt[l]].End = n;
     for (TGroupInfo &g : FGroups)
         g.Caption += QStringLiteral("  (%1)").arg(g.End - g.Begin);
     Flatten();

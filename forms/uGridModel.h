@@ -137,6 +137,7 @@ class TvqGridViewModel : public QAbstractTableModel
         int Level = 0;
         int Column = -1;
         QString Caption;
+        QString Key;            // level and value, to keep a group open across a rebuild
         int Begin = 0, End = 0; // range in the sorted order
         QVector<int> Children;  // sub groups
         QVector<double> Sums;   // per column

@@ -132,7 +132,8 @@ class TGridFooter : public QWidget
         p.setPen(look.Text);
         QTableView *view = FGrid->GridView();
         QHeaderView *h = view->horizontalHeader();
-        const int offset = view->viewport()->mapTo(this, QPoint(0, 0)).x();
+        // The viewport and the strip are both inside the grid.
+        const int offset = view->viewport()->mapTo(FGrid, QPoint(0, 0)).x() - x();
         for (int c = 0; c < h->count(); ++c) {
             if (h->isSectionHidden(c))
                 continue;
@@ -301,8 +302,24 @@ QString TvqGridFilterPanel::FilterStr()
 {
     if (!FDataset || !FDataset->Active())
         return QString();
-    if (FFilterStr.isEmpty() && DBObject())
-        FFilterStr = DBObject()->WholeDatasetFilterString(FDataset, QString());
+    if (FFilterStr.isEmpty()) {
+        // In the dataset's own filter language (no casts: LIKE reads numbers and dates as text).
+        QStringList conditions;
+        for (TField *f : FDataset->Fields()) {
+            switch (f->DataType()) {
+            case ftBlob:
+            case ftBytes:
+            case ftBoolean:
+                continue;
+            default:
+                break;
+            }
+            if (f->FieldName().contains(QLatin1String("FullName")) || f->FieldName().contains(u'"'))
+                continue;
+            conditions << u'"' + f->FieldName() + QStringLiteral("\" LIKE '%%%0:s%%' ESCAPE '='");
+        }
+        FFilterStr = conditions.join(QStringLiteral(" OR "));
+    }
     return FFilterStr;
 }
 

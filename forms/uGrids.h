@@ -68,7 +68,8 @@ class TvqGridFilterPanel : public QFrame
 
     TDataSet *Dataset() const { return FDataset; }
     void SetDataset(TDataSet *aDataset);
-    // The filter template over the columns present when first asked; '' while the dataset is closed.
+    // The filter template over the columns present when first asked (the typed text goes in as
+    // TvqDBObject::QuickSearchPattern); '' while the dataset is closed.
     QString FilterStr();
     // Runs the typed text (Enter, the run button) and clears it (Escape, the clear button).
     void RunFilter();

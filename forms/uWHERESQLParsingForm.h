@@ -5,9 +5,9 @@
 
 #include "controls/uBaseInputForm.h"
 #include "data/uQuery.h"
+#include "forms/uBracketInputs.h"
 #include "forms/uBracketParams.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -47,15 +47,10 @@ class TvqWHERESQLParsingForm : public TvqBaseInputForm
     void CreateGUI() override;
 
   private:
-    void ClearControls();
-    bool BuildControls();
-    void AddInput(const QString &aCaption, QWidget *aInput);
-    std::optional<TvqBracketValue> ValueOf(const TvqBracketInput &aInput) const;
     void RunSearchClick();
 
     QFormLayout *FFields = nullptr;
-    QHash<QString, QWidget *> FInputs; // "<pool>|<key>" -> input
-    QList<QWidget *> FRows;
+    TvqBracketControls *FControls = nullptr;
 };
 
 // The search form as the data core's query calls it.
