@@ -9,7 +9,6 @@
 #include "data/uDBLogOn.h"
 #include "data/uQuery.h"
 #include "forms/uBracketParams.h"
-#include "forms/uFormsHooks.h"
 #include "forms/uWHERESQLParsingForm.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/engine/Engine.h"
@@ -286,7 +285,7 @@ class SearchFormTest : public BracketTest
 
 TEST_F(SearchFormTest, RunSearchFillsTheStatementAndTheQueryRunsIt)
 {
-    StartForms();
+    SearchFormHook() = ShowSearchForm;
     InputFormModalRunner() = [this](QDialog &aDialog) {
         ++Shown;
         EXPECT_EQ(aDialog.windowTitle(), QStringLiteral("Database Search Form: "));
@@ -308,7 +307,7 @@ TEST_F(SearchFormTest, RunSearchFillsTheStatementAndTheQueryRunsIt)
 
 TEST_F(SearchFormTest, ACancelIsAQuietCancel)
 {
-    StartForms();
+    SearchFormHook() = ShowSearchForm;
     InputFormModalRunner() = [this](QDialog &aDialog) {
         ++Shown;
         aDialog.reject(); // the window's close button
