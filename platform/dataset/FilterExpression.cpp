@@ -37,7 +37,7 @@ bool FollowsOperand(const QList<TToken> &tokens)
         return false;
     if (t.Pos < 0)
         return true;
-    for (const char *keyword : {"AND", "OR", "NOT", "LIKE"})
+    for (const char *keyword : {"AND", "OR", "NOT", "LIKE", "ESCAPE"})
         if (t.Text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
             return false;
     return true;
@@ -191,13 +191,20 @@ int CompareValues(const QVariant &a, TFieldType ta, const QVariant &b, TFieldTyp
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-QRegularExpression LikeRegex(const QString &pattern)
+// aEscape (when not null) makes the character after it stand for itself.
+QRegularExpression LikeRegex(const QString &pattern, QChar aEscape = QChar())
 {
     QString rx;
     rx.reserve(pattern.size() * 2 + 4);
     rx += QLatin1String("\\A(?:");
+    bool escaped = false;
     for (const QChar c : pattern) {
-        if (c == QLatin1Char('%'))
+        if (escaped) {
+            rx += QRegularExpression::escape(QString(c));
+            escaped = false;
+        } else if (!aEscape.isNull() && c == aEscape)
+            escaped = true;
+        else if (c == QLatin1Char('%'))
             rx += QLatin1String(".*");
         else if (c == QLatin1Char('_'))
             rx += QLatin1Char('.');
@@ -221,6 +228,7 @@ struct TFilterExpression::TNode
     TFieldType Type = ftUnknown;
     QVariant Value;
     QRegularExpression Pattern; // a LIKE with a literal pattern, compiled once
+    QChar Escape;               // a LIKE's ESCAPE character
 
     explicit TNode(TKind kind) : Kind(kind) {}
 
@@ -289,9 +297,10 @@ struct TFilterExpression::TNode
             if (a.isNull() || b.isNull())
                 return TTri::Unknown;
             const QString text = VariantToFieldText(a, Left->Type);
-            const bool match = Right->Kind == Literal
-                                   ? Pattern.match(text).hasMatch()
-                                   : LikeRegex(VariantToFieldText(b, Right->Type)).match(text).hasMatch();
+            const bool match =
+                Right->Kind == Literal
+                    ? Pattern.match(text).hasMatch()
+                    : LikeRegex(VariantToFieldText(b, Right->Type), Escape).match(text).hasMatch();
             return (match != Negated) ? TTri::True : TTri::False;
         }
         case Field:
@@ -414,8 +423,15 @@ class TParser
             TNodePtr right = ParseOperand();
             auto node = std::make_unique<TNode>(TNode::Like);
             node->Negated = negated;
+            if (AcceptKeyword("ESCAPE")) {
+                const TNodePtr escape = ParseOperand();
+                const QString e = escape->Kind == TNode::Literal ? escape->Value.toString() : QString();
+                if (e.size() != 1)
+                    Fail(QStringLiteral("ESCAPE takes one character"));
+                node->Escape = e[0];
+            }
             if (right->Kind == TNode::Literal && !right->Value.isNull())
-                node->Pattern = LikeRegex(VariantToFieldText(right->Value, right->Type));
+                node->Pattern = LikeRegex(VariantToFieldText(right->Value, right->Type), node->Escape);
             node->Left = std::move(left);
             node->Right = std::move(right);
             return node;

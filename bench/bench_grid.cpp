@@ -1,0 +1,183 @@
+// What the data grid costs over a bare table view: 100,000 rows of 10 typed columns held by a
+// dataset, the grid opened on them (columns built, footer summed) and its first screen painted,
+// against a bare QTableView over a plain model holding the same rows, in one run. Also sorting and
+// grouping by one column, and the memory per row. Goals: first paint <= 1.2x the bare view; sort
+// and group each under 1 s. Figures are printed as "RATIO <name> <value>" lines (a ratio, _ms for
+// milliseconds, _bytes for bytes).
+#include "forms/uGrids.h"
+#include "platform/dataset/MemDataSet.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Runs = 7;
+
+TEngineColumn Column(const char *aName, TEngineType aType, int aSize = 0)
+{
+    TEngineColumn c;
+    c.Name = QString::fromLatin1(aName);
+    c.Type = aType;
+    c.Size = aSize;
+    return c;
+}
+
+TEngineResult MakeRows()
+{
+    TEngineResult r;
+    r.Columns = {Column("ID", TEngineType::Integer),          Column("Name", TEngineType::String, 50),
+                 Column("Code", TEngineType::String, 8),      Column("Qty", TEngineType::Integer),
+                 Column("Customer", TEngineType::String, 40), Column("Price", TEngineType::BCD),
+                 Column("Ratio", TEngineType::Float),         Column("Day", TEngineType::Date),
+                 Column("Stamp", TEngineType::DateTime),      Column("Notes", TEngineType::Memo)};
+    r.Rows.reserve(Rows);
+    const QDate day(2024, 1, 1);
+    const QDateTime stamp(day, QTime(8, 0));
+    for (int i = 1; i <= Rows; ++i)
+        r.Rows.append({i, QStringLiteral("Name number %1").arg(i),
+                       QStringLiteral("%1").arg(i % 1000, 8, 10, QChar(u'0')), i % 500,
+                       QStringLiteral("Customer %1").arg(i % 97),
+                       QString::number((i % 10000) / 100.0, 'f', 2), i / 7.0, day.addDays(i % 365),
+                       stamp.addSecs(60LL * i), QStringLiteral("a note for row %1").arg(i)});
+    return r;
+}
+
+// The bare side: the same rows in a plain model.
+class TPlainModel : public QAbstractTableModel
+{
+  public:
+    explicit TPlainModel(const TEngineResult &aRows) : FRows(aRows) {}
+    int rowCount(const QModelIndex &p = QModelIndex()) const override
+    {
+        return p.isValid() ? 0 : int(FRows.Rows.size());
+    }
+    int columnCount(const QModelIndex &p = QModelIndex()) const override
+    {
+        return p.isValid() ? 0 : int(FRows.Columns.size());
+    }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return FRows.Rows[i.row()][i.column()].toString();
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return FRows.Columns[s].Name;
+        return QVariant();
+    }
+
+  private:
+    const TEngineResult &FRows;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.value(1).toLong() * sysconf(_SC_PAGESIZE);
+}
+
+void Print(const char *aName, double aValue)
+{
+    std::printf("RATIO %s %.3f\n", aName, aValue);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long before = ResidentBytes();
+    const TEngineResult rows = MakeRows();
+    TMemDataSet data;
+    data.LoadFromResult(rows);
+    const long loaded = ResidentBytes();
+
+    // Both windows exist and are shown, as a grid tab does; what is timed is a result arriving
+    // (the model bound, the columns built) and the first screen painted.
+    std::vector<double> bare, grid, construct;
+    for (int run = 0; run < Runs; ++run) {
+        {
+            QTableView view;
+            view.resize(1100, 700);
+            view.show();
+            view.grab();
+            QElapsedTimer t;
+            t.start();
+            TPlainModel model(rows);
+            view.setModel(&model);
+            view.grab();
+            bare.push_back(t.nsecsElapsed() / 1e6);
+            view.setModel(nullptr);
+        }
+        {
+            QElapsedTimer c;
+            c.start();
+            TvqDataGrid g(nullptr);
+            g.resize(1100, 700);
+            g.show();
+            g.grab();
+            construct.push_back(c.nsecsElapsed() / 1e6);
+            QElapsedTimer t;
+            t.start();
+            g.Model()->SetDataSet(&data);
+            g.CreateColumns();
+            g.grab();
+            grid.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    Print("grid_first_paint_vs_bare_view", Median(grid) / Median(bare));
+    Print("grid_first_paint_ms", Median(grid));
+    Print("bare_view_first_paint_ms", Median(bare));
+    Print("grid_window_construct_ms", Median(construct));
+
+    TvqDataGrid g(nullptr);
+    g.resize(1100, 700);
+    g.Model()->SetDataSet(&data);
+    g.CreateColumns();
+    g.show();
+    g.grab();
+    const long gridOpen = ResidentBytes();
+    std::vector<double> sort, group;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        g.SortBy(run % 2 ? QStringLiteral("Name") : QStringLiteral("Ratio"), Qt::DescendingOrder);
+        g.grab();
+        sort.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        g.GroupBy({QStringLiteral("Customer")});
+        g.ExpandCollapseClick();
+        g.grab();
+        group.push_back(t.nsecsElapsed() / 1e6);
+        g.GroupBy({});
+        g.Expanded = false;
+    }
+    Print("grid_sort_100k_ms", Median(sort));
+    Print("grid_group_100k_ms", Median(group));
+    Print("dataset_bytes_per_row", double(loaded - before) / Rows);
+    Print("grid_bytes_per_row", double(gridOpen - loaded) / Rows);
+    return 0;
+}
