@@ -1,18 +1,14 @@
-// Program entry: connects the database object from the registry settings (the first start makes
-// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+// Program entry: the application object and the layers' services, then the start-up (connect, the
+// first start's local database, log-on, the main window); a start that fails ends quietly with its
+// message and exit code.
+#include "app/uProgramMain.h"
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uSQLToolButton.h"
-#include "data/uDB.h"
-#include "data/uDBLogOn.h"
-#include "foundation/uFrameworkDialogs.h"
-#include "foundation/uFrameworkFunctions.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uImageResources.h"
 #include "platform/dataset/Guard.h"
-#include "platform/rtl/Format.h"
-
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -29,31 +25,7 @@ int main(int argc, char **argv)
     InstallSaveableExchange();
     InstallSyntaxEditSearchTargets();
     InstallToolbarServices();
-
-    TvqDBObject *db = DBObject();
-    db->Connect(QString());
-    if (!db->Connected()) {
-        GlobalDialogs()->ShowMessage(
-            Format(QStringLiteral("Connection Failed for \"%s\" Database"), {db->DatabaseName()}));
-        AppExiting = true;
-        return 1;
-    }
-
-    if (!LogOn(db)) {
-        // LogOn has said "Could not log on, terminating." and disconnected.
-        DebugLog(QStringLiteral("Log on failed. "));
-        AppExiting = true;
-        return 1;
-    }
-    SetSystemCompanyName(QStringLiteral("HD Wholesale (UK) Ltd"), db);
-
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Halden"));
-    w.resize(1024, 700);
-    w.show();
-    // The activity log runs once the application window is up.
-    db->LogApplicationActivities = true;
-    const int result = QApplication::exec();
-    AppExiting = true;
-    return result;
+    StartForms();
+    InstallTerminationHandler();
+    return ProgramMainBlock();
 }
