@@ -31,12 +31,30 @@ void Splash(const QString &aCaption)
 
 const QStringList &TMainForm::ApplicationClassNames()
 {
-    static const QStringList names{
-        "TCISFF",           "TCommunicationsFF",   "TProductsFF",        "TSalesInvoicesFF",  "TStockPurchasesFF",
-        "TStockPurchasesFF", "TStockPurchaseItemsFF", "TCISQ",            "TCommunicationsQ",  "TCustomerProductsQ",
-        "TEventsQ",         "TExportDetailsQ",     "TProductInputsQ",    "TSalesInvoiceItemsQ", "TSalesInvoicesQ",
-        "TStockAdjustmentsQ", "TStockCountsQ",     "TStockPurchaseItemsQ", "TStockPurchasesQ", "TStockUsedQ",
-        "TProductionQ",     "TQualityTestsQ",      "TMaintenanceQ",      "TOrganisationsQ"};
+    static const QStringList names{"TCISFF",
+                                   "TCommunicationsFF",
+                                   "TProductsFF",
+                                   "TSalesInvoicesFF",
+                                   "TStockPurchasesFF",
+                                   "TStockPurchasesFF",
+                                   "TStockPurchaseItemsFF",
+                                   "TCISQ",
+                                   "TCommunicationsQ",
+                                   "TCustomerProductsQ",
+                                   "TEventsQ",
+                                   "TExportDetailsQ",
+                                   "TProductInputsQ",
+                                   "TSalesInvoiceItemsQ",
+                                   "TSalesInvoicesQ",
+                                   "TStockAdjustmentsQ",
+                                   "TStockCountsQ",
+                                   "TStockPurchaseItemsQ",
+                                   "TStockPurchasesQ",
+                                   "TStockUsedQ",
+                                   "TProductionQ",
+                                   "TQualityTestsQ",
+                                   "TMaintenanceQ",
+                                   "TOrganisationsQ"};
     return names;
 }
 
@@ -56,31 +74,40 @@ void TMainForm::FormCreate()
         if (!RegisteredClasses().FindClass(name) && !missing.contains(name))
             missing << name;
     if (!missing.isEmpty())
-        DebugLog(QStringLiteral("Application classes not yet in this version: ") + missing.join(QStringLiteral(", ")));
+        DebugLog(QStringLiteral("Application classes not yet in this version: ") +
+                 missing.join(QStringLiteral(", ")));
 
     Splash(QStringLiteral("welcome to the Brevan database system"));
     DebugLog(QStringLiteral("Main Form Create"));
     MainApp = new TvqApplicationForm(this, QStringLiteral("BrevanMainForm"));
+    // Part of this window, not a dialog of its own.
+    MainApp->setWindowFlags(Qt::Widget);
     setCentralWidget(MainApp);
     MainApp->show();
     Splash(QStringLiteral("forms and application components created"));
     AddDiaryIfScripted();
 
     AddGivePasswordAction();
-    if (TvqBusinessObject *comms = BusinessObjectList()->BusinessObjectByName(QStringLiteral("Communications"))) {
-        comms->AddAction(QStringLiteral("Show Email Settings"), [this](TvqAction *) { ShowEmailSettingsClick(); },
-                         atAction, atEntity, 0, 44);
-        comms->AddAction(QStringLiteral("Send Emails"), [this](TvqAction *) { SendEmails(); }, atAction, atEntity, 0, 35);
+    if (TvqBusinessObject *comms =
+            BusinessObjectList()->BusinessObjectByName(QStringLiteral("Communications"))) {
+        comms->AddAction(
+            QStringLiteral("Show Email Settings"), [this](TvqAction *) { ShowEmailSettingsClick(); },
+            atAction, atEntity, 0, 44);
+        comms->AddAction(
+            QStringLiteral("Send Emails"), [this](TvqAction *) { SendEmails(); }, atAction, atEntity, 0, 35);
     }
-    if (TvqBusinessObject *invoices = BusinessObjectList()->BusinessObjectByName(QStringLiteral("SalesInvoices")))
-        invoices->AddAction(QStringLiteral("Generate Drennick CSV Files"),
-                            [this](TvqAction *) { ShowOrdersForDrennickGrid(); }, atAction, atEntity, 0, 26);
+    if (TvqBusinessObject *invoices =
+            BusinessObjectList()->BusinessObjectByName(QStringLiteral("SalesInvoices")))
+        invoices->AddAction(
+            QStringLiteral("Generate Drennick CSV Files"),
+            [this](TvqAction *) { ShowOrdersForDrennickGrid(); }, atAction, atEntity, 0, 26);
 
     DebugLog(QStringLiteral("Adding Images Viewer. "));
     Splash(QStringLiteral("adding Images Viewer"));
     MainApp->AddItemsToExtrasMenu();
+    // The whole screen also where no window manager maximises it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        resize(screen->availableSize());
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     DebugLog(QStringLiteral("Through to beyond the App-Show event."));
     if (TvqGlobalDialogs *d = GlobalDialogs())
@@ -103,11 +130,13 @@ TvqAction *TMainForm::AddGivePasswordAction()
     TvqBusinessObjectList *list = BusinessObjectList();
     if (TvqBusinessObject *staff = list->BusinessObjectByName(QStringLiteral("Staff")))
         return staff->AddAction(
-            QStringLiteral("Give this staff member a \"Password\" and \"SecurityLevel\" so they can log-on to the system"),
+            QStringLiteral("Give this staff member a \"Password\" and \"SecurityLevel\" so they can log-on "
+                           "to the system"),
             [this](TvqAction *) { GivePasswordClick(); }, atAction, atRecord, 100, 208);
     if (TvqBusinessObject *people = list->BusinessObjectByName(QStringLiteral("People")))
         return people->AddAction(
-            QStringLiteral("Give this person a Password and \"SecurityLevel\" so they can log-on to the system"),
+            QStringLiteral(
+                "Give this person a Password and \"SecurityLevel\" so they can log-on to the system"),
             [this](TvqAction *) { GivePasswordClick(); }, atAction, atRecord, 100, 208);
     return nullptr;
 }
@@ -118,14 +147,16 @@ void TMainForm::GivePasswordClick()
     TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
     if (!d || !people)
         return;
-    if (!d->SimpleCheck(QStringLiteral("The selected person will be given the default log-on password, which they "
-                                       "can change later. Continue?"))) {
+    if (!d->SimpleCheck(
+            QStringLiteral("The selected person will be given the default log-on password, which they "
+                           "can change later. Continue?"))) {
         ShowTimedMessage(QStringLiteral("Cancelled ..."));
         return;
     }
     const QString defaultPassword = DefaultLogOnPassword();
     if (defaultPassword.isEmpty()) {
-        d->ShowMessage(QStringLiteral("This installation has no default log-on password, so none can be given."));
+        d->ShowMessage(
+            QStringLiteral("This installation has no default log-on password, so none can be given."));
         return;
     }
     const int id = people->ID();
@@ -137,7 +168,8 @@ void TMainForm::GivePasswordClick()
     if (!found)
         return;
     if (!stored.isEmpty() &&
-        !d->SimpleCheck(QStringLiteral("User already has a password, this will be reset to the default. Continue?"))) {
+        !d->SimpleCheck(
+            QStringLiteral("User already has a password, this will be reset to the default. Continue?"))) {
         ShowTimedMessage(QStringLiteral("Cancelled, user will be left unchanged."));
         return;
     }
@@ -151,7 +183,8 @@ void TMainForm::GivePasswordClick()
     q->Params().ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
     q->ExecSQL();
     q->CloseUnprepare();
-    ShowTimedMessage(QStringLiteral("Data updated, the new user should update their password next time they log on"));
+    ShowTimedMessage(
+        QStringLiteral("Data updated, the new user should update their password next time they log on"));
 }
 
 void TMainForm::SendEmails()

@@ -99,14 +99,16 @@ int ProgramMainBlock()
         int result = 0;
         {
             TStartCursor cursor;
-            GlobalDialogs()->ShowSplashNoClose(QStringLiteral("Connecting the Marrick Trading database system"),
-                                               QStringLiteral("Marrick Trading Logo.jpg"));
+            GlobalDialogs()->ShowSplashNoClose(
+                QStringLiteral("Connecting the Marrick Trading database system"),
+                QStringLiteral("Marrick Trading Logo.jpg"));
             SetSystemCompanyName(QStringLiteral("HD Wholesale (UK) Ltd"), db);
             auto *form = new TMainForm;
             form->setAttribute(Qt::WA_DeleteOnClose);
             MainFormOfProgram() = form;
             form->FormCreate();
-            form->show();
+            form->showMaximized();
+            form->activateWindow();
         }
         DebugLog(QStringLiteral("Last Message from Project Source Initialization, into Main code."));
         result = QApplication::exec();

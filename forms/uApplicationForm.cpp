@@ -1,10 +1,10 @@
 #include "forms/uApplicationForm.h"
 
+#include "data/uActivityLog.h"
+#include "data/uClassRegistry.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
-#include "data/uActivityLog.h"
-#include "data/uClassRegistry.h"
 #include "data/uEntityActions.h"
 #include "data/uFileStores.h"
 #include "data/uQuery.h"
@@ -78,22 +78,30 @@ class TSystemEntitiesPage : public QListWidget
         setResizeMode(QListView::Adjust);
         setMovement(QListView::Static);
         setSpacing(12);
-        setIconSize(QSize(32, 32));
+        setIconSize(QSize(24, 24));
         setGridSize(QSize(150, 72));
         setWordWrap(true);
-        setUniformItemSizes(true);
         TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+        TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
         for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
             if (bo->BusinessObjectType != botMaster && bo->BusinessObjectType != botNormal)
                 continue;
-            auto *item = new QListWidgetItem(TvqFrameworkFunctions::AddSpacesToMultiCapWords(bo->TableName()), this);
+            const QString name = bo->TableName();
+            // "SalesInvoices" reads "Sales Invoices"; a name of capitals alone stays as it is.
+            const QString caption =
+                name.toUpper() == name ? name : TvqFrameworkFunctions::AddSpacesToMultiCapWords(name);
+            auto *item = new QListWidgetItem(caption, this);
             item->setData(Qt::UserRole, bo->TableName());
-            item->setToolTip(Format(QStringLiteral("Double-click to open the \"%s\" grid"), {bo->TableName()}));
+            item->setToolTip(
+                Format(QStringLiteral("Double-click to open the \"%s\" grid"), {bo->TableName()}));
             if (images && images->ValidIndex(bo->ImageIndex))
                 item->setIcon(images->Icon(bo->ImageIndex));
+            else if (toolbar)
+                item->setIcon(toolbar->Icon(31));
         }
         connect(this, &QListWidget::itemActivated, this, [](QListWidgetItem *aItem) {
-            TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(aItem->data(Qt::UserRole).toString());
+            TvqBusinessObject *bo =
+                BusinessObjectList()->BusinessObjectByName(aItem->data(Qt::UserRole).toString());
             if (!bo)
                 return;
             if (!BusinessObjectWindows().Grid) {
@@ -156,31 +164,36 @@ void NotInThisVersion(const QString &aFeature)
 // ---------------------------------------------------------------------------------------------
 // TBaseApplicationForm
 
-TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniName) : TvqForm(aOwner, aIniName)
+TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniName)
+    : TvqForm(aOwner, aIniName)
 {
     PageControl = new TvqPageControl(this, Qt::Alignment(), pcsNiceColor);
     PageControl->setObjectName(QStringLiteral("MainAppPageControl"));
     layout()->addWidget(PageControl);
 
     pmResources = new TvqPopupMenu(this);
-    pmResources->AddItem(QStringLiteral("Show &Resources Tree"), [this](QObject *) { ShowResourcesTree(); },
-                         QStringLiteral("Show Tree of System Resources, to view and run reports, charts, "
-                                        "view-grids for data etc."),
-                         56);
-    pmResources->AddItem(QStringLiteral("Printer &Settings"),
-                         [](QObject *) { NotInThisVersion(QStringLiteral("The printer set-up of the reports")); },
-                         QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
+    pmResources->AddItem(
+        QStringLiteral("Show &Resources Tree"), [this](QObject *) { ShowResourcesTree(); },
+        QStringLiteral("Show Tree of System Resources, to view and run reports, charts, "
+                       "view-grids for data etc."),
+        56);
+    pmResources->AddItem(
+        QStringLiteral("Printer &Settings"),
+        [](QObject *) { NotInThisVersion(QStringLiteral("The printer set-up of the reports")); },
+        QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
     MainToolbar->AddDropButton(QStringLiteral("&Resources"), 317, pmResources);
 
     pmExtras = new TvqPopupMenu(this);
-    pmExtras->AddItem(QStringLiteral("&Log Off / On Status"), [this](QObject *) { LogOffOnClick(); },
-                      QStringLiteral("Click here to change the \"Current User\" of the system"));
+    pmExtras->AddItem(
+        QStringLiteral("&Log Off / On Status"), [this](QObject *) { LogOffOnClick(); },
+        QStringLiteral("Click here to change the \"Current User\" of the system"));
     TvqDBObject *db = DBConnected ? DBObject() : nullptr;
-    if (db && db->Sess && db->Sess->SessionType == stRemote && db->Sess->RemoteAddress == QLatin1String("127.0.0.1")) {
-        pmExtras->AddItem(QStringLiteral("Show Server / Cloud &Update Status "),
-                          [this](QObject *) { ShowDataUpdateForm(); },
-                          QStringLiteral("Show a window allowing updates to by synchronized with the server / cloud"),
-                          32);
+    if (db && db->Sess && db->Sess->SessionType == stRemote &&
+        db->Sess->RemoteAddress == QLatin1String("127.0.0.1")) {
+        pmExtras->AddItem(
+            QStringLiteral("Show Server / Cloud &Update Status "),
+            [this](QObject *) { ShowDataUpdateForm(); },
+            QStringLiteral("Show a window allowing updates to by synchronized with the server / cloud"), 32);
         StartUpdateReminder();
     }
     MainToolbar->AddDropButton(QStringLiteral("&Extras"), 54, pmExtras);
@@ -197,6 +210,8 @@ TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniN
     MainStatusBar = new TvqStatusBar(this);
     layout()->addWidget(MainStatusBar);
     MainStatusBar->UpdateVersionInfo();
+    if (DatabaseConnected())
+        MainStatusBar->SetAuthor(AuthorName());
     if (DatabaseConnected() && ProgramVersion() == QLatin1String("1.0.0.0"))
         QApplication::beep();
 }
@@ -216,7 +231,8 @@ void TBaseApplicationForm::StartUpdateReminder()
         if (!c)
             return;
         TvqFileStores stores(*c, SystemDBName);
-        if (!UpdateReminderWanted(true, db->Sess->RemoteAddress, stores.StoreExists(QStringLiteral("ServerUploads"))))
+        if (!UpdateReminderWanted(true, db->Sess->RemoteAddress,
+                                  stores.StoreExists(QStringLiteral("ServerUploads"))))
             return;
         ReminderTimer = new QTimer(this);
         ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
@@ -243,9 +259,11 @@ void TBaseApplicationForm::ReminderTimerTimer()
         for (const TvqStoreFile &f : stores.Files(QStringLiteral("ServerDownloads")))
             if (f.Name.contains(QLatin1String(".EDB"), Qt::CaseInsensitive))
                 ++waiting;
-        if (waiting > 0 && GlobalDialogs()->SimpleCheck(Format(
-                               QStringLiteral("You have %d updates waiting on the server ... do you want to update data now?"),
-                               {waiting})))
+        if (waiting > 0 &&
+            GlobalDialogs()->SimpleCheck(
+                Format(QStringLiteral(
+                           "You have %d updates waiting on the server ... do you want to update data now?"),
+                       {waiting})))
             ShowDataUpdateForm();
     } catch (...) {
         // Reminder errors are ignored; no question is shown.
@@ -256,9 +274,9 @@ void TBaseApplicationForm::LogOffOnClick()
 {
     TvqDBObject *db = DBObject();
     if (AuthorID(db) > 0 && db->Connected()) {
-        if (GlobalDialogs()->SimpleCheck(QStringLiteral(
-                "You are currently logged on, and connected to the database. Do you want to Log Off?\rIf you do "
-                "this you will no longer be able to edit data.")))
+        if (GlobalDialogs()->SimpleCheck(QStringLiteral("You are currently logged on, and connected to the "
+                                                        "database. Do you want to Log Off?\rIf you do "
+                                                        "this you will no longer be able to edit data.")))
             LogOffButKeepDB(db);
         return;
     }
@@ -316,10 +334,11 @@ void TBaseApplicationForm::tbCloseClick(QObject *Sender)
 void TBaseApplicationForm::SaveSettings()
 {
     if (DatabaseConnected() && SettingsLoaded && !IniName.isEmpty()) {
-        const QString stored =
-            FIni->ReadString(QStringLiteral("System Settings"), QStringLiteral("Program Version"), QStringLiteral("0"));
+        const QString stored = FIni->ReadString(QStringLiteral("System Settings"),
+                                                QStringLiteral("Program Version"), QStringLiteral("0"));
         if (ProgramVersionIsNewer(ProgramVersion(), stored))
-            FIni->WriteString(QStringLiteral("System Settings"), QStringLiteral("Program Version"), ProgramVersion());
+            FIni->WriteString(QStringLiteral("System Settings"), QStringLiteral("Program Version"),
+                              ProgramVersion());
     }
     TvqForm::SaveSettings();
 }
@@ -329,13 +348,29 @@ void TBaseApplicationForm::SaveSettings()
 
 const QStringList &TvqApplicationForm::SystemClassNames()
 {
-    static const QStringList names{
-        "TAddressesQ",      "TBusinessObjectsFF", "TBusinessObjectsQ", "TConfigurationSettingsFF",
-        "TConfigurationSettingsQ", "TEditHistoryFF", "TEditHistoryQ",   "TFileNotesFF",
-        "THelpItemsFF",     "THelpItemsQ",        "TImagesFF",         "TImagesQ",
-        "TLinksFF",         "TRegionsFF",         "TResourcesFF",      "TResourcesQ",
-        "TSearchesFF",      "TSearchesQ",         "TSearchesQ",        "TStatusFF",
-        "TStatusQ",         "TTypesFF",           "TTypesQ"};
+    static const QStringList names{"TAddressesQ",
+                                   "TBusinessObjectsFF",
+                                   "TBusinessObjectsQ",
+                                   "TConfigurationSettingsFF",
+                                   "TConfigurationSettingsQ",
+                                   "TEditHistoryFF",
+                                   "TEditHistoryQ",
+                                   "TFileNotesFF",
+                                   "THelpItemsFF",
+                                   "THelpItemsQ",
+                                   "TImagesFF",
+                                   "TImagesQ",
+                                   "TLinksFF",
+                                   "TRegionsFF",
+                                   "TResourcesFF",
+                                   "TResourcesQ",
+                                   "TSearchesFF",
+                                   "TSearchesQ",
+                                   "TSearchesQ",
+                                   "TStatusFF",
+                                   "TStatusQ",
+                                   "TTypesFF",
+                                   "TTypesQ"};
     return names;
 }
 
@@ -344,32 +379,36 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
 {
     Trace(QStringLiteral("Into of AppForm.Create"));
     pmHelp = new TvqPopupMenu(this);
-    pmHelp->AddItem(QStringLiteral("Show Application Help System"),
-                    [](QObject *) { NotInThisVersion(QStringLiteral("The help system")); },
-                    QStringLiteral("Open the Help System"), 46);
+    pmHelp->AddItem(
+        QStringLiteral("Show Application Help System"),
+        [](QObject *) { NotInThisVersion(QStringLiteral("The help system")); },
+        QStringLiteral("Open the Help System"), 46);
     pmHelp->AddSpacer();
-    pmHelp->AddItem(QStringLiteral("Jump to Reporting Help PDF File"),
-                    [](QObject *) {
-                        const QString url = ProgramSetting(QStringLiteral("Help/ReportingManualURL"), QString());
-                        if (url.isEmpty())
-                            NotInThisVersion(QStringLiteral("The reporting manual"));
-                        else
-                            QDesktopServices::openUrl(QUrl(url));
-                    },
-                    QStringLiteral("Open the website of the Reporting Help for user to read through & use"), 22);
-    pmHelp->AddItem(QStringLiteral("Jump to the Brevan Website Help System"),
-                    [](QObject *) {
-                        const QString url = ProgramSetting(QStringLiteral("Help/WebHelpURL"), QString());
-                        if (url.isEmpty())
-                            NotInThisVersion(QStringLiteral("The web help"));
-                        else
-                            QDesktopServices::openUrl(QUrl(url));
-                    },
-                    QString(), 46);
+    pmHelp->AddItem(
+        QStringLiteral("Jump to Reporting Help PDF File"),
+        [](QObject *) {
+            const QString url = ProgramSetting(QStringLiteral("Help/ReportingManualURL"), QString());
+            if (url.isEmpty())
+                NotInThisVersion(QStringLiteral("The reporting manual"));
+            else
+                QDesktopServices::openUrl(QUrl(url));
+        },
+        QStringLiteral("Open the website of the Reporting Help for user to read through & use"), 22);
+    pmHelp->AddItem(
+        QStringLiteral("Jump to the Brevan Website Help System"),
+        [](QObject *) {
+            const QString url = ProgramSetting(QStringLiteral("Help/WebHelpURL"), QString());
+            if (url.isEmpty())
+                NotInThisVersion(QStringLiteral("The web help"));
+            else
+                QDesktopServices::openUrl(QUrl(url));
+        },
+        QString(), 46);
     if (UserLevel() >= 100) {
         pmHelp->AddSpacer();
-        pmHelp->AddItem(QStringLiteral("Show System Testing Form (Admin use only)"),
-                        [](QObject *) { NotInThisVersion(QStringLiteral("The system tests")); }, QString(), 195);
+        pmHelp->AddItem(
+            QStringLiteral("Show System Testing Form (Admin use only)"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The system tests")); }, QString(), 195);
     }
     MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
     MainApplicationForm = this;
@@ -415,8 +454,8 @@ void TvqApplicationForm::AddLateBindingActions()
 void TvqApplicationForm::AddViewEntities()
 {
     if (!PageControl) {
-        GlobalDialogs()->ShowMessage(
-            QStringLiteral("Main application \"Page Control\" not yet assigned, cannot create Model Diagram"));
+        GlobalDialogs()->ShowMessage(QStringLiteral(
+            "Main application \"Page Control\" not yet assigned, cannot create Model Diagram"));
         return;
     }
     if (ViewEntities)
@@ -520,12 +559,14 @@ void TvqApplicationForm::AddCalendarUpdaterItem()
     CreateActionsMenu();
     if (!pmActions->actions().isEmpty())
         pmActions->AddSpacer();
-    pmActions->AddItem(QStringLiteral("Open Vintrel"), [this](QObject *) { OpenVintrel(); }, QString(), 366);
+    pmActions->AddItem(
+        QStringLiteral("Open Vintrel"), [this](QObject *) { OpenVintrel(); }, QString(), 366);
 }
 
 void TvqApplicationForm::OpenVintrel()
 {
-    const QString program = ProgramSetting(QStringLiteral("CalendarUpdater/Program"), QStringLiteral("Vintrel"));
+    const QString program =
+        ProgramSetting(QStringLiteral("CalendarUpdater/Program"), QStringLiteral("Vintrel"));
     const QString file = QFileInfo(program).fileName();
     if (TvqFrameworkFunctions::ProcessExists(file)) {
         GlobalDialogs()->ShowMessage(QStringLiteral(
@@ -546,16 +587,19 @@ void TvqApplicationForm::AddSystemMenu()
         pmSystem->SetImages(ImageResources()->FrameworkImageList);
     auto systemTable = [this](const QString &aTable) {
         TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(aTable);
-        pmSystem->AddItem(QStringLiteral("View / Edit ") + (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) + aTable,
-                          [aTable](QObject *) {
-                              TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable);
-                              if (!target || !BusinessObjectWindows().Grid) {
-                                  NotInThisVersion(QStringLiteral("The system-table window"));
-                                  return;
-                              }
-                              target->Grid();
-                          },
-                          QString(), bo ? bo->ImageIndex : -1);
+        pmSystem->AddItem(
+            QStringLiteral("View / Edit ") +
+                (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) +
+                aTable,
+            [aTable](QObject *) {
+                TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable);
+                if (!target || !BusinessObjectWindows().Grid) {
+                    NotInThisVersion(QStringLiteral("The system-table window"));
+                    return;
+                }
+                target->Grid();
+            },
+            QString(), bo ? bo->ImageIndex : -1);
     };
     for (const char *table : {"BusinessObjects", "Searches", "Types", "Status", "EditHistory", "Resources"})
         systemTable(QString::fromLatin1(table));
@@ -564,7 +608,8 @@ void TvqApplicationForm::AddSystemMenu()
     pmSystem->AddSpacer();
     TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
     auto tool = [&](const QString &aCaption, int aImage, std::function<void()> aRun) {
-        QAction *a = pmSystem->AddItem(aCaption, [aRun](QObject *) { aRun(); }, QString(), -1);
+        QAction *a = pmSystem->AddItem(
+            aCaption, [aRun](QObject *) { aRun(); }, QString(), -1);
         if (toolbar && toolbar->ValidIndex(aImage))
             a->setIcon(toolbar->Icon(aImage));
         return a;
@@ -586,24 +631,29 @@ void TvqApplicationForm::AddSystemMenu()
     pmSystem->AddSpacer();
     tool(QStringLiteral("Show DB Management Utility"), 123,
          [] { NotInThisVersion(QStringLiteral("The database management utility")); });
-    tool(QStringLiteral("Show DB Modeller"), 90, [] { NotInThisVersion(QStringLiteral("The database modeller")); });
-    tool(QStringLiteral("Run system tests ..."), 195, [] { NotInThisVersion(QStringLiteral("The system tests")); });
+    tool(QStringLiteral("Show DB Modeller"), 90,
+         [] { NotInThisVersion(QStringLiteral("The database modeller")); });
+    tool(QStringLiteral("Run system tests ..."), 195,
+         [] { NotInThisVersion(QStringLiteral("The system tests")); });
     pmSystem->AddSpacer();
     tool(QStringLiteral("Show CSV Data-Import Utility"), 127,
          [] { NotInThisVersion(QStringLiteral("The CSV import utility")); });
-    tool(QStringLiteral("Show Scheduler Color Chart"), 120, [] { NotInThisVersion(QStringLiteral("The diary")); });
-    miShowDatabaseStructureListing =
-        tool(QStringLiteral("View Full Database Schema Listing"), 50,
-             [] { NotInThisVersion(QStringLiteral("The database schema listing")); });
-    miShowDatabaseStructureListing->setToolTip(QStringLiteral(
-        "Allows review to be made of where field-names, index, constraint, function, procedure, view, trigger and "
-        "table-names are used in all system resources"));
+    tool(QStringLiteral("Show Scheduler Color Chart"), 120,
+         [] { NotInThisVersion(QStringLiteral("The diary")); });
+    miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50, [] {
+        NotInThisVersion(QStringLiteral("The database schema listing"));
+    });
+    miShowDatabaseStructureListing->setToolTip(
+        QStringLiteral("Allows review to be made of where field-names, index, constraint, function, "
+                       "procedure, view, trigger and "
+                       "table-names are used in all system resources"));
     miShowDatabaseStructureListing->setEnabled(UserLevel() >= 100);
     pmSystem->AddSpacer();
     QMenu *views = pmSystem->addMenu(QStringLiteral("SYSTEM VIEWS"));
-    for (const char *grid : {"View Tables Grid", "View Views Grid", "View Functions Grid", "View Procedures Grid",
-                             "View Triggers Grid", "View Constraints Grid"}) {
-        QAction *a = views->addAction(QString::fromLatin1(grid), [] { NotInThisVersion(QStringLiteral("The system views")); });
+    for (const char *grid : {"View Tables Grid", "View Views Grid", "View Functions Grid",
+                             "View Procedures Grid", "View Triggers Grid", "View Constraints Grid"}) {
+        QAction *a = views->addAction(QString::fromLatin1(grid),
+                                      [] { NotInThisVersion(QStringLiteral("The system views")); });
         if (toolbar)
             a->setIcon(toolbar->Icon(56));
     }
@@ -627,9 +677,10 @@ void TvqApplicationForm::FormActivate()
     if (!ActivationItemsAdded) {
         ActivationItemsAdded = true;
         PageControl->SendFocusToPage(QStringLiteral("System Entities"));
-        pmExtras->AddItem(QStringLiteral("Show Application Message Log"),
-                          [](QObject *) { NotInThisVersion(QStringLiteral("The message log")); },
-                          QStringLiteral("Show a window listing all error and update messages in the system"), 166);
+        pmExtras->AddItem(
+            QStringLiteral("Show Application Message Log"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The message log")); },
+            QStringLiteral("Show a window listing all error and update messages in the system"), 166);
         AddSystemMenu();
         HandleCommandLine(QCoreApplication::arguments().mid(1));
     }
@@ -642,35 +693,40 @@ void TvqApplicationForm::AddItemsToExtrasMenu()
     pmExtras->AddSpacer();
     TvqBusinessObjectList *list = BusinessObjectList();
     if (list->BusinessObjectByName(QStringLiteral("Images")))
-        pmExtras->AddItem(QStringLiteral("View Database Images Grid"),
-                          [](QObject *) { NotInThisVersion(QStringLiteral("The images grid")); }, QString(), 56);
+        pmExtras->AddItem(
+            QStringLiteral("View Database Images Grid"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The images grid")); }, QString(), 56);
     auto search = [&](const QString &aTable, const QString &aCaption, const QString &aPrompt, int aImage) {
         TvqBusinessObject *bo = list->BusinessObjectByName(aTable);
         if (!bo || bo->ViewScript().trimmed().isEmpty())
             return;
-        pmExtras->AddItem(aCaption,
-                          [aTable, aPrompt](QObject *) {
-                              const std::optional<QString> text = GlobalDialogs()->GetStringInputOrCancel(QString(), aPrompt);
-                              if (!text)
-                                  return;
-                              if (TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable))
-                                  target->ExecuteIntelligentSearch(*text);
-                          },
-                          QString(), aImage);
+        pmExtras->AddItem(
+            aCaption,
+            [aTable, aPrompt](QObject *) {
+                const std::optional<QString> text =
+                    GlobalDialogs()->GetStringInputOrCancel(QString(), aPrompt);
+                if (!text)
+                    return;
+                if (TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable))
+                    target->ExecuteIntelligentSearch(*text);
+            },
+            QString(), aImage);
     };
     search(QStringLiteral("EmailAddresses"), QStringLiteral("Search Emails Database"),
            QStringLiteral("Search the email addresses database"), 88);
     search(QStringLiteral("Addresses"), QStringLiteral("Search Addresses Database"),
            QStringLiteral("Search Addresses Database"), 95);
-    pmExtras->AddItem(QStringLiteral("Show recent blue system \"pop up\" messages"),
-                      [](QObject *) {
-                          if (MainApplicationForm && MainApplicationForm->MainStatusBar)
-                              MainApplicationForm->MainStatusBar->HistoryMenuPopup();
-                      },
-                      QString(), 166);
+    pmExtras->AddItem(
+        QStringLiteral("Show recent blue system \"pop up\" messages"),
+        [](QObject *) {
+            if (MainApplicationForm && MainApplicationForm->MainStatusBar)
+                MainApplicationForm->MainStatusBar->HistoryMenuPopup();
+        },
+        QString(), 166);
     pmExtras->AddSpacer();
-    pmExtras->AddItem(QStringLiteral("Close all open \"Edit Windows\""),
-                      [](QObject *) { BusinessObjectList()->CloseBusObjs(); }, QString(), 0);
+    pmExtras->AddItem(
+        QStringLiteral("Close all open \"Edit Windows\""),
+        [](QObject *) { BusinessObjectList()->CloseBusObjs(); }, QString(), 0);
 }
 
 void TvqApplicationForm::AddDiaryScheduler()
@@ -678,8 +734,9 @@ void TvqApplicationForm::AddDiaryScheduler()
     if (SchedulerAdded)
         return;
     TvqQuery *q = DBObject()->ExecQ();
-    q->RefreshData(QStringLiteral(" SELECT ID FROM BusinessObjects WHERE DiaryScript LIKE '%SELECT%' AND BusObjType "
-                                  "IN ('M', 'N', 'C', 'E') "));
+    q->RefreshData(
+        QStringLiteral(" SELECT ID FROM BusinessObjects WHERE DiaryScript LIKE '%SELECT%' AND BusObjType "
+                       "IN ('M', 'N', 'C', 'E') "));
     const bool any = q->DataPresent();
     q->CloseUnprepare();
     if (!any) {

@@ -27,9 +27,10 @@ bool DatabaseConnected()
     return db && db->Connected();
 }
 
-const char *const ComponentImages = "CASE C.Name WHEN 'Grid' THEN 31 WHEN 'Cube' THEN 42 WHEN 'Chart' THEN 40 "
-                                    "WHEN 'PDF' THEN 143 WHEN 'Report' THEN 29 WHEN 'Treeview' THEN 48 "
-                                    "WHEN 'Kanban Board' THEN 145 WHEN 'Dataviewer' THEN 33 ELSE 135 END";
+const char *const ComponentImages =
+    "CASE C.Name WHEN 'Grid' THEN 31 WHEN 'Cube' THEN 42 WHEN 'Chart' THEN 40 "
+    "WHEN 'PDF' THEN 143 WHEN 'Report' THEN 29 WHEN 'Treeview' THEN 48 "
+    "WHEN 'Kanban Board' THEN 145 WHEN 'Dataviewer' THEN 33 ELSE 135 END";
 
 } // namespace
 
@@ -47,8 +48,9 @@ void TvqTreeForm::CreateGUI()
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MainToolbar->hide();
     Tree->ToolBar->SetTextOptions(1);
-    tbCancel = Tree->ToolBar->AddButton(QStringLiteral("C&ancel"), 8, [this](QObject *) { reject(); },
-                                        QStringLiteral("Cancel operation, close form"));
+    tbCancel = Tree->ToolBar->AddButton(
+        QStringLiteral("C&ancel"), 8, [this](QObject *) { reject(); },
+        QStringLiteral("Cancel operation, close form"));
     Tree->AddCloseButton();
     Tree->OnClose = [this](QObject *) {
         accept();
@@ -76,7 +78,8 @@ TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Q
     Viewer = new QTextBrowser(this);
     Viewer->setObjectName(QStringLiteral("PhotoPanel"));
     Viewer->document()->setDefaultStyleSheet(QStringLiteral(
-        "body { font-family: Calibri; font-size: 14px; background-color: rgb(211, 238, 211); line-height: 120%; } "
+        "body { font-family: Calibri; font-size: 14px; background-color: rgb(211, 238, 211); line-height: "
+        "120%; } "
         "h1 { font-size: 24px; font-weight: bold; } h2 { font-size: 20px; font-weight: bold; }"));
     QPalette p = Viewer->palette();
     p.setColor(QPalette::Base, QColor(211, 238, 211));
@@ -146,10 +149,10 @@ QList<int> StaffReportTypeIDs()
 QString ResourcesTreeSQL(int aSecurityLevel, bool aStaffBranch, const QList<int> &aStaffTypeIDs)
 {
     const QString level = QString::number(aSecurityLevel);
-    const QString from = QStringLiteral(
-                             " FROM Resources R LEFT JOIN Types L ON L.ID = R.LocationID LEFT JOIN Types C ON "
-                             "C.ID = R.ComponentID WHERE R.SecurityLevel <= ") +
-                         level + u' ';
+    const QString from =
+        QStringLiteral(" FROM Resources R LEFT JOIN Types L ON L.ID = R.LocationID LEFT JOIN Types C ON "
+                       "C.ID = R.ComponentID WHERE R.SecurityLevel <= ") +
+        level + u' ';
     const QString loc = QStringLiteral("COALESCE(L.Name, '-unknown-')");
     const QString comp = QStringLiteral("COALESCE(C.Name, '-unknown-')");
     const QString images = QString::fromLatin1(ComponentImages);
@@ -159,12 +162,15 @@ QString ResourcesTreeSQL(int aSecurityLevel, bool aStaffBranch, const QList<int>
     const QString unlinked = QStringLiteral(" AND COALESCE(R.LinkTable, '') = '' ");
     QStringList parts;
     // Locations
-    parts << QStringLiteral("SELECT DISTINCT 0 AS NodeLevel, '' AS ParentID, ") + loc + QStringLiteral(" AS PositionID, ") +
-                 loc + QStringLiteral(" AS Title, 1 AS ReadOnly, -1 AS ID, '' AS LinkTable, -1 AS StateID") + from;
+    parts << QStringLiteral("SELECT DISTINCT 0 AS NodeLevel, '' AS ParentID, ") + loc +
+                 QStringLiteral(" AS PositionID, ") + loc +
+                 QStringLiteral(" AS Title, 1 AS ReadOnly, -1 AS ID, '' AS LinkTable, -1 AS StateID") + from;
     // Tables within a location
-    parts << QStringLiteral("SELECT DISTINCT 1, ") + loc + QStringLiteral(", CONCAT('xx', R.LinkTable, ") + loc +
-                 QStringLiteral("), R.LinkTable, 1, -1, '', COALESCE((SELECT B.Icon FROM BusinessObjects B WHERE "
-                                "B.Name = R.LinkTable LIMIT 1), -1)") +
+    parts << QStringLiteral("SELECT DISTINCT 1, ") + loc + QStringLiteral(", CONCAT('xx', R.LinkTable, ") +
+                 loc +
+                 QStringLiteral(
+                     "), R.LinkTable, 1, -1, '', COALESCE((SELECT B.Icon FROM BusinessObjects B WHERE "
+                     "B.Name = R.LinkTable LIMIT 1), -1)") +
                  from + linked;
     // Components within a table
     parts << QStringLiteral("SELECT DISTINCT 2, CONCAT('xx', R.LinkTable, ") + loc +
@@ -176,8 +182,8 @@ QString ResourcesTreeSQL(int aSecurityLevel, bool aStaffBranch, const QList<int>
                  QStringLiteral(", 0, R.ID, 'Resources', -1") + from + linked;
     // Components within a location
     parts << QStringLiteral("SELECT DISTINCT 1, ") + loc + QStringLiteral(", CONCAT('x', ") + loc +
-                 QStringLiteral(", ") + comp + QStringLiteral("), ") + comp + QStringLiteral(", 1, -1, '', ") +
-                 images + from + unlinked;
+                 QStringLiteral(", ") + comp + QStringLiteral("), ") + comp +
+                 QStringLiteral(", 1, -1, '', ") + images + from + unlinked;
     // Resources without a table
     parts << QStringLiteral("SELECT 2, CONCAT('x', ") + loc + QStringLiteral(", ") + comp +
                  QStringLiteral("), CONCAT('xxxx', R.ID), ") + title +
@@ -188,15 +194,18 @@ QString ResourcesTreeSQL(int aSecurityLevel, bool aStaffBranch, const QList<int>
             ids << QString::number(id);
         const QString types = ids.join(QStringLiteral(", "));
         parts << QStringLiteral("SELECT 0, '', '1StaffReports', 'Staff Reports', 1, -1, '', -1");
-        parts << QStringLiteral("SELECT 1, '1StaffReports', CONCAT('Staff', P.ID), P.FullName, 1, -1, '', -1 FROM "
-                                "People P WHERE P.Current = 1 AND P.PersonTypeID IN (") +
-                     types + u')';
         parts << QStringLiteral(
-                     "SELECT DISTINCT 2, CONCAT('Staff', P.ID), CONCAT('xxxx', R.ID), R.Name, 0, R.ID, 'Resources', -1 "
-                     "FROM People P JOIN EditHistory E ON E.AuthorID = P.ID AND E.LinkTable = 'Resources' AND "
-                     "E.DateCreated > CURRENT_DATE - INTERVAL 90 DAY JOIN Resources R ON R.ID = E.LinkID AND "
-                     "COALESCE(R.Name, '') <> '' WHERE P.Current = 1 AND P.PersonTypeID IN (") +
-                 types + QStringLiteral(") AND R.SecurityLevel <= ") + level;
+                     "SELECT 1, '1StaffReports', CONCAT('Staff', P.ID), P.FullName, 1, -1, '', -1 FROM "
+                     "People P WHERE P.Current = 1 AND P.PersonTypeID IN (") +
+                     types + u')';
+        parts
+            << QStringLiteral(
+                   "SELECT DISTINCT 2, CONCAT('Staff', P.ID), CONCAT('xxxx', R.ID), R.Name, 0, R.ID, "
+                   "'Resources', -1 "
+                   "FROM People P JOIN EditHistory E ON E.AuthorID = P.ID AND E.LinkTable = 'Resources' AND "
+                   "E.DateCreated > CURRENT_DATE - INTERVAL 90 DAY JOIN Resources R ON R.ID = E.LinkID AND "
+                   "COALESCE(R.Name, '') <> '' WHERE P.Current = 1 AND P.PersonTypeID IN (") +
+                   types + QStringLiteral(") AND R.SecurityLevel <= ") + level;
     }
     // Parents before children whatever their names: the level first.
     return QStringLiteral("SELECT ParentID, PositionID, Title, ReadOnly, ID, LinkTable, StateID FROM (") +
@@ -204,7 +213,8 @@ QString ResourcesTreeSQL(int aSecurityLevel, bool aStaffBranch, const QList<int>
            QStringLiteral(") T ORDER BY NodeLevel, ParentID, PositionID, Title");
 }
 
-TvqResourcesTreeForm::TvqResourcesTreeForm(QWidget *aOwner) : TvqTreeForm(aOwner, QStringLiteral("PrintTreeForm"))
+TvqResourcesTreeForm::TvqResourcesTreeForm(QWidget *aOwner)
+    : TvqTreeForm(aOwner, QStringLiteral("PrintTreeForm"))
 {
     setWindowTitle(QStringLiteral("Report, Chart, Grid and Data-Cube Design, Editing & Generation"));
     setWindowFlag(Qt::Window);
@@ -221,20 +231,23 @@ void TvqResourcesTreeForm::CreateGUI()
     pmOutput = new TvqPopupMenu(this);
     if (ImageResources())
         pmOutput->SetImages(ImageResources()->FrameworkImageList);
-    pmOutput->AddItem(QStringLiteral("Printer &Setting"),
-                      [](QObject *) {
-                          GlobalDialogs()->ShowMessage(
-                              QStringLiteral("The printer set-up of the reports is not in this version of Halden."));
-                      },
-                      QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
-    miEditRecord = pmOutput->AddItem(QStringLiteral("&Edit Record"), [this](QObject *) { Tree->ExecuteNode(Tree); },
-                                     QStringLiteral("View Details of this record, for editing"), 147, false);
+    pmOutput->AddItem(
+        QStringLiteral("Printer &Setting"),
+        [](QObject *) {
+            GlobalDialogs()->ShowMessage(
+                QStringLiteral("The printer set-up of the reports is not in this version of Halden."));
+        },
+        QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
+    miEditRecord = pmOutput->AddItem(
+        QStringLiteral("&Edit Record"), [this](QObject *) { Tree->ExecuteNode(Tree); },
+        QStringLiteral("View Details of this record, for editing"), 147, false);
     pmOutput->AddSpacer();
-    miShowReport = pmOutput->AddItem(QStringLiteral("&Show Report / Dashboard"), [this](QObject *) { ShowReport(false); },
-                                     QStringLiteral("Run the program to create the current report & view it on screen"),
-                                     -1, false);
-    miShowGrid = pmOutput->AddItem(QStringLiteral("Show &Data in grid"), [this](QObject *) { ShowReport(true); },
-                                   QStringLiteral("show standard data grid with data from the resource"), -1, false);
+    miShowReport = pmOutput->AddItem(
+        QStringLiteral("&Show Report / Dashboard"), [this](QObject *) { ShowReport(false); },
+        QStringLiteral("Run the program to create the current report & view it on screen"), -1, false);
+    miShowGrid = pmOutput->AddItem(
+        QStringLiteral("Show &Data in grid"), [this](QObject *) { ShowReport(true); },
+        QStringLiteral("show standard data grid with data from the resource"), -1, false);
     connect(pmOutput, &QMenu::aboutToShow, this, [this] { OutputPopup(); });
     tbOutput = Tree->ToolBar->AddDropButton(QStringLiteral("&Activate"), 26, pmOutput);
     Tree->PopupMenu = pmOutput;
@@ -246,24 +259,32 @@ void TvqResourcesTreeForm::CreateGUI()
     Tree->Model()->Images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
     Tree->ToolBar->MoveToStart(QStringLiteral("&Close"));
     const bool staff = QCoreApplication::applicationName().toUpper() == QLatin1String("KTSYS10");
-    Tree->AddSQLStr(QStringLiteral("Resources Treeview"),
-                    ResourcesTreeSQL(DBConnected ? DBObject()->FSecurityLevel : 0, staff, StaffReportTypeIDs()));
+    Tree->AddSQLStr(
+        QStringLiteral("Resources Treeview"),
+        ResourcesTreeSQL(DBConnected ? DBObject()->FSecurityLevel : 0, staff, StaffReportTypeIDs()));
     Tree->MinimumFilterNodeLevel = 1;
-    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusedNodeChanged(); });
+    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { FocusedNodeChanged(); });
     if (DatabaseConnected())
         Tree->Refresh();
 
-    PhotoDescriptionPanel =
-        new TvqPhotoDescriptionPanel(this, 250, Qt::BottomEdge, QStringLiteral("Memo"), QStringLiteral("ThumbImage"));
+    PhotoDescriptionPanel = new TvqPhotoDescriptionPanel(this, 250, Qt::BottomEdge, QStringLiteral("Memo"),
+                                                         QStringLiteral("ThumbImage"));
     layout()->addWidget(PhotoDescriptionPanel);
-    PhotoDescriptionPanel->SetSQLStr(QStringLiteral(
-        "SELECT CONCAT(IF(L.Name IS NULL OR C.Name IS NULL, '<hr>', CONCAT('<h2>', R.Name, ' (', L.Name, ', ', C.Name, "
-        "')</h2>')), '<p>', IF(COALESCE(R.LinkTable, '') <> '', CONCAT('<b>Linked to Entity: ', R.LinkTable, '</b> '), "
-        "''), COALESCE(R.Description, ''), '</p>', IF(COALESCE(P.FullName, '') = 'zzz/', '', CONCAT('<p> Written by: ', "
-        "COALESCE(P.FullName, ''), '</p>')), IF(COALESCE(R.SQLStr, '') <> '', '<p>This record has SQL', '<p>No SQL for "
-        "this record '), IF(COALESCE(R.ObjectProperties, '') <> '', '.', ', resource has not yet been designed.'), "
-        "'</p>') AS Memo FROM Resources R LEFT JOIN Types L ON L.ID = R.LocationID LEFT JOIN Types C ON C.ID = "
-        "R.ComponentID LEFT JOIN People P ON P.ID = R.AuthorID WHERE R.ID = %d "));
+    PhotoDescriptionPanel->SetSQLStr(
+        QStringLiteral("SELECT CONCAT(IF(L.Name IS NULL OR C.Name IS NULL, '<hr>', CONCAT('<h2>', R.Name, ' "
+                       "(', L.Name, ', ', C.Name, "
+                       "')</h2>')), '<p>', IF(COALESCE(R.LinkTable, '') <> '', CONCAT('<b>Linked to Entity: "
+                       "', R.LinkTable, '</b> '), "
+                       "''), COALESCE(R.Description, ''), '</p>', IF(COALESCE(P.FullName, '') = 'zzz/', '', "
+                       "CONCAT('<p> Written by: ', "
+                       "COALESCE(P.FullName, ''), '</p>')), IF(COALESCE(R.SQLStr, '') <> '', '<p>This record "
+                       "has SQL', '<p>No SQL for "
+                       "this record '), IF(COALESCE(R.ObjectProperties, '') <> '', '.', ', resource has not "
+                       "yet been designed.'), "
+                       "'</p>') AS Memo FROM Resources R LEFT JOIN Types L ON L.ID = R.LocationID LEFT JOIN "
+                       "Types C ON C.ID = "
+                       "R.ComponentID LEFT JOIN People P ON P.ID = R.AuthorID WHERE R.ID = %d "));
 }
 
 int TvqResourcesTreeForm::NodeID() const
@@ -319,7 +340,8 @@ void TvqResourcesTreeForm::LoadSettings()
     TvqTreeForm::LoadSettings();
     if (PhotoDescriptionPanel)
         PhotoDescriptionPanel->setFixedHeight(
-            std::max(10, FIni->ReadInteger(QStringLiteral("PrintTreeDescriptionPanel"), QStringLiteral("PanelHeight"), 250)));
+            std::max(10, FIni->ReadInteger(QStringLiteral("PrintTreeDescriptionPanel"),
+                                           QStringLiteral("PanelHeight"), 250)));
 }
 
 void TvqResourcesTreeForm::SaveSettings()

@@ -35,7 +35,8 @@ class MainFormDB : public TFormsDBTest
         qputenv("HALDEN_INSTALLATION_FILE", installation.toUtf8());
         SetPasswordHashCostForTests(2000);
         Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 12"));
-        Side().Exec(QStringLiteral("INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
+        Side().Exec(QStringLiteral(
+            "INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
         BusinessObjectList()->CreateBOsFromDB();
         People = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
         ASSERT_NE(People, nullptr);
@@ -43,8 +44,8 @@ class MainFormDB : public TFormsDBTest
     }
     QString Stored(const char *aColumn)
     {
-        const TEngineResult r =
-            Side().Query(QStringLiteral("SELECT \"%1\" FROM \"People\" WHERE \"ID\" = 12").arg(QLatin1String(aColumn)));
+        const TEngineResult r = Side().Query(
+            QStringLiteral("SELECT \"%1\" FROM \"People\" WHERE \"ID\" = 12").arg(QLatin1String(aColumn)));
         return r.Rows.isEmpty() ? QString() : r.Rows.first().first().toString();
     }
     TvqBusinessObject *People = nullptr;
@@ -60,8 +61,8 @@ TEST_F(MainFormDB, PasswordActionStoresOnlyAHash)
     EXPECT_TRUE(IsPasswordHash(stored));
     EXPECT_TRUE(VerifyPasswordHash(QStringLiteral("Start#123"), stored));
     EXPECT_EQ(Stored("SecurityLevelID"), QStringLiteral("7"));
-    const TvqPasswordCheck check =
-        CheckStoredPassword(stored, QStringLiteral("Start#123"), QStringLiteral("Ann Lee"), QStringLiteral("Start#123"));
+    const TvqPasswordCheck check = CheckStoredPassword(
+        stored, QStringLiteral("Start#123"), QStringLiteral("Ann Lee"), QStringLiteral("Start#123"));
     EXPECT_TRUE(check.Right);
     EXPECT_TRUE(check.IsDefault);
 }
@@ -73,7 +74,8 @@ TEST_F(MainFormDB, PasswordResetRefusedLeavesThePerson)
     Responder.Answer(true).Answer(false);
     form.GivePasswordClick();
     EXPECT_EQ(Stored("Password"), QStringLiteral("x-old"));
-    EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("Cancelled, user will be left unchanged.")));
+    EXPECT_TRUE(Told(TvqDialogKind::TimedMessage)
+                    .contains(QStringLiteral("Cancelled, user will be left unchanged.")));
 }
 
 TEST_F(MainFormDB, DecliningTheFirstQuestionChangesNothing)

@@ -11,6 +11,7 @@
 #include "foundation/uToolbars.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace {
@@ -63,12 +64,9 @@ struct TCommandCase
 };
 
 const TCommandCase CommandCases[] = {
-    {"show_opens_twelve", {"SHOW", "People", "12"}, 12},
-    {"lower_case_show", {"show", "People", "12"}, 12},
-    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1},
-    {"no_id_ignored", {"SHOW", "People"}, -1},
-    {"zero_ignored", {"SHOW", "People", "0"}, -1},
-    {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+    {"show_opens_twelve", {"SHOW", "People", "12"}, 12}, {"lower_case_show", {"show", "People", "12"}, 12},
+    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1}, {"no_id_ignored", {"SHOW", "People"}, -1},
+    {"zero_ignored", {"SHOW", "People", "0"}, -1},       {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
 };
 
 class CommandLine : public ::testing::TestWithParam<TCommandCase>
@@ -145,7 +143,8 @@ TEST_F(ApplicationFormDB, SystemMenuByLevel)
         auto form = NewForm(98);
         form->AddSystemMenu();
         EXPECT_EQ(form->pmSystem, nullptr);
-        EXPECT_FALSE(Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
+        EXPECT_FALSE(
+            Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
     }
     {
         auto form = NewForm(99);
@@ -159,7 +158,8 @@ TEST_F(ApplicationFormDB, SystemMenuByLevel)
         auto form = NewForm(100);
         form->AddSystemMenu();
         EXPECT_TRUE(form->miShowDatabaseStructureListing->isEnabled());
-        EXPECT_TRUE(Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
+        EXPECT_TRUE(
+            Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
         EXPECT_TRUE(Captions(form->pmSystem).contains(QStringLiteral("View / Edit System BusinessObjects")));
     }
 }
@@ -169,11 +169,13 @@ TEST_F(ApplicationFormDB, ActionsMenuFromSystemProcedures)
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"CloseTheMonth\""));
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"LevelHigh\""));
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"Has Blank\""));
-    Side().Exec(QStringLiteral("CREATE PROCEDURE \"CloseTheMonth\"() COMMENT '[Properties]\r\nType=System\r\n"
-                               "Title=Close the Month\r\nUserMessage=Closes it\r\nSecurityLevel=10' SELECT 1"));
+    Side().Exec(
+        QStringLiteral("CREATE PROCEDURE \"CloseTheMonth\"() COMMENT '[Properties]\r\nType=System\r\n"
+                       "Title=Close the Month\r\nUserMessage=Closes it\r\nSecurityLevel=10' SELECT 1"));
     Side().Exec(QStringLiteral("CREATE PROCEDURE \"LevelHigh\"() COMMENT '[Properties]\r\nType=System\r\n"
                                "Title=Only Seniors\r\nSecurityLevel=50' SELECT 1"));
-    Side().Exec(QStringLiteral("CREATE PROCEDURE \"Has Blank\"() COMMENT '[Properties]\r\nType=System' SELECT 1"));
+    Side().Exec(
+        QStringLiteral("CREATE PROCEDURE \"Has Blank\"() COMMENT '[Properties]\r\nType=System' SELECT 1"));
     auto form = NewForm(50);
     ASSERT_NE(form->pmActions, nullptr);
     QAction *close = nullptr, *high = nullptr;
@@ -206,7 +208,8 @@ TEST_F(ApplicationFormDB, LogOffAnsweredNoChangesNothing)
 TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)
 {
     Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 12"));
-    Side().Exec(QStringLiteral("INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
     auto form = NewForm(100);
     TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
     ASSERT_NE(people, nullptr);
@@ -220,13 +223,15 @@ TEST_F(ApplicationFormDB, ResourcesTreeKeepsParentsBeforeChildren)
 {
     Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9101, 9102)"));
     Side().Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"ID\" IN (9201, 9202)"));
-    Side().Exec(QStringLiteral("INSERT INTO \"Types\" (\"ID\", \"Name\", \"LinkTable\", \"LinkField\") VALUES "
-                               "(9201, 'Zeta Office', 'Resources', 'LocationID'), "
-                               "(9202, 'Grid', 'Resources', 'ComponentID')"));
-    Side().Exec(QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"LinkTable\", \"LocationID\", "
-                               "\"ComponentID\", \"Description\") VALUES "
-                               "(9101, 'Linked grid', 'People', 9201, 9202, 'A grid of everyone who works here'), "
-                               "(9102, 'Plain grid', NULL, 9201, 9202, NULL)"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Types\" (\"ID\", \"Name\", \"LinkTable\", \"LinkField\") VALUES "
+                       "(9201, 'Zeta Office', 'Resources', 'LocationID'), "
+                       "(9202, 'Grid', 'Resources', 'ComponentID')"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"LinkTable\", \"LocationID\", "
+                       "\"ComponentID\", \"Description\") VALUES "
+                       "(9101, 'Linked grid', 'People', 9201, 9202, 'A grid of everyone who works here'), "
+                       "(9102, 'Plain grid', NULL, 9201, 9202, NULL)"));
     QWidget holder;
     auto *tree = new TvqVirtualTree(&holder, nullptr, QStringLiteral("Order Tree"));
     tree->AddSQLStr(QStringLiteral("Resources Treeview"), ResourcesTreeSQL(100, false, {}));
@@ -243,4 +248,16 @@ TEST_F(ApplicationFormDB, ResourcesTreeKeepsParentsBeforeChildren)
     EXPECT_EQ(m->Node(linked)->TableName, QStringLiteral("Resources"));
     EXPECT_FALSE(m->Node(linked)->ReadOnly);
     EXPECT_TRUE(m->Node(linked.parent())->ReadOnly);
+}
+
+TEST_F(ApplicationFormDB, FirstActivationAddsItsItemsOnce)
+{
+    auto form = NewForm(100);
+    form->AddItemsToExtrasMenu();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form.get(), &activate);
+    QCoreApplication::sendEvent(form.get(), &activate);
+    EXPECT_EQ(Captions(form->pmExtras).count(QStringLiteral("Show Application Message Log")), 1);
+    EXPECT_TRUE(form->ActivationItemsAdded);
+    ASSERT_NE(form->pmSystem, nullptr);
 }
