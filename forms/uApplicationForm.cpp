@@ -141,7 +141,7 @@ int CommandLineRecordID(const QStringList &aArguments, QString &aBusinessObject)
     if (aArguments.size() < 3)
         return -1;
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QString id = aArguments[2];
+    const QString &id = aArguments[2];
     if (!digits.match(id).hasMatch())
         return -1;
     bool ok = false;
@@ -506,7 +506,9 @@ void TvqApplicationForm::AddProcedureItems(bool aSystemDB)
     CreateActionsMenu();
     if (!pmActions->actions().isEmpty())
         pmActions->AddSpacer();
-    for (const auto &[name, description] : rows) {
+    for (const auto &row : rows) {
+        const QString name = row.first;
+        const QString description = row.second;
         TvqDBProperties properties;
         properties.EncodeProcedure(name, description, QString());
         auto text = [&properties](const char *aKey, const QString &aDefault) {
@@ -607,7 +609,7 @@ void TvqApplicationForm::AddSystemMenu()
         systemTable(QStringLiteral("SystemDB.ConfigurationSettings"));
     pmSystem->AddSpacer();
     TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
-    auto tool = [&](const QString &aCaption, int aImage, std::function<void()> aRun) {
+    auto tool = [&](const QString &aCaption, int aImage, const std::function<void()> &aRun) {
         QAction *a = pmSystem->AddItem(
             aCaption, [aRun](QObject *) { aRun(); }, QString(), -1);
         if (toolbar && toolbar->ValidIndex(aImage))

@@ -1,6 +1,5 @@
 #include "forms/uTreeForms.h"
 
-#include "controls/uSpecialEditors.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
@@ -12,9 +11,13 @@
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/Param.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSettings>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -63,7 +66,7 @@ void TvqTreeForm::CreateGUI()
 
 TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Qt::Edge aAlign,
                                                    const QString &aMemoField, const QString &aImageField)
-    : QFrame(aOwner), MemoFieldName(aMemoField)
+    : QFrame(aOwner), MemoFieldName(aMemoField), ImageFieldName(aImageField)
 {
     setMinimumSize(30, 10);
     if (aAlign == Qt::TopEdge || aAlign == Qt::BottomEdge)
@@ -72,7 +75,9 @@ TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Q
         setFixedWidth(aSize);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    DBImage = new TvqDBImageWithSplitter(this, aImageField, TvqAlign::Left, false);
+    DBImage = new QLabel(this);
+    DBImage->setObjectName(QStringLiteral("DBImage"));
+    DBImage->setAlignment(Qt::AlignCenter);
     DBImage->setFixedWidth(150);
     row->addWidget(DBImage);
     Viewer = new QTextBrowser(this);
@@ -112,13 +117,28 @@ void TvqPhotoDescriptionPanel::Execute(int aID)
             memo = f->AsString();
     q->CloseUnprepare();
     Viewer->setHtml(QStringLiteral("<html><body>") + memo + QStringLiteral("</body></html>"));
-    DBImage->Execute(aID);
+    QImage picture;
+    q->SetSQL(QStringLiteral("SELECT %1 FROM \"Images\" WHERE \"LinkID\" = :ID ORDER BY \"ID\" LIMIT 1")
+                  .arg(TEngineConnection::QuoteIdentifier(ImageFieldName)));
+    if (TParam *p = q->Params().FindParam(QStringLiteral("ID")))
+        p->SetAsInteger(aID);
+    try {
+        q->Open();
+        if (q->DataPresent())
+            picture.loadFromData(q->Fields()[0]->AsBytes());
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("No picture for the description: ") + QString::fromUtf8(e.what()));
+    }
+    q->CloseUnprepare();
+    DBImage->setPixmap(picture.isNull() ? QPixmap()
+                                        : QPixmap::fromImage(picture.scaled(
+                                              150, height(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TvqPhotoDescriptionPanel::Clear()
 {
     FID = -1;
-    DBImage->ClearImage();
+    DBImage->clear();
     Viewer->clear();
 }
 

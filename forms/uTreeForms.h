@@ -8,7 +8,7 @@
 #include <QString>
 
 class QTextBrowser;
-class TvqDBImageWithSplitter;
+class QLabel;
 class TvqPopupMenu;
 class TvqSplitter;
 class TvqToolButton;
@@ -43,7 +43,8 @@ class TvqPhotoDescriptionPanel : public QFrame
     int Executions = 0;
 
     QString MemoFieldName;
-    TvqDBImageWithSplitter *DBImage = nullptr;
+    QLabel *DBImage = nullptr; // the picture of the first Images row linked to the ID
+    QString ImageFieldName;
     QTextBrowser *Viewer = nullptr;
 
   private:

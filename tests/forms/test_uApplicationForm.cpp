@@ -39,17 +39,17 @@ class VersionRule : public ::testing::TestWithParam<TVersionCase>
 struct TReminderCase
 {
     const char *Name;
-    bool Remote;
     const char *Address;
+    bool Remote;
     bool Uploads;
     bool Wanted;
 };
 
 const TReminderCase ReminderCases[] = {
-    {"local_session_never", false, "127.0.0.1", true, false},
-    {"other_address_never", true, "192.168.1.20", true, false},
-    {"loopback_without_uploads_store", true, "127.0.0.1", false, false},
-    {"loopback_with_uploads_store", true, "127.0.0.1", true, true},
+    {"local_session_never", "127.0.0.1", false, true, false},
+    {"other_address_never", "192.168.1.20", true, true, false},
+    {"loopback_without_uploads_store", "127.0.0.1", true, false, false},
+    {"loopback_with_uploads_store", "127.0.0.1", true, true, true},
 };
 
 class ReminderRule : public ::testing::TestWithParam<TReminderCase>
