@@ -74,6 +74,20 @@ class TvqClassRegistry
         Register(std::move(c));
     }
 
+    // A dataset class under another name as well (a table whose name is qualified).
+    template <class T> void RegisterDataSetClassAs(const QString &aClassName, const QString &aUnitName)
+    {
+        static_assert(std::is_base_of_v<TvqLiveQuery, T>, "a dataset class derives from TvqLiveQuery");
+        TvqRegisteredClass c;
+        c.ClassName = aClassName;
+        c.UnitName = aUnitName;
+        c.MetaObject = &T::staticMetaObject;
+        c.CreateDataSet = [](QObject *aOwner, const QString &aTableName) -> TvqLiveQuery * {
+            return new T(aOwner, aTableName);
+        };
+        Register(std::move(c));
+    }
+
     // An edit-form class, registered under its own class name.
     template <class T> void RegisterEditFormClass(const QString &aUnitName)
     {
