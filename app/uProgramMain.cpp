@@ -1,12 +1,18 @@
 #include "app/uProgramMain.h"
 
 #include "app/uMainForm.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "foundation/uImageResources.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -122,4 +128,24 @@ int ProgramMainBlock()
     }
     AppExiting = true;
     return ExitStartFailed;
+}
+
+int RunProgram(int argc, char **argv)
+{
+    // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
+    if (qgetenv("TZ").isEmpty())
+        qputenv("TZ", ":/etc/localtime");
+    TGuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halden"));
+    QApplication::setOrganizationName(QStringLiteral("Brevan"));
+    QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The program's own icon theme from the first window on, whatever the desktop uses.
+    UseProgramIconTheme();
+    // Each layer fills the seams of the layers below it, lowest first.
+    StartFoundation();
+    StartData();
+    StartControls();
+    StartForms();
+    InstallTerminationHandler();
+    return ProgramMainBlock();
 }

@@ -2,6 +2,8 @@
 // fails ends quietly with its message and exit code.
 #pragma once
 
+// The whole program: the application object, each layer's start-up, then ProgramMainBlock.
+int RunProgram(int argc, char **argv);
 // The steps after the application object exists; the exit code of the program.
 int ProgramMainBlock();
 

@@ -1,5 +1,15 @@
 #include "controls/uControlsHooks.h"
 
+#include "controls/uBaseSyntaxEdit.h"
+#include "controls/uDBLogOnForm.h"
+#include "controls/uDBSettingsForm.h"
+#include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uProcGridWindow.h"
+#include "controls/uSQLToolButton.h"
+#include "controls/uSysRegSettingsDialog.h"
+#include "data/uDataHooks.h"
+#include "foundation/uFrameworkHooks.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
@@ -28,4 +38,17 @@ TvqControlsHooks &ControlsHooks()
     static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
                                   ShowPlainViewer};
     return hooks;
+}
+
+void StartControls()
+{
+    TvqDataSeam &data = DataSeam();
+    data.LogOnForm = ShowLogOnForm;
+    data.FirstAdministratorForm = ShowFirstAdministratorForm;
+    data.DBSettingsForm = ShowDBSettingsForm;
+    data.SysRegSettingsForm = ShowSysRegSettingsDialog;
+    data.ProcedureResultWindow = ShowProcGridWindow;
+    FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
+    InstallToolbarServices();
+    InstallSyntaxEditSearchTargets();
 }

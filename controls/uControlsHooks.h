@@ -1,6 +1,7 @@
-// Seams of the controls layer: services its editors call that belong to the shell or arrive with
-// later units. Each member starts with the least working default; tests and later layers replace
-// them at start-up.
+// The controls layer's seam (services its editors call that belong to the shell or arrive with
+// later units; each member starts with the least working default) and its start-up function,
+// which fills the data layer's and the foundation's seams with this layer's dialogs. See
+// ARCHITECTURE.md.
 #pragma once
 
 #include <QPixmap>
@@ -28,3 +29,8 @@ struct TvqControlsHooks
     std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
 };
 TvqControlsHooks &ControlsHooks();
+
+// Fills the data layer's log-on, first-administrator, database-settings and registry-settings
+// windows and its procedure result window, and the foundation's saveable-panel exchange. The
+// program entry calls it after StartData(), before the first connection.
+void StartControls();

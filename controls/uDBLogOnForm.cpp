@@ -226,8 +226,7 @@ void TvqDBLogOnForm::btnOKClick()
         PasswordOK = false;
         SecurityLevel = 0;
         Finish(QDialog::Rejected);
-        if (ApplicationTerminateHook())
-            ApplicationTerminateHook()();
+        TerminateApplication();
         return;
     }
     edtPassword->setFocus();
@@ -367,21 +366,20 @@ bool TvqFirstAdministratorForm::Execute(TvqFirstAdministrator &aAdmin)
 
 // ---------------------------------------------------------------------------------------------
 
-void InstallLogOnForms()
+TvqLogOnResult ShowLogOnForm(TvqDBObject &aDB)
 {
-    LogOnFormHook() = [](TvqDBObject &aDB) {
-        TvqDBLogOnForm form(nullptr, &aDB);
-        form.ShowModal();
-        TvqLogOnResult result;
-        result.PasswordOK = form.PasswordOK;
-        result.SecurityLevel = form.SecurityLevel;
-        if (result.PasswordOK)
-            result.AuthorID = form.AuthorID();
-        return result;
-    };
-    FirstAdministratorFormHook() = [](TvqFirstAdministrator &aAdmin) {
-        TvqFirstAdministratorForm form;
-        return form.Execute(aAdmin);
-    };
-    InstallDBSettingsForm();
+    TvqDBLogOnForm form(nullptr, &aDB);
+    form.ShowModal();
+    TvqLogOnResult result;
+    result.PasswordOK = form.PasswordOK;
+    result.SecurityLevel = form.SecurityLevel;
+    if (result.PasswordOK)
+        result.AuthorID = form.AuthorID();
+    return result;
+}
+
+bool ShowFirstAdministratorForm(TvqFirstAdministrator &aAdmin)
+{
+    TvqFirstAdministratorForm form;
+    return form.Execute(aAdmin);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/uBaseInputForm.h"
+#include "data/uDBLogOn.h"
 
 #include <memory>
 
@@ -88,6 +89,6 @@ class TvqFirstAdministratorForm : public TvqBaseInputForm
     void CreateGUI() override;
 };
 
-// Fills the data core's log-on, first-administrator and database-settings windows with these
-// dialogs. The program calls it once at start-up, before the first log-on.
-void InstallLogOnForms();
+// The data layer's log-on and first-administrator windows (filled in by StartControls()).
+TvqLogOnResult ShowLogOnForm(TvqDBObject &aDB);
+bool ShowFirstAdministratorForm(TvqFirstAdministrator &aAdmin);

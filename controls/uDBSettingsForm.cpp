@@ -146,29 +146,27 @@ void TvqDBSettingsForm::SetPort(int aValue)
     edtPort->setText(QString::number(aValue));
 }
 
-void InstallDBSettingsForm()
+void ShowDBSettingsForm(TvqDBSettingsValues &aValues)
 {
-    DBSettingsFormHook() = [](TvqDBSettingsValues &aValues) {
-        TvqDBSettingsForm form;
-        form.SetDatabaseName(aValues.DatabaseName);
-        form.SetDBPassword(aValues.DBPassword);
-        form.SetRemoteIP(aValues.RemoteIP);
-        form.SetConfigFolder(aValues.ConfigFolder);
-        form.SetPort(aValues.Port);
-        form.CloseButton->setEnabled(!aValues.DatabaseName.isEmpty());
-        form.ShowModal();
-        aValues.DatabaseName = form.DatabaseName();
-        aValues.DBPassword = form.DBPassword();
-        aValues.RemoteIP = form.RemoteIP();
-        aValues.ConfigFolder = form.ConfigFolder();
-        aValues.Apply = form.Apply;
-        try {
-            aValues.Port = form.Port();
-        } catch (const EConvertError &e) {
-            // Nothing is connected with a port that is not a number.
-            if (aValues.Apply && GlobalDialogs())
-                GlobalDialogs()->ShowMessage(e.Message());
-            aValues.Apply = false;
-        }
-    };
+    TvqDBSettingsForm form;
+    form.SetDatabaseName(aValues.DatabaseName);
+    form.SetDBPassword(aValues.DBPassword);
+    form.SetRemoteIP(aValues.RemoteIP);
+    form.SetConfigFolder(aValues.ConfigFolder);
+    form.SetPort(aValues.Port);
+    form.CloseButton->setEnabled(!aValues.DatabaseName.isEmpty());
+    form.ShowModal();
+    aValues.DatabaseName = form.DatabaseName();
+    aValues.DBPassword = form.DBPassword();
+    aValues.RemoteIP = form.RemoteIP();
+    aValues.ConfigFolder = form.ConfigFolder();
+    aValues.Apply = form.Apply;
+    try {
+        aValues.Port = form.Port();
+    } catch (const EConvertError &e) {
+        // Nothing is connected with a port that is not a number.
+        if (aValues.Apply && GlobalDialogs())
+            GlobalDialogs()->ShowMessage(e.Message());
+        aValues.Apply = false;
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/uBaseInputForm.h"
+#include "data/uDBLogOn.h"
 
 class QLabel;
 class QLineEdit;
@@ -44,5 +45,6 @@ class TvqDBSettingsForm : public TvqBaseInputForm
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-// Installs the dialog as the database object's settings window (PickDatabase).
-void InstallDBSettingsForm();
+// The database object's settings window (PickDatabase; filled in by StartControls()): shows the
+// dialog modally over the values and sets Apply when the user applied.
+void ShowDBSettingsForm(TvqDBSettingsValues &aValues);

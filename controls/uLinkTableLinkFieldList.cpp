@@ -12,23 +12,21 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-void InstallSaveableExchange()
+bool ExchangeSaveableSettings(QObject *aChild, QString &aIniText, bool aSave)
 {
-    SaveableExchange() = [](QObject *child, QString &iniText, bool save) {
-        auto *saveable = qobject_cast<ISaveable *>(child);
-        if (!saveable)
-            return false;
-        if (!saveable->GetIni())
-            saveable->SetIni(std::make_unique<TvqMemIni>());
-        saveable->GetIni()->SetAsString(iniText);
-        if (save) {
-            saveable->SaveSettings();
-            iniText = saveable->GetIni()->AsString();
-        } else {
-            saveable->LoadSettings();
-        }
-        return true;
-    };
+    auto *saveable = qobject_cast<ISaveable *>(aChild);
+    if (!saveable)
+        return false;
+    if (!saveable->GetIni())
+        saveable->SetIni(std::make_unique<TvqMemIni>());
+    saveable->GetIni()->SetAsString(aIniText);
+    if (aSave) {
+        saveable->SaveSettings();
+        aIniText = saveable->GetIni()->AsString();
+    } else {
+        saveable->LoadSettings();
+    }
+    return true;
 }
 
 namespace {

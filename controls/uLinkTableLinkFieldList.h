@@ -12,9 +12,9 @@
 class QLineEdit;
 class TvqQuery;
 
-// Fills the foundation panel's seam with the settings interface of the data layer: held controls
-// that keep their settings in an INI take part in the panel's text.
-void InstallSaveableExchange();
+// The foundation panel's settings exchange (filled in by StartControls()): a held control that
+// keeps its settings in an INI takes part in the panel's text.
+bool ExchangeSaveableSettings(QObject *aChild, QString &aIniText, bool aSave);
 
 class TvqLinkTableLinkFieldList : public QListWidget
 {

@@ -82,8 +82,8 @@ TvqBusinessObjectSeam &BusinessObjectSeam()
 
 bool BusinessObjectExists(const QString &aTableName)
 {
-    const TvqBusinessObjectExistsHook &hook = BusinessObjectExistsHook();
-    return hook && hook(aTableName);
+    const auto &exists = BusinessObjectSeam().Exists;
+    return exists && exists(aTableName);
 }
 
 int CurrentAuthorID()
@@ -245,8 +245,6 @@ void TvqDBLog::StartStatementLogging()
     db->StatementLog->Clear();
     db->LogCount = 1;
     db->StatementLogging = true;
-    // The statement runner writes through this hook.
-    StatementLogHook() = [](const QString &aStr) { TvqDBLog::SaveToStatementLog(aStr); };
 }
 
 void TvqDBLog::SaveToStatementLog(const QString &aStr)

@@ -20,10 +20,24 @@ enum TAppActivitiesType {
     aatUser
 };
 
-// What the data core asks of the business objects of a table; the business-object registry fills
-// it. Unset members answer "no such business object".
+// The record of a table's business object that a resource runs for when it was given none: the
+// open record when its window shows, else one the user picks.
+struct TvqTargetRecord
+{
+    bool ObjectsLoaded = false; // no business objects yet: the SQL stays as it is
+    bool Found = false;         // a business object of that table exists
+    bool Cancelled = false;     // the user cancelled the pick
+    int ID = -1;
+};
+
+// What the data core asks of the business objects of a table. The units asking sit below the
+// business-object unit, whose header they cannot include, and tests stand in for business objects
+// here; StartData() fills it with the registry's answers. Unset members answer "no such business
+// object".
 struct TvqBusinessObjectSeam
 {
+    // Whether a business object of that table is loaded.
+    std::function<bool(const QString &aTableName)> Exists;
     // The loaded business object's image index, or none.
     std::function<bool(const QString &aTableName, int &aImageIndex)> ImageIndex;
     std::function<bool(const QString &aTableName)> IsExtension;
@@ -32,9 +46,12 @@ struct TvqBusinessObjectSeam
     std::function<QString(const QString &aTableName, int aID)> FullNameFromID;
     // Adds an entry to the business object's recent list and marks the list changed.
     std::function<void(const QString &aTableName, const QString &aCaption, int aID)> AddToRecentList;
+    // Posts every business object that holds unsaved changes.
+    std::function<void()> CheckPostEverything;
+    std::function<TvqTargetRecord(const QString &aTableName)> TargetRecord;
 };
 TvqBusinessObjectSeam &BusinessObjectSeam();
-// Whether a business object of the table is loaded (the query unit's hook).
+// Whether a business object of the table is loaded.
 bool BusinessObjectExists(const QString &aTableName);
 
 // The logged-on user as the database object holds it.

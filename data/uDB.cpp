@@ -1,9 +1,12 @@
 #include "data/uDB.h"
 
+#include "data/uDataHooks.h"
 #include "data/uFileStores.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
+#include "data/uResources.h"
 #include "data/uSysRegSettings.h"
+#include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -57,10 +60,7 @@ void ShowException(const std::exception &E)
 {
     if (dynamic_cast<const EAbort *>(&E))
         return;
-    if (TShowErrorHook &hook = ShowErrorHook())
-        hook(ExceptionMessage(E));
-    else
-        ShowMessageOrTrace(ExceptionMessage(E));
+    ShowMessageOrTrace(ExceptionMessage(E));
 }
 
 // The text starts with the upper-case word "SCRIPT".
@@ -75,25 +75,45 @@ QString RunStatementText(TvqDBObject &aDB, const QString &aSQL)
     return IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
 }
 
-// The SQL text of the Resources row of a name; '' when there is none.
-QString ResourceSQL(const QString &aResourceName)
+void UnitFinalization()
 {
-    if (ResourceSQLSource())
-        return ResourceSQLSource()(aResourceName);
-    TvqDBObject *db = Instance();
-    TEngineConnection *c = db ? db->Connection() : nullptr;
-    if (!c)
-        return QString();
-    try {
-        const TEngineResult r = c->Query(
-            QStringLiteral(
-                "SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
-            {{QStringLiteral("Name"), aResourceName}});
-        return r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
-    } catch (const std::exception &e) {
-        DebugLog(ExceptionMessage(e));
-        return QString();
-    }
+    if (TvqDBObject *db = Instance(); db && DBConnected)
+        db->Disconnect();
+    DebugLog(QStringLiteral("uDB Finalization"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Seams
+
+void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink,
+                     const QString &aHidden, bool aAppend, bool aAutoClose)
+{
+    if (const auto &log = DataSeam().MessageLog.LogMessage)
+        log(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
+    else
+        DebugLog((aClass.isEmpty() ? QStringLiteral("Standard") : aClass) + QStringLiteral(": ") + aText);
+}
+
+void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)
+{
+    if (const auto &log = DataSeam().MessageLog.LogSQLError)
+        log(aSQL, aError, aAppend, aAutoClose);
+    else
+        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL
+                                  : aError + QStringLiteral("\rSQL: ") + aSQL);
+}
+
+void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease)
+{
+    QList<TSharedRelease> &releases = SharedReleases();
+    for (TSharedRelease &r : releases)
+        if (r.Name == aName) {
+            r.Release = std::move(aRelease);
+            return;
+        }
+    releases.append({aName, std::move(aRelease)});
 }
 
 QList<QVariantList> RowsThroughDBObject(const QString &aSQL)
@@ -111,66 +131,51 @@ QList<QVariantList> RowsThroughDBObject(const QString &aSQL)
     return rows;
 }
 
-void UnitFinalization()
+TvqDatabaseFacts DatabaseFactsOfDBObject()
 {
-    if (TvqDBObject *db = Instance(); db && DBConnected)
-        db->Disconnect();
-    DebugLog(QStringLiteral("uDB Finalization"));
+    TvqDatabaseFacts facts;
+    if (TvqDBObject *db = Instance()) {
+        facts.Connected = db->Connected();
+        facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+        facts.DatabaseName = db->DatabaseName();
+    }
+    return facts;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Seams
-
-TvqMessageLogHooks &MessageLogHooks()
+void TerminateApplication()
 {
-    static TvqMessageLogHooks hooks;
-    return hooks;
+    if (const auto &terminate = DataSeam().ApplicationTerminate)
+        terminate();
+    else if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink,
-                     const QString &aHidden, bool aAppend, bool aAutoClose)
+TvqConnectionFacts ConnectionFactsOfDBObject()
 {
-    if (MessageLogHooks().LogMessage)
-        MessageLogHooks().LogMessage(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
-    else
-        DebugLog((aClass.isEmpty() ? QStringLiteral("Standard") : aClass) + QStringLiteral(": ") + aText);
-}
-
-void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)
-{
-    if (MessageLogHooks().LogSQLError)
-        MessageLogHooks().LogSQLError(aSQL, aError, aAppend, aAutoClose);
-    else
-        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL
-                                  : aError + QStringLiteral("\rSQL: ") + aSQL);
-}
-
-void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease)
-{
-    QList<TSharedRelease> &releases = SharedReleases();
-    for (TSharedRelease &r : releases)
-        if (r.Name == aName) {
-            r.Release = std::move(aRelease);
-            return;
+    TvqConnectionFacts facts;
+    if (TvqDBObject *db = Instance()) {
+        facts.DatabaseName = db->DatabaseName();
+        facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+        facts.ConnectionDetails = db->ConnectionDetails();
+        facts.AuthorName = db->FAuthorName;
+        facts.ConfigFolder = db->ConfigFolder();
+        if (db->Sess) {
+            facts.RemoteAddress = db->Sess->RemoteAddress;
+            facts.RemotePort = db->Sess->RemotePort;
         }
-    releases.append({aName, std::move(aRelease)});
+    }
+    return facts;
 }
 
-std::function<void()> &SettingsTeardownHook()
+bool TriageEngineError(const EEngineError &aError)
 {
-    static std::function<void()> hook;
-    return hook;
-}
-
-std::function<void()> &ApplicationTerminateHook()
-{
-    static std::function<void()> hook = [] {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-    };
-    return hook;
+    TvqDBObject *db = Instance();
+    if (!db)
+        return false;
+    if (db->TriageDisconnected(aError))
+        return true;
+    db->LogExceptionToCloud(aError);
+    return false;
 }
 
 TvqLostSession LostSessionKind(const std::exception &E)
@@ -398,46 +403,6 @@ TvqDBObject::TvqDBObject(QObject *aOwner) : QObject(aOwner)
     FStringStore->SetSorted(true);
     FTablesList = std::make_unique<QStringList>();
     FTablesFieldsList = std::make_unique<TvqStringStore>();
-
-    // The application-wide handler: engine errors that reach the guard or the application's
-    // event handling are triaged here first.
-    EngineErrorTriageHook() = [](const EEngineError &e) {
-        TvqDBObject *db = Instance();
-        if (!db)
-            return false;
-        if (db->TriageDisconnected(e))
-            return true;
-        db->LogExceptionToCloud(e);
-        return false;
-    };
-    if (!ShowErrorHook())
-        ShowErrorHook() = [](const QString &message) { ShowMessageOrTrace(message); };
-    RowSource() = RowsThroughDBObject;
-    TestValuesHook() = &TvqDBObject::ReplaceParamsInSQLStr;
-    DatabaseFactsSource() = [] {
-        TvqDatabaseFacts facts;
-        if (TvqDBObject *db = Instance()) {
-            facts.Connected = db->Connected();
-            facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
-            facts.DatabaseName = db->DatabaseName();
-        }
-        return facts;
-    };
-    ConnectionFactsSource() = [] {
-        TvqConnectionFacts facts;
-        if (TvqDBObject *db = Instance()) {
-            facts.DatabaseName = db->DatabaseName();
-            facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
-            facts.ConnectionDetails = db->ConnectionDetails();
-            facts.AuthorName = db->FAuthorName;
-            facts.ConfigFolder = db->ConfigFolder();
-            if (db->Sess) {
-                facts.RemoteAddress = db->Sess->RemoteAddress;
-                facts.RemotePort = db->Sess->RemotePort;
-            }
-        }
-        return facts;
-    };
 }
 
 TvqDBObject::~TvqDBObject()
@@ -464,7 +429,7 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     // A local database keeps its engine password in its folder; a remote server's is in the settings.
     const auto password = [&reg]() {
         if (reg->RemoteIP.trimmed().isEmpty())
-            if (const QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
+            if (QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
                 return kept;
         return reg->DatabasePassword;
     };
@@ -483,7 +448,8 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
             QStringLiteral("Administrator"), reg->Signature);
     // The folder keeps the password that opened it, for every account and for fresh settings.
     if (local && !kept && Connected() && !TLocalServer::StorePassword(reg->DatabasePath(), password()))
-        DebugLog(QStringLiteral("The database password could not be kept in the folder ") + reg->DatabasePath());
+        DebugLog(QStringLiteral("The database password could not be kept in the folder ") +
+                 reg->DatabasePath());
     DebugLog(QStringLiteral("Connecting to DB done."));
 }
 
@@ -681,8 +647,7 @@ void TvqDBObject::ReleaseSharedObjects()
             DebugLog(QStringLiteral("Releasing \"%1\" failed: %2").arg(r.Name, ExceptionMessage(e)));
         }
     }
-    if (SettingsTeardownHook())
-        SettingsTeardownHook()();
+    SettingsTeardown();
 }
 
 bool TvqDBObject::Connected() const
@@ -888,8 +853,7 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
         } else {
             DBConnected = false;
             AppExiting = true;
-            if (ApplicationTerminateHook())
-                ApplicationTerminateHook()();
+            TerminateApplication();
         }
         return false; // shown all the same
     case TvqLostSession::Lost:
@@ -901,8 +865,7 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
         if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
             DBConnected = false;
             AppExiting = true;
-            if (ApplicationTerminateHook())
-                ApplicationTerminateHook()();
+            TerminateApplication();
         }
         return true;
     }
@@ -985,7 +948,8 @@ QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args)
 bool ExecSQLChecked(const QString &SQL)
 {
     const QString result = ExecSQLText(SQL);
-    if (result.startsWith(QLatin1String("SQL Executed OK")) || result.startsWith(QLatin1String("Script executed ok")))
+    if (result.startsWith(QLatin1String("SQL Executed OK")) ||
+        result.startsWith(QLatin1String("Script executed ok")))
         return true;
     MessageLogSQLError(SQL, result);
     ShowMessageOrTrace(result);
@@ -996,7 +960,7 @@ QString ExecResourceSQL(const QString &aResourceName, const QVariantList &Args)
 {
     if (!DBConnected)
         return QStringLiteral("Not connected to database, unable to run query");
-    const QString sql = ResourceSQL(aResourceName);
+    const QString sql = ResourceSQLByName(aResourceName);
     if (sql.trimmed().isEmpty())
         return QStringLiteral("No data-record found in the \"Resources\" table for the value \"\", unable to "
                               "return SQL resource.");

@@ -3,6 +3,7 @@
 // keeps the column lists of every table, and triages database errors for the application.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
 #include "platform/engine/Engine.h"
 
@@ -182,9 +183,9 @@ class TvqStoredProc : public QObject
 };
 
 // ---------------------------------------------------------------------------------------------
-// Seams filled by later layers
+// The message log and what the database object offers the lower layers' seams
 
-// The message log of the main window (filled by the application window); unset: the trace.
+// The message log of the main window (the data layer's seam, DataSeam().MessageLog).
 struct TvqMessageLogHooks
 {
     std::function<void(const QString &aClass, const QString &aText, const QString &aLink,
@@ -193,7 +194,6 @@ struct TvqMessageLogHooks
     std::function<void(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)>
         LogSQLError;
 };
-TvqMessageLogHooks &MessageLogHooks();
 void MessageLogEntry(const QString &aClass, const QString &aText, const QString &aLink = QString(),
                      const QString &aHidden = QString(), bool aAppend = true, bool aAutoClose = true);
 void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend = true,
@@ -202,11 +202,19 @@ void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend
 // Shared objects that a full disconnection frees; each is created again on its next use. Units
 // that own such an object register its release once (a name registered again replaces it).
 void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease);
-// The settings teardown of the system database, run after the shared objects.
-std::function<void()> &SettingsTeardownHook();
 
-// Ends the program after the user chose to (lost connection); by default the event loop quits.
-std::function<void()> &ApplicationTerminateHook();
+// Runs a SELECT through the database object and answers every row; raises when not connected.
+QList<QVariantList> RowsThroughDBObject(const QString &aSQL);
+// The database object's facts for the version line (not connected when there is none).
+TvqDatabaseFacts DatabaseFactsOfDBObject();
+// The connection and the logged-on user as the status bar shows them.
+TvqConnectionFacts ConnectionFactsOfDBObject();
+// Ends the program after the user chose to (lost connection): the application window's
+// terminate, else the event loop quits.
+void TerminateApplication();
+// The database object's triage of an engine error that reached a guard (lost connection, ...):
+// true when it has dealt with it.
+bool TriageEngineError(const EEngineError &aError);
 
 // ---------------------------------------------------------------------------------------------
 // The database object
@@ -415,10 +423,9 @@ class TvqDBObject : public QObject
 };
 
 // The procedure result window of the forms layer (the stored procedure's first result, shown not
-// modally; aOnClose is called when the user closes it). Unset: the rows are shown as text.
+// modally; aOnClose is called when the user closes it); DataSeam().ProcDataGrid.
 using TvqProcDataGridHook =
     std::function<void(const QString &aTitle, const TEngineResult &aResult, std::function<void()> aOnClose)>;
-TvqProcDataGridHook &ProcDataGridHook();
 
 // One event of a calendar file.
 struct TvqCalendarEvent
@@ -428,10 +435,10 @@ struct TvqCalendarEvent
     QString Text; // the event in the file's own text form
 };
 
-// The windows and readers of later layers that the database object's small services open. Unset
-// members have the least working stand-in: the filter and query dialogs and the test selection
-// report that they are not available, the pickers ask through the dialog service, and a calendar
-// file is read for its first event by a plain reader.
+// The windows and readers of later layers that the database object's small services open
+// (DataSeam().DBServices). Unset members have the least working stand-in: the filter and query dialogs and
+// the test selection report that they are not available, the pickers ask through the dialog service, and a
+// calendar file is read for its first event by a plain reader.
 struct TvqDBServiceHooks
 {
     std::function<void(TDataSet &aDataset)> FilterDialog;
@@ -439,13 +446,13 @@ struct TvqDBServiceHooks
     std::function<std::optional<QString>(const QString &aDatabaseName)> QueryBuilder;
     std::function<std::optional<QString>(const QString &aCaption, const QString &aTableName)> PickComment;
     // The Types ID chosen; none when cancelled.
-    std::function<std::optional<int>(const QString &aCaption, const QString &aLinkTable, const QString &aLinkField)>
+    std::function<std::optional<int>(const QString &aCaption, const QString &aLinkTable,
+                                     const QString &aLinkField)>
         PickType;
     // The events of a calendar file, in order.
     std::function<QList<TvqCalendarEvent>(const QString &aFileName)> CalendarEvents;
     std::function<void()> ShowTestSelection;
 };
-TvqDBServiceHooks &DBServiceHooks();
 
 // The sections of a business object's script the user chose (the export choice dialog).
 struct TvqBusObjExportChoice

@@ -1,6 +1,7 @@
 #include "data/uDBLogOn.h"
 
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uPasswordHash.h"
 #include "data/uQuery.h"
 #include "data/uSecrets.h"
@@ -114,7 +115,7 @@ QString FirstAdministratorProblem(const TvqFirstAdministrator &aAdmin)
     const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
     if (name.size() - blank - 1 > 40 || blank > 40)
         return QStringLiteral("Each part of the name may have at most 40 characters.");
-    if (const QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
+    if (QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
         return problem;
     if (aAdmin.Password != aAdmin.PasswordAgain)
         return QStringLiteral("The two new passwords you have entered do not match, please retry");
@@ -157,33 +158,6 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Hooks
-
-TvqLogOnFormHook &LogOnFormHook()
-{
-    static TvqLogOnFormHook hook;
-    return hook;
-}
-
-TvqFirstAdministratorFormHook &FirstAdministratorFormHook()
-{
-    static TvqFirstAdministratorFormHook hook;
-    return hook;
-}
-
-TvqDBSettingsFormHook &DBSettingsFormHook()
-{
-    static TvqDBSettingsFormHook hook;
-    return hook;
-}
-
-std::function<void()> &CheckPostEverythingHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Passwords and the first administrator
@@ -284,9 +258,9 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
     for (;;) {
         admin.Password.clear();
         admin.PasswordAgain.clear();
-        const bool windowed =
-            FirstAdministratorFormHook() && !(GlobalDialogs() && GlobalDialogs()->Responder());
-        if (!(windowed ? FirstAdministratorFormHook()(admin) : AskFirstAdministratorByDialogs(admin)))
+        const TvqFirstAdministratorFormHook &form = DataSeam().FirstAdministratorForm;
+        const bool windowed = form && !(GlobalDialogs() && GlobalDialogs()->Responder());
+        if (!(windowed ? form(admin) : AskFirstAdministratorByDialogs(admin)))
             return 0;
         const QString problem = FirstAdministratorProblem(admin);
         if (problem.isEmpty())
@@ -311,8 +285,8 @@ bool LogOn(TvqDBObject *aDB)
             DebugLog(QStringLiteral("No first administrator was created on the remote database."));
         else if (const int id = CreateFirstAdministrator(aDB); id > 0)
             outcome = {true, id, HighestSecurityLevel};
-    } else if (LogOnFormHook()) {
-        outcome = LogOnFormHook()(*aDB);
+    } else if (const TvqLogOnFormHook &form = DataSeam().LogOnForm) {
+        outcome = form(*aDB);
     } else {
         DebugLog(QStringLiteral("No log-on dialog has been installed."));
     }
@@ -339,8 +313,8 @@ void LogOffButKeepDB(TvqDBObject *aDB)
 {
     ShowTimedMessage(
         QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
-    if (CheckPostEverythingHook())
-        CheckPostEverythingHook()();
+    if (const auto &post = BusinessObjectSeam().CheckPostEverything)
+        post();
     aDB->FAuthorID = 0;
     aDB->FSecurityLevel = 0;
     aDB->FSecurityValid = false;
@@ -504,11 +478,12 @@ void PickDatabase(TvqDBObject *aDB)
     }
     TvqDBSettingsValues &values = *state.DBSettings;
     values.Apply = false;
-    if (!DBSettingsFormHook()) {
+    const TvqDBSettingsFormHook &form = DataSeam().DBSettingsForm;
+    if (!form) {
         DebugLog(QStringLiteral("No database-settings dialog has been installed."));
         return;
     }
-    DBSettingsFormHook()(values);
+    form(values);
     if (!values.Apply)
         return;
 

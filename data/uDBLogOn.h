@@ -16,7 +16,7 @@ inline constexpr char AdminNameVariable[] = "HALDEN_ADMIN_NAME";
 inline constexpr char AdminPasswordVariable[] = "HALDEN_ADMIN_PASSWORD";
 
 // ---------------------------------------------------------------------------------------------
-// Windows of the controls layer
+// Windows of the controls layer (the data layer's seam, DataSeam())
 
 // What the log-on dialog hands back.
 struct TvqLogOnResult
@@ -27,7 +27,6 @@ struct TvqLogOnResult
 };
 // Shows the log-on dialog modally over the database object.
 using TvqLogOnFormHook = std::function<TvqLogOnResult(TvqDBObject &aDB)>;
-TvqLogOnFormHook &LogOnFormHook();
 
 // The first administrator's name and password, the password entered twice.
 struct TvqFirstAdministrator
@@ -39,7 +38,6 @@ struct TvqFirstAdministrator
 // A window that asks for them (masked); false when cancelled. Unset, or while a responder answers
 // the dialogs, the dialog service's text inputs ask instead.
 using TvqFirstAdministratorFormHook = std::function<bool(TvqFirstAdministrator &aAdmin)>;
-TvqFirstAdministratorFormHook &FirstAdministratorFormHook();
 
 // The values of the database-settings dialog.
 struct TvqDBSettingsValues
@@ -53,10 +51,6 @@ struct TvqDBSettingsValues
 };
 // Shows the database-settings dialog modally over the values; sets Apply when the user applied.
 using TvqDBSettingsFormHook = std::function<void(TvqDBSettingsValues &aValues)>;
-TvqDBSettingsFormHook &DBSettingsFormHook();
-
-// Posts every business object that holds unsaved changes (the business-object registry).
-std::function<void()> &CheckPostEverythingHook();
 
 // ---------------------------------------------------------------------------------------------
 // Log-on and identity of the database object

@@ -3,6 +3,7 @@
 #include "data/uDB.h"
 
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uQuery.h"
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -94,8 +95,8 @@ void CloseAndUnprepare(TvqStoredProc &aProc)
 // Each IN value asked for with the dialog service; false when the user cancelled.
 bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
 {
-    if (ProcedureParamsForm())
-        return ProcedureParamsForm()(aProc, aTitle, aUserMessage);
+    if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
+        return form(aProc, aTitle, aUserMessage);
     TvqGlobalDialogs *dialogs = GlobalDialogs();
     if (!dialogs)
         return false;
@@ -129,12 +130,6 @@ void ShowRowsAsText(const QString &aTitle, const TEngineResult &aResult)
 }
 
 } // namespace
-
-TvqProcDataGridHook &ProcDataGridHook()
-{
-    static TvqProcDataGridHook hook;
-    return hook;
-}
 
 QString TvqDBObject::ExecuteMultipartSQLStatementOrScript(const QString &aSQLStatementOrScript)
 {
@@ -262,13 +257,13 @@ void TvqDBObject::ShowProcDataGrid(const QString &aTitle)
             CloseAndUnprepare(*proc);
         return;
     }
-    if (!ProcDataGridHook()) {
+    if (!DataSeam().ProcDataGrid) {
         ShowRowsAsText(aTitle, proc->Results.first());
         CloseAndUnprepare(*proc);
         return;
     }
     QPointer<TvqStoredProc> guarded(proc);
-    ProcDataGridHook()(aTitle, proc->Results.first(), [guarded] {
+    DataSeam().ProcDataGrid(aTitle, proc->Results.first(), [guarded] {
         if (guarded)
             CloseAndUnprepare(*guarded);
     });

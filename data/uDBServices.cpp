@@ -4,6 +4,7 @@
 #include "data/uDB.h"
 
 #include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -118,12 +119,6 @@ bool IsNumberOrDateField(TFieldType aType)
 }
 
 } // namespace
-
-TvqDBServiceHooks &DBServiceHooks()
-{
-    static TvqDBServiceHooks hooks;
-    return hooks;
-}
 
 QStringList TvqDBObject::TablesList()
 {
@@ -329,13 +324,13 @@ void TvqDBObject::FilterData(TDataSet *aDataset, const QString &aDefaultField)
     Q_UNUSED(aDefaultField);
     if (!aDataset)
         return;
-    if (!DBServiceHooks().FilterDialog) {
+    if (!DataSeam().DBServices.FilterDialog) {
         ShowMessageOrTrace(QStringLiteral("The filter dialog is not available"));
         return;
     }
     aDataset->DisableControls();
     try {
-        DBServiceHooks().FilterDialog(*aDataset);
+        DataSeam().DBServices.FilterDialog(*aDataset);
     } catch (...) {
         aDataset->EnableControls();
         throw;
@@ -346,8 +341,8 @@ void TvqDBObject::FilterData(TDataSet *aDataset, const QString &aDefaultField)
 QString TvqDBObject::GetSQLScript()
 {
     std::optional<QString> sql;
-    if (DBServiceHooks().QueryBuilder)
-        sql = DBServiceHooks().QueryBuilder(DatabaseName());
+    if (DataSeam().DBServices.QueryBuilder)
+        sql = DataSeam().DBServices.QueryBuilder(DatabaseName());
     else
         ShowMessageOrTrace(QStringLiteral("The query builder is not available"));
     if (!sql) {
@@ -360,8 +355,8 @@ QString TvqDBObject::GetSQLScript()
 QString TvqDBObject::PickCommentsLinkedToTable(const QString &aTableName)
 {
     const QString caption = Format(QStringLiteral("Select a \"Comment\" for the \"%s\" table"), {aTableName});
-    if (DBServiceHooks().PickComment)
-        return DBServiceHooks().PickComment(caption, aTableName).value_or(QString());
+    if (DataSeam().DBServices.PickComment)
+        return DataSeam().DBServices.PickComment(caption, aTableName).value_or(QString());
     TvqGlobalDialogs *dialogs = GlobalDialogs();
     if (!dialogs)
         return QString();
@@ -385,8 +380,8 @@ int TvqDBObject::PickTypesIDLinkedToTable(const QString &aLinkTable, const QStri
 {
     const QString caption =
         Format(QStringLiteral("Select a \"%s\" for the \"%s\" table"), {aLinkField, aLinkTable});
-    if (DBServiceHooks().PickType)
-        return DBServiceHooks().PickType(caption, aLinkTable, aLinkField).value_or(0);
+    if (DataSeam().DBServices.PickType)
+        return DataSeam().DBServices.PickType(caption, aLinkTable, aLinkField).value_or(0);
     TvqGlobalDialogs *dialogs = GlobalDialogs();
     if (!dialogs)
         return 0;
@@ -399,8 +394,8 @@ int TvqDBObject::PickTypesIDLinkedToTable(const QString &aLinkTable, const QStri
 
 QString TvqDBObject::InsertExternalCalendarEventToDatabase(const QString &aFileName, bool aDontConfirm)
 {
-    const QList<TvqCalendarEvent> events = DBServiceHooks().CalendarEvents
-                                               ? DBServiceHooks().CalendarEvents(aFileName)
+    const QList<TvqCalendarEvent> events = DataSeam().DBServices.CalendarEvents
+                                               ? DataSeam().DBServices.CalendarEvents(aFileName)
                                                : PlainCalendarEvents(aFileName);
     if (events.isEmpty())
         return QStringLiteral("File did not load correctly, or did not include any event details");
@@ -451,8 +446,8 @@ void TvqDBObject::DownloadImageFromURLAndSaveToImages(const QString &aURL, int a
 
 void TvqDBObject::ShowTestSelectionFormAndRunTests()
 {
-    if (DBServiceHooks().ShowTestSelection)
-        DBServiceHooks().ShowTestSelection();
+    if (DataSeam().DBServices.ShowTestSelection)
+        DataSeam().DBServices.ShowTestSelection();
     else
         ShowMessageOrTrace(QStringLiteral("The framework self-test is not available"));
 }

@@ -4,6 +4,7 @@
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "data/uRecentList.h"
 #include "data/uResources.h"
 #include "data/uSchemaProperties.h"
@@ -170,7 +171,6 @@ class TvqUnshownSearchList : public IvqBOSearchForm
 
 } // namespace
 
-
 TBusinessObjectType BusinessObjectTypeOfLetter(const QString &aLetter, TBusinessObjectType aKind)
 {
     if (aLetter == QLatin1String("M"))
@@ -184,12 +184,6 @@ TBusinessObjectType BusinessObjectTypeOfLetter(const QString &aLetter, TBusiness
     if (aLetter == QLatin1String("H"))
         return botHidden;
     return aKind;
-}
-
-TvqBusinessObjectWindows &BusinessObjectWindows()
-{
-    static TvqBusinessObjectWindows windows;
-    return windows;
 }
 
 // ---- TvqChildExtensionBOList ----------------------------------------------------------------
@@ -416,8 +410,8 @@ QWidget *TvqBusinessObject::HolderForm()
                 RegisteredClasses().FindClass(QStringLiteral("T%1FF").arg(FTableName));
             if (c && c->CreateEditForm)
                 form = c->CreateEditForm(this);
-            else if (BusinessObjectWindows().CreateEditForm)
-                form = BusinessObjectWindows().CreateEditForm(*this, IsLinkTable());
+            else if (DataSeam().BusinessObjectWindows.CreateEditForm)
+                form = DataSeam().BusinessObjectWindows.CreateEditForm(*this, IsLinkTable());
             FHolderForm = form;
             FOwnsHolderForm = form != nullptr;
         }
@@ -448,22 +442,22 @@ IvqBusObjEditForm *TvqBusinessObject::EditForm()
 
 QWidget *TvqBusinessObject::Grid()
 {
-    if (BusinessObjectWindows().Grid && !AppExiting)
-        FGrid = BusinessObjectWindows().Grid(*this, FGrid.data());
+    if (DataSeam().BusinessObjectWindows.Grid && !AppExiting)
+        FGrid = DataSeam().BusinessObjectWindows.Grid(*this, FGrid.data());
     return FGrid;
 }
 
 bool TvqBusinessObject::GridVisible() const
 {
-    const auto &visible = BusinessObjectWindows().GridVisible;
+    const auto &visible = DataSeam().BusinessObjectWindows.GridVisible;
     return visible && visible(TvqFrameworkFunctions::AddSpacesToMultiCapWords(FTableName));
 }
 
 IvqBOSearchForm *TvqBusinessObject::BusObjSearchForm()
 {
     if (!FBusObjSearchForm) {
-        if (BusinessObjectWindows().CreateSearchForm)
-            FBusObjSearchForm = BusinessObjectWindows().CreateSearchForm(*this);
+        if (DataSeam().BusinessObjectWindows.CreateSearchForm)
+            FBusObjSearchForm = DataSeam().BusinessObjectWindows.CreateSearchForm(*this);
         if (!FBusObjSearchForm)
             FBusObjSearchForm = std::make_unique<TvqUnshownSearchList>();
         FBusObjSearchForm->SetCaption(QStringLiteral("SEARCH FORM: ") + FTableName);

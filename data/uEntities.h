@@ -22,6 +22,7 @@ class TDataSet;
 class TField;
 class TvqRecentList;
 class TvqBusinessObject;
+struct TvqBusinessObjectSeam;
 
 enum TBusinessObjectType { botMaster, botNormal, botExtension, botChild, botHidden };
 
@@ -50,7 +51,8 @@ class IvqBOSearchForm
     virtual int PickID() = 0;
 };
 
-// Windows of the forms layer that business objects create; unset members create nothing.
+// Windows of the forms layer that business objects create (the data layer's seam,
+// DataSeam().BusinessObjectWindows); unset members create nothing.
 struct TvqBusinessObjectWindows
 {
     // The framework's edit form, or the link-table form, when no "T<Table>FF" class is registered.
@@ -62,7 +64,6 @@ struct TvqBusinessObjectWindows
     // The application window shows a page of that caption.
     std::function<bool(const QString &aCaption)> GridVisible;
 };
-TvqBusinessObjectWindows &BusinessObjectWindows();
 
 // Business objects by table name, in the order they were added; the entries are not owned.
 class TvqChildExtensionBOList
@@ -419,3 +420,6 @@ class TvqBusinessObjectList : public QObject
 // The registry, created empty on first use.
 TvqBusinessObjectList *BusinessObjectList();
 TvqBusinessObject *BusinessObjectByName(const QString &aName, bool aRaise = false);
+// The registry's answers to what the lower units ask of business objects (StartData() puts them in
+// the business-object seam); each answers "none" while the registry does not exist.
+void FillBusinessObjectSeam(TvqBusinessObjectSeam &aSeam);

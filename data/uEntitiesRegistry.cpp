@@ -52,12 +52,6 @@ TvqBusinessObjectList::TvqBusinessObjectList(QObject *aOwner) : QObject(aOwner)
 
 TvqBusinessObjectList::~TvqBusinessObjectList()
 {
-    if (RegistryInstance() == this) {
-        BusinessObjectExistsHook() = {};
-        BusinessObjectSeam() = {};
-        CheckPostEverythingHook() = {};
-        TargetRecordHook() = {};
-    }
     // Objects still registered are freed with the registry.
     const QList<QPointer<TvqBusinessObject>> owned = FOwned;
     FOwned.clear();
@@ -653,59 +647,6 @@ TvqBusinessObjectList *BusinessObjectList()
             qAddPostRoutine(UnitFinalization);
         }
         instance = new TvqBusinessObjectList();
-        // What the lower units ask of the business objects.
-        BusinessObjectExistsHook() = [](const QString &aTableName) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            return list && list->BusinessObjectByName(aTableName);
-        };
-        TvqBusinessObjectSeam &seam = BusinessObjectSeam();
-        seam.ImageIndex = [](const QString &aTableName, int &aImageIndex) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
-            if (bo)
-                aImageIndex = bo->ImageIndex;
-            return bo != nullptr;
-        };
-        seam.IsExtension = [](const QString &aTableName) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
-            return bo && (bo->BusinessObjectType == botExtension || qobject_cast<const TvqExtensionBO *>(bo));
-        };
-        seam.CurrentID = [](const QString &aTableName) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
-            return bo ? bo->ID() : 0;
-        };
-        seam.FullNameFromID = [](const QString &aTableName, int aID) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
-            return bo ? bo->FullNameFromID(aID) : QString();
-        };
-        seam.AddToRecentList = [](const QString &aTableName, const QString &aCaption, int aID) {
-            const TvqBusinessObjectList *list = RegistryInstance();
-            if (TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr)
-                bo->RecentList->Add(aCaption, aID, true);
-        };
-        CheckPostEverythingHook() = [] {
-            if (TvqBusinessObjectList *list = RegistryInstance())
-                list->CheckPostEverything();
-        };
-        TargetRecordHook() = [](const QString &aTableName) {
-            TvqTargetRecord target;
-            TvqBusinessObjectList *list = RegistryInstance();
-            target.ObjectsLoaded = list && list->Count() > 0;
-            TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
-            if (!bo)
-                return target;
-            target.Found = true;
-            if (bo->Visible() && bo->ID() > 0) {
-                target.ID = bo->ID();
-            } else {
-                target.ID = bo->PickID();
-                target.Cancelled = target.ID <= 0;
-            }
-            return target;
-        };
     }
     return instance;
 }
@@ -713,4 +654,59 @@ TvqBusinessObjectList *BusinessObjectList()
 TvqBusinessObject *BusinessObjectByName(const QString &aName, bool aRaise)
 {
     return BusinessObjectList()->BusinessObjectByName(aName, aRaise);
+}
+
+void FillBusinessObjectSeam(TvqBusinessObjectSeam &aSeam)
+{
+    aSeam.Exists = [](const QString &aTableName) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        return list && list->BusinessObjectByName(aTableName);
+    };
+    aSeam.ImageIndex = [](const QString &aTableName, int &aImageIndex) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
+        if (bo)
+            aImageIndex = bo->ImageIndex;
+        return bo != nullptr;
+    };
+    aSeam.IsExtension = [](const QString &aTableName) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
+        return bo && (bo->BusinessObjectType == botExtension || qobject_cast<const TvqExtensionBO *>(bo));
+    };
+    aSeam.CurrentID = [](const QString &aTableName) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        const TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
+        return bo ? bo->ID() : 0;
+    };
+    aSeam.FullNameFromID = [](const QString &aTableName, int aID) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
+        return bo ? bo->FullNameFromID(aID) : QString();
+    };
+    aSeam.AddToRecentList = [](const QString &aTableName, const QString &aCaption, int aID) {
+        const TvqBusinessObjectList *list = RegistryInstance();
+        if (TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr)
+            bo->RecentList->Add(aCaption, aID, true);
+    };
+    aSeam.CheckPostEverything = [] {
+        if (TvqBusinessObjectList *list = RegistryInstance())
+            list->CheckPostEverything();
+    };
+    aSeam.TargetRecord = [](const QString &aTableName) {
+        TvqTargetRecord target;
+        TvqBusinessObjectList *list = RegistryInstance();
+        target.ObjectsLoaded = list && list->Count() > 0;
+        TvqBusinessObject *bo = list ? list->BusinessObjectByName(aTableName) : nullptr;
+        if (!bo)
+            return target;
+        target.Found = true;
+        if (bo->Visible() && bo->ID() > 0) {
+            target.ID = bo->ID();
+        } else {
+            target.ID = bo->PickID();
+            target.Cancelled = target.ID <= 0;
+        }
+        return target;
+    };
 }

@@ -1,6 +1,7 @@
 #include "data/uHelpContext.h"
 
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "foundation/uFrameworkFunctions.h"
 
@@ -78,18 +79,6 @@ bool HelpItemsTableExists()
     return DBConnected && !DBObject()->TableFields(QStringLiteral("HelpItems")).isEmpty();
 }
 
-TvqHelpWindowHook &HelpWindowHook()
-{
-    static TvqHelpWindowHook hook;
-    return hook;
-}
-
-TvqHelpMenuOfForm &HelpMenuOfForm()
-{
-    static TvqHelpMenuOfForm hook;
-    return hook;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TvqHelpContext::TvqHelpContext(QObject *aOwner) : QObject(aOwner) {}
@@ -163,7 +152,8 @@ void TvqHelpContext::AddHelp(QObject *aForm, const QString &aName)
         return;
     AddHelpClass(aName);
     ContextID = HelpItemID(aName);
-    QMenu *menu = HelpMenuOfForm() && aForm ? HelpMenuOfForm()(aForm) : nullptr;
+    const TvqHelpMenuOfForm &menuOf = DataSeam().HelpMenuOfForm;
+    QMenu *menu = menuOf && aForm ? menuOf(aForm) : nullptr;
     if (!menu)
         return;
     QString caption;
@@ -184,8 +174,8 @@ void TvqHelpContext::AddHelp(QObject *aForm, const QString &aName)
 
 void TvqHelpContext::ShowHelp()
 {
-    if (HelpWindowHook())
-        HelpWindowHook()(ContextID > 0 ? ContextID : 0);
+    if (const TvqHelpWindowHook &window = DataSeam().HelpWindow)
+        window(ContextID > 0 ? ContextID : 0);
     else
         DebugLog(QStringLiteral("No help window installed; help page %1 not shown").arg(ContextID));
 }

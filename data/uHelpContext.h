@@ -47,10 +47,8 @@ int HelpItemID(const QString &aClassName);
 // The database has a HelpItems table.
 bool HelpItemsTableExists();
 
-// The help window of the forms layer, opened at a page (0: none chosen). Unset: the trace.
+// The help window of the forms layer, opened at a page (0: none chosen); DataSeam().HelpWindow.
 using TvqHelpWindowHook = std::function<void(int aContextID)>;
-TvqHelpWindowHook &HelpWindowHook();
 // The popup menu that takes a form's help item (its data layout's menu for a business-object edit
-// form, else its own popup menu); none when it has none. Unset: no menu.
+// form, else its own popup menu); none when it has none. DataSeam().HelpMenuOfForm.
 using TvqHelpMenuOfForm = std::function<QMenu *(QObject *aForm)>;
-TvqHelpMenuOfForm &HelpMenuOfForm();

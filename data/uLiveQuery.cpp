@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/catalog/Catalog.h"
@@ -43,12 +44,6 @@ bool IsBusinessObjectForm(QObject *aForm)
 }
 
 } // namespace
-
-TvqLiveQueryHooks &LiveQueryHooks()
-{
-    static TvqLiveQueryHooks hooks;
-    return hooks;
-}
 
 // ---- construction -------------------------------------------------------------------------
 
@@ -510,7 +505,7 @@ void TvqLiveQuery::AddComment(const QString &aTitle, const QString &aMemo)
 void TvqLiveQuery::AddCIClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    const TvqLiveQueryHooks &hooks = LiveQueryHooks();
+    const TvqLiveQueryHooks &hooks = DataSeam().LiveQuery;
     if (!hooks.AddCI)
         return;
     const int id = GetID();
@@ -533,8 +528,8 @@ void TvqLiveQuery::AddTextFromTypesTable(const QString &aFieldName)
     }
     StartEditing();
     std::optional<QString> picked;
-    if (LiveQueryHooks().AddTextFromTypes) {
-        picked = LiveQueryHooks().AddTextFromTypes(FTableName, aFieldName);
+    if (DataSeam().LiveQuery.AddTextFromTypes) {
+        picked = DataSeam().LiveQuery.AddTextFromTypes(FTableName, aFieldName);
     } else {
         // Without the Types picker: the Types names of this table and field as a pick list.
         TStringList names;
@@ -592,8 +587,8 @@ void TvqLiveQuery::SyncComplete(const QString &aTableName, const QString &aField
 
 void TvqLiveQuery::Print(const QString &aReportName, int aID)
 {
-    if (LiveQueryHooks().PrintRecordReport)
-        LiveQueryHooks().PrintRecordReport(aReportName, FTableName, aID);
+    if (DataSeam().LiveQuery.PrintRecordReport)
+        DataSeam().LiveQuery.PrintRecordReport(aReportName, FTableName, aID);
 }
 
 QString TvqLiveQuery::ToCommaString()

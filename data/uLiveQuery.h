@@ -26,7 +26,8 @@ class IvqStateForm
 };
 Q_DECLARE_INTERFACE(IvqStateForm, "Brevan.Halden.IvqStateForm")
 
-// Services of later layers the live query calls; unset members do nothing (or fall back as noted).
+// Services of later layers the live query calls (the data layer's seam, DataSeam().LiveQuery);
+// unset members do nothing (or fall back as noted).
 struct TvqLiveQueryHooks
 {
     // The communications layer's issue record: link table, link ID, name, memo, OID.
@@ -40,7 +41,6 @@ struct TvqLiveQueryHooks
     // The reports list: a record report of the named report for this table and ID, previewed.
     std::function<void(const QString &aReportName, const QString &aLinkTable, int aID)> PrintRecordReport;
 };
-TvqLiveQueryHooks &LiveQueryHooks();
 
 class TvqLiveQuery : public TvqQuery
 {

@@ -1,6 +1,9 @@
 #include "data/uQuery.h"
 
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
+#include "data/uResources.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Csv.h"
@@ -143,33 +146,9 @@ const QStringList ChangingWords = {
 // ---------------------------------------------------------------------------------------------
 // Seams and helpers
 
-TvqSearchFormHook &SearchFormHook()
-{
-    static TvqSearchFormHook hook;
-    return hook;
-}
-
-TvqStatementLogHook &StatementLogHook()
-{
-    static TvqStatementLogHook hook;
-    return hook;
-}
-
-TvqTestValuesHook &TestValuesHook()
-{
-    static TvqTestValuesHook hook;
-    return hook;
-}
-
 QString ReplaceParamsInSQLStr(const QString &aSQLStr)
 {
-    return TestValuesHook() ? TestValuesHook()(aSQLStr) : aSQLStr;
-}
-
-TvqBusinessObjectExistsHook &BusinessObjectExistsHook()
-{
-    static TvqBusinessObjectExistsHook hook;
-    return hook;
+    return TvqDBObject::ReplaceParamsInSQLStr(aSQLStr);
 }
 
 QString QuotedSQLString(const QString &aText)
@@ -341,9 +320,10 @@ std::optional<QString> TvqQuery::ReplaceParams(const QString &aSQLStr)
         LatestParamsValues.clear();
         return ReplaceParamsInSQLStr(aSQLStr);
     }
-    if (!SearchFormHook())
+    const TvqSearchFormHook &searchForm = DataSeam().SearchForm;
+    if (!searchForm)
         return aSQLStr;
-    const TvqSearchFormResult result = SearchFormHook()(aSQLStr, QString());
+    const TvqSearchFormResult result = searchForm(aSQLStr, QString());
     if (result.Cancelled || result.SQLStr.trimmed().isEmpty())
         return std::nullopt;
     LatestParamsNames = result.LatestParamsNames;
@@ -381,10 +361,10 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
         SetFiltered(false);
     }
     SetSQL(ReplaceParamsSQLStr);
-    if (StatementLogHook()) {
+    if (TvqDBObject *db = DBObject(); db->StatementLogging) {
         QString entry = ReplaceParamsSQLStr;
         entry.replace(u'\r', QLatin1String("<br>"));
-        StatementLogHook()(QStringLiteral("<b>TvqQuery</b><br>") + entry + QStringLiteral("<br>"));
+        TvqDBLog::SaveToStatementLog(QStringLiteral("<b>TvqQuery</b><br>") + entry + QStringLiteral("<br>"));
     }
     try {
         Open();
@@ -421,21 +401,7 @@ void TvqQuery::RefreshFromResource(const QString &aResourceName)
 
 void TvqQuery::RefreshFromResource(const QString &aResourceName, const QVariantList &Args)
 {
-    QString sql;
-    if (ResourceSQLSource()) {
-        sql = ResourceSQLSource()(aResourceName);
-    } else if (TvqDBObject *db = DBObject(); db && db->Connected()) {
-        try {
-            const TEngineResult r = db->Connection()->Query(
-                QStringLiteral(
-                    "SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :Name ORDER BY \"Name\" LIMIT 1"),
-                {{QStringLiteral("Name"), aResourceName}});
-            sql = r.Rows.isEmpty() ? QString() : r.Rows.first().value(0).toString();
-        } catch (const std::exception &e) {
-            MessageLogSQLError(aResourceName, ExceptionMessage(e), true, true);
-            return;
-        }
-    }
+    const QString sql = ResourceSQLByName(aResourceName);
     RefreshData(Args.isEmpty() ? sql : FormatSQL(sql, Args));
 }
 
@@ -712,7 +678,7 @@ bool TvqQuery::TestFrameworkSQL(int aSendingID, const QString &aName, const QStr
     if (aSQLStatement.trimmed().isEmpty())
         return true;
     const bool passed = TestSQL(aSQLStatement, false);
-    const QString link = BusinessObjectExistsHook() && BusinessObjectExistsHook()(aTableName)
+    const QString link = BusinessObjectExists(aTableName)
                              ? Format(QStringLiteral("%s,%d"), {aTableName, aSendingID})
                              : QString();
     if (passed)

@@ -24,22 +24,11 @@ struct TvqSearchFormResult
     QStringList LatestParamsNames;
     QStringList LatestParamsValues;
 };
-// The search form of the forms layer; unset: texts run with their brackets as written.
+// The search form of the forms layer (the data layer's seam, DataSeam().SearchForm).
 using TvqSearchFormHook = std::function<TvqSearchFormResult(const QString &aSQLStr, const QString &aTitle)>;
-TvqSearchFormHook &SearchFormHook();
 
-// The statement log of the logging unit; unset: nothing is logged.
-using TvqStatementLogHook = std::function<void(const QString &aStr)>;
-TvqStatementLogHook &StatementLogHook();
-
-// Test values in place of bracket parameters (the generated-scripts unit); unset: unchanged.
-using TvqTestValuesHook = std::function<QString(const QString &aSQLStr)>;
-TvqTestValuesHook &TestValuesHook();
+// Test values in place of bracket parameters (the database object's generated scripts).
 QString ReplaceParamsInSQLStr(const QString &aSQLStr);
-
-// Whether a business object of that table name is loaded (the business-object registry).
-using TvqBusinessObjectExistsHook = std::function<bool(const QString &aTableName)>;
-TvqBusinessObjectExistsHook &BusinessObjectExistsHook();
 
 // Fills the Format placeholders of stored SQL with the arguments, in order, while arguments
 // remain; "%%" gives "%". Any other "%" stays as written, as does a placeholder inside a string

@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uScriptModule.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -253,26 +254,21 @@ void ReleaseResourcesQ()
     }
 }
 
-// Lookups of resource SQL by name elsewhere (the dialog service, the execution routines) go
-// through the resources the user may see.
-const bool ResourceSQLSourceInstalled = [] {
-    ResourceSQLSource() = [](const QString &aResourceName) -> QString {
-        if (AppExiting || !DBConnected)
-            return QString();
-        try {
-            return ResourceByName(aResourceName)->SQLStr;
-        } catch (const std::exception &e) {
-            DebugLog(ExceptionMessage(e));
-            return QString();
-        }
-    };
-    return true;
-}();
-
 } // namespace
 
+QString ResourceSQLByName(const QString &aResourceName)
+{
+    if (AppExiting || !DBConnected)
+        return QString();
+    try {
+        return ResourceByName(aResourceName)->SQLStr;
+    } catch (const std::exception &e) {
+        DebugLog(ExceptionMessage(e));
+        return QString();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
-// Seams
 
 TvqActionTarget ActionTargetOfLocation(const QString &aLocation)
 {
@@ -294,30 +290,6 @@ QString TvqResourceSQL::Text() const
     for (auto it = Params.cbegin(); it != Params.cend(); ++it)
         text.replace(u':' + it.key(), QuotedSQLString(it.value().toString()));
     return text;
-}
-
-QHash<QString, TvqResourceView> &ResourceViews()
-{
-    static QHash<QString, TvqResourceView> views;
-    return views;
-}
-
-std::function<TvqTargetRecord(const QString &aTableName)> &TargetRecordHook()
-{
-    static std::function<TvqTargetRecord(const QString &)> hook;
-    return hook;
-}
-
-std::function<TvqScriptTarget(TvqResource &aResource)> &ScriptTargetHook()
-{
-    static std::function<TvqScriptTarget(TvqResource &)> hook;
-    return hook;
-}
-
-std::function<void(TvqResource &aResource, int aID)> &WorkSurfaceRecordHook()
-{
-    static std::function<void(TvqResource &, int)> hook;
-    return hook;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -412,8 +384,8 @@ int TvqResource::ImageIndex() const
 void TvqResource::SetVariableID(int aVariableID)
 {
     FVariableID = aVariableID;
-    if (WorkSurfaceForm && WorkSurfaceRecordHook())
-        WorkSurfaceRecordHook()(*this, aVariableID);
+    if (WorkSurfaceForm && DataSeam().WorkSurfaceRecord)
+        DataSeam().WorkSurfaceRecord(*this, aVariableID);
 }
 
 QString TvqResource::Details() const
@@ -473,7 +445,8 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
     TvqResourceSQL result;
     result.SQLStr = SQLStr;
     const auto target = [this]() {
-        return TargetRecordHook() ? TargetRecordHook()(TargetTable) : TvqTargetRecord();
+        const auto &record = BusinessObjectSeam().TargetRecord;
+        return record ? record(TargetTable) : TvqTargetRecord();
     };
 
     // The record ID.
@@ -574,9 +547,9 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
 QWidget *TvqResource::Execute(QWidget *aParent)
 {
     TvqDBLog::LogEditHistory(QStringLiteral("Resources"), Component + u' ' + ResName, -1, ID);
-    if (UserPrompts().ApplicationHint)
-        UserPrompts().ApplicationHint(u'"' + ResName + QStringLiteral("\" ") + Component +
-                                      QStringLiteral(" Resource run. ID=") + QString::number(ID));
+    if (const auto &hint = FoundationSeam().ApplicationHint)
+        hint(u'"' + ResName + QStringLiteral("\" ") + Component + QStringLiteral(" Resource run. ID=") +
+             QString::number(ID));
     DebugLog(QStringLiteral("Resource.Execute ") + Component + QStringLiteral(" ID:") + QString::number(ID) +
              u' ' + u'"' + ResName + u'"');
 
@@ -595,12 +568,12 @@ QWidget *TvqResource::Execute(QWidget *aParent)
         return nullptr;
     }
     if (Component == QLatin1String("Save PDF") || Component == QLatin1String("Save Excel")) {
-        if (!ResourceViews().value(Component))
+        if (!DataSeam().ResourceViews.value(Component))
             return Unknown(aParent);
         SaveReport(Component == QLatin1String("Save Excel"));
         return nullptr;
     }
-    if (ViewKinds().contains(Component) && ResourceViews().value(Component)) {
+    if (ViewKinds().contains(Component) && DataSeam().ResourceViews.value(Component)) {
         if (Component == QLatin1String("Rapid Entry Grid")) {
             TvqBusyCursor cursor;
             ShowTimedMessage(QStringLiteral("Loading rapid entry grid ..."));
@@ -624,7 +597,7 @@ QWidget *TvqResource::Execute(QWidget *aParent)
 
 QWidget *TvqResource::RunView(const QString &aKind, QWidget *aParent, bool aWithSQL)
 {
-    const TvqResourceView view = ResourceViews().value(aKind);
+    const TvqResourceView view = DataSeam().ResourceViews.value(aKind);
     if (!view)
         return Unknown(aParent);
     TvqResourceRun run;
@@ -639,7 +612,7 @@ QWidget *TvqResource::RunView(const QString &aKind, QWidget *aParent, bool aWith
 
 QWidget *TvqResource::ShowGrid(QWidget *aParent)
 {
-    if (!ResourceViews().value(QStringLiteral("Grid")))
+    if (!DataSeam().ResourceViews.value(QStringLiteral("Grid")))
         return Unknown(aParent);
     TvqBusyCursor cursor;
     ShowTimedMessage(QStringLiteral("Loading grid ..."));
@@ -713,7 +686,7 @@ void TvqResource::SaveReport(bool aExcel)
         ShowMessageOrTrace(QStringLiteral(
             "No Report has been designed to use generate a PDF.\rPlease ask your developer to design a "
             "report for this Brevan Resource."));
-        if (ResourceViews().value(QStringLiteral("Report")))
+        if (DataSeam().ResourceViews.value(QStringLiteral("Report")))
             RunView(QStringLiteral("Report"), nullptr, true);
     }
     const QString extension = aExcel ? QStringLiteral(".xlsx") : QStringLiteral(".pdf");
@@ -727,7 +700,7 @@ void TvqResource::SaveReport(bool aExcel)
     fileName = WithExtension(fileName, extension);
     TvqResourceRun run;
     run.FileName = fileName;
-    ResourceViews().value(Component)(*this, run);
+    DataSeam().ResourceViews.value(Component)(*this, run);
     const QString failure = aExcel ? QStringLiteral("-some failure in Excel File generation-")
                                    : QStringLiteral("-some failure in PDF generation-");
     if (run.Result != failure && !run.Result.isEmpty()) {
@@ -740,7 +713,8 @@ void TvqResource::SaveReport(bool aExcel)
 
 TvqScriptTarget TvqResource::RegisterScriptTarget()
 {
-    const TvqScriptTarget target = ScriptTargetHook() ? ScriptTargetHook()(*this) : TvqScriptTarget();
+    const auto &scriptTarget = DataSeam().ScriptTarget;
+    TvqScriptTarget target = scriptTarget ? scriptTarget(*this) : TvqScriptTarget();
     if (target.Form)
         ScriptGlobalUnit().AddForm(target.Form);
     return target;
@@ -763,7 +737,7 @@ QString TvqResource::TestScriptClick(QObject *Sender)
     const TvqScriptTarget target = RegisterScriptTarget();
     module->SetQ(target.DataSet);
     module->SetScriptContent(ObjectProperties);
-    const QString result = module->TestScript();
+    QString result = module->TestScript();
     ShowMessageOrTrace(result);
     return result;
 }
@@ -874,7 +848,6 @@ TvqResourcesQ *ResourcesQ()
         static bool initialised = false;
         if (!initialised) {
             initialised = true;
-            Q_UNUSED(ResourceSQLSourceInstalled);
             DebugLog(QStringLiteral("uResources Initialization"));
             qAddPostRoutine(UnitFinalization);
         }

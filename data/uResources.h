@@ -1,7 +1,8 @@
 // Resources: the rows of the Resources table that the user can run (grids, reports, charts,
 // cubes, boards, viewers, work surfaces, files and scripts), the one query over every row the
 // user may see with its cache of resource objects, and running a resource by its component kind.
-// The views themselves belong to later layers; each fills the entry of its kind in ResourceViews().
+// The views themselves belong to later layers; each fills the entry of its kind in the data
+// layer's seam (DataSeam().ResourceViews).
 #pragma once
 
 #include "data/uQuery.h"
@@ -60,21 +61,6 @@ struct TvqResourceRun
 
 // Shows the resource and returns the control it shows (or none).
 using TvqResourceView = std::function<QWidget *(TvqResource &aResource, TvqResourceRun &aRun)>;
-// Component name -> its view: "Grid", "Cube", "Chart", "Report", "Save PDF", "Save Excel",
-// "Kanban Board", "Dataviewer", "WorkSurface", "Calendar WorkSurface", "Rapid Entry Grid".
-// A kind without a view runs as a resource of unknown kind.
-QHash<QString, TvqResourceView> &ResourceViews();
-
-// The record of a table's business object that a resource runs for when it was given none: the
-// open record when its window shows, else one the user picks (the business-object registry).
-struct TvqTargetRecord
-{
-    bool ObjectsLoaded = false; // no business objects yet: the SQL stays as it is
-    bool Found = false;         // a business object of that table exists
-    bool Cancelled = false;     // the user cancelled the pick
-    int ID = -1;
-};
-std::function<TvqTargetRecord(const QString &aTableName)> &TargetRecordHook();
 
 // What a script action works on: the target business object's edit form (its named children
 // become script objects) and dataset (the business objects fill it).
@@ -83,10 +69,6 @@ struct TvqScriptTarget
     QObject *Form = nullptr;
     TDataSet *DataSet = nullptr;
 };
-std::function<TvqScriptTarget(TvqResource &aResource)> &ScriptTargetHook();
-
-// The open work surface of a resource follows the resource's record (the work surfaces fill it).
-std::function<void(TvqResource &aResource, int aID)> &WorkSurfaceRecordHook();
 
 class TvqResource : public QObject
 {
@@ -185,3 +167,6 @@ class TvqResourcesQ : public TvqQuery
 TvqResourcesQ *ResourcesQ();
 TvqResource *ResourceByID(int aID);
 TvqResource *ResourceByName(const QString &aName);
+// The SQL text of the resource of that name the user may see; '' when there is none, or when not
+// connected.
+QString ResourceSQLByName(const QString &aResourceName);

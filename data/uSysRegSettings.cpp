@@ -1,7 +1,7 @@
 #include "data/uSysRegSettings.h"
 
+#include "data/uDataHooks.h"
 #include "data/uSecrets.h"
-#include "data/uSysRegSettingsDialog.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 
@@ -70,7 +70,7 @@ QString InstallationValue(const QString &aKey, bool aSecret, const std::function
     const QString file = InstallationFileName();
     if (!file.isEmpty()) {
         QSettings installation(file, QSettings::IniFormat);
-        const QString value = AsText(installation.value(QStringLiteral("Installation/") + aKey));
+        QString value = AsText(installation.value(QStringLiteral("Installation/") + aKey));
         if (!value.trimmed().isEmpty())
             return value;
     }
@@ -189,12 +189,6 @@ void TvqRegistry::Flush()
 }
 
 // ---------------------------------------------------------------------------------------------
-
-TvqSysRegSettingsFormHook &SysRegSettingsForm()
-{
-    static TvqSysRegSettingsFormHook hook = ShowSysRegSettingsDialog;
-    return hook;
-}
 
 TvqSysRegSettings::TvqSysRegSettings(QObject *aOwner, const QString &aAppName) : QObject(aOwner)
 {
@@ -347,8 +341,8 @@ void TvqSysRegSettings::EditSettings()
     values.DatabaseName = DatabaseName;
     values.RemoteIP = RemoteIP;
     values.Port = Port;
-    if (SysRegSettingsForm())
-        SysRegSettingsForm()(values);
+    if (const TvqSysRegSettingsFormHook &form = DataSeam().SysRegSettingsForm)
+        form(values);
     if (!values.ChangesMade) {
         ShowTimedMessage(QStringLiteral("No changes made"));
         return;
@@ -389,13 +383,13 @@ quint16 LegacyPasswordKey(const QString &aAppName)
 
 QString InstallationFileName()
 {
-    const QString named = qEnvironmentVariable("HALDEN_INSTALLATION_FILE");
+    QString named = qEnvironmentVariable("HALDEN_INSTALLATION_FILE");
     if (!named.isEmpty())
         return named;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Installation.ini");
+    QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Installation.ini");
     if (QFileInfo::exists(beside))
         return beside;
-    const QString system =
+    QString system =
         QSettings(QSettings::IniFormat, QSettings::SystemScope, MakerName, QStringLiteral("Installation"))
             .fileName();
     if (QFileInfo::exists(system))
@@ -411,5 +405,6 @@ QString InstallationSignature()
 
 QString InstallationDefaultPassword()
 {
-    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true, [] { return RandomText(10, true); });
+    return InstallationValue(QStringLiteral("DefaultDatabasePassword"), true,
+                             [] { return RandomText(10, true); });
 }

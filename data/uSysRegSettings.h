@@ -47,10 +47,9 @@ struct TvqSysRegSettingsFormValues
     bool ChangesMade = false;
 };
 
-// Shows the registry settings dialog modally over the values. It holds the small dialog of
-// this layer until the tools layer installs its full one.
+// Shows the registry settings dialog modally over the values (the data layer's seam,
+// DataSeam().SysRegSettingsForm).
 using TvqSysRegSettingsFormHook = std::function<void(TvqSysRegSettingsFormValues &aValues)>;
-TvqSysRegSettingsFormHook &SysRegSettingsForm();
 
 class TvqSysRegSettings : public QObject
 {

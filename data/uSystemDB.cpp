@@ -1,6 +1,8 @@
 #include "data/uSystemDB.h"
 
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uHelpContext.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -68,11 +70,6 @@ struct TStoreCall
     TStoreCall &operator=(const TStoreCall &) = delete;
 };
 
-void InstallTeardown()
-{
-    SettingsTeardownHook() = [] { SettingsTeardown(); };
-}
-
 bool StoreActive()
 {
     return DBConnected;
@@ -80,8 +77,7 @@ bool StoreActive()
 
 void LogRead(const char *aFormat, const QString &aSection, const QString &aKey)
 {
-    if (StatementLogHook())
-        StatementLogHook()(Format(QString::fromLatin1(aFormat), {aSection, aKey}));
+    TvqDBLog::SaveToStatementLog(Format(QString::fromLatin1(aFormat), {aSection, aKey}));
 }
 
 int ToInteger(const QString &aValue)
@@ -101,7 +97,7 @@ QDateTime ToDateTime(const QString &aValue)
     const QString text = aValue.trimmed();
     for (const char *pattern :
          {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
+        QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
         if (value.isValid())
             return value;
     }
@@ -138,59 +134,6 @@ struct TExecQUse
     TExecQUse &operator=(const TExecQUse &) = delete;
 };
 
-// The procedure's rows, in a window of its own; closing it lets the procedure go.
-class TvqProcGridWindow : public QWidget
-{
-  public:
-    explicit TvqProcGridWindow(std::function<void()> aOnClose)
-        : QWidget(nullptr, Qt::Window), FOnClose(std::move(aOnClose)), Grid(new QTableWidget(this))
-    {
-        setObjectName(QStringLiteral("DBProcGrid"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(Grid);
-        Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        Grid->horizontalHeader()->setStretchLastSection(true);
-        // Half the screen wide and two thirds high, so the whole window stays on the screen.
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            resize(area.width() / 2, area.height() * 2 / 3);
-            move(area.center() - rect().center());
-        }
-    }
-
-    void Fill(const TEngineResult &aResult)
-    {
-        Grid->clear();
-        Grid->setColumnCount(int(aResult.Columns.size()));
-        QStringList headers;
-        for (const TEngineColumn &column : aResult.Columns)
-            headers << column.Name;
-        Grid->setHorizontalHeaderLabels(headers);
-        Grid->setRowCount(int(aResult.Rows.size()));
-        for (int r = 0; r < aResult.Rows.size(); ++r)
-            for (int c = 0; c < aResult.Rows[r].size(); ++c) {
-                const QVariant &value = aResult.Rows[r][c];
-                const QString text =
-                    value.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : value.toString();
-                Grid->setItem(r, c, new QTableWidgetItem(text));
-            }
-        Grid->resizeColumnsToContents();
-    }
-
-  protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (FOnClose)
-            FOnClose();
-        QWidget::closeEvent(event);
-    }
-
-  private:
-    std::function<void()> FOnClose;
-    QTableWidget *Grid;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -223,7 +166,8 @@ TvqSystemDB::TvqSystemDB(QObject *aOwner) : QObject(aOwner)
         prepared(QStringLiteral(" SELECT \"Value\" FROM %1 WHERE ID = :ID ").arg(SettingsTable));
     FindIDQ = prepared(
         QStringLiteral(" SELECT ID FROM %1 WHERE %2 AND %3 AND \"StaffID\" = :UserID ORDER BY ID LIMIT 1")
-            .arg(SettingsTable, SameName(QStringLiteral("SectionName")), SameName(QStringLiteral("ElementName"))));
+            .arg(SettingsTable, SameName(QStringLiteral("SectionName")),
+                 SameName(QStringLiteral("ElementName"))));
     LocalQ = std::make_unique<TEngineQuery>();
     LocalQ->SetConnection(connection);
     LocalQ->SetLockRows(false);
@@ -295,7 +239,7 @@ std::optional<QString> TvqSystemDB::ReadValue(const QString &aSectionName, const
     q.ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
     q.Open();
     LogRead(aLogFormat, aSectionName, aElementName);
-    const QString value = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("Value"))->AsString();
+    QString value = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("Value"))->AsString();
     q.Close();
     return value;
 }
@@ -455,7 +399,8 @@ void TvqSystemDB::DeleteEntireSection(const QString &aSectionName, bool aForSpec
                    .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}, {QStringLiteral("UserID"), AuthorID()}});
     else
-        Delete(QStringLiteral("DELETE FROM %1 WHERE %2").arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
+        Delete(QStringLiteral("DELETE FROM %1 WHERE %2")
+                   .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}});
 }
 
@@ -519,8 +464,8 @@ QString TvqSystemDB::ExecuteProcByName(const QString &aProcName, const QString &
     }
     if (!proc.ParamDefs().isEmpty()) {
         bool filled = false;
-        if (ProcedureParamsForm())
-            filled = ProcedureParamsForm()(proc, title, aUserMessage);
+        if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
+            filled = form(proc, title, aUserMessage);
         else if (dialogs) {
             filled = true;
             for (const TEngineProcParam &p : proc.ParamDefs()) {
@@ -576,17 +521,19 @@ void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
         }
         return;
     }
-    if (!ProcGrid)
-        ProcGrid = std::make_unique<TvqProcGridWindow>([this] {
-            if (FStoredProc) {
-                FStoredProc->Close();
-                FStoredProc->UnPrepare();
-            }
-        });
-    auto *window = static_cast<TvqProcGridWindow *>(ProcGrid.get());
-    window->setWindowTitle(aTitle);
-    window->Fill(proc->Results.first());
-    window->show();
+    const TvqProcedureResultWindow &show = DataSeam().ProcedureResultWindow;
+    if (!show) {
+        DebugLog(QStringLiteral("No window for the rows of the procedure: ") + aTitle);
+        return;
+    }
+    QWidget *window = show(ProcGrid.get(), aTitle, proc->Results.first(), [this] {
+        if (FStoredProc) {
+            FStoredProc->Close();
+            FStoredProc->UnPrepare();
+        }
+    });
+    if (window != ProcGrid.get())
+        ProcGrid.reset(window);
 }
 
 QWidget *TvqSystemDB::ProcGridWindow() const
@@ -808,7 +755,8 @@ QByteArray TvqSysIni::ReadImageBytes(const QString &aName)
         return QByteArray();
     TExecQUse use(ExecQ());
     TvqQuery &q = *use.Q;
-    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                 .arg(ExactName(QStringLiteral("Name"))));
     q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
     q.Open();
     return q.IsEmpty() ? QByteArray() : q.FieldByName(QStringLiteral("Image"))->AsBytes();
@@ -822,7 +770,8 @@ void TvqSysIni::WriteImageBytes(const QString &aName, const QByteArray &aData)
     try {
         TExecQUse use(ExecQ());
         TvqQuery &q = *use.Q;
-        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                     .arg(ExactName(QStringLiteral("Name"))));
         q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
         q.Open();
         const int id = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -884,7 +833,6 @@ TvqSystemDB *SystemDatabase()
 {
     QPointer<TvqSystemDB> &instance = SystemDBInstance();
     if (!instance) {
-        InstallTeardown();
         instance = new TvqSystemDB(QCoreApplication::instance());
     }
     return instance.data();
@@ -898,7 +846,6 @@ TvqSysIni *SysIni()
             throw Exception(Format(QStringLiteral("Ini-file storage system created, but the database is not "
                                                   "connected. Called by: %s "),
                                    {QStringLiteral("QApplication")}));
-        InstallTeardown();
         instance = new TvqSysIni(QCoreApplication::instance());
     }
     return instance.data();
@@ -924,10 +871,4 @@ void SettingsTeardown()
             delete ini;
     }
     FreeHelpItemsIDStore();
-}
-
-TvqProcedureParamsForm &ProcedureParamsForm()
-{
-    static TvqProcedureParamsForm form;
-    return form;
 }

@@ -19,6 +19,7 @@
 class QBuffer;
 class QIODevice;
 class QWidget;
+struct TEngineResult;
 class TEngineQuery;
 class TField;
 class TvqStoredProc;
@@ -172,7 +173,12 @@ TvqSysIni *SysIni();
 void SettingsTeardown();
 
 // The procedure-parameters window of the forms layer: fills the procedure's IN values, false when
-// the user cancelled. Unset: each value is asked for with the dialog service's text input.
+// the user cancelled (the data layer's seam, DataSeam().ProcedureParamsForm).
 using TvqProcedureParamsForm =
     std::function<bool(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)>;
-TvqProcedureParamsForm &ProcedureParamsForm();
+
+// The window of a procedure's result rows (the data layer's seam, DataSeam().ProcedureResultWindow):
+// made when aExisting is none, then given the title and the rows and shown, not modally; answers
+// the window, which the caller owns. aOnClose runs whenever the user closes it.
+using TvqProcedureResultWindow = std::function<QWidget *(
+    QWidget *aExisting, const QString &aTitle, const TEngineResult &aResult, std::function<void()> aOnClose)>;

@@ -1,6 +1,7 @@
 #include "data/uSystemSettings.h"
 
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -229,8 +230,8 @@ void TvqSystemSettings::OpenSettingsFormAndSave()
 {
     const QString before = FIni->AsString();
     std::optional<QString> edited;
-    if (IniSettingsEditor())
-        edited = IniSettingsEditor()(QStringLiteral("GlobalSystemSettingsForm"), before);
+    if (const TvqIniSettingsEditor &editor = DataSeam().IniSettingsEditor)
+        edited = editor(QStringLiteral("GlobalSystemSettingsForm"), before);
     else if (TvqGlobalDialogs *dialogs = GlobalDialogs())
         edited = dialogs->GetStringInputOrCancel(before, QStringLiteral("System Settings"), true);
     if (!edited || *edited == before)
@@ -439,21 +440,16 @@ TvqSystemSettings *SystemSettings()
             // A settings row that cannot be read leaves the built-in values in force.
             DebugLog(QStringLiteral("System settings not loaded: ") + QString::fromUtf8(e.what()));
         }
-        // The dialogs take their font from here from now on.
-        InterfaceSettingsSource() = [] {
-            TvqInterfaceSettings values;
-            if (TvqSystemSettings *settings = Instance().data()) {
-                values.GUIFontName = settings->GUIFontName;
-                values.GUIFontSize = settings->GUIFontSize;
-            }
-            return values;
-        };
     }
     return instance.data();
 }
 
-TvqIniSettingsEditor &IniSettingsEditor()
+TvqInterfaceSettings LoadedInterfaceSettings()
 {
-    static TvqIniSettingsEditor editor;
-    return editor;
+    TvqInterfaceSettings values;
+    if (TvqSystemSettings *settings = Instance().data()) {
+        values.GUIFontName = settings->GUIFontName;
+        values.GUIFontSize = settings->GUIFontSize;
+    }
+    return values;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/uMemIni.h"
+#include "foundation/uFrameworkHooks.h"
 
 #include <QColor>
 #include <QFont>
@@ -136,8 +137,11 @@ class TvqSystemSettings : public QObject, public ISaveable
 // once the program is exiting and they have gone.
 TvqSystemSettings *SystemSettings();
 
-// The INI editor window of the forms layer: the edited text, or nothing when the user closed it
-// without a change. Unset: the dialog service's multi-line text input stands in.
+// The INI editor window of the forms layer (DataSeam().IniSettingsEditor): the edited text, or
+// nothing when the user closed it without a change.
 using TvqIniSettingsEditor =
     std::function<std::optional<QString>(const QString &aSettingsName, const QString &aText)>;
-TvqIniSettingsEditor &IniSettingsEditor();
+
+// The interface values of the system settings once they are loaded; the defaults before (the
+// foundation's seam, filled by StartData()).
+TvqInterfaceSettings LoadedInterfaceSettings();

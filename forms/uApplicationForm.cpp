@@ -4,6 +4,7 @@
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uEntityActions.h"
 #include "data/uFileStores.h"
@@ -104,7 +105,7 @@ class TSystemEntitiesPage : public QListWidget
                 BusinessObjectList()->BusinessObjectByName(aItem->data(Qt::UserRole).toString());
             if (!bo)
                 return;
-            if (!BusinessObjectWindows().Grid) {
+            if (!DataSeam().BusinessObjectWindows.Grid) {
                 NotInThisVersion(QStringLiteral("The data grid"));
                 return;
             }
@@ -304,10 +305,6 @@ void TBaseApplicationForm::UpdateStatusBar(const QString &aText)
 
 void TBaseApplicationForm::FormActivate()
 {
-    UserPrompts().ApplicationHint = [self = QPointer<TBaseApplicationForm>(this)](const QString &aHint) {
-        if (self)
-            self->UpdateStatusBar(aHint);
-    };
     if (TvqGlobalDialogs *d = GlobalDialogs())
         d->CloseSplash();
 }
@@ -321,7 +318,6 @@ bool TBaseApplicationForm::event(QEvent *event)
 
 void TBaseApplicationForm::tbCloseClick(QObject *Sender)
 {
-    UserPrompts().ApplicationHint = nullptr;
     if (WindowsSessionEnding) {
         close();
         return;
@@ -429,7 +425,6 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
 
 TvqApplicationForm::~TvqApplicationForm()
 {
-    UserPrompts().ApplicationHint = nullptr;
     Trace(QStringLiteral("Out of TvqApplicationForm Destroy"));
 }
 
@@ -595,7 +590,7 @@ void TvqApplicationForm::AddSystemMenu()
                 aTable,
             [aTable](QObject *) {
                 TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable);
-                if (!target || !BusinessObjectWindows().Grid) {
+                if (!target || !DataSeam().BusinessObjectWindows.Grid) {
                     NotInThisVersion(QStringLiteral("The system-table window"));
                     return;
                 }

@@ -1,9 +1,22 @@
 #include "forms/uFormsHooks.h"
 
-#include "data/uSystemSettings.h"
+#include "data/uDataHooks.h"
+#include "forms/uApplicationForm.h"
 #include "forms/uIniSettingsForm.h"
+#include "foundation/uFrameworkHooks.h"
+
+namespace {
+
+void ShowApplicationHint(const QString &aHint)
+{
+    if (MainApplicationForm)
+        MainApplicationForm->UpdateStatusBar(aHint);
+}
+
+} // namespace
 
 void StartForms()
 {
-    IniSettingsEditor() = TvqIniSettingsForm::Execute;
+    DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
+    FoundationSeam().ApplicationHint = ShowApplicationHint;
 }

@@ -59,12 +59,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
-
-namespace
-{
+namespace {
 
 struct UnitTrace
 {
@@ -129,8 +127,7 @@ QString FirstExtension(const QString &filter)
 
 } // namespace
 
-namespace FrameworkDialogsDetail
-{
+namespace FrameworkDialogsDetail {
 
 QWidget *MainWindowWidget()
 {
@@ -144,8 +141,8 @@ QWidget *MainWindowWidget()
 
 void SetApplicationHint(const QString &hint)
 {
-    if (UserPrompts().ApplicationHint)
-        UserPrompts().ApplicationHint(hint);
+    if (FoundationSeam().ApplicationHint)
+        FoundationSeam().ApplicationHint(hint);
 }
 
 } // namespace FrameworkDialogsDetail
@@ -155,43 +152,21 @@ using namespace FrameworkDialogsDetail;
 // ---------------------------------------------------------------------------------------------
 // Seams
 
-TvqInterfaceSettingsSource &InterfaceSettingsSource()
-{
-    static TvqInterfaceSettingsSource source;
-    return source;
-}
-
 TvqInterfaceSettings InterfaceSettings()
 {
-    return InterfaceSettingsSource() ? InterfaceSettingsSource()() : TvqInterfaceSettings();
-}
-
-TvqDatabaseFactsSource &DatabaseFactsSource()
-{
-    static TvqDatabaseFactsSource source;
-    return source;
-}
-
-TvqResourceSQLSource &ResourceSQLSource()
-{
-    static TvqResourceSQLSource source;
-    return source;
-}
-
-TvqListPicker &ListPicker()
-{
-    static TvqListPicker picker;
-    return picker;
+    const TvqInterfaceSettingsSource &source = FoundationSeam().InterfaceSettings;
+    return source ? source() : TvqInterfaceSettings();
 }
 
 QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr)
 {
     QList<TvqPickRow> rows;
     rows.append({QStringLiteral("     "), -1});
-    if (!RowSource() || aSQLStr.trimmed().isEmpty())
+    const TvqRowSource &source = FoundationSeam().RowSource;
+    if (!source || aSQLStr.trimmed().isEmpty())
         return rows;
     try {
-        for (const QVariantList &row : RowSource()(aSQLStr)) {
+        for (const QVariantList &row : source(aSQLStr)) {
             if (row.isEmpty())
                 continue;
             rows.append({row[0].toString(), row.size() > 1 ? row[1].toInt() : -1});
@@ -205,54 +180,6 @@ QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr)
 
 // ---------------------------------------------------------------------------------------------
 // Responder
-
-TvqScriptedResponder &TvqScriptedResponder::Answer(const QVariant &value)
-{
-    m_answers.append({std::nullopt, value});
-    return *this;
-}
-
-TvqScriptedResponder &TvqScriptedResponder::AnswerFor(TvqDialogKind kind, const QVariant &value)
-{
-    m_answers.append({kind, value});
-    return *this;
-}
-
-TvqScriptedResponder &TvqScriptedResponder::Cancel()
-{
-    return Answer(QVariant());
-}
-
-QVariant TvqScriptedResponder::Respond(const TvqDialogRequest &request)
-{
-    Asked.append(request);
-    switch (request.Kind) {
-    case TvqDialogKind::TimedMessage:
-    case TvqDialogKind::Message:
-    case TvqDialogKind::Beep:
-    case TvqDialogKind::Splash:
-    case TvqDialogKind::Progress:
-        if (!m_answers.isEmpty() && m_answers.front().Kind == request.Kind)
-            return m_answers.takeFirst().Value;
-        return QVariant();
-    default:
-        break;
-    }
-    if (m_answers.isEmpty() || (m_answers.front().Kind && *m_answers.front().Kind != request.Kind)) {
-        Unanswered.append(request);
-        return QVariant();
-    }
-    return m_answers.takeFirst().Value;
-}
-
-QList<TvqDialogRequest> TvqScriptedResponder::AskedOf(TvqDialogKind kind) const
-{
-    QList<TvqDialogRequest> out;
-    for (const TvqDialogRequest &r : Asked)
-        if (r.Kind == kind)
-            out.append(r);
-    return out;
-}
 
 TvqScopedResponder::TvqScopedResponder(TvqDialogResponder &responder, bool zeroWait)
     : m_previous(GlobalDialogs()->Responder()), m_previousZeroWait(GlobalDialogs()->ZeroWait())
@@ -291,7 +218,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     if (aMessage.isEmpty())
         return;
     if (AppExiting || !qApp) {
-        const QString line = QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
+        const QString line =
+            QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return;
     }
@@ -304,7 +232,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     }
     DebugLog(aMessage);
     if (dialogs && dialogs->Responder()) {
-        dialogs->Responder()->Respond({TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
+        dialogs->Responder()->Respond(
+            {TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
         return;
     }
     window->HistoryList->AddToHistory(aMessage);
@@ -336,7 +265,6 @@ TvqGlobalDialogs *GlobalDialogs()
     QPointer<TvqGlobalDialogs> &instance = GlobalDialogsInstance();
     if (!instance && !AppExiting && qApp) {
         instance = new TvqGlobalDialogs(qApp);
-        instance->InstallPrompts();
     }
     return instance.data();
 }
@@ -363,35 +291,12 @@ TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
 TvqGlobalDialogs::~TvqGlobalDialogs()
 {
     DebugLog(QStringLiteral("Into TvqGlobalDialogs Destroy"));
-    if (GlobalDialogsInstance() == this || !GlobalDialogsInstance()) {
-        TvqUserPrompts &prompts = UserPrompts();
-        prompts.ShowTimedMessage = nullptr;
-        prompts.SimpleCheck = nullptr;
-        prompts.ShowMessage = nullptr;
-        prompts.SaveFileName = nullptr;
-    }
     // Widgets may only go while the application object is still there.
     if (qApp)
         for (const QPointer<QWidget> &w : std::as_const(m_owned))
             delete w.data();
     m_owned.clear();
     DebugLog(QStringLiteral("Through TvqGlobalDialogs Destroy"));
-}
-
-void TvqGlobalDialogs::InstallPrompts()
-{
-    TvqUserPrompts &prompts = UserPrompts();
-    prompts.ShowTimedMessage = [](const QString &message, int seconds) { ::ShowTimedMessage(message, seconds * 1000); };
-    prompts.SimpleCheck = [](const QString &question) {
-        return GlobalDialogs() ? GlobalDialogs()->SimpleCheck(question) : false;
-    };
-    prompts.ShowMessage = [](const QString &message) {
-        if (GlobalDialogs())
-            GlobalDialogs()->ShowMessage(message);
-    };
-    prompts.SaveFileName = [](const QString &title, const QString &filter, const QString &defaultName) {
-        return GlobalDialogs() ? GlobalDialogs()->SaveFileNameFor(title, filter, defaultName) : QString();
-    };
 }
 
 void TvqGlobalDialogs::Own(QWidget *window)
@@ -457,13 +362,18 @@ TvqStringInputForm *TvqGlobalDialogs::EnsureStringInput()
     return FStringInputForm;
 }
 
-std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString, const QString &aCaption,
-                                                                bool aMultiLine)
+std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString,
+                                                                const QString &aCaption, bool aMultiLine)
 {
-    const QString caption = aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
+    const QString caption =
+        aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
     std::optional<QString> result;
     QVariant answer;
-    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput, caption, aInputString, {}, {}},
+    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput,
+             caption,
+             aInputString,
+             {},
+             {}},
             answer)) {
         if (answer.isValid())
             result = answer.toString();
@@ -476,7 +386,8 @@ std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &a
     return result;
 }
 
-QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption, bool aMultiLine)
+QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption,
+                                         bool aMultiLine)
 {
     return GetStringInputOrCancel(aInputString, aCaption, aMultiLine).value_or(QString());
 }
@@ -616,7 +527,8 @@ QString TvqGlobalDialogs::GetPictureFileName()
             {QStringLiteral("Pictures (%1)").arg(patterns.join(u' ')), QStringLiteral("All files (*)")});
         Own(FOpenPictureDialog);
     }
-    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0) : QString();
+    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0)
+                                                           : QString();
 }
 
 QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QString &aFileName,
@@ -635,12 +547,13 @@ QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QStrin
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
 
-QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName)
+QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter,
+                                          const QString &defaultName)
 {
     QFileDialog *dialog = m_responder ? nullptr : EnsureSaveDialog();
     if (dialog)
         dialog->setWindowTitle(title);
-    const QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
+    QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
     if (dialog)
         dialog->setWindowTitle(QString());
     return name;
@@ -664,8 +577,7 @@ QString TvqGlobalDialogs::GetDirectory(const QString &aCaption, const QString &a
     return FDirectorySelector->OKClicked ? FDirectorySelector->SelectedPath() : QString();
 }
 
-namespace
-{
+namespace {
 // A radio-group answer: an index, or the text of an item.
 int PickedIndex(const QVariant &answer, const QStringList &items)
 {
@@ -685,7 +597,8 @@ QString TvqGlobalDialogs::SelectStringFromList(const QStringList &aRadioList, in
     return aSelectedIndex >= 0 ? aRadioList[aSelectedIndex] : QString();
 }
 
-int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem, const QString &aCaption)
+int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem,
+                                         const QString &aCaption)
 {
     QVariant answer;
     if (Ask({TvqDialogKind::PickOne, aCaption, QString(), aRadioList, aDefaultItem}, answer))
@@ -702,16 +615,18 @@ TvqListPickResult TvqGlobalDialogs::Pick(const TvqListPickRequest &request, TvqD
                                          const QStringList &items)
 {
     QVariant answer;
-    if (!Ask({kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
-             answer))
-        return ListPicker() ? ListPicker()(request) : BuiltInPicker(request);
+    if (!Ask(
+            {kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
+            answer))
+        return FoundationSeam().ListPicker ? FoundationSeam().ListPicker(request) : BuiltInPicker(request);
     TvqListPickResult result;
     if (!answer.isValid())
         return result;
     result.Picked = true;
     if (kind == TvqDialogKind::PickItems) {
-        result.SelectedItems = answer.typeId() == QMetaType::QStringList ? answer.toStringList().join(QStringLiteral(", "))
-                                                                         : answer.toString();
+        result.SelectedItems = answer.typeId() == QMetaType::QStringList
+                                   ? answer.toStringList().join(QStringLiteral(", "))
+                                   : answer.toString();
         return result;
     }
     if (answer.typeId() == QMetaType::QString) {
@@ -740,20 +655,8 @@ QString TvqGlobalDialogs::SelectStringFromList(const QString &aCommaList, const 
 
 QString TvqGlobalDialogs::GetIDFromList(const QString &aResourceName)
 {
-    QString sql;
-    if (ResourceSQLSource()) {
-        sql = ResourceSQLSource()(aResourceName);
-    } else if (RowSource()) {
-        try {
-            const QList<QVariantList> rows =
-                RowSource()(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = %1")
-                                .arg(TEngineConnection::QuoteString(aResourceName)));
-            if (!rows.isEmpty() && !rows.first().isEmpty())
-                sql = rows.first().first().toString();
-        } catch (const Exception &e) {
-            ShowMessage(e.Message());
-        }
-    }
+    const TvqResourceSQLSource &source = FoundationSeam().ResourceSQL;
+    const QString sql = source ? source(aResourceName) : QString();
     const int id = GetIDFromList(QString(), sql);
     const QString text = QString::number(id);
     return text.trimmed().isEmpty() ? QStringLiteral("-1") : text;
@@ -802,7 +705,8 @@ void TvqGlobalDialogs::ShowSplash(const QString &aCaption, const QString &aSplas
         FSplashForm->close();
 }
 
-void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName, int aDuration)
+void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName,
+                                  int aDuration)
 {
     for (const QString &caption : aCaptionList)
         ShowSplash(caption, aSplashFileName, aDuration);
@@ -913,7 +817,8 @@ QString TvqGlobalDialogs::ApplicationVersion() const
     const int minor = parts.value(1).toInt();
     const int build = parts.size() > 3 ? parts.value(3).toInt() : parts.value(2).toInt();
     const QString title = QGuiApplication::applicationDisplayName();
-    const TvqDatabaseFacts db = DatabaseFactsSource() ? DatabaseFactsSource()() : TvqDatabaseFacts();
+    const TvqDatabaseFactsSource &facts = FoundationSeam().DatabaseFacts;
+    const TvqDatabaseFacts db = facts ? facts() : TvqDatabaseFacts();
     const QString bits = QStringLiteral("%1bit").arg(QSysInfo::WordSize);
     if (major == 0)
         return QStringLiteral("Application: \"%1\" DB version: %2").arg(title, db.EngineVersion);
@@ -924,7 +829,12 @@ QString TvqGlobalDialogs::ApplicationVersion() const
             .arg(minor)
             .arg(build)
             .arg(db.EngineVersion, bits, db.DatabaseName);
-    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.").arg(title).arg(major).arg(minor).arg(build).arg(bits);
+    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.")
+        .arg(title)
+        .arg(major)
+        .arg(minor)
+        .arg(build)
+        .arg(bits);
 }
 
 QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
@@ -935,7 +845,8 @@ QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
 
 QString TvqGlobalDialogs::ShortFileName(const QString &aFileNameWithPath, bool aRemoveAfterFinalDot) const
 {
-    const qsizetype slash = std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
+    const qsizetype slash =
+        std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
     QString name = aFileNameWithPath.mid(slash + 1);
     if (aRemoveAfterFinalDot) {
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -986,8 +897,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QList<QStringList> &aRows, 
         if (!blank)
             lines << CsvLine(row);
     }
-    const QString saved = TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'),
-                                                              QStringLiteral("csv"), aFileName, false);
+    const QString saved =
+        TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'), QStringLiteral("csv"), aFileName, false);
     if (saved.isEmpty())
         return false;
     ShowTimedMessage(QStringLiteral("File Saved: \"%1\"").arg(saved));
@@ -1009,7 +920,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QTableWidget *aStringGrid, 
     return SaveStringGridToCSVFile(rows, aFileName);
 }
 
-QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, const QString &aSearchField) const
+QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString,
+                                                const QString &aSearchField) const
 {
     TStringList terms;
     terms.SetCommaText(aSearchString);
@@ -1017,7 +929,9 @@ QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, co
     for (int i = 0; i < terms.Count(); ++i) {
         // The term's own "%", "_" and "\" are matched as they are.
         QString term = terms[i];
-        term.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+        term.replace(u'\\', QLatin1String("\\\\"))
+            .replace(u'%', QLatin1String("\\%"))
+            .replace(u'_', QLatin1String("\\_"));
         fragments << QStringLiteral(" %1 UPPER(%2) LIKE UPPER(%3) ESCAPE '\\'")
                          .arg(i == 0 ? QStringLiteral("WHERE") : QStringLiteral("AND"), aSearchField,
                               TEngineConnection::QuoteString(u'%' + term + u'%'));
@@ -1083,7 +997,8 @@ std::optional<QByteArray> TvqGlobalDialogs::DownloadFileFromURL(const QString &a
         loop.exec();
     body += reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
+    const bool failed =
+        reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
     if (failed)
         DebugLog(QStringLiteral("Download failed: %1 (%2)").arg(aURL, reply->errorString()));
     reply->deleteLater();

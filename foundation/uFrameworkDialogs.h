@@ -3,6 +3,8 @@
 // in place of the windows, so nothing ever waits on a person.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
@@ -41,54 +43,10 @@ class TvqHistoryList;
 class TvqExplainOnce;
 
 // ---------------------------------------------------------------------------------------------
-// Seams filled by higher layers
+// What the service reads through the foundation's seam
 
-// The global interface settings the dialogs read; the settings layer installs its source.
-struct TvqInterfaceSettings
-{
-    QString GUIFontName = QStringLiteral("Segoe UI");
-    int GUIFontSize = 10;
-};
-using TvqInterfaceSettingsSource = std::function<TvqInterfaceSettings()>;
-TvqInterfaceSettingsSource &InterfaceSettingsSource();
-TvqInterfaceSettings InterfaceSettings(); // the installed source's values, else the defaults
-
-// The database facts the version line shows; the data layer installs its source.
-struct TvqDatabaseFacts
-{
-    bool Connected = false;
-    QString EngineVersion;
-    QString DatabaseName;
-};
-using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
-TvqDatabaseFactsSource &DatabaseFactsSource();
-
-// The SQL text of the Resources row of a name. Unset: read through RowSource().
-using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
-TvqResourceSQLSource &ResourceSQLSource();
-
-// The searchable pick-list windows. The foundation has small windows of its own; the list
-// forms of a later layer replace them through ListPicker().
-struct TvqListPickRequest
-{
-    QString SettingsName; // "LUIDList" or "SearchableCheckListForm"
-    QString Caption;
-    QString SQLStr; // rows of (text, ID); when empty the items come from CommaText
-    QString CommaText;
-    bool MultiSelect = false;
-    int FontSize = 0; // 0: the window's own
-    int Width = 0;
-    int Height = 0;
-};
-struct TvqListPickResult
-{
-    bool Picked = false; // false: closed without a choice
-    int ID = -1; // the current item's ID
-    QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
-    QString SelectedIDs;
-};
-using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
-TvqListPicker &ListPicker();
+// The seam's interface settings, else the defaults.
+TvqInterfaceSettings InterfaceSettings();
 
 // A (text, ID) row of a pick list; the first row is the "no choice" entry of five blanks, ID -1.
 struct TvqPickRow
@@ -96,14 +54,13 @@ struct TvqPickRow
     QString Text;
     int ID = -1;
 };
-// Reads the two-column rows of an SQL text through RowSource(); empty without a database.
+// Reads the two-column rows of an SQL text through the seam's row source; empty without a database.
 QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr);
 
 // ---------------------------------------------------------------------------------------------
 // Responder: answers the dialogs in place of a person
 
-enum class TvqDialogKind
-{
+enum class TvqDialogKind {
     TimedMessage,
     Message, // plain message box
     Beep,
@@ -118,9 +75,9 @@ enum class TvqDialogKind
     PictureFile,
     SaveFile,
     Directory,
-    PickOne, // radio group
+    PickOne,   // radio group
     PickItems, // check list over a comma text
-    PickID, // list over SQL rows
+    PickID,    // list over SQL rows
     Splash,
     Warning,
     Progress
@@ -132,12 +89,12 @@ struct TvqDialogRequest
     QString Caption;
     QString Text;
     QStringList Items; // what a picker offers
-    QVariant Value; // the start value (number, date, colour, level, ...)
+    QVariant Value;    // the start value (number, date, colour, level, ...)
 };
 
 class TvqDialogResponder
 {
-public:
+  public:
     virtual ~TvqDialogResponder() = default;
     // The answer to one prompt; an invalid QVariant means the window was cancelled or closed.
     // Messages, beeps, splashes and progress are told to it as well; their answer is ignored
@@ -145,43 +102,16 @@ public:
     virtual QVariant Respond(const TvqDialogRequest &request) = 0;
 };
 
-// Answers in the order given and keeps a record of what was asked. Prompts that only inform
-// (messages, beeps, splash, progress) take an answer only when one tagged with their kind
-// is next in line.
-class TvqScriptedResponder : public TvqDialogResponder
-{
-public:
-    TvqScriptedResponder &Answer(const QVariant &value);
-    TvqScriptedResponder &AnswerFor(TvqDialogKind kind, const QVariant &value);
-    TvqScriptedResponder &Cancel();
-
-    QVariant Respond(const TvqDialogRequest &request) override;
-
-    QList<TvqDialogRequest> Asked;
-    QList<TvqDialogRequest> Unanswered; // prompts that wanted an answer and found none, or the wrong kind
-    int Pending() const { return int(m_answers.size()); }
-    // Only the prompts of one kind, in order.
-    QList<TvqDialogRequest> AskedOf(TvqDialogKind kind) const;
-
-private:
-    struct Queued
-    {
-        std::optional<TvqDialogKind> Kind;
-        QVariant Value;
-    };
-    QList<Queued> m_answers;
-};
-
 // Installs a responder (and zero-wait) for its lifetime.
 class TvqScopedResponder
 {
-public:
+  public:
     explicit TvqScopedResponder(TvqDialogResponder &responder, bool zeroWait = true);
     ~TvqScopedResponder();
     TvqScopedResponder(const TvqScopedResponder &) = delete;
     TvqScopedResponder &operator=(const TvqScopedResponder &) = delete;
 
-private:
+  private:
     TvqDialogResponder *m_previous;
     bool m_previousZeroWait;
 };
@@ -192,13 +122,13 @@ private:
 // Children that keep their distance to chosen edges of their window when it is resized.
 class TvqAnchors
 {
-public:
+  public:
     // Takes the child's present distances to the window's right and bottom edges; anchoring a
     // child again replaces its earlier edges.
     void Add(const QWidget *window, QWidget *child, Qt::Edges edges);
     void Apply(const QWidget *window) const;
 
-private:
+  private:
     struct TAnchor
     {
         QPointer<QWidget> Child;
@@ -213,7 +143,7 @@ private:
 class TvqDialogForm : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDialogForm(QWidget *aOwner = nullptr);
     ~TvqDialogForm() override;
 
@@ -230,7 +160,7 @@ public:
     // Keeps the child's distance to the named edges when the window is resized.
     void Anchor(QWidget *child, Qt::Edges edges);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // The button look of the framework: 30 high, the GUI font in bold, hand cursor.
@@ -239,7 +169,7 @@ protected:
     void Traced(const char *className);
     bool m_centreOnMainWindow = true;
 
-private:
+  private:
     TvqAnchors m_anchors;
     QString m_className = QStringLiteral("TvqDialogForm");
     int m_borderWidth = 4;
@@ -249,7 +179,7 @@ private:
 class TvqStringInputForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqStringInputForm(QWidget *aOwner = nullptr);
     // Shows modally; the text, or nothing when the window was cancelled (Esc).
     std::optional<QString> Execute(const QString &aCaption, const QString &aSuggestion);
@@ -261,17 +191,17 @@ public:
     QPlainTextEdit *memEnteredText = nullptr;
     QPushButton *sbGo = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     bool FMultiline = false;
 };
 
 class TvqSpinEditForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSpinEditForm(QWidget *aOwner = nullptr);
     int IntegerValue() const;
     void SetIntegerValue(int value);
@@ -286,7 +216,7 @@ public:
     QSpinBox *SpinEdit = nullptr;
     QPushButton *btnGo = nullptr;
 
-private:
+  private:
     int FMaxValue = 0;
     int FMinValue = 0;
     int m_checked = 0;
@@ -295,7 +225,7 @@ private:
 class TvqDatePickerForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDatePickerForm(QWidget *aOwner = nullptr);
     QDateTime Date() const;
     void SetDate(const QDateTime &value);
@@ -304,14 +234,14 @@ public:
     QCalendarWidget *Calendar = nullptr;
     QPushButton *sbGo = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class TvqDirectorySelector : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDirectorySelector(QWidget *aOwner = nullptr);
     QString SelectedPath() const;
     void SetSelectedPath(const QString &path);
@@ -328,7 +258,7 @@ public:
 class TvqTimedMessage : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqTimedMessage(QWidget *aOwner = nullptr);
     ~TvqTimedMessage() override;
     bool SemiTransparent() const { return FSemiTransparent; }
@@ -341,7 +271,7 @@ public:
     QTextEdit *MessageMemo = nullptr;
     std::unique_ptr<TvqHistoryList> HistoryList;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -349,7 +279,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
 
-private:
+  private:
     bool HandleKey(QKeyEvent *event);
     void FitHint();
     bool FSemiTransparent = false;
@@ -358,7 +288,7 @@ private:
 class TvqWarningForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqWarningForm(QWidget *aOwner = nullptr);
     // Shows the warning modally; true unless Cancel was pressed before the time ran out.
     bool OK(const QString &aWarning, int aDuration);
@@ -371,18 +301,18 @@ public:
     QLabel *lbCaption = nullptr;
     bool OKClicked = false;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
-private:
+  private:
     void Answer(bool value);
 };
 
 class TvqProgressForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqProgressForm(QWidget *aOwner = nullptr);
     // Shows the window when hidden (a new showing clears the cancel flag) and moves the bar;
     // 100 or more completes: beep, "process complete", close.
@@ -393,17 +323,17 @@ public:
     QPushButton *btnCancel = nullptr;
     QProgressBar *ProgressBar = nullptr;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     bool FFCancel = false;
 };
 
 class TvqSplashForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     TvqSplashForm(QWidget *aOwner, const QString &aSplashImageFileName);
     QString Information() const { return FInformation; }
     void SetInformation(const QString &text);
@@ -419,10 +349,10 @@ public:
     QLabel *TextPanel = nullptr;
     QTimer *Timer = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void ApplyAlpha();
     QString FInformation;
     QString m_imageFileName;
@@ -433,9 +363,9 @@ private:
 class TvqRadioGroupForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     TvqRadioGroupForm(QWidget *aOwner, const QStringList &aRadioList); // the wide form
-    TvqRadioGroupForm(QWidget *aOwner, const TStringList &aList); // the narrow form
+    TvqRadioGroupForm(QWidget *aOwner, const TStringList &aList);      // the narrow form
     int SelectedItem() const;
     void SetSelectedItem(int index);
     QString SelectedString() const;
@@ -443,7 +373,7 @@ public:
     QPushButton *btnOK = nullptr;
     QGroupBox *RadioGroup = nullptr;
 
-private:
+  private:
     void Build(const QStringList &items, int windowWidth, int groupWidth, int buttonLeft);
     QList<QRadioButton *> m_buttons;
     QButtonGroup *m_group = nullptr;
@@ -452,7 +382,7 @@ private:
 class TvqHeightWidthForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqHeightWidthForm(QWidget *aOwner = nullptr);
     int SelectedHeight() const;
     void SetSelectedHeight(int value);
@@ -467,7 +397,7 @@ public:
     int RefHeight = 0;
     int RefWidth = 0;
 
-private:
+  private:
     void HeightEdited();
     void WidthEdited();
 };
@@ -475,7 +405,7 @@ private:
 class TvqFlowPanelForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqFlowPanelForm(QWidget *aOwner = nullptr);
     virtual QFrame *AddPanel(const QString &aCaption, const QColor &aColor, int aHeight, int aWidth);
 
@@ -502,7 +432,7 @@ TvqTimedMessage *TimedMessageWindow();
 class TvqGlobalDialogs : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqGlobalDialogs(QObject *aOwner = nullptr);
     ~TvqGlobalDialogs() override;
 
@@ -512,8 +442,6 @@ public:
     TvqDialogResponder *Responder() const { return m_responder; }
     void SetZeroWait(bool on) { m_zeroWait = on; }
     bool ZeroWait() const { return m_zeroWait; }
-    // Fills the foundation's prompt seam with this service.
-    void InstallPrompts();
 
     bool SimpleCheck(const QString &aCheckMessage, bool aNoFirst = false);
     bool SimpleCheck(const QString &aCheckMessage, const QVariantList &Args, bool aNoFirst = false);
@@ -521,8 +449,10 @@ public:
     void Beep();
 
     // '' when cancelled; the overload below tells a cancel apart from an empty answer.
-    QString GetStringInput(const QString &aInputString, const QString &aCaption = QString(), bool aMultiLine = false);
-    std::optional<QString> GetStringInputOrCancel(const QString &aInputString, const QString &aCaption = QString(),
+    QString GetStringInput(const QString &aInputString, const QString &aCaption = QString(),
+                           bool aMultiLine = false);
+    std::optional<QString> GetStringInputOrCancel(const QString &aInputString,
+                                                  const QString &aCaption = QString(),
                                                   bool aMultiLine = false);
     bool LastInputCancelled() const { return m_lastInputCancelled; }
     QString GetStringsInput(TStringList &InputStrings, const QString &aCaption = QString());
@@ -571,7 +501,7 @@ public:
 
     // Waits, unless zero-wait is on.
     void Wait(int milliseconds);
-    // The save dialog of the prompt seam: the default extension comes from the filter.
+    // The save dialog of the common routines: the default extension comes from the filter.
     QString SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName);
 
     bool FileNameChosen = false;
@@ -580,7 +510,7 @@ public:
     TvqStringInputForm *StringInputForm() const { return FStringInputForm; }
     TvqSpinEditForm *SpinEditForm() const { return FSE; }
 
-private:
+  private:
     // True when a responder took the prompt; answer then holds its reply.
     bool Ask(const TvqDialogRequest &request, QVariant &answer);
     TvqSpinEditForm *EnsureSpinEdit();
@@ -616,8 +546,8 @@ private:
     bool m_lastInputCancelled = false;
 };
 
-// The process-wide service, created (and its prompts installed) on first use; none once the
-// program is exiting and it has gone.
+// The process-wide service, created on first use; none once the program is exiting and it has
+// gone.
 TvqGlobalDialogs *GlobalDialogs();
 // A message for the user through the service; with no service (shut-down, a console run) the
 // trace keeps it.
@@ -633,7 +563,7 @@ class QComboBox;
 class TvqTextFindDialog : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqTextFindDialog(QWidget *aOwner = nullptr);
 
     virtual bool GetCaseSensitive() const { return false; }
@@ -664,7 +594,7 @@ public:
 
     static constexpr int kHistoryLength = 20;
 
-protected:
+  protected:
     void done(int result) override;
     void showEvent(QShowEvent *event) override;
     // The combo boxes whose texts enter their histories on OK; the first is the search box.
@@ -678,7 +608,7 @@ protected:
 class TvqFindDialog : public TvqTextFindDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqFindDialog(QWidget *aOwner = nullptr);
 
     bool GetCaseSensitive() const override;
@@ -693,7 +623,7 @@ public:
     QCheckBox *RegularExpressionCheckBox = nullptr;
     QComboBox *TextComboBox = nullptr;
 
-protected:
+  protected:
     QList<QComboBox *> HistoryBoxes() const override;
     void ApplyAnswer(const QVariantMap &answer) override;
 };
@@ -701,7 +631,7 @@ protected:
 class TvqReplaceDialog : public TvqTextFindDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqReplaceDialog(QWidget *aOwner = nullptr);
 
     bool GetCaseSensitive() const override;
@@ -721,23 +651,22 @@ public:
     QComboBox *SearchComboBox = nullptr;
     QComboBox *ReplaceComboBox = nullptr;
 
-protected:
+  protected:
     QList<QComboBox *> HistoryBoxes() const override;
     void ApplyAnswer(const QVariantMap &answer) override;
 };
 
-enum class TvqConfirmReplace
-{
-    Yes, // replace this one
-    No, // skip it
-    Cancel, // stop
+enum class TvqConfirmReplace {
+    Yes,     // replace this one
+    No,      // skip it
+    Cancel,  // stop
     YesToAll // replace this and every further one without asking
 };
 
 class TvqConfirmReplaceDialog : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqConfirmReplaceDialog(QWidget *aOwner = nullptr);
     // Sets the question and places the dialog beside the match (screen positions: X of the
     // match, Y1 and Y2 the top and bottom of its line).

@@ -1,5 +1,6 @@
 #include "foundation/uFrameworkFunctions.h"
 
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/Colors.h"
@@ -67,24 +68,21 @@ void UnitInitialization()
 // The user is told through the dialog service; without one, the trace keeps the message.
 void TellTimed(const QString &message)
 {
-    if (UserPrompts().ShowTimedMessage)
-        UserPrompts().ShowTimedMessage(message, 0);
+    if (GlobalDialogs())
+        ::ShowTimedMessage(message);
     else
         DebugLog(message);
 }
 
 void Tell(const QString &message)
 {
-    if (UserPrompts().ShowMessage)
-        UserPrompts().ShowMessage(message);
-    else
-        DebugLog(message);
+    ShowMessageOrTrace(message);
 }
 
 void SetHint(const QString &hint)
 {
-    if (UserPrompts().ApplicationHint)
-        UserPrompts().ApplicationHint(hint);
+    if (FoundationSeam().ApplicationHint)
+        FoundationSeam().ApplicationHint(hint);
     else
         DebugLog(hint);
 }
@@ -282,7 +280,7 @@ QString TvqFrameworkFunctions::GetUniqueName()
 
 QString TvqFrameworkFunctions::GetSafeName(const QString &text)
 {
-    const QString result = RemoveChars(text, u"%.,\"'!#*@~;:?/><\\[]{}()+=&^$£€-| ");
+    QString result = RemoveChars(text, u"%.,\"'!#*@~;:?/><\\[]{}()+=&^$£€-| ");
     if (result.trimmed().isEmpty())
         return GetUniqueName();
     return result;
@@ -617,7 +615,7 @@ void TvqFrameworkFunctions::OpenFolder(const QString &folder)
 QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &fileExt,
                                             const QString &fileName, bool saveSilently)
 {
-    const QString name = fileName.trimmed().isEmpty() ? QStringLiteral("Text File Export") : fileName;
+    QString name = fileName.trimmed().isEmpty() ? QStringLiteral("Text File Export") : fileName;
     if (saveSilently) {
         const QString error = WriteTextFile(name, text);
         if (!error.isEmpty())
@@ -628,11 +626,12 @@ QString TvqFrameworkFunctions::SaveTextFile(const QString &text, const QString &
     const QString filter = fileExt.isEmpty() ? QStringLiteral("Text files|*.txt| All files (*.*)|*.*")
                                              : Format(QStringLiteral("%s files|*.%s| All files (*.*)|*.*"),
                                                       {fileExt.toUpper(), fileExt});
-    if (!UserPrompts().SaveFileName) {
-        DebugLog(QStringLiteral("No save dialog installed, file not saved: ") + name);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (!dialogs) {
+        DebugLog(QStringLiteral("No save dialog, file not saved: ") + name);
         return QString();
     }
-    QString chosen = UserPrompts().SaveFileName(QString(), filter, name);
+    QString chosen = dialogs->SaveFileNameFor(QString(), filter, name);
     if (chosen.isEmpty()) {
         Tell(QStringLiteral("User cancelled, file not saved"));
         SetHint(QStringLiteral("Action cancelled, no file saved."));
@@ -840,13 +839,14 @@ void TvqIDStore::RefreshList()
         return;
     }
     Clear();
-    if (!RowSource())
+    const TvqRowSource &source = FoundationSeam().RowSource;
+    if (!source)
         throw Exception(
             QStringLiteral("Cannot access \"Execution Query\" Object as the database is not connected"));
     QList<QVariantList> rows;
     qsizetype columns = 0;
     try {
-        rows = RowSource()(FSQLStr);
+        rows = source(FSQLStr);
         // The rows carry the column count; an empty answer is read as the usual two-column lookup.
         columns = rows.isEmpty() ? 2 : rows.first().size();
     } catch (const EEngineError &e) {
@@ -919,7 +919,7 @@ void TvqHistoryList::AddToHistory(const QString &text)
 QString TvqHistoryList::BackStr()
 {
     if (HistoryIndex > 1 && HistoryIndex <= Count()) {
-        const QString text = Strings(HistoryIndex - 2);
+        QString text = Strings(HistoryIndex - 2);
         --HistoryIndex;
         AppendBounded(text);
         --IndexPosition;
@@ -932,7 +932,7 @@ QString TvqHistoryList::BackStr()
 QString TvqHistoryList::ForwardStr()
 {
     if (HistoryIndex >= 0 && HistoryIndex < Count()) {
-        const QString text = Strings(HistoryIndex);
+        QString text = Strings(HistoryIndex);
         ++HistoryIndex;
         ++IndexPosition;
         AppendBounded(text);

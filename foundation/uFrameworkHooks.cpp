@@ -1,13 +1,15 @@
 #include "foundation/uFrameworkHooks.h"
 
-TvqRowSource &RowSource()
+#include "foundation/uFrameworkDialogs.h"
+#include "platform/dataset/Guard.h"
+
+TvqFoundationSeam &FoundationSeam()
 {
-    static TvqRowSource source;
-    return source;
+    static TvqFoundationSeam seam;
+    return seam;
 }
 
-TvqUserPrompts &UserPrompts()
+void StartFoundation()
 {
-    static TvqUserPrompts prompts;
-    return prompts;
+    PlatformSeam().ShowError = [](const QString &message) { ShowMessageOrTrace(message); };
 }

@@ -1,6 +1,6 @@
-// Seams through which the foundation reaches services that arrive with later layers:
-// the database (rows for the stores) and the dialog service (questions and messages).
-// Each is filled once at start-up by the layer that owns the service; tests fill them with fakes.
+// The foundation's seam: what the foundation needs from the layers above it (the database, the
+// settings, the forms layer's windows), and the foundation's own start-up function. See
+// ARCHITECTURE.md for who fills each member and when.
 #pragma once
 
 #include <QList>
@@ -8,21 +8,91 @@
 #include <QVariant>
 #include <functional>
 
-// Runs a SELECT and answers every row as a list of values; raises the data layer's
-// exception on failure. Empty when no database layer has been installed.
-using TvqRowSource = std::function<QList<QVariantList>(const QString &sql)>;
-TvqRowSource &RowSource();
+class QObject;
 
-// What the foundation needs of the dialog service. Unset members mean "not installed":
-// callers then fall back to the trace, never to a modal box of their own.
-struct TvqUserPrompts
+// The global interface settings the dialogs read.
+struct TvqInterfaceSettings
 {
-    std::function<void(const QString &message, int seconds)> ShowTimedMessage;
-    std::function<bool(const QString &question)> SimpleCheck;
-    std::function<void(const QString &message)> ShowMessage;
-    // Save-file dialog: answers the chosen path, or '' when cancelled.
-    std::function<QString(const QString &title, const QString &filter, const QString &defaultName)> SaveFileName;
-    // The application hint (the status bar's message pane); filled by the application window.
-    std::function<void(const QString &hint)> ApplicationHint;
+    QString GUIFontName = QStringLiteral("Segoe UI");
+    int GUIFontSize = 10;
 };
-TvqUserPrompts &UserPrompts();
+
+// The database facts the version line shows.
+struct TvqDatabaseFacts
+{
+    bool Connected = false;
+    QString EngineVersion;
+    QString DatabaseName;
+};
+
+// What the status bar shows of the connection and the logged-on user.
+struct TvqConnectionFacts
+{
+    QString DatabaseName;
+    QString EngineVersion;
+    QString ConnectionDetails;
+    QString AuthorName;
+    QString RemoteAddress;
+    int RemotePort = 0;
+    QString ConfigFolder;
+};
+
+// The searchable pick-list windows. The foundation has small windows of its own; the list forms
+// of a later layer replace them.
+struct TvqListPickRequest
+{
+    QString SettingsName; // "LUIDList" or "SearchableCheckListForm"
+    QString Caption;
+    QString SQLStr; // rows of (text, ID); when empty the items come from CommaText
+    QString CommaText;
+    bool MultiSelect = false;
+    int FontSize = 0; // 0: the window's own
+    int Width = 0;
+    int Height = 0;
+};
+struct TvqListPickResult
+{
+    bool Picked = false;   // false: closed without a choice
+    int ID = -1;           // the current item's ID
+    QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
+    QString SelectedIDs;
+};
+
+// Runs a SELECT and answers every row as a list of values; raises the data layer's exception on
+// failure.
+using TvqRowSource = std::function<QList<QVariantList>(const QString &sql)>;
+using TvqInterfaceSettingsSource = std::function<TvqInterfaceSettings()>;
+using TvqDatabaseFactsSource = std::function<TvqDatabaseFacts()>;
+using TvqConnectionFactsSource = std::function<TvqConnectionFacts()>;
+// The SQL text of the resource of a name; '' when there is none.
+using TvqResourceSQLSource = std::function<QString(const QString &resourceName)>;
+using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &)>;
+// Hands a control held by a saveable panel the panel's INI text and, after a save, gives back the
+// control's text; answers false for a control that keeps no settings.
+using TvqSaveableExchange = std::function<bool(QObject *child, QString &iniText, bool save)>;
+
+struct TvqFoundationSeam
+{
+    // The database object. Unset: no rows (pick lists are empty, stores stay unloaded).
+    TvqRowSource RowSource;
+    // The system settings. Unset: the defaults of TvqInterfaceSettings.
+    TvqInterfaceSettingsSource InterfaceSettings;
+    // The database object. Unset: not connected.
+    TvqDatabaseFactsSource DatabaseFacts;
+    // The database object. Unset: the name and engine version of DatabaseFacts.
+    TvqConnectionFactsSource ConnectionFacts;
+    // The resources the user may see. Unset: no resource has SQL.
+    TvqResourceSQLSource ResourceSQL;
+    // The list forms of the forms layer. Unset: the dialog service's own pick list.
+    TvqListPicker ListPicker;
+    // The application hint (the status bar's message pane) of the application window. Unset:
+    // the trace.
+    std::function<void(const QString &hint)> ApplicationHint;
+    // The settings interface of the controls layer. Unset: a saveable panel passes nothing on.
+    TvqSaveableExchange SaveableExchange;
+};
+TvqFoundationSeam &FoundationSeam();
+
+// Fills the platform's seam with the foundation's services (errors shown by the dialog service).
+// The program entry calls it first, right after the application object exists.
+void StartFoundation();

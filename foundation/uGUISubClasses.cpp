@@ -2,6 +2,7 @@
 
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/DataSet.h"
@@ -29,12 +30,6 @@
 // ---------------------------------------------------------------------------------------------
 // Saveable panel
 
-TvqSaveableExchange &SaveableExchange()
-{
-    static TvqSaveableExchange exchange;
-    return exchange;
-}
-
 TvqSaveablePanel::TvqSaveablePanel(QWidget *aOwner) : QFrame(aOwner), FIni(std::make_unique<TMemIniFile>())
 {
     setFrameShape(QFrame::NoFrame);
@@ -50,21 +45,23 @@ void TvqSaveablePanel::SetIni(std::unique_ptr<TMemIniFile> aIni)
 
 void TvqSaveablePanel::LoadSettings()
 {
-    if (!SaveableExchange())
+    const TvqSaveableExchange &exchange = FoundationSeam().SaveableExchange;
+    if (!exchange)
         return;
     for (QObject *child : children()) {
         QString text = FIni->Text();
-        SaveableExchange()(child, text, false);
+        exchange(child, text, false);
     }
 }
 
 void TvqSaveablePanel::SaveSettings()
 {
-    if (!SaveableExchange())
+    const TvqSaveableExchange &exchange = FoundationSeam().SaveableExchange;
+    if (!exchange)
         return;
     for (QObject *child : children()) {
         QString text = FIni->Text();
-        if (SaveableExchange()(child, text, true))
+        if (exchange(child, text, true))
             FIni->SetText(text);
     }
 }

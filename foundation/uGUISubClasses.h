@@ -29,11 +29,8 @@ class TvqIDStore;
 // ---------------------------------------------------------------------------------------------
 // Saveable panel
 
-// Hands a held control the panel's INI text and, after a save, gives back the control's text.
-// The layer that knows the settings interface fills it; answers false for a control that keeps
-// no settings. Unset: the panel passes nothing on.
-using TvqSaveableExchange = std::function<bool(QObject *child, QString &iniText, bool save)>;
-TvqSaveableExchange &SaveableExchange();
+// A held control takes part in the panel's INI text through the foundation's seam
+// (FoundationSeam().SaveableExchange).
 
 class TvqSaveablePanel : public QFrame
 {

@@ -130,8 +130,8 @@ TvqPopupMenu::TvqPopupMenu(QWidget *aOwner) : QMenu(aOwner)
         FImages = images->ToolbarImages;
     connect(this, &QMenu::aboutToShow, this, &TvqPopupMenu::RethinkHotkeys);
     connect(this, &QMenu::hovered, this, [](QAction *item) {
-        if (UserPrompts().ApplicationHint && !item->statusTip().isEmpty())
-            UserPrompts().ApplicationHint(item->statusTip());
+        if (FoundationSeam().ApplicationHint && !item->statusTip().isEmpty())
+            FoundationSeam().ApplicationHint(item->statusTip());
     });
 }
 
@@ -251,21 +251,8 @@ namespace {
 
 QString ResourceSQL(const QString &aResStrName)
 {
-    if (ResourceSQLSource())
-        return ResourceSQLSource()(aResStrName);
-    if (!RowSource())
-        return QString();
-    QString quoted = aResStrName;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    try {
-        const QList<QVariantList> rows = RowSource()(
-            QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = '%1'").arg(quoted));
-        if (!rows.isEmpty() && !rows.first().isEmpty())
-            return rows.first().first().toString();
-    } catch (const Exception &e) {
-        DebugLog(e.Message());
-    }
-    return QString();
+    const TvqResourceSQLSource &source = FoundationSeam().ResourceSQL;
+    return source ? source(aResStrName) : QString();
 }
 
 } // namespace
@@ -624,19 +611,14 @@ QString ProgramAuthor()
     return QStringLiteral(HALDEN_AUTHOR);
 }
 
-TvqConnectionFactsSource &ConnectionFactsSource()
-{
-    static TvqConnectionFactsSource source;
-    return source;
-}
-
 TvqConnectionFacts ConnectionFacts()
 {
-    if (ConnectionFactsSource())
-        return ConnectionFactsSource()();
+    const TvqFoundationSeam &seam = FoundationSeam();
+    if (seam.ConnectionFacts)
+        return seam.ConnectionFacts();
     TvqConnectionFacts facts;
-    if (DatabaseFactsSource()) {
-        const TvqDatabaseFacts db = DatabaseFactsSource()();
+    if (seam.DatabaseFacts) {
+        const TvqDatabaseFacts db = seam.DatabaseFacts();
         facts.DatabaseName = db.DatabaseName;
         facts.EngineVersion = db.EngineVersion;
     }

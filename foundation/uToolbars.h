@@ -3,6 +3,7 @@
 // strip of buttons for the records linked to the record being edited, and the status bar.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
 #include "platform/ui/Chart.h"
 
 #include <QAction>
@@ -220,20 +221,8 @@ class QProgressBar;
 class QTimer;
 class TvqHistoryList;
 
-// What the status bar shows of the connection and the logged-on user; the data layer fills the
-// source. Unset, the dialog service's database facts give the name and engine version.
-struct TvqConnectionFacts
-{
-    QString DatabaseName;
-    QString EngineVersion;
-    QString ConnectionDetails;
-    QString AuthorName;
-    QString RemoteAddress;
-    int RemotePort = 0;
-    QString ConfigFolder;
-};
-using TvqConnectionFactsSource = std::function<TvqConnectionFacts()>;
-TvqConnectionFactsSource &ConnectionFactsSource();
+// What the status bar shows of the connection and the logged-on user (the foundation's seam's
+// ConnectionFacts; unset, its DatabaseFacts give the name and engine version).
 TvqConnectionFacts ConnectionFacts();
 
 // The machine's memory as /proc/meminfo tells it.

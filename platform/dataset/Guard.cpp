@@ -10,10 +10,9 @@ namespace {
 
 void ShowError(const QString &message)
 {
-    TShowErrorHook &hook = ShowErrorHook();
-    if (hook) {
+    if (const auto &show = PlatformSeam().ShowError) {
         try {
-            hook(message);
+            show(message);
             return;
         } catch (...) {
             // A failing error box must not hide the error itself.
@@ -24,16 +23,10 @@ void ShowError(const QString &message)
 
 } // namespace
 
-TShowErrorHook &ShowErrorHook()
+TPlatformSeam &PlatformSeam()
 {
-    static TShowErrorHook hook;
-    return hook;
-}
-
-TEngineErrorTriageHook &EngineErrorTriageHook()
-{
-    static TEngineErrorTriageHook hook;
-    return hook;
+    static TPlatformSeam seam;
+    return seam;
 }
 
 void ReportCurrentException()
@@ -44,7 +37,7 @@ void ReportCurrentException()
         // Silent by design.
     } catch (const EEngineError &e) {
         bool handled = false;
-        if (TEngineErrorTriageHook &triage = EngineErrorTriageHook()) {
+        if (const auto &triage = PlatformSeam().EngineErrorTriage) {
             try {
                 handled = triage(e);
             } catch (const EAbort &) {
@@ -69,18 +62,6 @@ bool GuardedCall(const std::function<void()> &action)
     try {
         action();
         return true;
-    } catch (...) {
-        ReportCurrentException();
-        return false;
-    }
-}
-
-TGuardedApplication::TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-
-bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
     } catch (...) {
         ReportCurrentException();
         return false;

@@ -8,10 +8,11 @@
 void TEditorsTest::SetUp()
 {
     TDialogTest::SetUp();
-    MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
+    DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
+                                QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
     static bool schema = false;
     if (!schema) {
@@ -48,7 +49,6 @@ void TEditorsTest::TearDown()
     Source.reset();
     Q.reset();
     BusinessObjectList()->FreeBOs();
-    MessageLogHooks() = {};
     if (DBConnected)
         DBObject()->Disconnect();
     FSide.reset();

@@ -2,11 +2,13 @@
 
 #include "controls/uBaseInputForm.h"
 #include "controls/uComboBoxes.h"
+#include "controls/uControlsHooks.h"
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -41,8 +43,11 @@ void TDialogTest::SetUp()
     // Log-ons of tests need no real cost; the weaker hashes they store sit below this one.
     SetPasswordHashCostForTests(TestPasswordHashCost);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    ApplicationTerminateHook() = [this] { TerminateRequested = true; };
-    InputFormModalRunner() = [this](QDialog &aDialog) {
+    StartFoundation();
+    StartData();
+    StartControls();
+    DataHooks->ApplicationTerminate = [this] { TerminateRequested = true; };
+    *ModalRunner = [this](QDialog &aDialog) {
         Opened << QString::fromLatin1(aDialog.metaObject()->className());
         if (Drivers.isEmpty()) {
             ADD_FAILURE() << "No driver for the modal window " << Opened.last().toStdString();
@@ -50,13 +55,11 @@ void TDialogTest::SetUp()
         }
         return Drivers.takeFirst()(aDialog);
     };
-    InstallLogOnForms();
 }
 
 void TDialogTest::TearDown()
 {
     EXPECT_TRUE(Drivers.isEmpty()) << Drivers.size() << " modal window(s) expected but never opened";
-    InputFormModalRunner() = nullptr;
     Scope.reset();
 }
 

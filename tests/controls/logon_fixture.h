@@ -1,10 +1,14 @@
-// Log-on tests: each runs on settings of its own, with a scripted responder answering every
-// question, the modal windows worked by the test's drivers in the order they open, and the
-// database object connected to this program's test database with a People table of the test's own.
+// Log-on tests: each runs with the layers started, on settings of its own, with a scripted
+// responder answering every question, the modal windows worked by the test's drivers in the order they open,
+// and the database object connected to this program's test database with a People table of the test's own.
 #pragma once
 
+#include "controls/uBaseInputForm.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/engine/Engine.h"
+#include "platform/rtl/Seam.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QDialog>
 #include <QList>
@@ -33,6 +37,8 @@ class TDialogTest : public ::testing::Test
     QList<TDriver> Drivers;
     QStringList Opened; // class names of the modal windows shown
 
+    TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
+    TScopedSeam<TvqModalRunner> ModalRunner{InputFormModalRunner()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
     bool TerminateRequested = false;

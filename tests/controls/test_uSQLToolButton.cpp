@@ -3,6 +3,7 @@
 #include "controls/uSQLToolButton.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/dataset/MemDataSet.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -30,17 +30,12 @@ class SyntaxEditTest : public TDialogTest
     void SetUp() override
     {
         TDialogTest::SetUp();
-        MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
-                                              const QString &, bool,
-                                              bool) { Logged << aClass + u':' + aText; };
-        MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
+        DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText,
+                                                  const QString &, const QString &, bool,
+                                                  bool) { Logged << aClass + u':' + aText; };
+        DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
             Logged << (aError.isEmpty() ? QStringLiteral("SQL:") + aSQL : QStringLiteral("Error:") + aError);
         };
-    }
-    void TearDown() override
-    {
-        MessageLogHooks() = {};
-        TDialogTest::TearDown();
     }
     QStringList Messages() const { return Told(TvqDialogKind::Message); }
 

@@ -3,6 +3,7 @@
 #include "data/uDB.h"
 #include "data/uPasswordHash.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -13,13 +14,16 @@ void TDBTest::SetUp()
     // Log-ons of tests need no real cost.
     SetPasswordHashCostForTests(2000);
     Scope = std::make_unique<TvqScopedResponder>(Responder);
-    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
-                                          const QString &, bool,
-                                          bool) { LoggedMessages << aClass + QStringLiteral(": ") + aText; };
-    MessageLogHooks().LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
+    StartFoundation();
+    StartData();
+    DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
+                                              const QString &, bool, bool) {
+        LoggedMessages << aClass + QStringLiteral(": ") + aText;
+    };
+    DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    ApplicationTerminateHook() = [] {};
+    DataHooks->ApplicationTerminate = [] {};
 }
 
 void TDBTest::TearDown()
@@ -27,7 +31,6 @@ void TDBTest::TearDown()
     AppExiting = false;
     if (DBConnected)
         DBObject()->Disconnect();
-    MessageLogHooks() = {};
     Scope.reset();
     TSettingsTest::TearDown();
 }

@@ -1,10 +1,15 @@
-// Tests of the database object: each runs with a scripted responder, the message log caught,
-// and the database object disconnected again afterwards. The test database of this program lives on
-// the tests' server and gets the framework's tables once.
+// Tests of the database object: each runs with the layers started, a scripted responder, the
+// message log caught, and the database object disconnected again afterwards; the data layer's
+// seam and the business-object seam are put back as they were after each test. The test database
+// of this program lives on the tests' server and gets the framework's tables once.
 #pragma once
 
+#include "data/uActivityLog.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "platform/rtl/Seam.h"
 #include "settings_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +30,8 @@ class TDBTest : public TSettingsTest
 
     QStringList Told(TvqDialogKind aKind) const;
 
+    TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
+    TScopedSeam<TvqBusinessObjectSeam> BusinessObjects{BusinessObjectSeam()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
     QStringList LoggedErrors;   // message log: SQL errors, as "error | sql"

@@ -108,7 +108,6 @@ void TLiveQueryTest::SetUp()
 
 void TLiveQueryTest::TearDown()
 {
-    BusinessObjectExistsHook() = {};
     TDBTest::TearDown();
 }
 

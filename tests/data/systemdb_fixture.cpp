@@ -3,6 +3,7 @@
 #include "data/uDB.h"
 #include "data/uHelpContext.h"
 #include "data/uSystemDB.h"
+#include "foundation/uFrameworkHooks.h"
 #include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -35,6 +36,8 @@ void TSystemDBTest::SetUp()
 {
     CurrentTrace = &Trace;
     PreviousHandler = qInstallMessageHandler(Collect);
+    StartFoundation();
+    StartData();
     TvqScriptedResponder connecting;
     ConnectOnce(connecting);
     ASSERT_TRUE(DBConnected) << "The test database did not connect: "
@@ -42,16 +45,15 @@ void TSystemDBTest::SetUp()
                                                             : connecting.Asked.last().Text.toStdString());
     DBObject()->FAuthorID = TestUserID;
     Connection().Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"ConfigurationSettings\""));
-    MessageLogHooks().LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
-                                          const QString &, bool,
-                                          bool) { MessageLog << aClass + ": " + aText; };
+    DataHooks->MessageLog.LogMessage = [this](const QString &aClass, const QString &aText, const QString &,
+                                              const QString &, bool,
+                                              bool) { MessageLog << aClass + ": " + aText; };
     FScope = std::make_unique<TvqScopedResponder>(Responder);
 }
 
 void TSystemDBTest::TearDown()
 {
     FScope.reset();
-    MessageLogHooks().LogMessage = nullptr;
     // The next test meets a store built afresh, as after a log-off.
     SettingsTeardown();
     qInstallMessageHandler(PreviousHandler);

@@ -1,10 +1,14 @@
 // The database object of the test program, connected once to a data database and its system
-// database on the tests' server; each test starts with an empty settings store, a
-// dialog responder in place of the windows and the trace collected.
+// database on the tests' server; each test starts with the layers started, an empty settings
+// store, a dialog responder in place of the windows and the trace collected, and the data layer's
+// seam is put back as it was afterwards.
 #pragma once
 
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/engine/Engine.h"
+#include "platform/rtl/Seam.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@ class TSystemDBTest : public ::testing::Test
     // The logged-on user the per-user rows belong to.
     static constexpr int TestUserID = 7;
 
+    TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
     TvqScriptedResponder Responder;
     QStringList Trace;
     QStringList MessageLog; // "Class: text"

@@ -45,17 +45,19 @@ class LiteralsTest : public TDBTest
         TDBTest::SetUp();
         ConnectToTestDatabase();
         Side = SideConnection();
-        ASSERT_ENGINE(Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"Canary\" (\"ID\" INT PRIMARY KEY)")));
+        ASSERT_ENGINE(
+            Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"Canary\" (\"ID\" INT PRIMARY KEY)")));
         ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Canary\" VALUES (1)")));
-        ASSERT_ENGINE(Side->Exec(
-            QStringLiteral("CREATE OR REPLACE TABLE \"Hostile\" (\"ID\" INT PRIMARY KEY, \"Txt\" LONGTEXT)")));
+        ASSERT_ENGINE(Side->Exec(QStringLiteral(
+            "CREATE OR REPLACE TABLE \"Hostile\" (\"ID\" INT PRIMARY KEY, \"Txt\" LONGTEXT)")));
     }
 
     // The text stored in the row, read back through a bound parameter.
     QString Stored(int aID)
     {
-        const TEngineResult r = Side->Query(QStringLiteral("SELECT \"Txt\" FROM \"Hostile\" WHERE \"ID\" = :ID"),
-                                            {{QStringLiteral("ID"), aID}});
+        const TEngineResult r =
+            Side->Query(QStringLiteral("SELECT \"Txt\" FROM \"Hostile\" WHERE \"ID\" = :ID"),
+                        {{QStringLiteral("ID"), aID}});
         return r.Rows.isEmpty() ? QStringLiteral("<no row>") : r.Rows.first().value(0).toString();
     }
     void ExpectCanaryAlive(const char *aCase)
@@ -77,16 +79,28 @@ TEST_F(LiteralsTest, EveryLiteralBuilderKeepsTheTextWhole)
     const QString insert = QStringLiteral("INSERT INTO \"Hostile\" VALUES (%1, %2)");
     // Each builder stores the text in the row of the given ID.
     const QList<std::pair<const char *, std::function<void(int, const QString &)>>> builders = {
-        {"engine literal", [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(c->QuoteLiteral(t))); }},
-        {"engine string", [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(TEngineConnection::QuoteString(t))); }},
-        {"bound parameter", [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(QStringLiteral(":T")), {{QStringLiteral("T"), t}}); }},
-        {"bound into a text", [&](int id, const QString &t) { c->Exec(c->BindParams(insert.arg(id).arg(QStringLiteral(":T")), {{QStringLiteral("T"), t}})); }},
-        {"quoted SQL string", [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(QuotedSQLString(t))); }},
-        {"schema property text", [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(TvqDBProperties::QuotedSQLText(t))); }},
+        {"engine literal",
+         [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(c->QuoteLiteral(t))); }},
+        {"engine string",
+         [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(TEngineConnection::QuoteString(t))); }},
+        {"bound parameter",
+         [&](int id, const QString &t) {
+             c->Exec(insert.arg(id).arg(QStringLiteral(":T")), {{QStringLiteral("T"), t}});
+         }},
+        {"bound into a text",
+         [&](int id, const QString &t) {
+             c->Exec(c->BindParams(insert.arg(id).arg(QStringLiteral(":T")), {{QStringLiteral("T"), t}}));
+         }},
+        {"quoted SQL string",
+         [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(QuotedSQLString(t))); }},
+        {"schema property text",
+         [&](int id, const QString &t) { c->Exec(insert.arg(id).arg(TvqDBProperties::QuotedSQLText(t))); }},
         {"formatted stored SQL",
          [&](int id, const QString &t) {
-             const QString result = ExecSQLFmt(QStringLiteral("INSERT INTO \"Hostile\" VALUES (%d, '%s')"), {id, t});
-             EXPECT_TRUE(result.startsWith(QLatin1String("SQL Executed OK"))) << result.left(300).toStdString();
+             const QString result =
+                 ExecSQLFmt(QStringLiteral("INSERT INTO \"Hostile\" VALUES (%d, '%s')"), {id, t});
+             EXPECT_TRUE(result.startsWith(QLatin1String("SQL Executed OK")))
+                 << result.left(300).toStdString();
          }},
     };
     int id = 0;
@@ -110,12 +124,14 @@ TEST_F(LiteralsTest, SearchTermsAreFoundLiterally)
         ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Hostile\" VALUES (:ID, :T)"),
                                  {{QStringLiteral("ID"), ++id}, {QStringLiteral("T"), h.Text}}));
     // A row that holds every term's letters but none of the hostile characters.
-    ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Hostile\" VALUES (999, 'OBriens Cpath ab 100 sure aXb')")));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("INSERT INTO \"Hostile\" VALUES (999, 'OBriens Cpath ab 100 sure aXb')")));
     for (const THostileText &h : HostileTexts()) {
         SCOPED_TRACE(h.Name);
         TStringList term;
         term.Add(h.Text);
-        const QStringList fragments = GlobalDialogs()->ParseSearchString(term.CommaText(), QStringLiteral("\"Txt\""));
+        const QStringList fragments =
+            GlobalDialogs()->ParseSearchString(term.CommaText(), QStringLiteral("\"Txt\""));
         ASSERT_EQ(fragments.size(), 1);
         TEngineResult r;
         ASSERT_ENGINE(r = Side->Query(QStringLiteral("SELECT \"Txt\" FROM \"Hostile\"") + fragments.first()));
@@ -129,14 +145,14 @@ TEST_F(LiteralsTest, SearchTermsAreFoundLiterally)
 
 TEST_F(LiteralsTest, ListLookupByResourceNameRunsNothingElse)
 {
-    const auto savedSource = ResourceSQLSource();
-    ResourceSQLSource() = {}; // the lookup's own fallback
+    // The lookup asks the data layer's resource source that StartData() filled.
+    ASSERT_TRUE(FoundationSeam().ResourceSQL);
     for (const THostileText &h : HostileTexts()) {
         SCOPED_TRACE(h.Name);
         Responder.Asked.clear();
         EXPECT_EQ(GlobalDialogs()->GetIDFromList(h.Text), QStringLiteral("-1"));
-        EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'\n').left(300).toStdString();
+        EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
+            << Told(TvqDialogKind::Message).join(u'\n').left(300).toStdString();
         ExpectCanaryAlive(h.Name);
     }
-    ResourceSQLSource() = savedSource;
 }

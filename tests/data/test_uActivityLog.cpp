@@ -67,9 +67,7 @@ class TActivityLogTest : public TDBTest
     void TearDown() override
     {
         DBObject()->LogApplicationActivities = false;
-        BusinessObjectSeam() = {};
         TvqDBLog::StopStatementLogging();
-        StatementLogHook() = {};
         TDBTest::TearDown();
     }
     QStringList TimedMessages() const { return Told(TvqDialogKind::TimedMessage); }
@@ -115,7 +113,7 @@ TEST_F(TActivityLogTest, ActivityCountsAddUpPerUserAndItem)
     EXPECT_TRUE(Activities(*side, 21).isEmpty()); // switched off until the application window is up
 
     DBObject()->LogApplicationActivities = true;
-    BusinessObjectSeam().ImageIndex = [](const QString &aTable, int &aIndex) {
+    BusinessObjects->ImageIndex = [](const QString &aTable, int &aIndex) {
         aIndex = 7;
         return aTable == QLatin1String("People");
     };

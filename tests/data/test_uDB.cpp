@@ -4,6 +4,7 @@
 #include "data/uDB.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
+#include "data/uSystemDB.h"
 #include "db_fixture.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/Guard.h"
@@ -228,10 +229,11 @@ TEST_F(DBTest, FormattedAndResourceTextsFillOnlyTheirPlaceholders)
 
 TEST_F(DBTest, FullDisconnectReleasesTheSharedObjectsAndClearsTheUser)
 {
-    int released = 0, tornDown = 0;
+    int released = 0;
     RegisterSharedObjectRelease(QStringLiteral("test object"), [&] { ++released; });
-    SettingsTeardownHook() = [&] { ++tornDown; };
     ConnectToTestDatabase();
+    const QPointer<TvqSystemDB> systemDB = SystemDatabase();
+    ASSERT_TRUE(systemDB);
     DBObject()->FAuthorID = 7;
     DBObject()->FSecurityLevel = 5;
     DBObject()->Disconnect();
@@ -240,9 +242,8 @@ TEST_F(DBTest, FullDisconnectReleasesTheSharedObjectsAndClearsTheUser)
     EXPECT_EQ(DBObject()->FAuthorID, 0);
     EXPECT_EQ(DBObject()->FSecurityLevel, 0);
     EXPECT_EQ(released, 1);
-    EXPECT_EQ(tornDown, 1);
+    EXPECT_TRUE(systemDB.isNull()) << "the settings are torn down after the shared objects";
     RegisterSharedObjectRelease(QStringLiteral("test object"), {});
-    SettingsTeardownHook() = {};
 }
 
 TEST_F(DBTest, SessionClosedOnPurposeOpensAgainOnItsNextUse)
@@ -299,7 +300,7 @@ TEST_F(DBTest, ServerKilledMidSessionAsksToExitAndIsNotShown)
 
     // The same through the application's guard, answered yes this time.
     bool terminated = false;
-    ApplicationTerminateHook() = [&] { terminated = true; };
+    DataHooks->ApplicationTerminate = [&] { terminated = true; };
     Responder.AnswerFor(TvqDialogKind::Check, true);
     EXPECT_FALSE(GuardedCall([] { DBObject()->Connection()->Query(QStringLiteral("SELECT 1")); }));
     EXPECT_EQ(Told(TvqDialogKind::Check).size(), 2);

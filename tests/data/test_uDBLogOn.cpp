@@ -24,16 +24,14 @@ class TDBLogOnTest : public TDBTest
         Side->Exec(QStringLiteral("UPDATE People SET Password = NULL WHERE ID = 1"));
         Side->Exec(QStringLiteral("DELETE FROM EditHistory"));
         Side->Exec(QStringLiteral("DELETE FROM EmailAddresses"));
-        LogOnFormHook() = [this](TvqDBObject &) {
+        DataHooks->LogOnForm = [this](TvqDBObject &) {
             ++DialogShown;
             return Outcome;
         };
-        FirstAdministratorFormHook() = nullptr;
         Responder = TvqScriptedResponder();
     }
     void TearDown() override
     {
-        LogOnFormHook() = nullptr;
         qunsetenv(AdminNameVariable);
         qunsetenv(AdminPasswordVariable);
         Side.reset();
@@ -135,8 +133,9 @@ TEST_F(TDBLogOnTest, OnARemoteDatabaseTheFirstAdministratorIsMadeOnlyAfterAYes)
         ASSERT_TRUE(DBObject()->Connected()) << Told(TvqDialogKind::Message).join(u'\n').toStdString();
     };
     const auto people = [&] {
-        return side->Query(QStringLiteral("SELECT COUNT(*) FROM %1.People WHERE NOT Password IS NULL")
-                               .arg(TEngineConnection::QuoteIdentifier(name)))
+        return side
+            ->Query(QStringLiteral("SELECT COUNT(*) FROM %1.People WHERE NOT Password IS NULL")
+                        .arg(TEngineConnection::QuoteIdentifier(name)))
             .Rows[0][0]
             .toInt();
     };
@@ -146,7 +145,8 @@ TEST_F(TDBLogOnTest, OnARemoteDatabaseTheFirstAdministratorIsMadeOnlyAfterAYes)
     connect();
     Responder.AnswerFor(TvqDialogKind::Check, false);
     EXPECT_FALSE(LogOn());
-    EXPECT_TRUE(Told(TvqDialogKind::Check).join(u'\n').contains(QLatin1String("Nobody can log on to the database")));
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Check).join(u'\n').contains(QLatin1String("Nobody can log on to the database")));
     EXPECT_EQ(people(), 0);
 
     connect();

@@ -139,8 +139,8 @@ TEST_F(DBMultipartTest, ProcedureReportsBothOutputsInParameterOrderAndShowsItsRo
     QString shownTitle;
     int shownRows = -1;
     std::function<void()> close;
-    ProcDataGridHook() = [&](const QString &aTitle, const TEngineResult &aResult,
-                             std::function<void()> aOnClose) {
+    DataHooks->ProcDataGrid = [&](const QString &aTitle, const TEngineResult &aResult,
+                                  std::function<void()> aOnClose) {
         shownTitle = aTitle;
         shownRows = int(aResult.Rows.size());
         close = std::move(aOnClose);
@@ -148,7 +148,7 @@ TEST_F(DBMultipartTest, ProcedureReportsBothOutputsInParameterOrderAndShowsItsRo
     Responder.Answer(true);
     const QString result =
         DBObject()->ExecuteProcByName(QStringLiteral("MultiBoth"), QStringLiteral("  "), true, QString());
-    ProcDataGridHook() = nullptr;
+    DataHooks->ProcDataGrid = nullptr;
     EXPECT_EQ(result, QStringLiteral("USERMESSAGE\rIt's done\rRESULT\r42\r"));
     EXPECT_EQ(Told(TvqDialogKind::Check), QStringList{QStringLiteral("Execute Procedure: \"MultiBoth\"?")});
     const QStringList told = Told(TvqDialogKind::Message);

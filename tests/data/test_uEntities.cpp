@@ -96,7 +96,6 @@ class TEntitiesTest : public TDBTest
     {
         BusinessObjectList()->FreeBOs();
         RegisteredClasses().Clear();
-        BusinessObjectWindows() = {};
         TDBTest::TearDown();
     }
 

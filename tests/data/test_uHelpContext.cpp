@@ -47,8 +47,6 @@ class HelpContext : public TSystemDBTest
     }
     void TearDown() override
     {
-        HelpWindowHook() = nullptr;
-        HelpMenuOfForm() = nullptr;
         Connection().Exec("DELETE FROM \"HelpItems\" WHERE \"CodeClassName\" LIKE 'TvqHelpTest%' OR ID = 1");
         TSystemDBTest::TearDown();
     }
@@ -121,7 +119,7 @@ TEST_F(HelpContext, OneHelpItemPerMenuAndItsClickOpensThePage)
     ASSERT_EQ(HelpItems(menu).size(), 1);
     EXPECT_EQ(HelpItems(menu)[0]->text(), "Show Help for: \"Help Test Grand Child\"");
     int opened = -1;
-    HelpWindowHook() = [&opened](int id) { opened = id; };
+    DataHooks->HelpWindow = [&opened](int id) { opened = id; };
     HelpItems(menu)[0]->trigger();
     EXPECT_EQ(opened, 4102);
 }
@@ -130,7 +128,7 @@ TEST_F(HelpContext, ForAFormByBusinessObjectName)
 {
     QMenu menu;
     QObject form;
-    HelpMenuOfForm() = [&](QObject *f) { return f == &form ? &menu : nullptr; };
+    DataHooks->HelpMenuOfForm = [&](QObject *f) { return f == &form ? &menu : nullptr; };
     TvqHelpContext help;
     help.AddHelp(&form, QStringLiteral("TvqHelpTestBase"));
     ASSERT_EQ(HelpItems(menu).size(), 1);
@@ -138,7 +136,7 @@ TEST_F(HelpContext, ForAFormByBusinessObjectName)
     EXPECT_TRUE(menu.actions().first()->isSeparator());
 
     QMenu general;
-    HelpMenuOfForm() = [&](QObject *) { return &general; };
+    DataHooks->HelpMenuOfForm = [&](QObject *) { return &general; };
     help.AddHelp(&form, QStringLiteral("People"));
     EXPECT_EQ(help.ContextID, FrameworkFormID);
     ASSERT_EQ(HelpItems(general).size(), 1);

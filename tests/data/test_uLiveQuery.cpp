@@ -249,10 +249,9 @@ TEST_F(TLiveQueryOpsTest, LinkTableDatasetFillsTheLinkColumnsItHas)
 
 TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
 {
-    BusinessObjectExistsHook() = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
+    BusinessObjects->Exists = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
     QStringList recent;
-    BusinessObjectSeam().AddToRecentList = [&recent](const QString &aTable, const QString &aCaption,
-                                                     int aID) {
+    BusinessObjects->AddToRecentList = [&recent](const QString &aTable, const QString &aCaption, int aID) {
         recent << QStringLiteral("%1|%2|%3").arg(aTable, aCaption).arg(aID);
     };
     DBObject()->LogApplicationActivities = true;
@@ -263,7 +262,6 @@ TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
     const int id = q->ID();
     q->Cancel();
     DBObject()->LogApplicationActivities = false;
-    BusinessObjectSeam() = {};
     EXPECT_EQ(recent, QStringList({QStringLiteral("Customers|NEW RECORD: Customers|%1").arg(id)}));
     std::unique_ptr<TEngineConnection> side = SideConnection();
     const TEngineResult r = side->Query(
@@ -334,17 +332,18 @@ TEST_F(TLiveQueryOpsTest, RecordServicesGoThroughTheirHooks)
     auto q = Live(QStringLiteral("Customers"));
     q->SetID(id);
     QString ci, printed;
-    LiveQueryHooks().AddCI = [&ci](const QString &aTable, int aID, const QString &aName, const QString &aMemo,
-                                   int aOID) {
+    DataHooks->LiveQuery.AddCI = [&ci](const QString &aTable, int aID, const QString &aName,
+                                       const QString &aMemo, int aOID) {
         ci = QStringLiteral("%1|%2|%3|%4|%5").arg(aTable).arg(aID).arg(aName, aMemo).arg(aOID);
     };
-    LiveQueryHooks().PrintRecordReport = [&printed](const QString &aReport, const QString &aTable, int aID) {
+    DataHooks->LiveQuery.PrintRecordReport = [&printed](const QString &aReport, const QString &aTable,
+                                                        int aID) {
         printed = QStringLiteral("%1|%2|%3").arg(aReport, aTable).arg(aID);
     };
-    LiveQueryHooks().AddTextFromTypes = [](const QString &, const QString &) {
+    DataHooks->LiveQuery.AddTextFromTypes = [](const QString &, const QString &) {
         return std::optional<QString>("Urgent");
     };
-    BusinessObjectSeam().FullNameFromID = [](const QString &, int) { return QStringLiteral("Hooked Ltd"); };
+    BusinessObjects->FullNameFromID = [](const QString &, int) { return QStringLiteral("Hooked Ltd"); };
     q->AddCIClick(nullptr);
     q->Print(QStringLiteral("Card"), id);
     q->AddTextFromTypesTable(QStringLiteral("Name"));
@@ -357,8 +356,6 @@ TEST_F(TLiveQueryOpsTest, RecordServicesGoThroughTheirHooks)
     EXPECT_EQ(Messages().last(),
               QStringLiteral(
                   "Database does not contain field NoSuchField in table Customers. Cannot add stored text."));
-    LiveQueryHooks() = {};
-    BusinessObjectSeam() = {};
 }
 
 TEST_F(TLiveQueryOpsTest, RowsAsCommaTextAndHistoryWithoutATable)

@@ -1,5 +1,6 @@
 // The framework's query: the guarded run with its bracket parameters, cancel and error log, the
 // placeholders of stored SQL, rows as text and CSV, field and ID lists, plans and SQL tests.
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uQuery.h"
 #include "db_fixture.h"
@@ -7,6 +8,7 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,17 +27,27 @@ class QueryTest : public TDBTest
         side->Exec(QStringLiteral(
             "INSERT INTO \"QPeople\" VALUES (5, 'Smith', 'a,b'), (7, 'O''Brien', 'say \"hi\"'), "
             "(9, 'Jones', CONCAT('line1', CHAR(10), 'line2'))"));
-        StatementLogHook() = [this](const QString &aEntry) { Statements << aEntry; };
+        TvqDBLog::StartStatementLogging();
     }
     void TearDown() override
     {
-        SearchFormHook() = {};
-        StatementLogHook() = {};
+        TvqDBLog::StopStatementLogging();
         TDBTest::TearDown();
     }
 
+    // The statement log's entries without their numbers and times.
+    static QStringList Statements()
+    {
+        static const QRegularExpression entry(QStringLiteral("^<hr><b>\\d+\\. </b>(.*)\\. [0-9:.]+$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        QStringList texts;
+        if (const TStringList *log = DBObject()->StatementLog.get())
+            for (const QString &line : log->ToStringList())
+                texts << entry.match(line).captured(1);
+        return texts;
+    }
+
     TvqQuery Q;
-    QStringList Statements;
 };
 
 TEST_F(QueryTest, RefreshDataOpensTheTextAndLogsTheStatement)
@@ -45,7 +57,7 @@ TEST_F(QueryTest, RefreshDataOpensTheTextAndLogsTheStatement)
     EXPECT_EQ(Q.RecordCount(), 3);
     EXPECT_EQ(Q.ReplaceParamsSQLStr,
               QStringLiteral("SELECT \"ID\", \"Name\" FROM \"QPeople\"\rORDER BY \"ID\""));
-    EXPECT_EQ(Statements,
+    EXPECT_EQ(Statements(),
               QStringList{QStringLiteral(
                   "<b>TvqQuery</b><br>SELECT \"ID\", \"Name\" FROM \"QPeople\"<br>ORDER BY \"ID\"<br>")});
     EXPECT_FALSE(Q.CanModify()) << "a plain query's rows are a copy";
@@ -67,7 +79,7 @@ TEST_F(QueryTest, AnSQLErrorGoesToTheMessageLogWithItsText)
 TEST_F(QueryTest, BracketParametersAreFilledByTheSearchFormAsLiterals)
 {
     int asked = 0;
-    SearchFormHook() = [&](const QString &aSQL, const QString &) {
+    DataHooks->SearchForm = [&](const QString &aSQL, const QString &) {
         ++asked;
         TvqSearchFormResult r;
         r.SQLStr = QString(aSQL).replace(QStringLiteral("[STR Name]"), QStringLiteral(":Name"));
@@ -95,7 +107,7 @@ TEST_F(QueryTest, BracketParametersAreFilledByTheSearchFormAsLiterals)
 
 TEST_F(QueryTest, CancellingTheSearchFormAbandonsTheRunQuietly)
 {
-    SearchFormHook() = [](const QString &, const QString &) {
+    DataHooks->SearchForm = [](const QString &, const QString &) {
         TvqSearchFormResult r;
         r.Cancelled = true;
         return r;
@@ -103,7 +115,7 @@ TEST_F(QueryTest, CancellingTheSearchFormAbandonsTheRunQuietly)
     Q.RefreshData(QStringLiteral("SELECT * FROM \"QPeople\" WHERE \"Name\" = [STR Name]"));
     EXPECT_FALSE(Q.Active());
     EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
-    EXPECT_TRUE(Statements.isEmpty()) << "nothing ran";
+    EXPECT_TRUE(Statements().isEmpty()) << "nothing ran";
     EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty());
 }
 
@@ -290,7 +302,10 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
     EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(),
               3)
         << "nothing was changed";
-    EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5")).Rows.value(0).value(0).toString(),
+    EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toString(),
               QStringLiteral("Smith"));
 
     LoggedMessages.clear();

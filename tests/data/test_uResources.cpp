@@ -34,16 +34,8 @@ QByteArray FileBytes(const QString &aFileName)
 class ResourceTest : public TDBTest
 {
   protected:
-    void SetUp() override
-    {
-        TDBTest::SetUp();
-        ResourceViews().clear();
-    }
     void TearDown() override
     {
-        ResourceViews().clear();
-        TargetRecordHook() = nullptr;
-        ScriptTargetHook() = nullptr;
         if (Side) {
             Side->Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" LIKE 'ResTest%'"));
             Side->Exec(QStringLiteral("DELETE FROM \"BusinessObjects\" WHERE \"Name\" LIKE 'ResTest%'"));
@@ -162,12 +154,12 @@ TEST_F(ResourceTest, ResourcesAreListedByTheUsersLevelAndTheirBusinessObjects)
     EXPECT_EQ(ResourcesQ()->findChildren<TvqResource *>().size(), resources);
 
     // Resource SQL looked up elsewhere by name honours the level too.
-    ASSERT_TRUE(ResourceSQLSource());
-    EXPECT_EQ(ResourceSQLSource()(QStringLiteral("ResTest low")), QStringLiteral("SELECT 'low'"));
-    EXPECT_EQ(ResourceSQLSource()(QStringLiteral("ResTest high")), QString());
+    ASSERT_TRUE(FoundationSeam().ResourceSQL);
+    EXPECT_EQ(FoundationSeam().ResourceSQL(QStringLiteral("ResTest low")), QStringLiteral("SELECT 'low'"));
+    EXPECT_EQ(FoundationSeam().ResourceSQL(QStringLiteral("ResTest high")), QString());
     // A log-on at a higher level: the rows follow it.
     DBObject()->FSecurityLevel = 70;
-    EXPECT_EQ(ResourceSQLSource()(QStringLiteral("ResTest high")), QStringLiteral("SELECT 'high'"));
+    EXPECT_EQ(FoundationSeam().ResourceSQL(QStringLiteral("ResTest high")), QStringLiteral("SELECT 'high'"));
     EXPECT_EQ(ExecResourceSQL(QStringLiteral("ResTest high")),
               QStringLiteral("SQL Executed OK, 1 rows affected."));
 }
@@ -224,7 +216,7 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
         EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{text});
     }
     for (const QString &kind : viewKinds)
-        ResourceViews().insert(kind, view(kind));
+        DataHooks->ResourceViews.insert(kind, view(kind));
     for (const QString &kind : viewKinds) {
         SCOPED_TRACE(kind.toStdString());
         ran.clear();
@@ -256,7 +248,7 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
     // Chart and cube panels have names of their own, even from a view that names them all alike.
     for (const QString &kind : {QStringLiteral("Chart"), QStringLiteral("Cube")}) {
         const QString prefix = kind + QStringLiteral("Panel");
-        ResourceViews().insert(kind, [&host, prefix](TvqResource &, TvqResourceRun &) {
+        DataHooks->ResourceViews.insert(kind, [&host, prefix](TvqResource &, TvqResourceRun &) {
             auto *panel = new QWidget(&host);
             panel->setObjectName(prefix);
             return panel;
@@ -401,7 +393,7 @@ TEST_F(ResourceTest, PlaceholdersAreFilledWithTheRecordAndSafeValues)
          {{"ResourceValue0", "a"}, {"ResourceValue1", "b"}},
          false},
     };
-    TargetRecordHook() = [](const QString &aTable) {
+    BusinessObjects->TargetRecord = [](const QString &aTable) {
         TvqTargetRecord r;
         r.ObjectsLoaded = aTable != QLatin1String("Nobody");
         r.Found = aTable == QLatin1String("People") || aTable == QLatin1String("Cancel");
@@ -474,7 +466,7 @@ TEST_F(ResourceTest, ReportFilesGoThroughTheReportsAndEndWithTheirExtension)
 {
     QStringList written;
     for (const QString &kind : {QStringLiteral("Save PDF"), QStringLiteral("Save Excel")})
-        ResourceViews().insert(kind, [&written](TvqResource &, TvqResourceRun &aRun) -> QWidget * {
+        DataHooks->ResourceViews.insert(kind, [&written](TvqResource &, TvqResourceRun &aRun) -> QWidget * {
             written << aRun.FileName;
             aRun.Result = aRun.FileName;
             return nullptr;
@@ -512,7 +504,7 @@ TEST_F(ResourceTest, ScriptActionRunsOnTheTargetFormAndDataset)
     form.setObjectName(QStringLiteral("PeopleEditForm"));
     auto *edit = new QLineEdit(&form);
     edit->setObjectName(QStringLiteral("NameEdit"));
-    ScriptTargetHook() = [&](TvqResource &) { return TvqScriptTarget{&form, &people}; };
+    DataHooks->ScriptTarget = [&](TvqResource &) { return TvqScriptTarget{&form, &people}; };
 
     TvqResource *r = ResourceByID(id);
     EXPECT_EQ(r->TestScriptClick(), TDM::CompiledOK);
@@ -588,5 +580,5 @@ TEST_F(ResourceTest, ResourcesRaiseBeforeAConnection)
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Attempt to access ResourcesQ prior to database connection"));
     }
-    EXPECT_EQ(ResourceSQLSource()(QStringLiteral("anything")), QString());
+    EXPECT_EQ(FoundationSeam().ResourceSQL(QStringLiteral("anything")), QString());
 }

@@ -1,19 +1,17 @@
+#include "data/uDataHooks.h"
 #include "data/uSecrets.h"
 #include "data/uSysRegSettings.h"
-#include "data/uSysRegSettingsDialog.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Seam.h"
 #include "settings_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <functional>
 
@@ -66,23 +64,10 @@ class SysRegSettingsTest : public TSettingsTest
         return texts;
     }
 
+    TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
 };
-
-// Runs aStep on the registry settings dialog once it is shown modally.
-void WhenDialogShown(std::function<void(TvqSysRegSettingsDialog *)> aStep, int aTries = 50)
-{
-    QTimer::singleShot(10, [aStep, aTries] {
-        auto *dialog = qobject_cast<TvqSysRegSettingsDialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
-            aStep(dialog);
-        else if (aTries > 0)
-            WhenDialogShown(aStep, aTries - 1);
-        else
-            ADD_FAILURE() << "the registry settings dialog was never shown";
-    });
-}
 
 TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
 {
@@ -91,7 +76,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
         TvqSysRegSettings reg(nullptr);
         reg.SetOnlogChange([&](const QString &m, const QVariantList &) { log << m; });
         reg.SetAppName(QStringLiteral("Fresh"));
-        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+        EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                          QStringLiteral("/Database"));
         EXPECT_EQ(reg.DatabaseName, QStringLiteral("Data"));
         EXPECT_EQ(reg.RemoteIP, QString());
         EXPECT_EQ(reg.Port, 12010);
@@ -116,7 +102,8 @@ TEST_F(SysRegSettingsTest, FirstUseWritesTheDefaultsOfTheEmbeddedDatabase)
     EXPECT_FALSE(
         log.contains(QStringLiteral("   new registry settings created for this App with default values")));
     EXPECT_EQ(again.DatabasePassword, TestDefaultPassword);
-    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+    EXPECT_EQ(again.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                        QStringLiteral("/Database"));
     EXPECT_EQ(again.DatabaseName, QStringLiteral("Data"));
     EXPECT_EQ(again.Port, 12010);
 }
@@ -133,7 +120,8 @@ TEST_F(SysRegSettingsTest, LoadingKeptValuesWritesNothingAndMendsOnlyInMemory)
     EXPECT_EQ(reg.DatabasePassword, QString()) << "a missing DBP reads as no password";
     EXPECT_EQ(reg.Port, 12010);
     EXPECT_EQ(reg.Signature, TestSignature);
-    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database"));
+    EXPECT_EQ(reg.DatabasePath(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                      QStringLiteral("/Database"));
     EXPECT_EQ(FileText(AppFile(QStringLiteral("Kept"))), before);
 }
 
@@ -249,7 +237,8 @@ TEST_F(SysRegSettingsTest, WithoutAnInstallationFileValuesAreMadeOnceAndKeptProt
         EXPECT_FALSE(line.contains(password));
 
     // A signature stored earlier in clear is kept, and stored protected from now on.
-    QSettings(QStringLiteral("Brevan")).setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
+    QSettings(QStringLiteral("Brevan"))
+        .setValue(QStringLiteral("Installation/Signature"), QStringLiteral("older-clear-sig"));
     EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
     EXPECT_FALSE(FileText(MakerFile()).contains(QStringLiteral("older-clear-sig")));
     EXPECT_EQ(InstallationSignature(), QStringLiteral("older-clear-sig"));
@@ -260,47 +249,44 @@ TEST_F(SysRegSettingsTest, WithoutAnInstallationFileValuesAreMadeOnceAndKeptProt
     EXPECT_EQ(older.Signature, QStringLiteral("clear-in-settings"));
 }
 
-TEST_F(SysRegSettingsTest, DialogSavesWhatTheUserEnters)
+TEST_F(SysRegSettingsTest, TheDialogIsGivenTheValuesAndWhatTheUserChangedIsSaved)
 {
     TvqSysRegSettings reg(nullptr, QStringLiteral("Dialog"));
-    WhenDialogShown([&](TvqSysRegSettingsDialog *d) {
-        EXPECT_EQ(d->edtDatabaseName->text(), QStringLiteral("Data"));
-        EXPECT_EQ(d->edtPassword->text(), QString()) << "the saved password is never shown";
-        d->edtDatabaseName->clear();
-        d->btnOK->click(); // refused: a blank name
-        EXPECT_TRUE(d->isVisible());
-        d->edtDatabasePath->setText(Dir.path() + QStringLiteral("/db"));
-        d->edtDatabaseName->setText(QStringLiteral("Stock"));
-        d->edtRemoteIP->setText(QStringLiteral("10.0.0.5"));
-        d->edtPort->setText(QString());
-        d->edtPassword->setText(QStringLiteral("typed-pw"));
-        d->btnOK->click();
-    });
+    TvqSysRegSettingsFormValues given;
+    DataHooks->SysRegSettingsForm = [&](TvqSysRegSettingsFormValues &aValues) {
+        given = aValues;
+        aValues.DatabasePath = Dir.path() + QStringLiteral("/db");
+        aValues.DatabaseName = QStringLiteral("Stock");
+        aValues.RemoteIP = QStringLiteral("10.0.0.5");
+        aValues.Port = 0;
+        aValues.DatabasePassword = QStringLiteral("typed-pw");
+        aValues.ChangesMade = true;
+    };
     reg.ConfirmSettings();
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              QStringList{QStringLiteral("Please enter the name of the database.")});
+    EXPECT_EQ(given.AppName, QStringLiteral("Dialog"));
+    EXPECT_EQ(given.DatabaseName, QStringLiteral("Data"));
+    EXPECT_EQ(given.DatabasePassword, TestDefaultPassword);
+    EXPECT_EQ(given.Port, 12010);
 
     TvqSysRegSettings saved(nullptr, QStringLiteral("Dialog"));
     EXPECT_EQ(saved.DatabasePath(), Dir.path() + QStringLiteral("/db"));
     EXPECT_EQ(saved.DatabaseName, QStringLiteral("Stock"));
     EXPECT_EQ(saved.RemoteIP, QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(saved.Port, 0) << "a blank port box gives 0";
+    EXPECT_EQ(saved.Port, 0);
     EXPECT_EQ(saved.DatabasePassword, QStringLiteral("typed-pw"));
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage)
                     .contains(QStringLiteral("New settings saved to the computer's Registry")));
 }
 
-TEST_F(SysRegSettingsTest, DialogCancelledOrUnchangedWritesNothing)
+TEST_F(SysRegSettingsTest, DialogWithoutChangesOrWithoutAWindowWritesNothing)
 {
     TvqSysRegSettings reg(nullptr, QStringLiteral("Unchanged"));
     const QString before = FileText(AppFile(QStringLiteral("Unchanged")));
-    WhenDialogShown([](TvqSysRegSettingsDialog *d) {
-        d->edtDatabaseName->setText(QStringLiteral("Other"));
-        d->edtPassword->setText(QStringLiteral("typed"));
-        d->btnCancel->click();
-    });
-    reg.EditSettings();
-    WhenDialogShown([](TvqSysRegSettingsDialog *d) { d->btnOK->click(); });
+    reg.EditSettings(); // no window installed
+    DataHooks->SysRegSettingsForm = [](TvqSysRegSettingsFormValues &aValues) {
+        aValues.DatabaseName = QStringLiteral("Other"); // typed, then cancelled
+        aValues.ChangesMade = false;
+    };
     reg.EditSettings();
     EXPECT_EQ(Told(TvqDialogKind::TimedMessage), QStringList(2, QStringLiteral("No changes made")));
     EXPECT_EQ(FileText(AppFile(QStringLiteral("Unchanged"))), before);

@@ -3,6 +3,7 @@
 #include "frameworkdb_fixture.h"
 #include "systemdb_fixture.h"
 
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uQuery.h"
 #include "data/uSystemDB.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 
 namespace {
 
@@ -122,8 +124,7 @@ TEST_F(SystemDB, ImagesAndStreamsRoundTrip)
 TEST_F(SystemDB, OfflineReadsGiveDefaultsAndTouchNothing)
 {
     Ini().WriteString("Off", "Key", "stored", true);
-    int logged = 0;
-    StatementLogHook() = [&logged](const QString &) { ++logged; };
+    TvqDBLog::StartStatementLogging();
     const int rows = SettingRowCount();
     {
         TOffline offline;
@@ -136,8 +137,9 @@ TEST_F(SystemDB, OfflineReadsGiveDefaultsAndTouchNothing)
         Ini().EraseSection("Off", false);
         Ini().DeleteKey("Off", "Key");
     }
-    StatementLogHook() = nullptr;
-    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(DBObject()->StatementLog->Count(), 0);
+    Responder.AnswerFor(TvqDialogKind::Check, false);
+    TvqDBLog::StopStatementLogging();
     EXPECT_EQ(SettingRowCount(), rows);
     EXPECT_EQ(Ini().ReadString("Off", "Key", "default", true), "stored");
 }
@@ -254,6 +256,19 @@ TEST_F(SystemDB, ProcedureReportsItsOutputsAndShowsItsRowsOnTheScreen)
         "CREATE PROCEDURE \"SystemDB\".\"TestSummary\"(OUT \"Result\" VARCHAR(20), OUT \"Other\" INT, "
         "OUT \"UserMessage\" VARCHAR(40)) BEGIN SET \"Result\" = 'ok'; SET \"Other\" = 3; "
         "SET \"UserMessage\" = 'all done'; SELECT 1 AS \"A\", 'x' AS \"B\" UNION SELECT 2, 'y'; END");
+    // A stand-in for the controls' window: the title, the rows and what closing it does.
+    int shownRows = -1;
+    std::function<void()> closeWindow;
+    DataHooks->ProcedureResultWindow = [&](QWidget *aExisting, const QString &aTitle,
+                                           const TEngineResult &aResult,
+                                           std::function<void()> aOnClose) -> QWidget * {
+        QWidget *window = aExisting ? aExisting : new QWidget;
+        if (!aExisting)
+            closeWindow = std::move(aOnClose);
+        window->setWindowTitle(aTitle);
+        shownRows = int(aResult.Rows.size());
+        return window;
+    };
     const QString result = SystemDatabase()->ExecuteProcByName("TestSummary", "Summary", false, QString());
     EXPECT_EQ(result, "RESULT\rok\rUSERMESSAGE\rall done\r");
     const QList<TvqDialogRequest> messages = Responder.AskedOf(TvqDialogKind::Message);
@@ -263,12 +278,10 @@ TEST_F(SystemDB, ProcedureReportsItsOutputsAndShowsItsRowsOnTheScreen)
 
     QWidget *grid = SystemDatabase()->ProcGridWindow();
     ASSERT_TRUE(grid);
-    EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->windowTitle(), "Summary");
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE(grid->height(), screen.height());
-    EXPECT_LE(grid->width(), screen.width());
-    grid->close();
+    EXPECT_EQ(shownRows, 2);
+    ASSERT_TRUE(closeWindow);
+    closeWindow();
     EXPECT_FALSE(SystemDatabase()->StoredProc()->Prepared());
 }
 
@@ -311,8 +324,7 @@ TEST_F(SystemDB, TeardownAtLogOffBuildsTheStoreAfreshForTheNextUser)
     Ini().WriteString("Who", "Me", "first user", true);
     QPointer<TvqSystemDB> before = SystemDatabase();
     QPointer<TvqSysIni> ini = SysIni();
-    ASSERT_TRUE(SettingsTeardownHook());
-    SettingsTeardownHook()();
+    SettingsTeardown();
     EXPECT_TRUE(before.isNull());
     EXPECT_TRUE(ini.isNull());
 

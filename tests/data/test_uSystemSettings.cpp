@@ -16,12 +16,6 @@ namespace {
 
 class SystemSettingsTest : public TSystemDBTest
 {
-  protected:
-    void TearDown() override
-    {
-        IniSettingsEditor() = nullptr;
-        TSystemDBTest::TearDown();
-    }
 };
 
 TEST_F(SystemSettingsTest, OfflineTheDefaultTextGivesTheValues)
@@ -182,7 +176,8 @@ TEST_F(SystemSettingsTest, EditedSettingsBecomeCurrentAndAreSavedOnYes)
     TvqSystemSettings settings;
     settings.LoadSettings();
     QString shown;
-    IniSettingsEditor() = [&shown](const QString &name, const QString &text) -> std::optional<QString> {
+    DataHooks->IniSettingsEditor = [&shown](const QString &name,
+                                            const QString &text) -> std::optional<QString> {
         shown = name;
         return text + "[BusObjLayoutSettings]\r\nItemOffset=6\r\n";
     };
@@ -191,7 +186,7 @@ TEST_F(SystemSettingsTest, EditedSettingsBecomeCurrentAndAreSavedOnYes)
     EXPECT_EQ(shown, "GlobalSystemSettingsForm");
     EXPECT_TRUE(SettingRows("Globals", "SystemSettings").isEmpty());
 
-    IniSettingsEditor() = [](const QString &, const QString &) -> std::optional<QString> {
+    DataHooks->IniSettingsEditor = [](const QString &, const QString &) -> std::optional<QString> {
         return QString("[Globals]\r\nGUIFontSize=16\r\n[BusObjLayoutSettings]\r\nItemOffset=6\r\n");
     };
     Responder.AnswerFor(TvqDialogKind::Check, true);

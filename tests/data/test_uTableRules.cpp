@@ -364,9 +364,9 @@ TEST_F(TTableRulesTest, SoftUniqueCheckWarnsAndKeepsTheValue)
 TEST_F(TTableRulesTest, ParentLinkTakesTheRecordOpenInTheParentsBusinessObject)
 {
     const int customer = InsertRow(QStringLiteral("Customers"), {{"Name", "Parent"}});
-    BusinessObjectExistsHook() = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
+    BusinessObjects->Exists = [](const QString &aTable) { return aTable == QLatin1String("Customers"); };
     int open = customer;
-    BusinessObjectSeam().CurrentID = [&open](const QString &) { return open; };
+    BusinessObjects->CurrentID = [&open](const QString &) { return open; };
     auto q = Live(QStringLiteral("Orders"));
     q->SetID(0);
     q->Insert();
@@ -376,7 +376,6 @@ TEST_F(TTableRulesTest, ParentLinkTakesTheRecordOpenInTheParentsBusinessObject)
     q->Insert();
     EXPECT_TRUE(q->FieldByName(QStringLiteral("CustomerID"))->IsNull());
     q->Cancel();
-    BusinessObjectSeam() = {};
 }
 
 TEST_F(TTableRulesTest, SelfParentGuardClearsAParentThatIsTheRecordItself)

@@ -1,9 +1,13 @@
 #include "forms_fixture.h"
 
 #include "controls/uBaseInputForm.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uEntities.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -19,6 +23,10 @@ void TFormsTest::SetUp()
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, config);
     AppExiting = false;
+    StartFoundation();
+    StartData();
+    StartControls();
+    StartForms();
     Scope = std::make_unique<TvqScopedResponder>(Responder);
     InputFormModalRunner() = [this](QDialog &aDialog) {
         if (Drivers.isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/engine/Engine.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QDialog>
 #include <QList>

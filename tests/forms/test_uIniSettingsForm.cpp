@@ -2,7 +2,7 @@
 // closing without a save, and the node editor's text read back by the trees.
 #include "forms_fixture.h"
 
-#include "data/uSystemSettings.h"
+#include "data/uDataHooks.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uIniSettingsForm.h"
 #include "foundation/uGUISubClasses.h"
@@ -80,7 +80,7 @@ TEST_F(IniSettingsForm, SingleQuoteIsRefused)
 TEST_F(IniSettingsForm, DataLayerGetsTheEditorThroughItsSeam)
 {
     StartForms();
-    ASSERT_TRUE(bool(IniSettingsEditor()));
+    ASSERT_TRUE(bool(DataSeam().IniSettingsEditor));
     Drivers << [](QDialog &aDialog) {
         auto &form = dynamic_cast<TvqIniSettingsForm &>(aDialog);
         EditOf(form, QStringLiteral("SMTP Port"))->setText(QStringLiteral("2525"));
@@ -88,11 +88,12 @@ TEST_F(IniSettingsForm, DataLayerGetsTheEditorThroughItsSeam)
         return int(QDialog::Accepted);
     };
     const std::optional<QString> edited =
-        IniSettingsEditor()(QStringLiteral("GlobalSystemSettingsForm"), SettingsText);
+        DataSeam().IniSettingsEditor(QStringLiteral("GlobalSystemSettingsForm"), SettingsText);
     ASSERT_TRUE(edited.has_value());
     EXPECT_TRUE(edited->contains(QLatin1String("SMTP Port=2525")));
     Drivers << [](QDialog &) { return int(QDialog::Rejected); };
-    EXPECT_FALSE(IniSettingsEditor()(QStringLiteral("GlobalSystemSettingsForm"), SettingsText).has_value());
+    EXPECT_FALSE(
+        DataSeam().IniSettingsEditor(QStringLiteral("GlobalSystemSettingsForm"), SettingsText).has_value());
 }
 
 using StaticTableCreationForm = TFormsTest;

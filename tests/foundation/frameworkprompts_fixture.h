@@ -1,8 +1,10 @@
-// Scripted answers for the user-prompt seam: records what the routines tell the user and
-// answers the save dialog; restores the seam when it goes out of scope.
+// Scripted answers for the dialog service: records what the routines tell the user and answers
+// the save dialog; puts the previous responder and seam back when it goes out of scope.
 #pragma once
 
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
+#include "platform/rtl/Seam.h"
 
 #include <QStringList>
 
@@ -18,7 +20,9 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
     *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
 }
 
-struct ScriptedPrompts
+// Answers the dialog service in place of a person for its lifetime: records the messages and the
+// save dialogs it was asked for, says yes to every question, and collects the application hints.
+struct ScriptedPrompts : TvqDialogResponder
 {
     QStringList Messages;
     QStringList TimedMessages;
@@ -27,23 +31,34 @@ struct ScriptedPrompts
     QStringList SaveDefaultNames;
     QString SaveAnswer;
 
-    ScriptedPrompts() : m_saved(UserPrompts())
+    ScriptedPrompts() : m_seam(FoundationSeam()), m_scope(*this)
     {
-        TvqUserPrompts &p = UserPrompts();
-        p.ShowMessage = [this](const QString &m) { Messages << m; };
-        p.ShowTimedMessage = [this](const QString &m, int) { TimedMessages << m; };
-        p.ApplicationHint = [this](const QString &h) { Hints << h; };
-        p.SimpleCheck = [](const QString &) { return true; };
-        p.SaveFileName = [this](const QString &, const QString &filter, const QString &name) {
-            SaveFilters << filter;
-            SaveDefaultNames << name;
-            return SaveAnswer;
-        };
+        m_seam->ApplicationHint = [this](const QString &h) { Hints << h; };
     }
-    ~ScriptedPrompts() { UserPrompts() = m_saved; }
     ScriptedPrompts(const ScriptedPrompts &) = delete;
     ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
 
-private:
-    TvqUserPrompts m_saved;
+    QVariant Respond(const TvqDialogRequest &request) override
+    {
+        switch (request.Kind) {
+        case TvqDialogKind::Message:
+            Messages << request.Text;
+            return QVariant();
+        case TvqDialogKind::TimedMessage:
+            TimedMessages << request.Text;
+            return QVariant();
+        case TvqDialogKind::Check:
+            return true;
+        case TvqDialogKind::SaveFile:
+            SaveFilters << request.Items.value(1);
+            SaveDefaultNames << request.Text;
+            return SaveAnswer;
+        default:
+            return QVariant();
+        }
+    }
+
+  private:
+    TScopedSeam<TvqFoundationSeam> m_seam;
+    TvqScopedResponder m_scope;
 };

@@ -21,17 +21,16 @@ struct FakeRows
     QHash<QString, QList<QVariantList>> Answers;
     QStringList Ran;
 
-    FakeRows() : m_saved(RowSource())
+    FakeRows() : m_seam(FoundationSeam())
     {
-        RowSource() = [this](const QString &sql) {
+        m_seam->RowSource = [this](const QString &sql) {
             Ran << sql;
             return Answers.value(sql);
         };
     }
-    ~FakeRows() { RowSource() = m_saved; }
 
-private:
-    TvqRowSource m_saved;
+  private:
+    TScopedSeam<TvqFoundationSeam> m_seam;
 };
 
 const QString NoChoice = QStringLiteral("     ");
@@ -84,13 +83,15 @@ TEST(IDStore, OtherShapesOfAnswer)
 TEST(IDStore, AStatementTheServerRefusesGivesAnEmptyStoreAndTheMessage)
 {
     ScriptedPrompts prompts;
-    const TvqRowSource saved = RowSource();
-    RowSource() = [](const QString &) -> QList<QVariantList> {
-        throw EEngineError(1146, QStringLiteral("Table 'x.Missing' doesn't exist"));
-    };
     TvqIDStore *store = nullptr;
-    EXPECT_NO_THROW(store = ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
-    RowSource() = saved;
+    {
+        TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
+        seam->RowSource = [](const QString &) -> QList<QVariantList> {
+            throw EEngineError(1146, QStringLiteral("Table 'x.Missing' doesn't exist"));
+        };
+        EXPECT_NO_THROW(store =
+                            ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
+    }
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Count(), 0);
     EXPECT_EQ(
@@ -114,15 +115,14 @@ TEST(IDStore, TextWithoutUpperCaseSelectLeavesTheStore)
 
 TEST(IDStore, WithoutDatabaseRaises)
 {
-    const TvqRowSource saved = RowSource();
-    RowSource() = nullptr;
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
+    seam->RowSource = nullptr;
     try {
         TvqIDStore store("SELECT Name, ID FROM T");
         ADD_FAILURE() << "no exception";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "Cannot access \"Execution Query\" Object as the database is not connected");
     }
-    RowSource() = saved;
 }
 
 TEST(ListStore, SharesOneStorePerSQLText)

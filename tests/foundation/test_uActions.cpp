@@ -4,6 +4,7 @@
 #include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "frameworkprompts_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QCheckBox>

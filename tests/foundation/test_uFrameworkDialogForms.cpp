@@ -2,7 +2,9 @@
 // windows are answered by a zero-time timer that acts on the window once it is up.
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/rtl/Seam.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -26,8 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 // Runs action on the modal window once it is showing; a window still open after five seconds
 // is closed so that a failing test cannot hang.
@@ -51,7 +52,7 @@ void WhenModal(std::function<void(QWidget *)> action)
 
 class FormsTest : public ::testing::Test
 {
-protected:
+  protected:
     FormsTest() : scope(responder) {}
     TvqScriptedResponder responder;
     TvqScopedResponder scope;
@@ -60,7 +61,7 @@ protected:
 // Real windows without a responder, but with every wait dropped.
 class RealWindowsTest : public FormsTest
 {
-protected:
+  protected:
     RealWindowsTest() { GlobalDialogs()->SetResponder(nullptr); }
 };
 
@@ -68,9 +69,10 @@ protected:
 
 TEST_F(FormsTest, BaseDialogHasTheInterfaceFontColourAndNoCaption)
 {
-    InterfaceSettingsSource() = [] { return TvqInterfaceSettings{QStringLiteral("Carlito"), 12}; };
+    std::optional<TScopedSeam<TvqFoundationSeam>> seam(std::in_place, FoundationSeam());
+    (*seam)->InterfaceSettings = [] { return TvqInterfaceSettings{QStringLiteral("Carlito"), 12}; };
     TvqDialogForm form;
-    InterfaceSettingsSource() = nullptr;
+    seam.reset();
     EXPECT_TRUE(form.windowTitle().isEmpty());
     EXPECT_EQ(form.font().family(), QStringLiteral("Carlito"));
     EXPECT_EQ(form.font().pointSize(), 12);
@@ -99,7 +101,8 @@ TEST_F(RealWindowsTest, StringInputGoAnswersTheTextAndEscapeCancels)
         form->memEnteredText->setPlainText(QStringLiteral("Typed"));
         form->sbGo->click();
     });
-    EXPECT_EQ(GlobalDialogs()->GetStringInput(QStringLiteral("Start"), QStringLiteral("Name")), QStringLiteral("Typed"));
+    EXPECT_EQ(GlobalDialogs()->GetStringInput(QStringLiteral("Start"), QStringLiteral("Name")),
+              QStringLiteral("Typed"));
     EXPECT_EQ(GlobalDialogs()->StringInputForm()->windowTitle(), QStringLiteral("Name"));
     WhenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(GlobalDialogs()->GetStringInput(QStringLiteral("Start"), QString()), QString());
@@ -129,9 +132,11 @@ TEST_F(RealWindowsTest, TimedMessageWindowSizeHistoryAndClose)
     EXPECT_EQ(window->MessageMemo->toPlainText(), QStringLiteral("\n") + message);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->SemiTransparent());
-    EXPECT_EQ(window->MessageMemo->toolTip(),
-              QStringLiteral("  Click with mouse to keep message visible, [ESC] or click again to close ... "));
-    EXPECT_TRUE(window->BottomPanel->text().startsWith(QStringLiteral("Click with mouse to keep message visible")));
+    EXPECT_EQ(
+        window->MessageMemo->toolTip(),
+        QStringLiteral("  Click with mouse to keep message visible, [ESC] or click again to close ... "));
+    EXPECT_TRUE(
+        window->BottomPanel->text().startsWith(QStringLiteral("Click with mouse to keep message visible")));
 }
 
 TEST_F(RealWindowsTest, EscapeClosesTheTimedMessageAndRestoresItsLook)
@@ -210,8 +215,9 @@ TEST_F(FormsTest, SplashWithoutPictureSaysSoAndPulses)
     TvqSplashForm splash(nullptr, QStringLiteral("NoSuchLogo.jpg"));
     const auto messages = responder.AskedOf(TvqDialogKind::Message);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].Text, QStringLiteral("Unable to find image File: \r") +
-                                    QDir(TvqFrameworkFunctions::ApplicationPath()).filePath(QStringLiteral("NoSuchLogo.jpg")));
+    EXPECT_EQ(messages[0].Text,
+              QStringLiteral("Unable to find image File: \r") +
+                  QDir(TvqFrameworkFunctions::ApplicationPath()).filePath(QStringLiteral("NoSuchLogo.jpg")));
     EXPECT_EQ(responder.AskedOf(TvqDialogKind::Beep).size(), 1);
     EXPECT_EQ(splash.Timer->interval(), 150);
     EXPECT_EQ(splash.Alpha(), 185);
@@ -265,7 +271,8 @@ TEST_F(RealWindowsTest, ShowSplashShowsAndClosesAndKeepsTheFirstPicture)
 
 TEST_F(FormsTest, RadioGroupSizesAndTheOKButtonWaitsForAClick)
 {
-    TvqRadioGroupForm form(nullptr, QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    TvqRadioGroupForm form(
+        nullptr, QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
     EXPECT_EQ(form.RadioGroup->height(), 100);
     EXPECT_EQ(form.ClientHeight(), 125);
     EXPECT_EQ(form.width(), 650);
@@ -291,8 +298,9 @@ TEST_F(FormsTest, NarrowRadioGroupWarnsOfAVeryLongList)
     EXPECT_EQ(form.RadioGroup->width(), 230);
     const auto messages = responder.AskedOf(TvqDialogKind::Message);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].Text, QStringLiteral(
-                                    "The list being used for selection is very long, all the items may not fit on the screen"));
+    EXPECT_EQ(messages[0].Text,
+              QStringLiteral(
+                  "The list being used for selection is very long, all the items may not fit on the screen"));
 }
 
 TEST_F(FormsTest, HeightWidthKeepsTheReferenceRatio)
@@ -363,7 +371,8 @@ TEST_F(RealWindowsTest, RadioPickerAnswersTheClickedItem)
         form->btnOK->click();
     });
     int index = 0;
-    EXPECT_EQ(GlobalDialogs()->SelectStringFromList({QStringLiteral("A"), QStringLiteral("B")}, index, QStringLiteral("Pick")),
+    EXPECT_EQ(GlobalDialogs()->SelectStringFromList({QStringLiteral("A"), QStringLiteral("B")}, index,
+                                                    QStringLiteral("Pick")),
               QStringLiteral("B"));
     EXPECT_EQ(index, 1);
 }
@@ -452,8 +461,9 @@ TEST(DialogScreenshots, Take)
         save(w, "radio-group");
         static_cast<QDialog *>(w)->reject();
     });
-    GlobalDialogs()->SelectItemFromList({QStringLiteral("Pending"), QStringLiteral("Approved"), QStringLiteral("Rejected")},
-                                        1, QStringLiteral("Status"));
+    GlobalDialogs()->SelectItemFromList(
+        {QStringLiteral("Pending"), QStringLiteral("Approved"), QStringLiteral("Rejected")}, 1,
+        QStringLiteral("Status"));
     WhenModal([&](QWidget *w) {
         save(w, "directory");
         static_cast<QDialog *>(w)->reject();

@@ -4,15 +4,19 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
+#include "platform/dataset/Guard.h"
 #include "platform/rtl/DateFormats.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Seam.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -21,20 +25,18 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 class DialogsTest : public ::testing::Test
 {
-protected:
+  protected:
     DialogsTest() : scope(responder) {}
-    ~DialogsTest() override { RowSource() = savedRows; }
 
     TvqGlobalDialogs &D() { return *GlobalDialogs(); }
 
     TvqScriptedResponder responder;
     TvqScopedResponder scope;
-    TvqRowSource savedRows = RowSource();
+    TScopedSeam<TvqFoundationSeam> seam{FoundationSeam()};
 };
 
 } // namespace
@@ -51,14 +53,10 @@ TEST(TimedMessageLayoutTest, LinesHeightAndWaitFollowTheLength)
         int duration;
         int lines, height, wait;
     } rows[] = {
-        {"29 chars", 29, 0, 1, 101, 1300},
-        {"59 chars still one line", 59, 0, 1, 101, 1300},
-        {"60 chars", 60, 0, 2, 112, 1800},
-        {"90 chars", 90, 0, 3, 123, 2300},
-        {"180 chars", 180, 0, 6, 156, 3800},
-        {"209 chars", 209, 0, 6, 156, 3800},
-        {"210 chars capped", 210, 0, 7, 167, 4000},
-        {"explicit 10000 capped", 10, 10000, 1, 101, 4000},
+        {"29 chars", 29, 0, 1, 101, 1300},           {"59 chars still one line", 59, 0, 1, 101, 1300},
+        {"60 chars", 60, 0, 2, 112, 1800},           {"90 chars", 90, 0, 3, 123, 2300},
+        {"180 chars", 180, 0, 6, 156, 3800},         {"209 chars", 209, 0, 6, 156, 3800},
+        {"210 chars capped", 210, 0, 7, 167, 4000},  {"explicit 10000 capped", 10, 10000, 1, 101, 4000},
         {"explicit 700 kept", 10, 700, 1, 101, 700},
     };
     for (const Row &r : rows) {
@@ -80,17 +78,13 @@ TEST_F(DialogsTest, TimedMessageIsToldToTheResponderAndAnEmptyOneIsNot)
     EXPECT_EQ(responder.Pending(), 0);
 }
 
-TEST_F(DialogsTest, TheServiceFillsThePromptSeam)
+TEST_F(DialogsTest, TheStartUpShowsTheGuardsErrorsThroughTheService)
 {
-    responder.Answer(true);
-    ASSERT_TRUE(UserPrompts().SimpleCheck);
-    EXPECT_TRUE(UserPrompts().SimpleCheck(QStringLiteral("Go on?")));
-    UserPrompts().ShowMessage(QStringLiteral("Done"));
-    UserPrompts().ShowTimedMessage(QStringLiteral("Saved"), 0);
-    ASSERT_EQ(responder.Asked.size(), 3);
-    EXPECT_EQ(responder.Asked[0].Kind, TvqDialogKind::Check);
-    EXPECT_EQ(responder.Asked[1].Kind, TvqDialogKind::Message);
-    EXPECT_EQ(responder.Asked[2].Kind, TvqDialogKind::TimedMessage);
+    TScopedSeam<TPlatformSeam> platform(PlatformSeam());
+    StartFoundation();
+    EXPECT_FALSE(GuardedCall([] { throw Exception(QStringLiteral("Boom")); }));
+    ASSERT_EQ(responder.AskedOf(TvqDialogKind::Message).size(), 1);
+    EXPECT_EQ(responder.AskedOf(TvqDialogKind::Message).first().Text, QStringLiteral("Boom"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,7 +114,8 @@ TEST_F(DialogsTest, AnAnswerForAnotherKindIsNotTaken)
 TEST_F(DialogsTest, GetStringInputTellsACancelApartFromAnEmptyAnswer)
 {
     responder.Answer(QStringLiteral("Brevan Ltd")).Cancel().Answer(QString());
-    EXPECT_EQ(D().GetStringInput(QStringLiteral("Brevan"), QStringLiteral("   ")), QStringLiteral("Brevan Ltd"));
+    EXPECT_EQ(D().GetStringInput(QStringLiteral("Brevan"), QStringLiteral("   ")),
+              QStringLiteral("Brevan Ltd"));
     EXPECT_FALSE(D().LastInputCancelled());
     EXPECT_EQ(responder.Asked[0].Caption, QStringLiteral("Please type in a value"));
     EXPECT_EQ(responder.Asked[0].Text, QStringLiteral("Brevan"));
@@ -182,7 +177,12 @@ TEST_F(DialogsTest, GetIntegerFromUserKeepsTheAnswerInRange)
 TEST_F(DialogsTest, DateColourAndFontComeBackOrStayAsTheyStartedWhenCancelled)
 {
     const QDateTime start(QDate(2024, 5, 1), QTime(9, 30));
-    responder.Answer(QDate(2024, 6, 2)).Cancel().Answer(QColor(Qt::red)).Cancel().Answer(QFont("Carlito", 15)).Cancel();
+    responder.Answer(QDate(2024, 6, 2))
+        .Cancel()
+        .Answer(QColor(Qt::red))
+        .Cancel()
+        .Answer(QFont("Carlito", 15))
+        .Cancel();
     EXPECT_EQ(D().GetDate(start, QStringLiteral("Due")), QDateTime(QDate(2024, 6, 2), QTime(0, 0)));
     EXPECT_EQ(D().GetDate(start), start);
     EXPECT_EQ(D().GetColour(Qt::blue), QColor(Qt::red));
@@ -238,30 +238,34 @@ TEST_F(DialogsTest, CheckListPickerOffersTheCommaItems)
 TEST_F(DialogsTest, IDPickersReadTheirRowsThroughTheRowSource)
 {
     QStringList asked;
-    RowSource() = [&](const QString &sql) -> QList<QVariantList> {
+    QStringList resources;
+    seam->RowSource = [&](const QString &sql) -> QList<QVariantList> {
         asked << sql;
-        if (sql.contains(QStringLiteral("\"Resources\"")))
-            return {{QStringLiteral("SELECT Name, ID FROM Regions")}};
         return {{QStringLiteral("North"), 10}, {QStringLiteral("South"), 20}};
     };
+    seam->ResourceSQL = [&](const QString &name) {
+        resources << name;
+        return name == QLatin1String("Regions") ? QStringLiteral("SELECT Name, ID FROM Regions") : QString();
+    };
     responder.Answer(QStringLiteral("South")).Cancel().Answer(10);
-    EXPECT_EQ(D().GetIDFromList(QStringLiteral("CIs TO PICK FROM: "), QStringLiteral("SELECT Name, ID FROM x")), 20);
+    EXPECT_EQ(
+        D().GetIDFromList(QStringLiteral("CIs TO PICK FROM: "), QStringLiteral("SELECT Name, ID FROM x")),
+        20);
     EXPECT_EQ(responder.Asked[0].Caption, QStringLiteral("Type to select ... "));
     EXPECT_EQ(responder.Asked[0].Items,
               (QStringList{QStringLiteral("     "), QStringLiteral("North"), QStringLiteral("South")}));
 
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions O'Brien")), QStringLiteral("-1"));
-    EXPECT_TRUE(asked.contains(
-        QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = 'Regions O''Brien'")));
-    EXPECT_TRUE(asked.contains(QStringLiteral("SELECT Name, ID FROM Regions")));
+    EXPECT_EQ(resources, QStringList{QStringLiteral("Regions O'Brien")});
     EXPECT_EQ(D().GetIDFromList(QStringLiteral("Regions")), QStringLiteral("10"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("SELECT Name, ID FROM Regions")));
 }
 
 TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
 {
     GlobalDialogs()->SetResponder(nullptr);
     TvqListPickRequest seen;
-    ListPicker() = [&](const TvqListPickRequest &r) {
+    seam->ListPicker = [&](const TvqListPickRequest &r) {
         seen = r;
         TvqListPickResult result;
         result.Picked = true;
@@ -269,7 +273,6 @@ TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
         return result;
     };
     EXPECT_EQ(D().GetIDFromList(QString(), QStringLiteral("SELECT Name, ID FROM t")), 33);
-    ListPicker() = nullptr;
     EXPECT_EQ(seen.SettingsName, QStringLiteral("LUIDList"));
     EXPECT_EQ(seen.FontSize, 10);
     EXPECT_EQ(seen.Width, 350);
@@ -280,7 +283,7 @@ TEST_F(DialogsTest, AnInstalledListPickerReplacesTheBuiltInWindow)
 TEST_F(DialogsTest, TheBuiltInPickListFiltersAsTheUserTypes)
 {
     GlobalDialogs()->SetResponder(nullptr);
-    RowSource() = [](const QString &) -> QList<QVariantList> {
+    seam->RowSource = [](const QString &) -> QList<QVariantList> {
         return {{QStringLiteral("Apple"), 1}, {QStringLiteral("Banana"), 2}, {QStringLiteral("Cherry"), 3}};
     };
     QString label;
@@ -388,7 +391,8 @@ TEST_F(DialogsTest, ApplicationVersionLines)
         bool connected;
         QString expected;
     } rows[] = {
-        {"no version information", "0.1.0", true, QStringLiteral("Application: \"Halden\" DB version: 10.11.6")},
+        {"no version information", "0.1.0", true,
+         QStringLiteral("Application: \"Halden\" DB version: 10.11.6")},
         {"connected", "2.3.0.567", true,
          QStringLiteral("App: \"Halden\" version: 2.3. build: 567. (engine: 10.11.6 %1bit) DB: \"Data\"")
              .arg(QSysInfo::WordSize)},
@@ -397,10 +401,11 @@ TEST_F(DialogsTest, ApplicationVersionLines)
     };
     for (const Row &r : rows) {
         QCoreApplication::setApplicationVersion(QString::fromLatin1(r.version));
-        DatabaseFactsSource() = [&] { return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")}; };
+        seam->DatabaseFacts = [&] {
+            return TvqDatabaseFacts{r.connected, QStringLiteral("10.11.6"), QStringLiteral("Data")};
+        };
         EXPECT_EQ(D().ApplicationVersion(), r.expected) << r.name;
     }
-    DatabaseFactsSource() = nullptr;
     QCoreApplication::setApplicationVersion(savedVersion);
 }
 
@@ -429,7 +434,8 @@ TEST_F(DialogsTest, ShortFileName)
         {"at most 20 characters go", "x.abcdefghijklmnopqrstuvwxyz", true, "xtuvwxyz"},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(D().ShortFileName(QString::fromLatin1(r.path), r.removeExtension), QString::fromLatin1(r.expected))
+        EXPECT_EQ(D().ShortFileName(QString::fromLatin1(r.path), r.removeExtension),
+                  QString::fromLatin1(r.expected))
             << r.name;
 }
 
@@ -437,9 +443,10 @@ TEST_F(DialogsTest, ParseSearchStringQuotesEveryTerm)
 {
     const QStringList fragments =
         D().ParseSearchString(QStringLiteral("red,O'Neil,\"big box\""), QStringLiteral("C.Name"));
-    EXPECT_EQ(fragments, (QStringList{QStringLiteral(R"( WHERE UPPER(C.Name) LIKE UPPER('%red%') ESCAPE '\')"),
-                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%O''Neil%') ESCAPE '\')"),
-                                      QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%big box%') ESCAPE '\')")}));
+    EXPECT_EQ(fragments,
+              (QStringList{QStringLiteral(R"( WHERE UPPER(C.Name) LIKE UPPER('%red%') ESCAPE '\')"),
+                           QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%O''Neil%') ESCAPE '\')"),
+                           QStringLiteral(R"( AND UPPER(C.Name) LIKE UPPER('%big box%') ESCAPE '\')")}));
     EXPECT_TRUE(D().ParseSearchString(QString(), QStringLiteral("Name")).isEmpty());
 }
 
@@ -514,13 +521,12 @@ TEST_F(DialogsTest, SaveStringGridToCSVFileQuotesCellsAndSkipsEmptyRows)
 // ---------------------------------------------------------------------------------------------
 // Download
 
-namespace
-{
+namespace {
 
 // Answers GET /file.txt with a body and anything else with 404; keeps the last request.
 class TinyHttpServer : public QObject
 {
-public:
+  public:
     TinyHttpServer()
     {
         server.listen(QHostAddress::LocalHost, 0);
@@ -546,7 +552,9 @@ public:
     }
     QString Url(const char *path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QString::fromLatin1(path));
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(server.serverPort())
+            .arg(QString::fromLatin1(path));
     }
 
     QTcpServer server;
@@ -570,7 +578,8 @@ TEST_F(DialogsTest, DownloadAnswersTheBodyAndSavesIt)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("hello download\n"));
-    EXPECT_FALSE(D().DownloadFileFromURLAndSave(http.Url("/file.txt"), dir.filePath(QStringLiteral("no/such/dir/x"))));
+    EXPECT_FALSE(
+        D().DownloadFileFromURLAndSave(http.Url("/file.txt"), dir.filePath(QStringLiteral("no/such/dir/x"))));
 }
 
 TEST_F(DialogsTest, AFailedDownloadIsAFailureAndSavesNothing)
@@ -582,7 +591,8 @@ TEST_F(DialogsTest, AFailedDownloadIsAFailureAndSavesNothing)
     closed.close();
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("saved.txt"));
-    const QString cases[] = {http.Url("/missing"), QStringLiteral("http://127.0.0.1:%1/file.txt").arg(deadPort),
+    const QString cases[] = {http.Url("/missing"),
+                             QStringLiteral("http://127.0.0.1:%1/file.txt").arg(deadPort),
                              QStringLiteral("not an address"), QString()};
     for (const QString &url : cases) {
         EXPECT_FALSE(D().DownloadFileFromURL(url).has_value()) << url.toStdString();

@@ -8,6 +8,8 @@
 #include "frameworkprompts_fixture.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Seam.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,12 +32,11 @@ class ListsTest : public ::testing::Test
   protected:
     ListsTest() : scope(responder)
     {
-        RowSource() = [this](const QString &sql) {
+        seam->RowSource = [this](const QString &sql) {
             ++queries;
             return sql.contains(QStringLiteral("Nothing")) ? QList<QVariantList>() : kColours;
         };
     }
-    ~ListsTest() override { RowSource() = savedRows; }
 
     static void Type(QWidget *list, const QString &keys)
     {
@@ -59,7 +60,7 @@ class ListsTest : public ::testing::Test
 
     TvqScriptedResponder responder;
     TvqScopedResponder scope;
-    TvqRowSource savedRows = RowSource();
+    TScopedSeam<TvqFoundationSeam> seam{FoundationSeam()};
     int queries = 0;
     QWidget owner;
 };
@@ -287,13 +288,13 @@ TEST_F(ListsTest, EnterClosesTheHoldingWindowOrTellsTheOwner)
 
 TEST(SaveablePanelTest, HeldControlsShareOneText)
 {
-    TvqSaveableExchange saved = SaveableExchange();
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
     TvqSaveablePanel panel;
     auto *first = new QLabel(QStringLiteral("first"), &panel);
     auto *second = new QLabel(QStringLiteral("second"), &panel);
     new QLabel(QStringLiteral("keeps nothing"), &panel);
     QStringList loadedTexts;
-    SaveableExchange() = [&](QObject *child, QString &text, bool save) {
+    seam->SaveableExchange = [&](QObject *child, QString &text, bool save) {
         auto *label = qobject_cast<QLabel *>(child);
         if (!label || (label != first && label != second))
             return false;
@@ -313,5 +314,4 @@ TEST(SaveablePanelTest, HeldControlsShareOneText)
     panel.LoadSettings();
     ASSERT_EQ(loadedTexts.size(), 2);
     EXPECT_EQ(loadedTexts[0], panel.Ini()->Text());
-    SaveableExchange() = saved;
 }

@@ -5,6 +5,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Colors.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QLabel>
 #include <QMouseEvent>

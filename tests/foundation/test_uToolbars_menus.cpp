@@ -4,6 +4,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uImageResources.h"
 #include "platform/ui/Chart.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QBarSeries>
 #include <QBarSet>

@@ -4,6 +4,10 @@
 
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include "foundation/uFrameworkHooks.h"
+#include "platform/rtl/Seam.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,10 +28,10 @@ QStringList Captions(const QMenu *menu)
 
 struct Facts
 {
-    TvqConnectionFactsSource Saved = ConnectionFactsSource();
+    TScopedSeam<TvqFoundationSeam> Seam{FoundationSeam()};
     Facts()
     {
-        ConnectionFactsSource() = [] {
+        Seam->ConnectionFacts = [] {
             TvqConnectionFacts f;
             f.DatabaseName = QStringLiteral("Data");
             f.EngineVersion = QStringLiteral("10.11");
@@ -39,7 +43,6 @@ struct Facts
             return f;
         };
     }
-    ~Facts() { ConnectionFactsSource() = Saved; }
 };
 
 } // namespace

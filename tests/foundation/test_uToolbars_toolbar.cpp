@@ -6,6 +6,7 @@
 #include "foundation/uToolbars.h"
 #include "frameworkprompts_fixture.h"
 #include "platform/rtl/IniFile.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -297,7 +298,7 @@ TEST_F(ToolbarTest, TextControlsOpenWholeFilesAndSaveAsText)
     EXPECT_EQ(prompts.SaveFilters[0], QStringLiteral("TXT files|*.txt| All files (*.*)|*.*"));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/out.txt")));
 
-    bar->tbAddTextClick();
-    EXPECT_EQ(responder.AskedOf(TvqDialogKind::TimedMessage).last().Text,
-              QStringLiteral("No Tablename, cannot add from template"));
+    bar->tbAddTextClick(); // told to the prompts, which answer the dialog service while they live
+    ASSERT_FALSE(prompts.TimedMessages.isEmpty());
+    EXPECT_EQ(prompts.TimedMessages.last(), QStringLiteral("No Tablename, cannot add from template"));
 }

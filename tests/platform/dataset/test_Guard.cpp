@@ -1,8 +1,9 @@
-// The guard of user-interface entry points: errors shown through the hook, the silent abort,
+// The guard of user-interface entry points: errors shown through the seam, the silent abort,
 // engine errors offered to the triage first.
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Guard.h"
 #include "platform/engine/Engine.h"
+#include "platform/rtl/Seam.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -22,11 +23,7 @@ struct TGuardCase
 class Guard : public ::testing::TestWithParam<TGuardCase>
 {
   protected:
-    void TearDown() override
-    {
-        ShowErrorHook() = nullptr;
-        EngineErrorTriageHook() = nullptr;
-    }
+    TScopedSeam<TPlatformSeam> Seam{PlatformSeam()};
 };
 
 TEST_P(Guard, ReportsAsExpected)
@@ -34,8 +31,8 @@ TEST_P(Guard, ReportsAsExpected)
     const TGuardCase &c = GetParam();
     QStringList shown;
     bool triaged = false;
-    ShowErrorHook() = [&](const QString &message) { shown << message; };
-    EngineErrorTriageHook() = [&](const EEngineError &) {
+    Seam->ShowError = [&](const QString &message) { shown << message; };
+    Seam->EngineErrorTriage = [&](const EEngineError &) {
         triaged = true;
         return c.TriageHandles;
     };
@@ -62,10 +59,10 @@ const TGuardCase GuardCases[] = {
 INSTANTIATE_TEST_SUITE_P(Errors, Guard, ::testing::ValuesIn(GuardCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(GuardDefaults, WithoutHooksTheErrorGoesToTheLog)
+TEST(GuardDefaults, WithAnEmptySeamTheErrorGoesToTheLog)
 {
-    ShowErrorHook() = nullptr;
-    EngineErrorTriageHook() = nullptr;
+    TScopedSeam<TPlatformSeam> seam(PlatformSeam());
+    *seam = {};
     EXPECT_FALSE(GuardedCall([] { throw EEngineError(TEngineErrorClass::Other, QStringLiteral("logged")); }));
 }
 

@@ -1,5 +1,6 @@
 // The small registry settings dialog: database folder, database name, server address, port
-// and password of one application. The tools layer may put its full dialog in its place.
+// and password of one application (the data layer's registry settings window). The tools layer
+// may put its full dialog in its place.
 #pragma once
 
 #include <QDialog>

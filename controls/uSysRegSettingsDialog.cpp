@@ -1,4 +1,4 @@
-#include "data/uSysRegSettingsDialog.h"
+#include "controls/uSysRegSettingsDialog.h"
 
 #include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
