@@ -1,13 +1,141 @@
 #include "controls/uComboBoxes.h"
 
+#include "controls/uEditControls.h"
+#include "controls/uLookups.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "data/uQuery.h"
+#include "data/uResources.h"
+#include "data/uSystemSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
+#include "platform/rtl/Colors.h"
 #include "platform/rtl/Exception.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the family
+
+QString ResourceSQLText(const QString &aResourceName)
+{
+    if (aResourceName.isEmpty() || !DBConnected)
+        return QString();
+    try {
+        if (const TvqResource *r = ResourceByName(aResourceName))
+            return r->SQLStr;
+    } catch (const std::exception &E) {
+        DebugLog(QString::fromUtf8(E.what()));
+    }
+    return QString();
+}
+
+QString FormatSQLWithText(const QString &aSQLStr, const QString &aText)
+{
+    // A probe shows whether the placeholder stands inside a literal (its quote comes back doubled).
+    static const QString probe = QStringLiteral("\x01'");
+    const bool inLiteral = FormatSQL(aSQLStr, {probe}).contains(QStringLiteral("\x01''"));
+    return FormatSQL(aSQLStr, {inLiteral ? aText : QuotedSQLString(aText)});
+}
+
+bool ShowBusinessObjectRecord(const QString &aTableName, int aID)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(aTableName);
+    if (!bo)
+        return false;
+    bo->SetParent(nullptr); // floats a docked edit form
+    bo->SetID(aID);
+    return true;
+}
+
+QPushButton *MakeViewButton(QWidget *aOwner, QWidget *aHolder, int aHeight)
+{
+    auto *button = new QPushButton(QStringLiteral("View"), aOwner);
+    button->setObjectName(QStringLiteral("ViewButton"));
+    button->setParent(aHolder);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(40, aHeight);
+    if (auto *row = qobject_cast<QBoxLayout *>(aHolder->layout()))
+        row->insertWidget(0, button);
+    button->show();
+    return button;
+}
+
+namespace {
+
+void SetComboColour(QWidget *aWidget, int aBGR)
+{
+    const QColor colour = ColorFromTColor(aBGR);
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Button, colour);
+    aWidget->setPalette(p);
+}
+
+// A saveable panel in the place of a control, which moves into it and fills it.
+TvqSaveablePanel *MakeHolder(QWidget *aControl, int aExtraWidth, int aExtraHeight)
+{
+    QWidget *parent = aControl->parentWidget();
+    auto *panel = new TvqSaveablePanel(parent);
+    panel->setObjectName(aControl->objectName() + QStringLiteral("Holder"));
+    panel->setGeometry(aControl->x(), aControl->y(), aControl->width() + aExtraWidth,
+                       aControl->height() + aExtraHeight);
+    if (parent && parent->layout())
+        parent->layout()->replaceWidget(aControl, panel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(2);
+    aControl->setParent(panel);
+    row->addWidget(aControl, 1);
+    panel->MainControl = aControl;
+    aControl->show();
+    if (parent)
+        panel->show();
+    return panel;
+}
+
+} // namespace
+
+bool StartEditing(TFieldDataLink &aLink)
+{
+    if (!aLink.DataSource())
+        return true;
+    if (aLink.Editing())
+        return true;
+    try {
+        return aLink.Edit();
+    } catch (const EAbort &) {
+    } catch (const std::exception &E) {
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+    }
+    return false;
+}
+
+bool OpenWithSearchKey(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString text = event->text();
+    if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace())
+        return false;
+    aEdit.DropDown();
+    if (!aEdit.DroppedDown())
+        return true;
+    // The list hears the key as the key's own character: letters in upper case.
+    const QString typed = text.toUpper();
+    QKeyEvent key(QEvent::KeyPress, event->key(), Qt::NoModifier, typed);
+    QApplication::sendEvent(&aList, &key);
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TvqBaseComboBox
@@ -25,6 +153,34 @@ void TvqBaseComboBox::CreateGUI()
     // A fixed list: typing searches the entries, nothing else can be entered.
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
+TvqSaveablePanel *TvqBaseComboBox::HolderPanel()
+{
+    if (!FHolderPanel)
+        FHolderPanel = MakeHolder(this, 2, 2);
+    return FHolderPanel;
+}
+
+void TvqBaseComboBox::SetOnViewButtonClick(std::function<void()> aOnClick)
+{
+    if (!FViewButton)
+        FViewButton = MakeViewButton(this, HolderPanel(), height());
+    FOnViewButtonClick = std::move(aOnClick);
+    FViewButton->disconnect(this);
+    connect(FViewButton, &QPushButton::clicked, this, [this] {
+        if (FOnViewButtonClick)
+            FOnViewButtonClick();
+    });
+    FHolderPanel->resize(FHolderPanel->width() + FViewButton->width() + 2, FHolderPanel->height());
+}
+
+void TvqBaseComboBox::SetParent(QWidget *aParent)
+{
+    if (FHolderPanel && aParent != FHolderPanel)
+        FHolderPanel->setParent(aParent);
+    else
+        setParent(aParent);
 }
 
 void TvqBaseComboBox::keyPressEvent(QKeyEvent *event)
@@ -48,9 +204,114 @@ void TvqBaseComboBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TvqBaseComboBox::showPopup()
 {
-    QComboBox::showPopup();
     if (view())
         view()->setMinimumWidth(width());
+    QComboBox::showPopup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqBaseDBCombo
+
+TvqBaseDBCombo::TvqBaseDBCombo(QWidget *aOwner) : TvqBaseComboBox(aOwner)
+{
+    FDataLink.OnDataChange = [this] { DataChange(); };
+    FDataLink.OnUpdateData = [this] { UpdateData(); };
+}
+
+TvqBaseDBCombo::~TvqBaseDBCombo()
+{
+    FDataLink.OnDataChange = nullptr;
+    FDataLink.OnUpdateData = nullptr;
+}
+
+void TvqBaseDBCombo::SetDataField(const QString &aField)
+{
+    FDataLink.SetFieldName(aField);
+}
+
+void TvqBaseDBCombo::SetDataSource(TDataSource *aSource)
+{
+    FDataLink.SetDataSource(aSource);
+    DataChange();
+}
+
+void TvqBaseDBCombo::SetID(int aValue)
+{
+    FID = aValue;
+}
+
+void TvqBaseDBCombo::showPopup()
+{
+    if (!FPopupOpen) {
+        FPopupOpen = true;
+        InitPopup();
+    }
+    TvqBaseComboBox::showPopup();
+}
+
+void TvqBaseDBCombo::hidePopup()
+{
+    TvqBaseComboBox::hidePopup();
+    if (FPopupOpen) {
+        FPopupOpen = false;
+        CloseUp();
+    }
+}
+
+void TvqBaseDBCombo::InitPopup()
+{
+    OldID = FID;
+    StartEditing(FDataLink);
+}
+
+void TvqBaseDBCombo::WriteID(TField &aField)
+{
+    aField.SetAsInteger(FID);
+}
+
+void TvqBaseDBCombo::CloseUp()
+{
+    DataModified = FID != OldID;
+    if (!DataModified)
+        return;
+    TField *field = FDataLink.Field();
+    if (!field)
+        return;
+    if (!StartEditing(FDataLink))
+        return;
+    try {
+        WriteID(*field);
+        DataModified = false;
+    } catch (const std::exception &E) {
+        // The choice stays shown and pending, so the user can correct it or post it again.
+        FDataLink.Modified();
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+        setFocus();
+    }
+}
+
+void TvqBaseDBCombo::DataChange()
+{
+    if (FDataLink.FieldName().isEmpty())
+        return;
+    const TField *field = FDataLink.Field();
+    if (!field || field->IsNull() || field->AsLargeInt() < 1)
+        SetID(-1);
+    else if (!DataModified)
+        SetID(int(qMin<qint64>(field->AsLargeInt(), std::numeric_limits<int>::max())));
+    if (ViewButton())
+        ViewButton()->setEnabled(FID > 1);
+}
+
+void TvqBaseDBCombo::UpdateData()
+{
+    TField *field = FDataLink.Field();
+    if (!field)
+        return;
+    if (FID > 0)
+        field->SetAsInteger(FID);
+    else
+        field->Clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -58,11 +319,9 @@ void TvqBaseComboBox::showPopup()
 
 TvqComboBox::TvqComboBox(QWidget *aOwner, const QString &aSQLStr) : TvqBaseComboBox(aOwner)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Button, Qt::white);
-    setPalette(p);
-    PopupMenu = new QMenu(this);
+    SetComboColour(this, 0xFFFFFF);
+    PopupMenu = new TvqPopupMenu(this);
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { ValueChanged(); });
     if (!aSQLStr.isEmpty())
         SetSQLStr(aSQLStr);
 }
@@ -70,13 +329,11 @@ TvqComboBox::TvqComboBox(QWidget *aOwner, const QString &aSQLStr) : TvqBaseCombo
 void TvqComboBox::SetSQLStr(const QString &aSQLStr)
 {
     static const QString caption = QStringLiteral("Refresh Data");
-    bool present = false;
-    for (const QAction *a : PopupMenu->actions())
-        present = present || QString(a->text()).remove(QLatin1Char('&')) == caption;
-    if (!present) {
-        QAction *refresh = PopupMenu->addAction(caption, this, &TvqComboBox::RefreshData);
+    if (!PopupMenu->ItemByCaption(caption)) {
+        QAction *refresh = PopupMenu->AddItem(
+            caption, [this](QObject *) { RefreshData(); },
+            QStringLiteral("Get data from database to bring drop down list up to date"), 48);
         refresh->setObjectName(QStringLiteral("miRefreshData"));
-        refresh->setToolTip(QStringLiteral("Get data from database to bring drop down list up to date"));
     }
     FSQLStr = aSQLStr;
     RefreshData();
@@ -85,6 +342,7 @@ void TvqComboBox::SetSQLStr(const QString &aSQLStr)
 void TvqComboBox::RefreshData()
 {
     TvqBusyCursor wait;
+    const QSignalBlocker block(this);
     clear();
     setCurrentText(QString());
     if (FSQLStr.isEmpty())
@@ -97,8 +355,7 @@ void TvqComboBox::RefreshData()
         }
     } catch (const Exception &e) {
         clear();
-        if (GlobalDialogs())
-            GlobalDialogs()->ShowMessage(e.Message());
+        ShowMessageOrTrace(e.Message());
     }
 }
 
@@ -127,9 +384,203 @@ void TvqComboBox::SetID(int aID)
     FID = aID;
 }
 
+void TvqComboBox::SetTableName(const QString &aTableName)
+{
+    if (aTableName == FTableName)
+        return;
+    FTableName = aTableName;
+    SetOnViewButtonClick([this] { ViewClick(); });
+}
+
+void TvqComboBox::ViewClick()
+{
+    const int id = ID();
+    if (id < 2) {
+        ShowTimedMessageFmt(QStringLiteral("No \"%s\" record selected"), {FTableName});
+        return;
+    }
+    ShowBusinessObjectRecord(FTableName, id);
+}
+
+void TvqComboBox::ValueChanged()
+{
+    if (ViewButton())
+        ViewButton()->setEnabled(ID() > 1);
+}
+
 void TvqComboBox::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!PopupMenu->isEmpty())
         PopupMenu->popup(event->globalPos());
     event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqDBSearchableIDCombo
+
+TvqDBSearchableIDCombo::TvqDBSearchableIDCombo(QWidget *aOwner, const QString &aResourceName)
+    : TvqPopupEdit(aOwner)
+{
+    SearchableList = new TvqSearchableList(
+        nullptr,
+        ResourceSQLText(aResourceName.isEmpty() ? QString() : aResourceName + QStringLiteral("List")));
+    SQLStr = ResourceSQLText(aResourceName);
+    SearchableList->HolderPanel->setObjectName(QStringLiteral("SearchListHolder"));
+    SearchableList->HolderPanel->resize(250, 300);
+    SetPopupControl(SearchableList->HolderPanel);
+    SearchableList->HolderControl = PopupWindow();
+    SetControlHint(this, toolTip());
+    SetTextReadOnly(true);
+
+    auto *menu = new TvqPopupMenu(this);
+    menu->AddItem(
+        QStringLiteral("&Refresh Data"), [this](QObject *) { RefreshClick(); }, QString(), 48);
+    PopupMenu = menu;
+
+    FDataLink.OnDataChange = [this] { DataChange(); };
+    FDataLink.OnUpdateData = [this] { UpdateData(); };
+}
+
+TvqDBSearchableIDCombo::~TvqDBSearchableIDCombo()
+{
+    FDataLink.OnDataChange = nullptr;
+    FDataLink.OnUpdateData = nullptr;
+}
+
+TvqDBLookup *TvqDBSearchableIDCombo::DependentControl() const
+{
+    return static_cast<TvqDBLookup *>(FDependentControl.data());
+}
+
+void TvqDBSearchableIDCombo::SetDependentControl(TvqDBLookup *aLookup)
+{
+    FDependentControl = aLookup;
+}
+
+void TvqDBSearchableIDCombo::SetDataSource(TDataSource *aSource)
+{
+    FDataLink.SetDataSource(aSource);
+    DataChange();
+}
+
+void TvqDBSearchableIDCombo::RefreshClick()
+{
+    if (!SearchableList->SQLStr.isEmpty())
+        SearchableList->Refresh(true);
+}
+
+void TvqDBSearchableIDCombo::SetID(int aValue)
+{
+    if (aValue == FID)
+        return;
+    QString text;
+    if (aValue > 0 && !SQLStr.isEmpty() && DBConnected) {
+        TvqQuery *q = ExecQ();
+        if (q) {
+            try {
+                q->RefreshData(FormatSQL(SQLStr, {aValue}));
+                if (q->Active() && !q->IsEmpty() && q->FieldCount() > 0)
+                    text = q->Fields()[0]->AsString();
+            } catch (const std::exception &E) {
+                DebugLog(QString::fromUtf8(E.what()));
+            }
+            q->CloseUnprepare();
+        }
+    }
+    FID = aValue;
+    SetText(text);
+    // A pick, or a master clearing this choice, is a change the record takes when it is written.
+    if (!FShowing)
+        FDataLink.Modified();
+}
+
+void TvqDBSearchableIDCombo::DataChange()
+{
+    if (FDataLink.FieldName().isEmpty())
+        return;
+    FShowing = true;
+    const TField *field = FDataLink.Field();
+    if (field && !field->IsNull() && field->AsLargeInt() > 0)
+        SetID(int(qMin<qint64>(field->AsLargeInt(), std::numeric_limits<int>::max())));
+    else
+        SetID(-1);
+    FShowing = false;
+    DataModified = true;
+}
+
+void TvqDBSearchableIDCombo::UpdateData()
+{
+    TField *field = FDataLink.Field();
+    if (!field)
+        return;
+    if (FID > 0)
+        field->SetAsInteger(FID);
+    else
+        field->Clear();
+}
+
+void TvqDBSearchableIDCombo::InitPopup()
+{
+    SetPopupWidth(width());
+}
+
+void TvqDBSearchableIDCombo::DefaultPopup()
+{
+    if (!SearchableList->Filled) {
+        SearchableList->Refresh(false);
+    } else if (!SearchableList->SearchText.isEmpty()) {
+        SearchableList->SearchText.clear();
+        SearchableList->FillItems();
+    }
+    SearchableList->Find(FID);
+}
+
+void TvqDBSearchableIDCombo::Popup()
+{
+    if (OnPopup)
+        OnPopup();
+    else
+        DefaultPopup();
+}
+
+void TvqDBSearchableIDCombo::CloseUp()
+{
+    if (!CloseCancelled() && !FDataLink.FieldName().isEmpty() && SearchableList->currentItem()) {
+        const int picked = SearchableList->ID();
+        if (picked != FID && StartEditing(FDataLink)) {
+            SetID(picked);
+            if (TvqDBLookup *dependent = DependentControl())
+                dependent->SetID(-1);
+        }
+    }
+    SearchableList->SearchText.clear();
+    SearchableList->ListTimer->stop();
+    if (SearchableList->IDStore)
+        SearchableList->FillItems();
+}
+
+bool TvqDBSearchableIDCombo::EditKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        DropDown();
+        return true;
+    }
+    if (OpenWithSearchKey(*this, *SearchableList, event))
+        return true;
+    return TvqPopupEdit::EditKeyDown(event);
+}
+
+void TvqDBSearchableIDCombo::EditExit()
+{
+    if (FDataLink.IsModified() && FDataLink.Editing()) {
+        try {
+            FDataLink.UpdateRecord();
+        } catch (const std::exception &E) {
+            // The pick stays shown and pending; the user is told and stays here to correct it.
+            FDataLink.Modified();
+            ShowMessageOrTrace(QString::fromUtf8(E.what()));
+            Edit()->setFocus();
+        }
+    }
+    DataModified = false;
 }

@@ -1,11 +1,43 @@
 // The framework's combos that pick a record by its ID while showing its name: the drop-down
-// base and the unbound ID combo filled from a two-column SQL text through the shared list store.
+// base with its holder panel and "View" button, the data-aware base of the integer-ID combos,
+// the unbound ID combo filled from a two-column SQL text through the shared list store, and the
+// searchable ID combo over a <Name>/<Name>List resource pair that every lookup holds.
 #pragma once
 
+#include "controls/uPopupEdit.h"
+#include "foundation/uGUISubClasses.h"
+#include "platform/dataset/FieldDataLink.h"
+
 #include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <functional>
 
 class QMenu;
+class TvqDBLookup;
+class TvqPopupMenu;
+
+// The colours of the combo family, as Windows colour values ($BBGGRR).
+namespace ComboColours {
+constexpr int TableLookup = 0x92AADE;
+constexpr int ResourceLookup = 0xA7D6EF;
+constexpr int DependentLookup = 0xB4D9E2;
+constexpr int Distinct = 0xF1FACF;
+constexpr int Status = 0xDFDBB5;
+constexpr int Types = 0xB6DCC5;
+} // namespace ComboColours
+
+// The text of a resource's SQL the user may see; '' without a connection or such a resource.
+QString ResourceSQLText(const QString &aResourceName);
+// Fills the one "%s" of a list SQL with a text so that it can only form one string value: inside
+// a literal its quotes are doubled, elsewhere it goes in as a quoted literal.
+QString FormatSQLWithText(const QString &aSQLStr, const QString &aText);
+// A business object's record in its own edit form, floated; false when there is no such object.
+bool ShowBusinessObjectRecord(const QString &aTableName, int aID);
+
+// The "View" button of the family: left in its holder, never focused, out of the tab order.
+QPushButton *MakeViewButton(QWidget *aOwner, QWidget *aHolder, int aHeight);
 
 class TvqBaseComboBox : public QComboBox
 {
@@ -14,6 +46,16 @@ class TvqBaseComboBox : public QComboBox
   public:
     explicit TvqBaseComboBox(QWidget *aOwner = nullptr);
 
+    // Made on first use: a saveable panel in the combo's place that the combo then fills.
+    TvqSaveablePanel *HolderPanel();
+    TvqSaveablePanel *HolderPanelIfMade() const { return FHolderPanel; }
+    // Makes the "View" button on first use; every assignment replaces its click handler and
+    // widens the holder panel by the button.
+    void SetOnViewButtonClick(std::function<void()> aOnClick);
+    QPushButton *ViewButton() const { return FViewButton; }
+    // Moves the holder panel when there is one, else the combo.
+    void SetParent(QWidget *aParent);
+
   protected:
     // The look of every combo of the family; called by the constructor.
     virtual void CreateGUI();
@@ -21,6 +63,51 @@ class TvqBaseComboBox : public QComboBox
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void showPopup() override;
+
+  private:
+    QPointer<TvqSaveablePanel> FHolderPanel;
+    QPointer<QPushButton> FViewButton;
+    std::function<void()> FOnViewButtonClick;
+};
+
+// The data-aware base of the combos whose value is an integer ID field.
+class TvqBaseDBCombo : public TvqBaseComboBox
+{
+    Q_OBJECT
+
+  public:
+    explicit TvqBaseDBCombo(QWidget *aOwner = nullptr);
+    ~TvqBaseDBCombo() override;
+
+    QString DataField() const { return FDataLink.FieldName(); }
+    virtual void SetDataField(const QString &aField);
+    TDataSource *DataSource() const { return FDataLink.DataSource(); }
+    void SetDataSource(TDataSource *aSource);
+    int ID() const { return FID; }
+    // Subclasses also show the matching item.
+    virtual void SetID(int aValue);
+    TFieldDataLink &DataLink() { return FDataLink; }
+
+    bool DataModified = false;
+    int OldID = -1;
+
+  protected:
+    // Opening: remembers the ID and puts the dataset into editing.
+    virtual void InitPopup();
+    // A changed ID is written to the field at once; a refused write is told and kept.
+    virtual void CloseUp();
+    // How a close-up writes the ID; the day-of-week combo stores NULL for blank.
+    virtual void WriteID(TField &aField);
+    virtual void DataChange();
+    virtual void UpdateData();
+    void showPopup() override;
+    void hidePopup() override;
+
+    TFieldDataLink FDataLink;
+    int FID = 0;
+
+  private:
+    bool FPopupOpen = false;
 };
 
 class TvqComboBox : public TvqBaseComboBox
@@ -41,14 +128,78 @@ class TvqComboBox : public TvqBaseComboBox
     int ID();
     // Selects the (last) item with that record ID.
     void SetID(int aID);
+    QString TableName() const { return FTableName; }
+    // A new name gives the combo its "View" button, which opens the record in that table's form.
+    void SetTableName(const QString &aTableName);
 
     bool NeedsRefresh = false;
-    QMenu *PopupMenu = nullptr;
+    TvqPopupMenu *PopupMenu = nullptr;
 
   protected:
+    virtual void ValueChanged();
     void contextMenuEvent(QContextMenuEvent *event) override;
 
   private:
+    void ViewClick();
     int FID = -1;
     QString FSQLStr;
+    QString FTableName;
 };
+
+// The data-aware searchable ID combo: a read-only text showing the record's name, and a popup
+// searchable list of the list SQL. The shown text comes from the display SQL, once per new ID.
+class TvqDBSearchableIDCombo : public TvqPopupEdit
+{
+    Q_OBJECT
+
+  public:
+    // aResourceName N: the list from resource N + "List", the text from resource N.
+    explicit TvqDBSearchableIDCombo(QWidget *aOwner = nullptr, const QString &aResourceName = QString());
+    ~TvqDBSearchableIDCombo() override;
+
+    QString DataField() const { return FDataLink.FieldName(); }
+    void SetDataField(const QString &aField) { FDataLink.SetFieldName(aField); }
+    TDataSource *DataSource() const { return FDataLink.DataSource(); }
+    void SetDataSource(TDataSource *aSource);
+    TvqDBLookup *DependentControl() const;
+    void SetDependentControl(TvqDBLookup *aLookup);
+    TFieldDataLink &DataLink() { return FDataLink; }
+
+    int ID() const { return FID; }
+    // A new ID above 0 runs the display SQL for its text; 0 or below empties the text.
+    virtual void SetID(int aValue);
+
+    // Replaces the combo's own popup handling (the dependent lookups fill their list here).
+    std::function<void()> OnPopup;
+    // The combo's own popup handling: fill on first use, show the current ID.
+    void DefaultPopup();
+
+    TvqSearchableList *SearchableList = nullptr;
+    QString SQLStr; // the display SQL, one "%d" for the ID
+    bool DataModified = false;
+
+  protected:
+    virtual void DataChange();
+    virtual void UpdateData();
+    void CloseUp() override;
+    void InitPopup() override;
+    void Popup() override;
+    bool EditKeyDown(QKeyEvent *event) override;
+    void EditExit() override;
+
+    TFieldDataLink FDataLink;
+    QPointer<QWidget> FDependentControl; // a TvqDBLookup
+    int FID = 0;
+
+  private:
+    void RefreshClick();
+    bool FShowing = false;
+};
+
+// Puts the link's dataset into editing; true when the field can now be written (or nothing is
+// bound). A refusal of the table rules is told.
+bool StartEditing(TFieldDataLink &aLink);
+
+// Opens a closed searchable popup with the typed key already passed to its list: letters,
+// digits and the list's punctuation without Shift, Ctrl or Alt. True when the key was taken.
+bool OpenWithSearchKey(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event);

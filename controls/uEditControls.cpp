@@ -382,7 +382,7 @@ TvqEditorLook::TvqEditorLook(QWidget *aEditor)
         f.setStrikeOut(false);
         m_editor->setFont(f);
     };
-    auto add = [this](const QString &caption, int image, std::function<void()> effect) {
+    auto add = [this](const QString &caption, int image, const std::function<void()> &effect) {
         QAction *a = m_menu->addAction(ToolbarIcon(image), caption);
         a->setProperty("ImageIndex", image);
         QObject::connect(a, &QAction::triggered, m_menu, [this, effect] {
@@ -597,7 +597,7 @@ void TvqInt64SpinBox::SetValue(qint64 aValue)
     update();
 }
 
-void TvqInt64SpinBox::Clear()
+void TvqInt64SpinBox::ClearValue()
 {
     m_setting = true;
     m_value = 0;
@@ -683,7 +683,7 @@ TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         if (f && !f->IsNull())
             SetValue(f->AsLargeInt());
         else
-            Clear();
+            ClearValue();
     };
     FLink.Write = [this](TField &f) {
         if (IsEmpty())

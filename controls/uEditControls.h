@@ -218,14 +218,14 @@ class TvqInt64SpinBox : public QAbstractSpinBox
     qint64 Value() const { return m_value; }
     bool IsEmpty() const { return m_empty; }
     void SetValue(qint64 aValue);
-    void Clear();
+    void ClearValue();
     qint64 Increment = 1;
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
 
   signals:
-    // Told for changes the user makes (typing, stepping), not for SetValue/Clear.
+    // Told for changes the user makes (typing, stepping), not for SetValue/ClearValue.
     void UserEdited();
 
   protected:

@@ -117,7 +117,7 @@ TEST_F(Editors, NumbersAndDatesKeepEveryDigit)
     Type(amount, QString()); // empty: no number
     big->setFocus();
     big->stepBy(1); // at the top it stays there
-    big->Clear();
+    big->ClearValue();
     QTest::keyClicks(big, QStringLiteral("-9223372036854775808"));
     born->setFocus();
     born->SetValue(QDate(1901, 1, 31));
