@@ -1,13 +1,10 @@
 #include "forms_fixture.h"
 
-#include "controls/uBaseInputForm.h"
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
@@ -23,12 +20,12 @@ void TFormsTest::SetUp()
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, config);
     AppExiting = false;
+    Scope = std::make_unique<TvqScopedResponder>(Responder);
     StartFoundation();
     StartData();
     StartControls();
     StartForms();
-    Scope = std::make_unique<TvqScopedResponder>(Responder);
-    InputFormModalRunner() = [this](QDialog &aDialog) {
+    *ModalRunner = [this](QDialog &aDialog) {
         if (Drivers.isEmpty()) {
             ADD_FAILURE() << "No driver for the modal window " << aDialog.metaObject()->className();
             return int(QDialog::Rejected);
@@ -40,7 +37,6 @@ void TFormsTest::SetUp()
 void TFormsTest::TearDown()
 {
     EXPECT_TRUE(Drivers.isEmpty()) << Drivers.size() << " modal window(s) expected but never opened";
-    InputFormModalRunner() = nullptr;
     Scope.reset();
 }
 

@@ -3,8 +3,12 @@
 // object connected to this program's own test database.
 #pragma once
 
+#include "controls/uBaseInputForm.h"
+#include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkHooks.h"
 #include "platform/engine/Engine.h"
+#include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDialog>
@@ -25,6 +29,8 @@ class TFormsTest : public ::testing::Test
     QStringList Told(TvqDialogKind aKind) const;
 
     QList<TFormDriver> Drivers;
+    TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
+    TScopedSeam<TvqModalRunner> ModalRunner{InputFormModalRunner()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
     QTemporaryDir Dir;

@@ -3,6 +3,7 @@
 #include "forms_fixture.h"
 
 #include "data/uDataHooks.h"
+#include "data/uSystemSettings.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uIniSettingsForm.h"
 #include "foundation/uGUISubClasses.h"
