@@ -2,6 +2,7 @@
 
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
+#include "forms/uApplicationForm.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -24,6 +25,12 @@ bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
     return true;
 }
 
+void ShowApplicationHint(const QString &aHint)
+{
+    if (MainApplicationForm)
+        MainApplicationForm->UpdateStatusBar(aHint);
+}
+
 } // namespace
 
 void StartForms()
@@ -31,4 +38,5 @@ void StartForms()
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
+    FoundationSeam().ApplicationHint = ShowApplicationHint;
 }

@@ -87,6 +87,12 @@ CREATE FUNCTION IF NOT EXISTS {DATA}."YearMonth"("d" DATE) RETURNS INT
 RETURN EXTRACT(YEAR_MONTH FROM "d")
 $$
 
+CREATE FUNCTION IF NOT EXISTS {DATA}."YearWeek"("d" DATE) RETURNS INT
+  DETERMINISTIC NO SQL
+  COMMENT 'Year and ISO week as YYYYWW'
+RETURN YEARWEEK("d", 3)
+$$
+
 -- The summary views are computed when read, so there is nothing to compile first.
 CREATE PROCEDURE IF NOT EXISTS {DATA}."Updates_LogUpdatesWaiting"()
   READS SQL DATA

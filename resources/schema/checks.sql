@@ -174,10 +174,10 @@ WHERE "TRIGGER_SCHEMA" = DATABASE()
 $$
 
 SELECT 'routines exist' AS "what",
-       COUNT(*) = 11 AS "ok", GROUP_CONCAT(CONCAT("ROUTINE_TYPE", ' ', "ROUTINE_NAME") SEPARATOR ', ') AS "detail"
+       COUNT(*) = 12 AS "ok", GROUP_CONCAT(CONCAT("ROUTINE_TYPE", ' ', "ROUTINE_NAME") SEPARATOR ', ') AS "detail"
 FROM information_schema."ROUTINES"
 WHERE "ROUTINE_SCHEMA" = DATABASE()
-  AND ((BINARY "ROUTINE_NAME" IN ('UID', 'OID', 'TypeID', 'StatusID', 'YearMonth') AND "ROUTINE_TYPE" = 'FUNCTION')
+  AND ((BINARY "ROUTINE_NAME" IN ('UID', 'OID', 'TypeID', 'StatusID', 'YearMonth', 'YearWeek') AND "ROUTINE_TYPE" = 'FUNCTION')
     OR (BINARY "ROUTINE_NAME" IN ('UID', 'Updates_Execute', 'Updates_LogUpdatesWaiting', 'Updates_LogUpdatesSaved',
                                  'Updates_LatestTiming', 'ResetConstraintsRemovingParent') AND "ROUTINE_TYPE" = 'PROCEDURE'))
 $$

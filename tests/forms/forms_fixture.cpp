@@ -3,6 +3,7 @@
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
@@ -23,6 +24,7 @@ void TFormsTest::SetUp()
     StartFoundation();
     StartData();
     StartControls();
+    StartForms();
     *ModalRunner = [this](QDialog &aDialog) {
         if (Drivers.isEmpty()) {
             ADD_FAILURE() << "No driver for the modal window " << aDialog.metaObject()->className();

@@ -1,0 +1,158 @@
+#include "app/uProgramMain.h"
+
+#include "app/uMainForm.h"
+#include "comms/uCommsHooks.h"
+#include "controls/uControlsHooks.h"
+#include "data/uDB.h"
+#include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
+#include "data/uSystemTables.h"
+#include "forms/uApplicationForm.h"
+#include "forms/uFormsHooks.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "foundation/uImageResources.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/GuardedApplication.h"
+#include "views/uViewsHooks.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int TerminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[0], &byte, 1);
+}
+
+// The main window while it exists, for the session's end.
+QPointer<TMainForm> &MainFormOfProgram()
+{
+    static QPointer<TMainForm> form;
+    return form;
+}
+
+void EndOfSession()
+{
+    WindowsSessionEnding = true;
+    if (TMainForm *form = MainFormOfProgram())
+        form->close();
+    QCoreApplication::quit();
+}
+
+// The wait cursor for one step of the start; given back before any window asks something.
+class TStartCursor
+{
+  public:
+    TStartCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TStartCursor() { QApplication::restoreOverrideCursor(); }
+    TStartCursor(const TStartCursor &) = delete;
+    TStartCursor &operator=(const TStartCursor &) = delete;
+};
+
+} // namespace
+
+void InstallTerminationHandler()
+{
+    if (TerminationPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, TerminationPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(TerminationPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(TerminationPipe[1], &byte, 1);
+        EndOfSession();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) {
+        WindowsSessionEnding = true;
+        if (TMainForm *form = MainFormOfProgram(); form && form->MainApp)
+            form->MainApp->SaveSettings();
+    });
+}
+
+int ProgramMainBlock()
+{
+    TvqDBObject *db = DBObject();
+    try {
+        DebugLog(QStringLiteral("First Message from Project Source Initialization"));
+        {
+            TStartCursor cursor;
+            db->Connect(QString());
+        }
+        if (!db->Connected()) {
+            GlobalDialogs()->ShowMessage(
+                Format(QStringLiteral("Connection Failed for \"%s\" Database"), {db->DatabaseName()}));
+            AppExiting = true;
+            return ExitConnectionFailed;
+        }
+        if (!LogOn(db)) {
+            // LogOn has said "Could not log on, terminating." and disconnected.
+            DebugLog(QStringLiteral("Log on failed. "));
+            AppExiting = true;
+            return ExitLogOnFailed;
+        }
+        int result = 0;
+        {
+            TStartCursor cursor;
+            GlobalDialogs()->ShowSplashNoClose(
+                QStringLiteral("Connecting the Marrick Trading database system"),
+                QStringLiteral("Marrick Trading Logo.jpg"));
+            SetSystemCompanyName(QStringLiteral("HD Wholesale (UK) Ltd"), db);
+            auto *form = new TMainForm;
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            MainFormOfProgram() = form;
+            form->FormCreate();
+            form->showMaximized();
+            form->activateWindow();
+        }
+        DebugLog(QStringLiteral("Last Message from Project Source Initialization, into Main code."));
+        result = QApplication::exec();
+        delete MainFormOfProgram().data();
+        AppExiting = true;
+        return result;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("The start failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        DebugLog(QStringLiteral("The start failed."));
+    }
+    AppExiting = true;
+    return ExitStartFailed;
+}
+
+int RunProgram(int argc, char **argv)
+{
+    // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
+    if (qgetenv("TZ").isEmpty())
+        qputenv("TZ", ":/etc/localtime");
+    TGuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halden"));
+    QApplication::setOrganizationName(QStringLiteral("Brevan"));
+    QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The program's own icon theme from the first window on, whatever the desktop uses.
+    UseProgramIconTheme();
+    // Each layer fills the seams of the layers below it, lowest first.
+    StartFoundation();
+    StartData();
+    StartControls();
+    StartForms();
+    StartViews();
+    StartComms();
+    // The system tables' dataset classes, by their names.
+    RegisterSystemDataSetClasses();
+    InstallTerminationHandler();
+    return ProgramMainBlock();
+}

@@ -1,0 +1,774 @@
+#include "forms/uApplicationForm.h"
+
+#include "data/uActivityLog.h"
+#include "data/uClassRegistry.h"
+#include "data/uDB.h"
+#include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
+#include "data/uEntities.h"
+#include "data/uEntityActions.h"
+#include "data/uFileStores.h"
+#include "data/uQuery.h"
+#include "data/uSchemaProperties.h"
+#include "data/uSystemDB.h"
+#include "forms/uTreeForms.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uImageResources.h"
+#include "foundation/uToolbars.h"
+#include "platform/rtl/Format.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVersionNumber>
+
+bool WindowsSessionEnding = false;
+QPointer<TvqApplicationForm> MainApplicationForm;
+
+namespace {
+
+bool DatabaseConnected()
+{
+    TvqDBObject *db = AppExiting ? nullptr : DBObject();
+    return db && db->Connected();
+}
+
+int UserLevel()
+{
+    TvqDBObject *db = AppExiting ? nullptr : DBObject();
+    return db ? db->FSecurityLevel : 0;
+}
+
+void Trace(const QString &aText)
+{
+    DebugLog(aText);
+}
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+// The installation's settings of this program (web addresses, the calendar updater).
+QString ProgramSetting(const QString &aKey, const QString &aDefault)
+{
+    QSettings settings;
+    return settings.value(aKey, aDefault).toString();
+}
+
+// The "System Entities" page until the tile bars arrive: one tile per master or normal business
+// object; a double click opens its grid.
+class TSystemEntitiesPage : public QListWidget
+{
+  public:
+    explicit TSystemEntitiesPage(QWidget *aParent) : QListWidget(aParent)
+    {
+        setObjectName(QStringLiteral("ViewEntities"));
+        setViewMode(QListView::IconMode);
+        setResizeMode(QListView::Adjust);
+        setMovement(QListView::Static);
+        setSpacing(12);
+        setIconSize(QSize(24, 24));
+        setGridSize(QSize(150, 72));
+        setWordWrap(true);
+        TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+        TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
+        for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
+            if (bo->BusinessObjectType != botMaster && bo->BusinessObjectType != botNormal)
+                continue;
+            const QString name = bo->TableName();
+            // "SalesInvoices" reads "Sales Invoices"; a name of capitals alone stays as it is.
+            const QString caption =
+                name.toUpper() == name ? name : TvqFrameworkFunctions::AddSpacesToMultiCapWords(name);
+            auto *item = new QListWidgetItem(caption, this);
+            item->setData(Qt::UserRole, bo->TableName());
+            item->setToolTip(
+                Format(QStringLiteral("Double-click to open the \"%s\" grid"), {bo->TableName()}));
+            if (images && images->ValidIndex(bo->ImageIndex))
+                item->setIcon(images->Icon(bo->ImageIndex));
+            else if (toolbar)
+                item->setIcon(toolbar->Icon(31));
+        }
+        connect(this, &QListWidget::itemActivated, this, [](QListWidgetItem *aItem) {
+            TvqBusinessObject *bo =
+                BusinessObjectList()->BusinessObjectByName(aItem->data(Qt::UserRole).toString());
+            if (!bo)
+                return;
+            if (!DataSeam().BusinessObjectWindows.Grid) {
+                NotInThisVersion(QStringLiteral("The data grid"));
+                return;
+            }
+            bo->Grid();
+        });
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+bool ProgramVersionIsNewer(const QString &aRunning, const QString &aStored)
+{
+    const QVersionNumber running = QVersionNumber::fromString(aRunning);
+    const QVersionNumber stored = QVersionNumber::fromString(aStored);
+    if (running.isNull())
+        return false;
+    return QVersionNumber::compare(running, stored) > 0;
+}
+
+bool UpdateReminderWanted(bool aRemote, const QString &aAddress, bool aServerHasUploads)
+{
+    return aRemote && aAddress.trimmed() == QLatin1String("127.0.0.1") && aServerHasUploads;
+}
+
+int CommandLineRecordID(const QStringList &aArguments, QString &aBusinessObject)
+{
+    // aArguments are the parameters without the program's own name.
+    if (aArguments.size() < 2 || aArguments[0].toUpper() != QLatin1String("SHOW"))
+        return -1;
+    aBusinessObject = aArguments[1];
+    if (aArguments.size() < 3)
+        return -1;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString &id = aArguments[2];
+    if (!digits.match(id).hasMatch())
+        return -1;
+    bool ok = false;
+    const int value = id.toInt(&ok);
+    return ok && value > 0 ? value : -1;
+}
+
+QString SystemProceduresSQL()
+{
+    return QStringLiteral(" SELECT Name, Description  FROM Information.Procedures WHERE Description LIKE "
+                          "'%Type=System%'  AND NOT Name LIKE '% %' ");
+}
+
+void NotInThisVersion(const QString &aFeature)
+{
+    if (TvqGlobalDialogs *d = GlobalDialogs())
+        d->ShowMessage(aFeature + QStringLiteral(" is not in this version of Halden."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBaseApplicationForm
+
+TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniName)
+    : TvqForm(aOwner, aIniName)
+{
+    PageControl = new TvqPageControl(this, Qt::Alignment(), pcsNiceColor);
+    PageControl->setObjectName(QStringLiteral("MainAppPageControl"));
+    layout()->addWidget(PageControl);
+
+    pmResources = new TvqPopupMenu(this);
+    pmResources->AddItem(
+        QStringLiteral("Show &Resources Tree"), [this](QObject *) { ShowResourcesTree(); },
+        QStringLiteral("Show Tree of System Resources, to view and run reports, charts, "
+                       "view-grids for data etc."),
+        56);
+    pmResources->AddItem(
+        QStringLiteral("Printer &Settings"),
+        [](QObject *) { NotInThisVersion(QStringLiteral("The printer set-up of the reports")); },
+        QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
+    MainToolbar->AddDropButton(QStringLiteral("&Resources"), 317, pmResources);
+
+    pmExtras = new TvqPopupMenu(this);
+    pmExtras->AddItem(
+        QStringLiteral("&Log Off / On Status"), [this](QObject *) { LogOffOnClick(); },
+        QStringLiteral("Click here to change the \"Current User\" of the system"));
+    TvqDBObject *db = DBConnected ? DBObject() : nullptr;
+    if (db && db->Sess && db->Sess->SessionType == stRemote &&
+        db->Sess->RemoteAddress == QLatin1String("127.0.0.1")) {
+        pmExtras->AddItem(
+            QStringLiteral("Show Server / Cloud &Update Status "),
+            [this](QObject *) { ShowDataUpdateForm(); },
+            QStringLiteral("Show a window allowing updates to by synchronized with the server / cloud"), 32);
+        StartUpdateReminder();
+    }
+    MainToolbar->AddDropButton(QStringLiteral("&Extras"), 54, pmExtras);
+    MainToolbar->AddExit();
+
+    MainToolbar->CreateRecentListButton();
+    if (TvqPopupMenu *recent = MainToolbar->pmRecent)
+        connect(recent, &QMenu::aboutToShow, this, [recent] {
+            recent->clear();
+            if (TvqActionList *list = BusinessObjectList()->RecentlyOpenedRecordsList)
+                list->AssignActions(recent, atEntity, atAction, true);
+        });
+
+    MainStatusBar = new TvqStatusBar(this);
+    layout()->addWidget(MainStatusBar);
+    MainStatusBar->UpdateVersionInfo();
+    if (DatabaseConnected())
+        MainStatusBar->SetAuthor(AuthorName());
+    if (DatabaseConnected() && ProgramVersion() == QLatin1String("1.0.0.0"))
+        QApplication::beep();
+}
+
+TBaseApplicationForm::~TBaseApplicationForm() = default;
+
+QString TBaseApplicationForm::ProgramVersion() const
+{
+    return MainStatusBar ? ProgramVersionText() : QStringLiteral("not yet assigned");
+}
+
+void TBaseApplicationForm::StartUpdateReminder()
+{
+    try {
+        TvqDBObject *db = DBObject();
+        TEngineConnection *c = db->Sess ? db->Sess->Connection() : nullptr;
+        if (!c)
+            return;
+        TvqFileStores stores(*c, SystemDBName);
+        if (!UpdateReminderWanted(true, db->Sess->RemoteAddress,
+                                  stores.StoreExists(QStringLiteral("ServerUploads"))))
+            return;
+        ReminderTimer = new QTimer(this);
+        ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
+        ReminderTimer->setInterval(3600000);
+        ReminderTimer->setSingleShot(true);
+        connect(ReminderTimer, &QTimer::timeout, this, [this] { ReminderTimerTimer(); });
+        ReminderTimer->start();
+    } catch (...) {
+        // A reminder that cannot be set up is left out.
+    }
+}
+
+void TBaseApplicationForm::ReminderTimerTimer()
+{
+    if (ReminderTimer)
+        ReminderTimer->stop(); // once per run
+    try {
+        TvqDBObject *db = DBObject();
+        TEngineConnection *c = db->Sess ? db->Sess->Connection() : nullptr;
+        if (!c)
+            return;
+        TvqFileStores stores(*c, SystemDBName);
+        int waiting = 0;
+        for (const TvqStoreFile &f : stores.Files(QStringLiteral("ServerDownloads")))
+            if (f.Name.contains(QLatin1String(".EDB"), Qt::CaseInsensitive))
+                ++waiting;
+        if (waiting > 0 &&
+            GlobalDialogs()->SimpleCheck(
+                Format(QStringLiteral(
+                           "You have %d updates waiting on the server ... do you want to update data now?"),
+                       {waiting})))
+            ShowDataUpdateForm();
+    } catch (...) {
+        // Reminder errors are ignored; no question is shown.
+    }
+}
+
+void TBaseApplicationForm::LogOffOnClick()
+{
+    TvqDBObject *db = DBObject();
+    if (AuthorID(db) > 0 && db->Connected()) {
+        if (GlobalDialogs()->SimpleCheck(QStringLiteral("You are currently logged on, and connected to the "
+                                                        "database. Do you want to Log Off?\rIf you do "
+                                                        "this you will no longer be able to edit data.")))
+            LogOffButKeepDB(db);
+        return;
+    }
+    LogOn(db);
+}
+
+void TBaseApplicationForm::ShowDataUpdateForm()
+{
+    NotInThisVersion(QStringLiteral("The data update window"));
+}
+
+void TBaseApplicationForm::ShowResourcesTree()
+{
+    if (!ResourcesTreeForm)
+        ResourcesTreeForm = new TvqResourcesTreeForm(this);
+    ResourcesTreeForm->show();
+    ResourcesTreeForm->raise();
+}
+
+void TBaseApplicationForm::UpdateStatusBar(const QString &aText)
+{
+    if (MainStatusBar)
+        MainStatusBar->SetComment(aText);
+}
+
+void TBaseApplicationForm::FormActivate()
+{
+    if (TvqGlobalDialogs *d = GlobalDialogs())
+        d->CloseSplash();
+}
+
+bool TBaseApplicationForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return TvqForm::event(event);
+}
+
+void TBaseApplicationForm::tbCloseClick(QObject *Sender)
+{
+    if (WindowsSessionEnding) {
+        close();
+        return;
+    }
+    if (GlobalDialogs()->SimpleCheck(
+            Format(QStringLiteral("Exit %s Are you sure?"), {QCoreApplication::applicationName()})))
+        close();
+}
+
+void TBaseApplicationForm::SaveSettings()
+{
+    if (DatabaseConnected() && SettingsLoaded && !IniName.isEmpty()) {
+        const QString stored = FIni->ReadString(QStringLiteral("System Settings"),
+                                                QStringLiteral("Program Version"), QStringLiteral("0"));
+        if (ProgramVersionIsNewer(ProgramVersion(), stored))
+            FIni->WriteString(QStringLiteral("System Settings"), QStringLiteral("Program Version"),
+                              ProgramVersion());
+    }
+    TvqForm::SaveSettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqApplicationForm
+
+const QStringList &TvqApplicationForm::SystemClassNames()
+{
+    static const QStringList names{"TAddressesQ",
+                                   "TBusinessObjectsFF",
+                                   "TBusinessObjectsQ",
+                                   "TConfigurationSettingsFF",
+                                   "TConfigurationSettingsQ",
+                                   "TEditHistoryFF",
+                                   "TEditHistoryQ",
+                                   "TFileNotesFF",
+                                   "THelpItemsFF",
+                                   "THelpItemsQ",
+                                   "TImagesFF",
+                                   "TImagesQ",
+                                   "TLinksFF",
+                                   "TRegionsFF",
+                                   "TResourcesFF",
+                                   "TResourcesQ",
+                                   "TSearchesFF",
+                                   "TSearchesQ",
+                                   "TSearchesQ",
+                                   "TStatusFF",
+                                   "TStatusQ",
+                                   "TTypesFF",
+                                   "TTypesQ"};
+    return names;
+}
+
+TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
+    : TBaseApplicationForm(aOwner, aIniName)
+{
+    Trace(QStringLiteral("Into of AppForm.Create"));
+    pmHelp = new TvqPopupMenu(this);
+    pmHelp->AddItem(
+        QStringLiteral("Show Application Help System"),
+        [](QObject *) { NotInThisVersion(QStringLiteral("The help system")); },
+        QStringLiteral("Open the Help System"), 46);
+    pmHelp->AddSpacer();
+    pmHelp->AddItem(
+        QStringLiteral("Jump to Reporting Help PDF File"),
+        [](QObject *) {
+            const QString url = ProgramSetting(QStringLiteral("Help/ReportingManualURL"), QString());
+            if (url.isEmpty())
+                NotInThisVersion(QStringLiteral("The reporting manual"));
+            else
+                QDesktopServices::openUrl(QUrl(url));
+        },
+        QStringLiteral("Open the website of the Reporting Help for user to read through & use"), 22);
+    pmHelp->AddItem(
+        QStringLiteral("Jump to the Brevan Website Help System"),
+        [](QObject *) {
+            const QString url = ProgramSetting(QStringLiteral("Help/WebHelpURL"), QString());
+            if (url.isEmpty())
+                NotInThisVersion(QStringLiteral("The web help"));
+            else
+                QDesktopServices::openUrl(QUrl(url));
+        },
+        QString(), 46);
+    if (UserLevel() >= 100) {
+        pmHelp->AddSpacer();
+        pmHelp->AddItem(
+            QStringLiteral("Show System Testing Form (Admin use only)"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The system tests")); }, QString(), 195);
+    }
+    MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
+    MainApplicationForm = this;
+
+    RegisterSystemClasses();
+    if (DatabaseConnected()) {
+        BusinessObjectList()->CreateBOsFromDB();
+        Trace(QStringLiteral("Create BOs From DB completed ") + Now());
+    }
+    AddLateBindingActions();
+    AddViewEntities();
+    if (DBConnected)
+        DBObject()->LogApplicationActivities = true;
+    AddProcedureActions();
+    AddCalendarUpdaterItem();
+    Trace(QStringLiteral("Out of AppForm.Create"));
+}
+
+TvqApplicationForm::~TvqApplicationForm()
+{
+    Trace(QStringLiteral("Out of TvqApplicationForm Destroy"));
+}
+
+void TvqApplicationForm::RegisterSystemClasses()
+{
+    // The system tables' classes register themselves in the class registry when their units load;
+    // here the list is checked so a missing one shows in the trace.
+    QStringList missing;
+    for (const QString &name : SystemClassNames())
+        if (!RegisteredClasses().FindClass(name) && !missing.contains(name))
+            missing << name;
+    if (!missing.isEmpty())
+        Trace(QStringLiteral("Classes not yet in this version: ") + missing.join(QStringLiteral(", ")));
+    Trace(QStringLiteral("ApplicationForm Classes registered. ") + Now());
+}
+
+void TvqApplicationForm::AddLateBindingActions()
+{
+    Trace(QStringLiteral("In TvqApplicationForm.AddLateBindingActions ") + Now());
+}
+
+void TvqApplicationForm::AddViewEntities()
+{
+    if (!PageControl) {
+        GlobalDialogs()->ShowMessage(QStringLiteral(
+            "Main application \"Page Control\" not yet assigned, cannot create Model Diagram"));
+        return;
+    }
+    if (ViewEntities)
+        return;
+    ViewEntities = new TSystemEntitiesPage(PageControl);
+    PageControl->AddTab(QStringLiteral("System Entities"), ViewEntities, 70, QColor(Qt::white), false);
+}
+
+void TvqApplicationForm::CreateActionsMenu()
+{
+    if (pmActions)
+        return;
+    pmActions = new TvqPopupMenu(this);
+    pmActions->AutoHotkeys = false;
+    MainToolbar->AddDropButton(QStringLiteral("&Actions"), 30, pmActions);
+}
+
+void TvqApplicationForm::AddProcedureItems(bool aSystemDB)
+{
+    TvqDBObject *db = DBObject();
+    QList<std::pair<QString, QString>> rows;
+    if (aSystemDB) {
+        TvqSystemDB *system = SystemDatabase();
+        if (!system)
+            return;
+        system->RefreshData(SystemProceduresSQL());
+        TEngineQuery *q = system->LocalQuery();
+        for (q->First(); q && !q->Eof(); q->Next())
+            rows.append({q->FieldByName(QStringLiteral("Name"))->AsString(),
+                         q->FieldByName(QStringLiteral("Description"))->AsString()});
+        system->CloseQuery();
+    } else {
+        TvqQuery *q = db->ExecQ();
+        struct TClose
+        {
+            TvqQuery *Q;
+            ~TClose() { Q->CloseUnprepare(); }
+        } close{q};
+        q->RefreshData(SystemProceduresSQL());
+        if (!q->Active())
+            return;
+        for (q->First(); !q->Eof(); q->Next())
+            rows.append({q->FieldByName(QStringLiteral("Name"))->AsString(),
+                         q->FieldByName(QStringLiteral("Description"))->AsString()});
+    }
+    if (rows.isEmpty())
+        return;
+    CreateActionsMenu();
+    if (!pmActions->actions().isEmpty())
+        pmActions->AddSpacer();
+    for (const auto &row : rows) {
+        const QString name = row.first;
+        const QString description = row.second;
+        TvqDBProperties properties;
+        properties.EncodeProcedure(name, description, QString());
+        auto text = [&properties](const char *aKey, const QString &aDefault) {
+            const QString key = QString::fromLatin1(aKey);
+            return properties.PropertyExists(key) ? properties.PropertyByName(key)->AsString() : aDefault;
+        };
+        const QString title = text("Title", name);
+        const QString message = text("UserMessage", QString());
+        const bool checkFirst = properties.PropertyExists(QStringLiteral("CheckFirst"))
+                                    ? properties.PropertyByName(QStringLiteral("CheckFirst"))->AsBoolean()
+                                    : true;
+        const int level = properties.PropertyExists(QStringLiteral("SecurityLevel"))
+                              ? properties.PropertyByName(QStringLiteral("SecurityLevel"))->AsInteger()
+                              : 0;
+        const int image = properties.PropertyExists(QStringLiteral("ImageIndex"))
+                              ? properties.PropertyByName(QStringLiteral("ImageIndex"))->AsInteger()
+                              : -1;
+        QAction *item = pmActions->AddItem(
+            title,
+            [name, title, checkFirst, message, aSystemDB](QObject *) {
+                if (aSystemDB) {
+                    if (TvqSystemDB *system = SystemDatabase())
+                        system->ExecuteProcByName(name, title, checkFirst, message);
+                } else {
+                    DBObject()->ExecuteProcByName(name, title, checkFirst, message);
+                }
+            },
+            message, image >= 0 ? image : -1, level < UserLevel());
+        item->setObjectName(name);
+        item->setProperty("Tag", checkFirst ? 1 : 0);
+    }
+}
+
+void TvqApplicationForm::AddProcedureActions()
+{
+    if (!DatabaseConnected())
+        return;
+    try {
+        AddProcedureItems(false);
+        AddProcedureItems(true);
+    } catch (const std::exception &e) {
+        Trace(QStringLiteral("The procedure menus could not be read: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TvqApplicationForm::AddCalendarUpdaterItem()
+{
+    if (!DatabaseConnected() || !DBObject()->TableExists(QStringLiteral("GoogleDetails")))
+        return;
+    CreateActionsMenu();
+    if (!pmActions->actions().isEmpty())
+        pmActions->AddSpacer();
+    pmActions->AddItem(
+        QStringLiteral("Open Vintrel"), [this](QObject *) { OpenVintrel(); }, QString(), 366);
+}
+
+void TvqApplicationForm::OpenVintrel()
+{
+    const QString program =
+        ProgramSetting(QStringLiteral("CalendarUpdater/Program"), QStringLiteral("Vintrel"));
+    const QString file = QFileInfo(program).fileName();
+    if (TvqFrameworkFunctions::ProcessExists(file)) {
+        GlobalDialogs()->ShowMessage(QStringLiteral(
+            "The calendar updater is already running, please open it from its icon in the tray at the bottom "
+            "right-hand corner of the task bar."));
+        return;
+    }
+    if (!QProcess::startDetached(program, {QCoreApplication::applicationName()}))
+        GlobalDialogs()->ShowMessage(Format(QStringLiteral("Sorry, failed to Open: %s"), {program}));
+}
+
+void TvqApplicationForm::AddSystemMenu()
+{
+    if (pmSystem || UserLevel() < 99)
+        return;
+    pmSystem = new TvqPopupMenu(this);
+    if (ImageResources())
+        pmSystem->SetImages(ImageResources()->FrameworkImageList);
+    auto systemTable = [this](const QString &aTable) {
+        TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(aTable);
+        pmSystem->AddItem(
+            QStringLiteral("View / Edit ") +
+                (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) +
+                aTable,
+            [aTable](QObject *) {
+                TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable);
+                if (!target || !DataSeam().BusinessObjectWindows.Grid) {
+                    NotInThisVersion(QStringLiteral("The system-table window"));
+                    return;
+                }
+                target->Grid();
+            },
+            QString(), bo ? bo->ImageIndex : -1);
+    };
+    for (const char *table : {"BusinessObjects", "Searches", "Types", "Status", "EditHistory", "Resources"})
+        systemTable(QString::fromLatin1(table));
+    if (BusinessObjectList()->BusinessObjectByName(QStringLiteral("SystemDB.ConfigurationSettings")))
+        systemTable(QStringLiteral("SystemDB.ConfigurationSettings"));
+    pmSystem->AddSpacer();
+    TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
+    auto tool = [&](const QString &aCaption, int aImage, const std::function<void()> &aRun) {
+        QAction *a = pmSystem->AddItem(
+            aCaption, [aRun](QObject *) { aRun(); }, QString(), -1);
+        if (toolbar && toolbar->ValidIndex(aImage))
+            a->setIcon(toolbar->Icon(aImage));
+        return a;
+    };
+    tool(QStringLiteral("Save Text File of all Resources currently loaded into memory by the System"), 108,
+         [] { TvqDBLog::SaveStringStoreContents(); });
+    tool(QStringLiteral("Start/Stop Logging Database-calls made by the system"), 92, [this] {
+        TvqDBObject *db = DBObject();
+        if (db->StatementLogging)
+            TvqDBLog::StopStatementLogging();
+        else
+            TvqDBLog::StartStatementLogging();
+        if (miLogging)
+            miLogging->setEnabled(db->StatementLogging);
+    });
+    miLogging = tool(QStringLiteral("Save Text File of Database Logging"), 108,
+                     [] { TvqDBLog::SaveStatementLogToFile(); });
+    miLogging->setEnabled(false);
+    pmSystem->AddSpacer();
+    tool(QStringLiteral("Show DB Management Utility"), 123,
+         [] { NotInThisVersion(QStringLiteral("The database management utility")); });
+    tool(QStringLiteral("Show DB Modeller"), 90,
+         [] { NotInThisVersion(QStringLiteral("The database modeller")); });
+    tool(QStringLiteral("Run system tests ..."), 195,
+         [] { NotInThisVersion(QStringLiteral("The system tests")); });
+    pmSystem->AddSpacer();
+    tool(QStringLiteral("Show CSV Data-Import Utility"), 127,
+         [] { NotInThisVersion(QStringLiteral("The CSV import utility")); });
+    tool(QStringLiteral("Show Scheduler Color Chart"), 120,
+         [] { NotInThisVersion(QStringLiteral("The diary")); });
+    miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50, [] {
+        NotInThisVersion(QStringLiteral("The database schema listing"));
+    });
+    miShowDatabaseStructureListing->setToolTip(
+        QStringLiteral("Allows review to be made of where field-names, index, constraint, function, "
+                       "procedure, view, trigger and "
+                       "table-names are used in all system resources"));
+    miShowDatabaseStructureListing->setEnabled(UserLevel() >= 100);
+    pmSystem->AddSpacer();
+    QMenu *views = pmSystem->addMenu(QStringLiteral("SYSTEM VIEWS"));
+    for (const char *grid : {"View Tables Grid", "View Views Grid", "View Functions Grid",
+                             "View Procedures Grid", "View Triggers Grid", "View Constraints Grid"}) {
+        QAction *a = views->addAction(QString::fromLatin1(grid),
+                                      [] { NotInThisVersion(QStringLiteral("The system views")); });
+        if (toolbar)
+            a->setIcon(toolbar->Icon(56));
+    }
+    MainToolbar->AddDropButton(QStringLiteral("&System"), 137, pmSystem);
+}
+
+void TvqApplicationForm::HandleCommandLine(const QStringList &aArguments)
+{
+    QString name;
+    const int id = CommandLineRecordID(aArguments, name);
+    if (id <= 0)
+        return;
+    if (TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(name))
+        bo->SetID(id);
+}
+
+void TvqApplicationForm::FormActivate()
+{
+    TBaseApplicationForm::FormActivate();
+    Trace(Format(QStringLiteral("App Activate: %s"), {DBConnected ? SystemCompanyName() : QString()}));
+    if (!ActivationItemsAdded) {
+        ActivationItemsAdded = true;
+        PageControl->SendFocusToPage(QStringLiteral("System Entities"));
+        pmExtras->AddItem(
+            QStringLiteral("Show Application Message Log"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The message log")); },
+            QStringLiteral("Show a window listing all error and update messages in the system"), 166);
+        AddSystemMenu();
+        HandleCommandLine(QCoreApplication::arguments().mid(1));
+    }
+    if (QWidget *top = window(); top && top != this && !(top->windowState() & Qt::WindowMaximized))
+        top->setWindowState(top->windowState() | Qt::WindowMaximized);
+}
+
+void TvqApplicationForm::AddItemsToExtrasMenu()
+{
+    pmExtras->AddSpacer();
+    TvqBusinessObjectList *list = BusinessObjectList();
+    if (list->BusinessObjectByName(QStringLiteral("Images")))
+        pmExtras->AddItem(
+            QStringLiteral("View Database Images Grid"),
+            [](QObject *) { NotInThisVersion(QStringLiteral("The images grid")); }, QString(), 56);
+    auto search = [&](const QString &aTable, const QString &aCaption, const QString &aPrompt, int aImage) {
+        TvqBusinessObject *bo = list->BusinessObjectByName(aTable);
+        if (!bo || bo->ViewScript().trimmed().isEmpty())
+            return;
+        pmExtras->AddItem(
+            aCaption,
+            [aTable, aPrompt](QObject *) {
+                const std::optional<QString> text =
+                    GlobalDialogs()->GetStringInputOrCancel(QString(), aPrompt);
+                if (!text)
+                    return;
+                if (TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable))
+                    target->ExecuteIntelligentSearch(*text);
+            },
+            QString(), aImage);
+    };
+    search(QStringLiteral("EmailAddresses"), QStringLiteral("Search Emails Database"),
+           QStringLiteral("Search the email addresses database"), 88);
+    search(QStringLiteral("Addresses"), QStringLiteral("Search Addresses Database"),
+           QStringLiteral("Search Addresses Database"), 95);
+    pmExtras->AddItem(
+        QStringLiteral("Show recent blue system \"pop up\" messages"),
+        [](QObject *) {
+            if (MainApplicationForm && MainApplicationForm->MainStatusBar)
+                MainApplicationForm->MainStatusBar->HistoryMenuPopup();
+        },
+        QString(), 166);
+    pmExtras->AddSpacer();
+    pmExtras->AddItem(
+        QStringLiteral("Close all open \"Edit Windows\""),
+        [](QObject *) { BusinessObjectList()->CloseBusObjs(); }, QString(), 0);
+}
+
+void TvqApplicationForm::AddDiaryScheduler()
+{
+    if (SchedulerAdded)
+        return;
+    TvqQuery *q = DBObject()->ExecQ();
+    q->RefreshData(
+        QStringLiteral(" SELECT ID FROM BusinessObjects WHERE DiaryScript LIKE '%SELECT%' AND BusObjType "
+                       "IN ('M', 'N', 'C', 'E') "));
+    const bool any = q->DataPresent();
+    q->CloseUnprepare();
+    if (!any) {
+        Trace(QStringLiteral(
+            "Call to Create Scheduler from Application Form, but no Business Objects include Diary Scripts"));
+        return;
+    }
+    DebugLog(QStringLiteral("Create Scheduler called from Application Form"));
+    // The diary arrives with the communications layer; its page waits until then.
+    SchedulerAdded = true;
+}
+
+void TvqApplicationForm::AddSQLToEditor(const QString &)
+{
+    NotInThisVersion(QStringLiteral("The database management utility"));
+}
+
+void TvqApplicationForm::SetColor(const QColor &aColour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, aColour);
+    setPalette(p);
+    if (MainStatusBar && MainStatusBar->isVisible())
+        MainStatusBar->setPalette(p);
+}
+
+void TvqApplicationForm::SaveSettings()
+{
+    if (DatabaseConnected())
+        BusinessObjectList()->SaveSettings();
+    Trace(Format(QStringLiteral("Out of %s SaveSettings"), {QString::fromLatin1(metaObject()->className())}));
+    TBaseApplicationForm::SaveSettings();
+}
+
+void TvqApplicationForm::LoadSettings()
+{
+    TvqForm::LoadSettings();
+}

@@ -1,0 +1,263 @@
+// The application window: its rules (version, reminder, command line), its menus by the user's
+// level, the procedure menu, logging off, and the resources tree's order.
+#include "forms_fixture.h"
+
+#include "data/uDB.h"
+#include "data/uDBLogOn.h"
+#include "data/uEntities.h"
+#include "forms/uApplicationForm.h"
+#include "forms/uTreeForms.h"
+#include "forms/uTrees.h"
+#include "foundation/uToolbars.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace {
+
+struct TVersionCase
+{
+    const char *Name;
+    const char *Running;
+    const char *Stored;
+    bool Newer;
+};
+
+const TVersionCase VersionCases[] = {
+    {"ten_beats_two", "10.0.0.1", "2.0.0.5", true},
+    {"two_does_not_beat_ten", "2.0.0.5", "10.0.0.1", false},
+    {"same_is_not_newer", "0.1.0.0", "0.1.0.0", false},
+    {"anything_beats_the_default", "0.1.0.0", "0", true},
+    {"unreadable_running_never_written", "not yet assigned", "0", false},
+};
+
+class VersionRule : public ::testing::TestWithParam<TVersionCase>
+{
+};
+
+struct TReminderCase
+{
+    const char *Name;
+    const char *Address;
+    bool Remote;
+    bool Uploads;
+    bool Wanted;
+};
+
+const TReminderCase ReminderCases[] = {
+    {"local_session_never", "127.0.0.1", false, true, false},
+    {"other_address_never", "192.168.1.20", true, true, false},
+    {"loopback_without_uploads_store", "127.0.0.1", true, false, false},
+    {"loopback_with_uploads_store", "127.0.0.1", true, true, true},
+};
+
+class ReminderRule : public ::testing::TestWithParam<TReminderCase>
+{
+};
+
+struct TCommandCase
+{
+    const char *Name;
+    QStringList Arguments;
+    int ID;
+};
+
+const TCommandCase CommandCases[] = {
+    {"show_opens_twelve", {"SHOW", "People", "12"}, 12}, {"lower_case_show", {"show", "People", "12"}, 12},
+    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1}, {"no_id_ignored", {"SHOW", "People"}, -1},
+    {"zero_ignored", {"SHOW", "People", "0"}, -1},       {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+};
+
+class CommandLine : public ::testing::TestWithParam<TCommandCase>
+{
+};
+
+} // namespace
+
+TEST_P(VersionRule, NumbersCompared)
+{
+    const TVersionCase &c = GetParam();
+    EXPECT_EQ(ProgramVersionIsNewer(QString::fromLatin1(c.Running), QString::fromLatin1(c.Stored)), c.Newer);
+}
+INSTANTIATE_TEST_SUITE_P(ApplicationForm, VersionRule, ::testing::ValuesIn(VersionCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_P(ReminderRule, OnlyLoopbackServerWithUploads)
+{
+    const TReminderCase &c = GetParam();
+    EXPECT_EQ(UpdateReminderWanted(c.Remote, QString::fromLatin1(c.Address), c.Uploads), c.Wanted);
+}
+INSTANTIATE_TEST_SUITE_P(ApplicationForm, ReminderRule, ::testing::ValuesIn(ReminderCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_P(CommandLine, RecordID)
+{
+    const TCommandCase &c = GetParam();
+    QString name;
+    EXPECT_EQ(CommandLineRecordID(c.Arguments, name), c.ID);
+}
+INSTANTIATE_TEST_SUITE_P(ApplicationForm, CommandLine, ::testing::ValuesIn(CommandCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(ApplicationForm, SettingsPlaceStaysOnTheScreen)
+{
+    const QSize screen(1280, 1024);
+    EXPECT_EQ(TvqForm::OnScreen({50, 2000}, screen), QPoint(50, 100));
+    EXPECT_EQ(TvqForm::OnScreen({50, -5}, screen), QPoint(50, 100));
+    EXPECT_EQ(TvqForm::OnScreen({-40, 10}, screen), QPoint(0, 10));
+    EXPECT_EQ(TvqForm::OnScreen({1400, 10}, screen), QPoint(100, 10));
+    EXPECT_EQ(TvqForm::OnScreen({200, 300}, screen), QPoint(200, 300));
+}
+
+TEST(ApplicationForm, SystemClassListHasOneNameTwice)
+{
+    const QStringList &names = TvqApplicationForm::SystemClassNames();
+    EXPECT_EQ(names.size(), 23);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 22);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ApplicationFormDB : public TFormsDBTest
+{
+  protected:
+    std::unique_ptr<TvqApplicationForm> NewForm(int aLevel)
+    {
+        DBObject()->FSecurityLevel = aLevel;
+        return std::make_unique<TvqApplicationForm>(nullptr, QStringLiteral("BrevanMainForm"));
+    }
+    static QStringList Captions(QMenu *aMenu)
+    {
+        QStringList out;
+        for (QAction *a : aMenu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    }
+};
+
+TEST_F(ApplicationFormDB, SystemMenuByLevel)
+{
+    {
+        auto form = NewForm(98);
+        form->AddSystemMenu();
+        EXPECT_EQ(form->pmSystem, nullptr);
+        EXPECT_FALSE(
+            Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
+    }
+    {
+        auto form = NewForm(99);
+        form->AddSystemMenu();
+        ASSERT_NE(form->pmSystem, nullptr);
+        EXPECT_TRUE(form->MainToolbar->ButtonByCaptionExists(QStringLiteral("&System")));
+        EXPECT_FALSE(form->miShowDatabaseStructureListing->isEnabled());
+        EXPECT_FALSE(form->miLogging->isEnabled());
+    }
+    {
+        auto form = NewForm(100);
+        form->AddSystemMenu();
+        EXPECT_TRUE(form->miShowDatabaseStructureListing->isEnabled());
+        EXPECT_TRUE(
+            Captions(form->pmHelp).contains(QStringLiteral("Show System Testing Form (Admin use only)")));
+        EXPECT_TRUE(Captions(form->pmSystem).contains(QStringLiteral("View / Edit System BusinessObjects")));
+    }
+}
+
+TEST_F(ApplicationFormDB, ActionsMenuFromSystemProcedures)
+{
+    Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"CloseTheMonth\""));
+    Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"LevelHigh\""));
+    Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"Has Blank\""));
+    Side().Exec(
+        QStringLiteral("CREATE PROCEDURE \"CloseTheMonth\"() COMMENT '[Properties]\r\nType=System\r\n"
+                       "Title=Close the Month\r\nUserMessage=Closes it\r\nSecurityLevel=10' SELECT 1"));
+    Side().Exec(QStringLiteral("CREATE PROCEDURE \"LevelHigh\"() COMMENT '[Properties]\r\nType=System\r\n"
+                               "Title=Only Seniors\r\nSecurityLevel=50' SELECT 1"));
+    Side().Exec(
+        QStringLiteral("CREATE PROCEDURE \"Has Blank\"() COMMENT '[Properties]\r\nType=System' SELECT 1"));
+    auto form = NewForm(50);
+    ASSERT_NE(form->pmActions, nullptr);
+    QAction *close = nullptr, *high = nullptr;
+    for (QAction *a : form->pmActions->actions()) {
+        EXPECT_NE(a->objectName(), QStringLiteral("Has Blank"));
+        if (a->objectName() == QLatin1String("CloseTheMonth"))
+            close = a;
+        if (a->objectName() == QLatin1String("LevelHigh"))
+            high = a;
+    }
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close the Month"));
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_FALSE(high->isEnabled()); // a level equal to the user's is not below it
+}
+
+TEST_F(ApplicationFormDB, LogOffAnsweredNoChangesNothing)
+{
+    auto form = NewForm(100);
+    Responder.Answer(false);
+    form->LogOffOnClick();
+    EXPECT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(AuthorID(), 1);
+    Responder.Answer(true);
+    form->LogOffOnClick();
+    EXPECT_EQ(AuthorID(), 0);
+}
+
+TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 12"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
+    auto form = NewForm(100);
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    ASSERT_NE(people, nullptr);
+    form->HandleCommandLine({"SHOW", "People", "12a"});
+    EXPECT_NE(people->ID(), 12);
+    form->HandleCommandLine({"SHOW", "People", "12"});
+    EXPECT_EQ(people->ID(), 12);
+}
+
+TEST_F(ApplicationFormDB, ResourcesTreeKeepsParentsBeforeChildren)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9101, 9102)"));
+    Side().Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"ID\" IN (9201, 9202)"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Types\" (\"ID\", \"Name\", \"LinkTable\", \"LinkField\") VALUES "
+                       "(9201, 'Zeta Office', 'Resources', 'LocationID'), "
+                       "(9202, 'Grid', 'Resources', 'ComponentID')"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"LinkTable\", \"LocationID\", "
+                       "\"ComponentID\", \"Description\") VALUES "
+                       "(9101, 'Linked grid', 'People', 9201, 9202, 'A grid of everyone who works here'), "
+                       "(9102, 'Plain grid', NULL, 9201, 9202, NULL)"));
+    QWidget holder;
+    auto *tree = new TvqVirtualTree(&holder, nullptr, QStringLiteral("Order Tree"));
+    tree->AddSQLStr(QStringLiteral("Resources Treeview"), ResourcesTreeSQL(100, false, {}));
+    tree->Refresh();
+    TvqTreeModel *m = tree->Model();
+    const QModelIndex linked = m->FindNode(QStringLiteral("xxxx9101"));
+    const QModelIndex plain = m->FindNode(QStringLiteral("xxxx9102"));
+    ASSERT_TRUE(linked.isValid());
+    ASSERT_TRUE(plain.isValid());
+    EXPECT_EQ(m->Level(linked), 3);
+    EXPECT_EQ(m->Level(plain), 2);
+    EXPECT_EQ(m->Node(linked)->Title, QStringLiteral("Linked grid: A grid of everyone who works h..."));
+    EXPECT_EQ(m->Node(linked.parent().parent().parent())->Title, QStringLiteral("Zeta Office"));
+    EXPECT_EQ(m->Node(linked)->TableName, QStringLiteral("Resources"));
+    EXPECT_FALSE(m->Node(linked)->ReadOnly);
+    EXPECT_TRUE(m->Node(linked.parent())->ReadOnly);
+}
+
+TEST_F(ApplicationFormDB, FirstActivationAddsItsItemsOnce)
+{
+    auto form = NewForm(100);
+    form->AddItemsToExtrasMenu();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form.get(), &activate);
+    QCoreApplication::sendEvent(form.get(), &activate);
+    EXPECT_EQ(Captions(form->pmExtras).count(QStringLiteral("Show Application Message Log")), 1);
+    EXPECT_TRUE(form->ActivationItemsAdded);
+    ASSERT_NE(form->pmSystem, nullptr);
+}
