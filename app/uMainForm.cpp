@@ -221,7 +221,7 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!WindowsSessionEnding && !GlobalDialogs()->SimpleCheck(QStringLiteral("Exit Halden?"))) {
+    if (!WindowsSessionEnding() && !GlobalDialogs()->SimpleCheck(QStringLiteral("Exit Halden?"))) {
         event->ignore();
         return;
     }

@@ -43,7 +43,7 @@ QPointer<TMainForm> &MainFormOfProgram()
 
 void EndOfSession()
 {
-    WindowsSessionEnding = true;
+    WindowsSessionEnding() = true;
     if (TMainForm *form = MainFormOfProgram())
         form->close();
     QCoreApplication::quit();
@@ -78,7 +78,7 @@ void InstallTerminationHandler()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) {
-        WindowsSessionEnding = true;
+        WindowsSessionEnding() = true;
         if (TMainForm *form = MainFormOfProgram(); form && form->MainApp)
             form->MainApp->SaveSettings();
     });

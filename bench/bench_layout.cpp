@@ -9,6 +9,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "tests/data/frameworkdb_fixture.h"
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QApplication>

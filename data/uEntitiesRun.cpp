@@ -35,8 +35,8 @@ void CloseAndUnprepare(TvqStoredProc &aProc)
 // already filled from the record offered).
 bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
 {
-    if (ProcedureParamsForm())
-        return ProcedureParamsForm()(aProc, aTitle, aUserMessage);
+    if (DataSeam().ProcedureParamsForm)
+        return DataSeam().ProcedureParamsForm(aProc, aTitle, aUserMessage);
     for (const TEngineProcParam &p : aProc.ParamDefs()) {
         if (p.Mode == TEngineParamMode::Out)
             continue;

@@ -33,7 +33,6 @@
 #include <QVBoxLayout>
 #include <QVersionNumber>
 
-bool WindowsSessionEnding = false;
 QPointer<TvqApplicationForm> MainApplicationForm;
 
 namespace {
@@ -318,7 +317,7 @@ bool TBaseApplicationForm::event(QEvent *event)
 
 void TBaseApplicationForm::tbCloseClick(QObject *Sender)
 {
-    if (WindowsSessionEnding) {
+    if (WindowsSessionEnding()) {
         close();
         return;
     }
@@ -408,6 +407,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
     }
     MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
     MainApplicationForm = this;
+    SetApplicationMainForm(this);
 
     RegisterSystemClasses();
     if (DatabaseConnected()) {

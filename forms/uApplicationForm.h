@@ -20,9 +20,6 @@ class TvqResourcesTreeForm;
 class TvqStatusBar;
 class TvqToolButton;
 
-// Set when the desktop session ends: the window then closes without asking.
-extern bool WindowsSessionEnding;
-
 // Whether the stored program version should be replaced by the running one: the running version is
 // the newer, compared number by number ("10.0.0.1" is newer than "2.0.0.5").
 bool ProgramVersionIsNewer(const QString &aRunning, const QString &aStored);

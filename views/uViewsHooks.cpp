@@ -1,6 +1,7 @@
 #include "views/uViewsHooks.h"
 
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uResources.h"
 #include "forms/uForms.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -59,11 +60,13 @@ TvqViewsSeam &ViewsSeam()
 
 void StartViews()
 {
-    MessageLogHooks().LogMessage = [](const QString &aClass, const QString &aText, const QString &aLink,
-                                      const QString &aHidden, bool aAppend, bool aAutoClose) {
+    DataSeam().MessageLog.LogMessage = [](const QString &aClass, const QString &aText, const QString &aLink,
+                                          const QString &aHidden, bool aAppend, bool aAutoClose) {
         LogMessage(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
     };
-    MessageLogHooks().LogSQLError = [](const QString &aSQL, const QString &aError, bool aAppend,
-                                       bool aAutoClose) { LogSQLError(aSQL, aError, aAppend, aAutoClose); };
-    ResourceViews().insert(QStringLiteral("Dataviewer"), ShowDataviewerResource);
+    DataSeam().MessageLog.LogSQLError = [](const QString &aSQL, const QString &aError, bool aAppend,
+                                           bool aAutoClose) {
+        LogSQLError(aSQL, aError, aAppend, aAutoClose);
+    };
+    DataSeam().ResourceViews.insert(QStringLiteral("Dataviewer"), ShowDataviewerResource);
 }

@@ -96,8 +96,8 @@ TEST_F(TRunActionsTest, ProcedureTakesTheRecordsValuesReportsItsOutputsAndOpensT
     Normal->SetID(id);
     QString gridTitle;
     int gridRows = 0;
-    ProcDataGridHook() = [&](const QString &aTitle, const TEngineResult &aResult,
-                             const std::function<void()> &aOnClose) {
+    DataSeam().ProcDataGrid = [&](const QString &aTitle, const TEngineResult &aResult,
+                                  const std::function<void()> &aOnClose) {
         gridTitle = aTitle;
         gridRows = int(aResult.Rows.size());
         aOnClose();
@@ -106,7 +106,6 @@ TEST_F(TRunActionsTest, ProcedureTakesTheRecordsValuesReportsItsOutputsAndOpensT
     Responder.Asked.clear();
     Responder.Answer(QStringLiteral("O'Hara & Co")).Answer(QStringLiteral("12"));
     make->trigger();
-    ProcDataGridHook() = {};
 
     const QList<TvqDialogRequest> inputs = Responder.AskedOf(TvqDialogKind::StringInput);
     ASSERT_EQ(inputs.size(), 2);

@@ -7,6 +7,7 @@
 #include "controls/uBaseInputForm.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uDataHooks.h"
 #include "data/uQuery.h"
 #include "forms/uBracketParams.h"
 #include "forms/uWHERESQLParsingForm.h"
@@ -201,13 +202,14 @@ QList<TCase> Cases()
 class BracketTest : public TDBTest
 {
   protected:
+    TScopedSeam<TvqFoundationSeam> Foundation{FoundationSeam()};
     void SetUp() override
     {
         TDBTest::SetUp();
         ConnectToTestDatabase();
         SetAuthorID(7);
         // The lists' rows through the database object.
-        RowSource() = [](const QString &aSQL) {
+        FoundationSeam().RowSource = [](const QString &aSQL) {
             QList<QVariantList> rows;
             for (const QVector<QVariant> &r : DBObject()->Connection()->Query(aSQL).Rows)
                 rows << QVariantList(r.begin(), r.end());
@@ -227,9 +229,7 @@ class BracketTest : public TDBTest
     }
     void TearDown() override
     {
-        RowSource() = nullptr;
         InputFormModalRunner() = nullptr;
-        SearchFormHook() = {};
         TDBTest::TearDown();
     }
     int RowsOf(const QString &aSQL, const TEngineParams &aParams)
@@ -285,7 +285,7 @@ class SearchFormTest : public BracketTest
 
 TEST_F(SearchFormTest, RunSearchFillsTheStatementAndTheQueryRunsIt)
 {
-    SearchFormHook() = ShowSearchForm;
+    DataSeam().SearchForm = ShowSearchForm;
     InputFormModalRunner() = [this](QDialog &aDialog) {
         ++Shown;
         EXPECT_EQ(aDialog.windowTitle(), QStringLiteral("Database Search Form: "));
@@ -307,7 +307,7 @@ TEST_F(SearchFormTest, RunSearchFillsTheStatementAndTheQueryRunsIt)
 
 TEST_F(SearchFormTest, ACancelIsAQuietCancel)
 {
-    SearchFormHook() = ShowSearchForm;
+    DataSeam().SearchForm = ShowSearchForm;
     InputFormModalRunner() = [this](QDialog &aDialog) {
         ++Shown;
         aDialog.reject(); // the window's close button
