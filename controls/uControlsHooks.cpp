@@ -25,7 +25,11 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
 
 TvqControlsHooks &ControlsHooks()
 {
-    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
-                                  ShowPlainViewer};
+    static TvqControlsHooks hooks = [] {
+        TvqControlsHooks h;
+        h.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
+        h.ShowImageViewer = ShowPlainViewer;
+        return h;
+    }();
     return hooks;
 }
