@@ -25,11 +25,7 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
 
 TvqControlsHooks &ControlsHooks()
 {
-    static TvqControlsHooks hooks = [] {
-        TvqControlsHooks h;
-        h.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
-        h.ShowImageViewer = ShowPlainViewer;
-        return h;
-    }();
+    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
+                                  ShowPlainViewer};
     return hooks;
 }

@@ -9,7 +9,6 @@
 
 class QUrl;
 class QWidget;
-class TDataSet;
 
 struct TvqImageViewerRequest
 {
@@ -27,11 +26,5 @@ struct TvqControlsHooks
     std::function<bool(const QUrl &aUrl)> OpenUrl;
     // The image viewer of a record's picture. Default: a plain window showing the picture.
     std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
-    // The HTML converter: rows of (name, ID) as a list of links whose addresses are the IDs.
-    // Unset: the ID-list viewers' own plain list.
-    std::function<QString(TDataSet &aRows)> BOListToHTML;
-    // The HTML converter: an SQL text's rows as a page of links to their records. Unset: the list
-    // view's own plain page.
-    std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTML;
 };
 TvqControlsHooks &ControlsHooks();

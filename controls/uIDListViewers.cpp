@@ -1,7 +1,6 @@
 #include "controls/uIDListViewers.h"
 
 #include "controls/uComboBoxes.h"
-#include "controls/uControlsHooks.h"
 #include "controls/uEditControls.h"
 #include "controls/uPickLists.h"
 #include "data/uDB.h"
@@ -53,8 +52,8 @@ QString RenderIDList(const QString &aSQLStr, const QList<int> &aIDs)
         q->RefreshData(FormatSQL(aSQLStr, {numbers.join(QStringLiteral(", "))}));
         if (!q->Active())
             html = ProblemContent;
-        else if (ControlsHooks().BOListToHTML)
-            html = ControlsHooks().BOListToHTML(*q);
+        else if (HtmlConverterHooks().BOListToHTML)
+            html = HtmlConverterHooks().BOListToHTML(*q);
         else
             html = BOListToHTMLWithLinks(*q);
     } catch (const std::exception &E) {
@@ -68,8 +67,8 @@ QString RenderIDList(const QString &aSQLStr, const QList<int> &aIDs)
 // The rows of an SQL text, each a link to its record ("ID" column), as the HTML converter would.
 QString DatasetToHTMLWithLinks(const QString &aSQLStr, const QString &aTitle)
 {
-    if (ControlsHooks().DatasetToHTML)
-        return ControlsHooks().DatasetToHTML(aSQLStr, aTitle);
+    if (HtmlConverterHooks().DatasetToHTML)
+        return HtmlConverterHooks().DatasetToHTML(aSQLStr, aTitle);
     TvqQuery q;
     q.RefreshData(aSQLStr);
     QString html = QStringLiteral("<html><body>");
@@ -125,6 +124,12 @@ std::optional<QString> PickLinkedIDs(const QString &aSettingsName, const QString
 }
 
 } // namespace
+
+TvqHtmlConverterHooks &HtmlConverterHooks()
+{
+    static TvqHtmlConverterHooks hooks;
+    return hooks;
+}
 
 QList<int> ParseIDList(const QString &aText)
 {

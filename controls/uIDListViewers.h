@@ -28,6 +28,17 @@ QString IDListSearchSQL(const QString &aListScript, const QString &aWhereSQL);
 // A two-column result (name, ID) as HTML with one link per record, the address being the ID.
 QString BOListToHTMLWithLinks(TDataSet &aDataSet);
 
+// The HTML converter of the communications layer, filled by that layer at start-up. Unset: the
+// viewers' own plain list and page.
+struct TvqHtmlConverterHooks
+{
+    // Rows of (name, ID) as a list of links whose addresses are the IDs.
+    std::function<QString(TDataSet &aRows)> BOListToHTML;
+    // An SQL text's rows as a page of links to their records.
+    std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTML;
+};
+TvqHtmlConverterHooks &HtmlConverterHooks();
+
 // The HTML panel of the viewers: the content with a style sheet, links handed to OnLink.
 class TvqHtViewer : public QTextBrowser
 {
