@@ -1,16 +1,23 @@
 // Program entry: connects the database object from the registry settings (the first start makes
-// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot connect or log on.
+// the local embedded database), logs the user on, then opens the main window; the program ends when it cannot
+// connect or log on.
+#include "comms/uCommsHooks.h"
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uLinkTableLinkFieldList.h"
+#include "controls/uQueryBuilderForm.h"
 #include "controls/uSQLToolButton.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uSystemTables.h"
+#include "forms/uForms.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
 #include "platform/dataset/Guard.h"
 #include "platform/rtl/Format.h"
+#include "views/uViewsHooks.h"
 
 #include <QMainWindow>
 
@@ -29,6 +36,11 @@ int main(int argc, char **argv)
     InstallSaveableExchange();
     InstallSyntaxEditSearchTargets();
     InstallToolbarServices();
+    StartForms();
+    StartViews();
+    StartComms();
+    InstallSystemTableWindows();
+    RegisterSystemDataSetClasses();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
@@ -50,10 +62,12 @@ int main(int argc, char **argv)
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("Halden"));
     w.resize(1024, 700);
+    SetApplicationMainForm(&w);
     w.show();
     // The activity log runs once the application window is up.
     db->LogApplicationActivities = true;
     const int result = QApplication::exec();
+    SetApplicationMainForm(nullptr);
     AppExiting = true;
     return result;
 }

@@ -1,5 +1,9 @@
 #include "controls/uControlsHooks.h"
 
+#include "foundation/uFrameworkDialogs.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/rtl/Exception.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
@@ -21,11 +25,29 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
     view->show();
 }
 
+void EditMemoInDialog(TDataSet &aDataSet, const QString &aField, bool aEditable)
+{
+    TField *field = aDataSet.FindField(aField);
+    if (!field)
+        return;
+    const std::optional<QString> text =
+        GlobalDialogs()->GetStringInputOrCancel(field->AsString(), aField, true);
+    if (!text || !aEditable || *text == field->AsString())
+        return;
+    aDataSet.Edit();
+    field->SetAsString(*text);
+    aDataSet.Post();
+}
+
 } // namespace
 
 TvqControlsHooks &ControlsHooks()
 {
     static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
-                                  ShowPlainViewer};
+                                  ShowPlainViewer,
+                                  nullptr,
+                                  EditMemoInDialog,
+                                  nullptr,
+                                  nullptr};
     return hooks;
 }

@@ -9,6 +9,9 @@
 
 class QUrl;
 class QWidget;
+class TDataSet;
+class TDataSource;
+class TvqQuery;
 
 struct TvqImageViewerRequest
 {
@@ -26,5 +29,19 @@ struct TvqControlsHooks
     std::function<bool(const QUrl &aUrl)> OpenUrl;
     // The image viewer of a record's picture. Default: a plain window showing the picture.
     std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
+    // The data grid of the forms layer over a query (read-only sub-views of several rows). Unset:
+    // a plain table of the query's rows.
+    std::function<QWidget *(QWidget *aOwner, TvqQuery *aQuery)> MakeDataGrid;
+    // The memo window of the forms layer on one field of a dataset. Unset: the dialog service's
+    // multi-line text input, written back to the field.
+    std::function<void(TDataSet &aDataSet, const QString &aField, bool aEditable)> ShowMemoForm;
+    // The HTML editor of the communications layer bound to a field; none: the stored text is
+    // edited as it is. Unset: the same.
+    std::function<QWidget *(QWidget *aOwner, TDataSource *aSource, const QString &aField, bool aReadOnly,
+                            bool aUseDBImages)>
+        MakeHtmlEditor;
+    // The HTML panel of the views layer for unbound content (its "Content" property holds the
+    // HTML). Unset: a text browser.
+    std::function<QWidget *(QWidget *aOwner, const QString &aSettingsName)> MakeHtmlViewer;
 };
 TvqControlsHooks &ControlsHooks();

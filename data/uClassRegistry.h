@@ -15,6 +15,8 @@
 #include <type_traits>
 
 class TvqBusinessObject;
+class TvqShortcutLinksBar;
+class TvqPageControl;
 
 // The edit window of a business object as the data core uses it. The forms layer's
 // business-object forms implement it; a registered "T<Table>FF" class must too. The defaults
@@ -31,9 +33,29 @@ class IvqBusObjEditForm
     // Binds the form's data layout to the business object's dataset.
     virtual void BindDataSet(TvqLiveQuery *aDataSet) { Q_UNUSED(aDataSet); }
     virtual bool ShowsShortcutLinksBar() const { return false; }
-    virtual void FillShortcutLinksBar() {}
+    // The form's shortcut links bar; none when it has none.
+    virtual TvqShortcutLinksBar *ShortcutLinksBar() { return nullptr; }
     // Only a business-object layout form shows child grids, link-table rows and extension tabs.
     virtual bool IsBusObjDBLayoutForm() const { return true; }
+    // The form's pages (work surfaces and dashboards open there); none when it has none.
+    virtual TvqPageControl *PageControl() { return nullptr; }
+    // The child grid of a table; its SQL's "%d" takes the current record's ID.
+    virtual void ShowChildGrid(const QString &aSendingTable, const QString &aLinkTable,
+                               const QString &aSQLStr)
+    {
+        Q_UNUSED(aSendingTable);
+        Q_UNUSED(aLinkTable);
+        Q_UNUSED(aSQLStr);
+    }
+    // Link-table rows of the record in the details tab.
+    virtual void ShowLinkTableDetails(const QString &aLinkTable, const QString &aTitle,
+                                      const QString &aSQLStr)
+    {
+        Q_UNUSED(aLinkTable);
+        Q_UNUSED(aTitle);
+        Q_UNUSED(aSQLStr);
+    }
+    virtual void ShowCommentsFileNotes(const QString &aTitle) { Q_UNUSED(aTitle); }
     // Rebuild after the business object's row was read again.
     virtual void AfterCreate() {}
     virtual void LoadCustomControlsAndRTTIMethods() {}

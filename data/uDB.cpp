@@ -11,6 +11,7 @@
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -464,7 +465,7 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
     // A local database keeps its engine password in its folder; a remote server's is in the settings.
     const auto password = [&reg]() {
         if (reg->RemoteIP.trimmed().isEmpty())
-            if (const QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
+            if (QString kept = TLocalServer::StoredPassword(reg->DatabasePath()); !kept.isEmpty())
                 return kept;
         return reg->DatabasePassword;
     };
@@ -483,7 +484,8 @@ void TvqDBObject::Connect(const QString &aApplicationTitle)
             QStringLiteral("Administrator"), reg->Signature);
     // The folder keeps the password that opened it, for every account and for fresh settings.
     if (local && !kept && Connected() && !TLocalServer::StorePassword(reg->DatabasePath(), password()))
-        DebugLog(QStringLiteral("The database password could not be kept in the folder ") + reg->DatabasePath());
+        DebugLog(QStringLiteral("The database password could not be kept in the folder ") +
+                 reg->DatabasePath());
     DebugLog(QStringLiteral("Connecting to DB done."));
 }
 
@@ -897,7 +899,7 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
             QStringLiteral("MajorError"),
             QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
                            "REQUIRED <br>") +
-                ExceptionMessage(E));
+                HtmlEscapeLines(ExceptionMessage(E)));
         if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
             DBConnected = false;
             AppExiting = true;
@@ -985,7 +987,8 @@ QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args)
 bool ExecSQLChecked(const QString &SQL)
 {
     const QString result = ExecSQLText(SQL);
-    if (result.startsWith(QLatin1String("SQL Executed OK")) || result.startsWith(QLatin1String("Script executed ok")))
+    if (result.startsWith(QLatin1String("SQL Executed OK")) ||
+        result.startsWith(QLatin1String("Script executed ok")))
         return true;
     MessageLogSQLError(SQL, result);
     ShowMessageOrTrace(result);

@@ -170,7 +170,6 @@ class TvqUnshownSearchList : public IvqBOSearchForm
 
 } // namespace
 
-
 TBusinessObjectType BusinessObjectTypeOfLetter(const QString &aLetter, TBusinessObjectType aKind)
 {
     if (aLetter == QLatin1String("M"))
@@ -351,6 +350,21 @@ void TvqBusinessObject::SaveSettings()
     RecentList->SaveSettings();
 }
 
+void TvqBusinessObject::AddRecentList(const QString &aIniStr)
+{
+    FIni->SetAsString(aIniStr);
+    for (int i = 0; i <= 20; ++i) {
+        const QString item =
+            FIni->ReadString(QStringLiteral("RecentList"), QStringLiteral("Item%1").arg(i), QString());
+        if (item.isEmpty())
+            continue;
+        const qsizetype semicolon = item.indexOf(u';');
+        if (semicolon < 0)
+            continue;
+        RecentList->Add(item.left(semicolon), item.mid(semicolon + 1).trimmed().toInt(), true);
+    }
+}
+
 // ---- dataset and windows -----------------------------------------------------------------
 
 bool TvqBusinessObject::IsLinkTable()
@@ -482,7 +496,7 @@ void TvqBusinessObject::Show()
         if (IvqBusObjEditForm *f = EditForm()) {
             f->LoadItems();
             if (f->ShowsShortcutLinksBar())
-                f->FillShortcutLinksBar();
+                LoadShortcutLinks();
         }
     } catch (const std::exception &e) {
         Tell(Format(QStringLiteral("Call to \"Show\" BusinessObject \"%s\" failed with Error: \r"),
@@ -1023,92 +1037,9 @@ int TvqBusinessObject::AddRecordActions()
     return n;
 }
 
-// ---- what actions run ----------------------------------------------------------------------
-// The views these open belong to the upper layers; until those are installed an action of these
-// kinds does nothing.
-
-void TvqBusinessObject::ExecuteSearches(TvqAction *) {}
-void TvqBusinessObject::ExecuteReport(TvqAction *) {}
-void TvqBusinessObject::ExecuteRecordDashboard(TvqAction *) {}
-void TvqBusinessObject::ExecuteEntityDashboard(TvqAction *) {}
-void TvqBusinessObject::ExecuteRecordWorkSurface(TvqAction *) {}
-void TvqBusinessObject::ExecuteChildGrid(TvqAction *) {}
-void TvqBusinessObject::ExecuteLinkTableItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteCommentsFileNotes(TvqAction *) {}
-void TvqBusinessObject::ExecuteNewItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteNewLinkedItem(TvqAction *) {}
-void TvqBusinessObject::ExecuteProcedure(TvqAction *) {}
-void TvqBusinessObject::RecordForecastsClick(TvqAction *) {}
-void TvqBusinessObject::EntityForecastsClick(TvqAction *) {}
-void TvqBusinessObject::ExportDataClick(TvqAction *) {}
-void TvqBusinessObject::AddMultipleFileNotes(TvqAction *) {}
+// ---- what actions run (most in uEntitiesRun.cpp) ------------------------------------------
 
 void TvqBusinessObject::InsertClick(TvqAction *)
 {
     Insert();
-}
-
-void TvqBusinessObject::FillProcedureParams(QVariantMap &aParams)
-{
-    for (auto it = aParams.begin(); it != aParams.end(); ++it) {
-        if (it.key().compare(QLatin1String("CurrentUser"), Qt::CaseInsensitive) == 0)
-            it.value() = CurrentAuthorID();
-        else if (const TField *f = FindField(it.key()); f && DataPresent())
-            it.value() = f->Value();
-    }
-}
-
-// ---- master, extension, child ------------------------------------------------------------
-
-void TvqMasterBO::AddExtensionBO(TvqBusinessObject *aBO)
-{
-    if (!aBO || ExtensionBOList.Contains(aBO))
-        return;
-    ExtensionBOList.AddBO(aBO);
-    FTableNames.clear();
-    aBO->SetHolderForm(HolderForm());
-}
-
-QString TvqMasterBO::TableNames()
-{
-    if (FTableNames.isEmpty()) {
-        QStringList names = {FTableName};
-        names << ExtensionBOList.NamesList();
-        FTableNames = names.join(QStringLiteral(", "));
-    }
-    return FTableNames;
-}
-
-void TvqExtensionBO::SetMasterTableName(const QString &aValue)
-{
-    if (aValue == FMasterTableName)
-        return;
-    FMasterTableName = aValue;
-    try {
-        if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObjectByName(aValue)))
-            master->AddExtensionBO(this);
-        else
-            Tell(Format(QStringLiteral(
-                            "\"%s\" is not set-up as a \"Master\" BusinessObject in the business objects "
-                            "table. \r\nLink \"Extension\" BusinessObject %s to \"Master\" BusinessObject %s "
-                            "will not occur until this is changed. \r\nPlease change \"BusinessObjectType\" "
-                            "of \"%s\" to \"M\" in the BusinessObjects table."),
-                        {aValue, FTableName, aValue, aValue}));
-    } catch (const std::exception &) {
-        Tell(Format(
-            QStringLiteral("Attempt to link detail BusinessObject %s to master BusinessObject %s failed. "
-                           "\r\nBusinessObject Objects System table is not correctly updated."),
-            {FTableName, aValue}));
-    }
-}
-
-void TvqChildBO::SetParentTableName(const QString &aValue)
-{
-    if (aValue == FParentTableName)
-        return;
-    TvqBusinessObject *parentBO = BusinessObjectByName(aValue);
-    if (!parentBO || CurrentSecurityLevel() < parentBO->SecurityLevel)
-        return;
-    FParentTableName = aValue;
-    parentBO->AddChildBO(this);
 }

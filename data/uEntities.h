@@ -19,6 +19,7 @@
 
 class QMenu;
 class TDataSet;
+class TvqResource;
 class TField;
 class TvqRecentList;
 class TvqBusinessObject;
@@ -50,6 +51,19 @@ class IvqBOSearchForm
     virtual int PickID() = 0;
 };
 
+// The view grid of a business object as the data core uses it (the forms layer's grid implements it).
+class IvqBOViewGrid
+{
+  public:
+    virtual ~IvqBOViewGrid() = default;
+    // Shows a saved search or view: its title, WHERE text, saved layout and Searches row.
+    virtual void LoadSearch(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings,
+                            int aSaveID) = 0;
+    // The grid's query opened.
+    virtual bool QueryActive() const = 0;
+    virtual void FocusGrid() {}
+};
+
 // Windows of the forms layer that business objects create; unset members create nothing.
 struct TvqBusinessObjectWindows
 {
@@ -61,6 +75,15 @@ struct TvqBusinessObjectWindows
     std::function<QWidget *(TvqBusinessObject &aBO, QWidget *aExisting)> Grid;
     // The application window shows a page of that caption.
     std::function<bool(const QString &aCaption)> GridVisible;
+    // The dashboard named like the resource, for the table, inside aParent (none: the application
+    // window's pages), run for the record ID (0: the table). Unset: the resource runs on its own.
+    std::function<void(TvqBusinessObject &aBO, TvqResource &aResource, QWidget *aParent, int aVariableID)>
+        Dashboard;
+    // The forecasts entry grid of the table, shown modally for the record (0: the table); owned by
+    // the object when aOwnedByObject, else by the application window. Unset: not available.
+    std::function<void(TvqBusinessObject &aBO, int aLinkID, bool aOwnedByObject)> ForecastsEntryGrid;
+    // The data-export view bound to the table. Unset: not available.
+    std::function<void(const QString &aTableName)> DataExportView;
 };
 TvqBusinessObjectWindows &BusinessObjectWindows();
 
@@ -108,6 +131,9 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     void LoadSettings() override {}
     // The recent list.
     void SaveSettings() override;
+    // A recent list in the older stored form: section "RecentList", keys "Item0" to "Item20", each
+    // "name;ID"; every non-empty entry is added as changed.
+    void AddRecentList(const QString &aIniStr);
 
     // ---- dataset and windows, created on first read
     TvqLiveQuery *Dataset();
@@ -195,9 +221,31 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     void AddChildBO(TvqBusinessObject *aBO);
     virtual QString TableNamesSQLStr();
     virtual QString TableNamesCommaString();
-    virtual QString ListContents() { return QString(); }
+    // The developer listing: actions, recent records and scripts.
+    virtual QString ListContents();
     // The table rules for the object's levels, once.
     void SetupSecurityLevels();
+
+    // ---- links, generated texts and self-tests
+    // The records attached to the current record (child rows, comments, file notes, images) in
+    // one statement; "%0:d" takes the record ID. Built once.
+    QString AllLinksSQL();
+    // Fills the edit form's shortcut links bar from AllLinksSQL; hidden when nothing is attached.
+    void LoadShortcutLinks();
+    // The records joined to the current one through Links, with their link type and strength;
+    // "%0:d" takes the record ID. Built once.
+    QString LinksListSQL();
+    // The table's BEFORE DELETE trigger that deletes what hangs on a record by the link flags;
+    // empty without flags. Ends in "!" for the multi-part runner.
+    QString GenerateCascadeDeletesTrigger();
+    // The table's fields with their kinds, as HTML.
+    QString TableFieldsDescription();
+    // The framework self-test's steps; their results go to the message log.
+    bool TestOpen();
+    bool TestEdit();
+    bool TestInsert();
+    // Runs every action of the type; answers how many failed.
+    int TestActions(TvqActionType aActionType);
 
     // ---- record operations
     virtual void Insert();
@@ -236,6 +284,15 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     virtual void ExportDataClick(TvqAction *aAction);
     virtual void AddMultipleFileNotes(TvqAction *aAction);
     void InsertClick(TvqAction *aAction);
+    // The saved search or view of the table by its name (both compared upper-cased); whether the
+    // grid's query opened.
+    bool ShowGrid(const QString &aViewName);
+    bool ShowGrid(const QString &aViewName, const QString &aWhereSQLStr, const QString &aSettingsString,
+                  int aSaveID);
+    // Runs every action captioned exactly so; the edit history notes it, or that none was found.
+    bool RunActionByName(const QString &aCaption);
+    // A Resources row with an outline data viewer for the table, opened for editing.
+    void AddSystemDataViewer();
     // Fills a procedure's parameters from the current record and the logged-on user.
     virtual void FillProcedureParams(QVariantMap &aParams);
 
@@ -274,6 +331,19 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     void AddToRecentLists(int aID);
     // Unsaved records are already in the dataset; the post itself, with duplicate-ID recovery.
     void PostOwnRecord();
+    // The checks before a delete (a record, not complete, the user's level); told when refused.
+    bool DeleteAllowed();
+    // "Delete ... are you sure?"; "cancelled" when not.
+    bool ConfirmDelete();
+    // A deleted record leaves both recent lists marked or removed.
+    void ForgetDeletedRecord(int aID);
+    // The grid of the object with a search loaded; whether its query opened.
+    bool LoadGrid(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings, int aSaveID);
+    // The record a record resource runs for: the current one, the newest during the self-test.
+    int VariableRecordID();
+    // The holder form when it is a business-object layout form (child grids, details, tabs).
+    IvqBusObjEditForm *BusObjEditForm();
+    void RunDashboard(TvqAction *aAction, QWidget *aParent, int aVariableID);
 
     QString FTableName;
 
@@ -300,6 +370,8 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     bool FCreatingHolderForm = false;
     QString FTableNamesSQLStr;
     std::optional<bool> FIsLinkTable;
+    QString FAllLinksSQL;
+    QString FLinksListSQL;
 };
 
 class TvqHiddenBO : public TvqBusinessObject
@@ -318,8 +390,36 @@ class TvqMasterBO : public TvqBusinessObject
     // Appends the extension and hands it the master's edit form.
     void AddExtensionBO(TvqBusinessObject *aBO);
     TvqBusinessObject *GetExtensionBO(int Index) const { return ExtensionBOList.Items(Index); }
+    // Creates the row of the extension at that position for master record aID.
+    bool InsertDetailRecord(int aDetailPosition, int aID);
     // The master's name followed by ", " and each extension's name.
     QString TableNames();
+
+    // The operations spread over the extensions that hold a row of the record.
+    QString TableNamesSQLStr() override;
+    void SetDataSetupComplete(bool aValue) override;
+    void SetHolderForm(QWidget *aForm) override;
+    // Moves every extension to the record first; one that cannot follow is closed (the user is told).
+    void SetID(int aID) override;
+    int ActionsCountAll() override;
+    int ActionsCount(TvqActionTarget aActionTarget, TvqActionType aActionType) override;
+    bool ActionsPresent(TvqActionTarget aActionTarget, TvqActionType aActionType) override;
+    void AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType,
+                             TvqActionTarget aActionTarget) override;
+    void AssignActions(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget) override;
+    void Cancel() override;
+    // Every check and question first; then the extension rows and the master's in one transaction.
+    bool Delete() override;
+    void DuplicateRecord(TvqAction *aAction = nullptr) override;
+    // The master's field, else the first extension's of that name; none (no error) when absent.
+    TField *FieldByName(const QString &aName) override;
+    void Insert() override;
+    QString ListContents() override;
+    void Post() override;
+    void Refresh() override;
+    QString TableNamesCommaString() override;
+    // The master's edit rules decide; the extensions with a row follow.
+    void StartEditing();
 
     TvqChildExtensionBOList ExtensionBOList;
 
@@ -331,11 +431,17 @@ class TvqExtensionBO : public TvqBusinessObject
 {
     Q_OBJECT
   public:
-    using TvqBusinessObject::TvqBusinessObject;
+    // Links itself to the target of its foreign key named "ID".
+    explicit TvqExtensionBO(const QString &aName, TDataSet *aQ = nullptr);
 
     QString MasterTableName() const { return FMasterTableName; }
     // Links the extension to the master registered under the name (told when it is no master).
     void SetMasterTableName(const QString &aValue);
+    // The master opens the record (with this extension).
+    void SetID(int aID) override;
+    void AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType,
+                             TvqActionTarget aActionTarget) override;
+    QString ListContents() override;
 
   private:
     QString FMasterTableName;
@@ -345,17 +451,59 @@ class TvqChildBO : public TvqBusinessObject
 {
     Q_OBJECT
   public:
-    using TvqBusinessObject::TvqBusinessObject;
+    // Links itself to the target of its foreign key whose name ends in "ID" described "Parent".
+    explicit TvqChildBO(const QString &aName, TDataSet *aQ = nullptr);
 
     QString ParentTableName() const { return FParentTableName; }
     // Links the child to a registered parent whose level the user reaches; silently nothing else.
     void SetParentTableName(const QString &aValue);
+    QString ListContents() override;
 
     // The foreign key to the parent, which is also the parent's column.
     QString ConstraintFieldName;
 
   private:
     QString FParentTableName;
+};
+
+// One field of a table the data exporter offers.
+struct TBusObjField
+{
+    QString FieldName;
+    bool Selected = false;
+};
+
+// The model behind the data-export view: the tables of a business object (a master with its
+// extensions) with their fields, which are chosen, and the SELECT that joins the extensions to
+// the master on ID. Every table and column is quoted as an identifier.
+class TvqBusObjDataExporter : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit TvqBusObjDataExporter(QObject *aOwner = nullptr);
+
+    TvqBusinessObject *BusinessObject() const { return FBusinessObject; }
+    // Rebuilds the tables, their fields (none chosen) and the FROM clause.
+    void SetBusinessObject(TvqBusinessObject *aBusinessObject);
+    int TableNameCount() const { return int(FTables.size()); }
+    QString TableName(int aIndex) const;
+    // The fields of the table at that position; none out of range.
+    const QList<TBusObjField> *GetFieldList(int aIndex) const;
+    // Every field of the table with exactly that name; an unknown table or field changes nothing.
+    void SelectField(const QString &aTableName, const QString &aFieldName, bool aSelected);
+    QString SQLStr() const;
+
+    QString FROMClause;
+    // Appended unchanged (the view's condition).
+    QString WHEREClause;
+
+  private:
+    // The first letter of the table and its position from 1.
+    static QString Alias(const QString &aTableName, int aPosition);
+    void AddTable(const QString &aTableName, const QString &aFieldsList);
+
+    QPointer<TvqBusinessObject> FBusinessObject;
+    QList<std::pair<QString, QList<TBusObjField>>> FTables;
 };
 
 class TvqBusinessObjectList : public QObject

@@ -217,7 +217,7 @@ void TvqBusinessObject::Close()
         FHolderForm->close();
 }
 
-bool TvqBusinessObject::Delete()
+bool TvqBusinessObject::DeleteAllowed()
 {
     TvqLiveQuery *ds = Dataset();
     if (!ds || !ds->DataPresent())
@@ -232,22 +232,38 @@ bool TvqBusinessObject::Delete()
         Tell(QStringLiteral("sorry you do not have adequate security to delete this item"));
         return false;
     }
-    if (!GlobalDialogs()->SimpleCheck(
-            Format(QStringLiteral("Delete %s Record, are you sure?"), {FTableName}))) {
-        ShowTimedMessage(QStringLiteral("cancelled"));
+    return true;
+}
+
+bool TvqBusinessObject::ConfirmDelete()
+{
+    if (GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Delete %s Record, are you sure?"), {FTableName})))
+        return true;
+    ShowTimedMessage(QStringLiteral("cancelled"));
+    return false;
+}
+
+void TvqBusinessObject::ForgetDeletedRecord(int aID)
+{
+    RecentList->MarkDeleted(aID);
+    TvqActionList *global = BusinessObjectList()->RecentlyOpenedRecordsList;
+    for (int i = global->Count() - 1; i >= 0; --i)
+        if (TvqAction *a = global->Actions(i); a->ResourceID == aID && a->LinkTable == FTableName)
+            global->Remove(a);
+}
+
+bool TvqBusinessObject::Delete()
+{
+    if (!DeleteAllowed() || !ConfirmDelete())
         return false;
-    }
+    TvqLiveQuery *ds = Dataset();
     const int id = ds->ID();
     ds->Delete();
     // The table rules may refuse without an error (the author check): only a record that is gone
     // counts as deleted and leaves the recent lists.
     if (RecordExists(id))
         return false;
-    RecentList->MarkDeleted(id);
-    TvqActionList *global = BusinessObjectList()->RecentlyOpenedRecordsList;
-    for (int i = global->Count() - 1; i >= 0; --i)
-        if (TvqAction *a = global->Actions(i); a->ResourceID == id && a->LinkTable == FTableName)
-            global->Remove(a);
+    ForgetDeletedRecord(id);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -466,9 +467,31 @@ void TvqBusinessObjectList::LoadProcedureActions()
 
 void TvqBusinessObjectList::LoadRecentLists()
 {
-    // The stored lists are read by the recent lists themselves.
-    for (TvqBusinessObject *bo : Objects())
-        bo->RecentList->LoadSettings();
+    const std::unique_ptr<TMemDataSet> rows = ExecQRows(
+        QStringLiteral(" SELECT \r   ID, \r   SectionName as TableName, \r   Value as RecentList\r FROM "
+                       "%1.ConfigurationSettings \r WHERE ElementName = 'EntityRecentList' \r AND StaffID = "
+                       ":StaffID \r AND SectionName IN (SELECT Name FROM BusinessObjects) \r ORDER BY "
+                       "SectionName ")
+            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)),
+        {{QStringLiteral("StaffID"), CurrentAuthorID()}});
+    if (!rows->Active())
+        return;
+    DebugLog(Format(QStringLiteral("Loading list of recently viewed records, total of %d BOs"),
+                    {rows->RecordCount()}));
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString table = rows->FieldByName(QStringLiteral("TableName"))->AsString();
+        try {
+            TvqBusinessObject *bo = BusinessObjectByName(table);
+            if (!bo)
+                continue;
+            bo->RecentList->Ini()->SetAsString(rows->FieldByName(QStringLiteral("RecentList"))->AsString());
+            bo->RecentList->LoadSettings();
+        } catch (const std::exception &e) {
+            // The stored list stays: a fault of this run must not cost the user their lists.
+            DebugLog(Format(QStringLiteral("Attempt to load RecentList for %s generated an error"), {table}) +
+                     QStringLiteral(": ") + ExceptionMessage(e));
+        }
+    }
 }
 
 void TvqBusinessObjectList::LoadTableProperties()
@@ -586,9 +609,10 @@ void TvqBusinessObjectList::CheckPostEverything()
                     try {
                         ds->Post();
                     } catch (const std::exception &e) {
-                        MessageLogEntry(QStringLiteral("Error"),
-                                        Format(QStringLiteral("%s: changes not saved at log-off: %s"),
-                                               {bo->TableName(), ExceptionMessage(e)}));
+                        MessageLogEntry(
+                            QStringLiteral("Error"),
+                            Format(QStringLiteral("%s: changes not saved at log-off: %s"),
+                                   {HtmlEscape(bo->TableName()), HtmlEscapeLines(ExceptionMessage(e))}));
                     }
                 }
                 ds->Close();

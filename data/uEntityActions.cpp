@@ -110,12 +110,14 @@ QString TvqAction::Details() const
     return s;
 }
 
-void TvqAction::Execute()
+bool TvqAction::Execute()
 {
     // A copy: the handler may free the action it was given.
     const TvqActionEvent handler = OnExecute;
-    if (handler)
-        handler(this);
+    if (!handler)
+        return false;
+    handler(this);
+    return true;
 }
 
 // ---- TvqActionList ------------------------------------------------------------------------

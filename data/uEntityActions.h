@@ -36,8 +36,8 @@ class TvqAction : public QAction
     void SetHint(const QString &aHint);
     // Caption, target and type, then the link table and resource ID when set.
     QString Details() const;
-    // Runs the handler with this action (what choosing it does).
-    void Execute();
+    // Runs the handler with this action (what choosing it does); false when it has none.
+    bool Execute();
 
     TvqActionEvent OnExecute;
     int ImageIndex = -1;

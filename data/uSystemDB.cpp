@@ -9,6 +9,7 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -101,7 +102,7 @@ QDateTime ToDateTime(const QString &aValue)
     const QString text = aValue.trimmed();
     for (const char *pattern :
          {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
+        QDateTime value = QDateTime::fromString(text, QLatin1String(pattern));
         if (value.isValid())
             return value;
     }
@@ -125,7 +126,8 @@ void WriteFailed(const std::exception &E, const QString &aWhat)
         return;
     }
     MessageLogEntry(QStringLiteral("Error"),
-                    Format(QStringLiteral("The setting \"%s\" could not be saved: %s"), {aWhat, text}));
+                    Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
+                           {HtmlEscape(aWhat), HtmlEscapeLines(text)}));
 }
 
 // Closes and unprepares the shared execution query however the work ends.
@@ -223,7 +225,8 @@ TvqSystemDB::TvqSystemDB(QObject *aOwner) : QObject(aOwner)
         prepared(QStringLiteral(" SELECT \"Value\" FROM %1 WHERE ID = :ID ").arg(SettingsTable));
     FindIDQ = prepared(
         QStringLiteral(" SELECT ID FROM %1 WHERE %2 AND %3 AND \"StaffID\" = :UserID ORDER BY ID LIMIT 1")
-            .arg(SettingsTable, SameName(QStringLiteral("SectionName")), SameName(QStringLiteral("ElementName"))));
+            .arg(SettingsTable, SameName(QStringLiteral("SectionName")),
+                 SameName(QStringLiteral("ElementName"))));
     LocalQ = std::make_unique<TEngineQuery>();
     LocalQ->SetConnection(connection);
     LocalQ->SetLockRows(false);
@@ -423,9 +426,10 @@ void TvqSystemDB::WriteConfigCLOB(const QString &aSectionName, const QString &aE
     if (!StoreActive())
         return;
     if (!aStream.isOpen() && !aStream.open(QIODevice::ReadOnly)) {
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
-                               {aSectionName + u'.' + aElementName, aStream.errorString()}));
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
+                   {HtmlEscape(aSectionName + u'.' + aElementName), HtmlEscape(aStream.errorString())}));
         return;
     }
     if (!aStream.isSequential())
@@ -455,7 +459,8 @@ void TvqSystemDB::DeleteEntireSection(const QString &aSectionName, bool aForSpec
                    .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}, {QStringLiteral("UserID"), AuthorID()}});
     else
-        Delete(QStringLiteral("DELETE FROM %1 WHERE %2").arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
+        Delete(QStringLiteral("DELETE FROM %1 WHERE %2")
+                   .arg(SettingsTable, ExactName(QStringLiteral("SectionName"))),
                {{QStringLiteral("SectionName"), aSectionName}});
 }
 
@@ -808,7 +813,8 @@ QByteArray TvqSysIni::ReadImageBytes(const QString &aName)
         return QByteArray();
     TExecQUse use(ExecQ());
     TvqQuery &q = *use.Q;
-    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+    q.SetSQL(QStringLiteral("SELECT \"Image\" FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                 .arg(ExactName(QStringLiteral("Name"))));
     q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
     q.Open();
     return q.IsEmpty() ? QByteArray() : q.FieldByName(QStringLiteral("Image"))->AsBytes();
@@ -822,7 +828,8 @@ void TvqSysIni::WriteImageBytes(const QString &aName, const QByteArray &aData)
     try {
         TExecQUse use(ExecQ());
         TvqQuery &q = *use.Q;
-        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1").arg(ExactName(QStringLiteral("Name"))));
+        q.SetSQL(QStringLiteral("SELECT ID FROM \"Images\" WHERE %1 ORDER BY ID LIMIT 1")
+                     .arg(ExactName(QStringLiteral("Name"))));
         q.ParamByName(QStringLiteral("Name"))->SetAsString(aName);
         q.Open();
         const int id = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("ID"))->AsInteger();

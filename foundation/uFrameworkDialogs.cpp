@@ -59,12 +59,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
-
-namespace
-{
+namespace {
 
 struct UnitTrace
 {
@@ -129,8 +127,7 @@ QString FirstExtension(const QString &filter)
 
 } // namespace
 
-namespace FrameworkDialogsDetail
-{
+namespace FrameworkDialogsDetail {
 
 QWidget *MainWindowWidget()
 {
@@ -291,7 +288,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     if (aMessage.isEmpty())
         return;
     if (AppExiting || !qApp) {
-        const QString line = QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
+        const QString line =
+            QStringLiteral("*** \"%1\" ShowTimedMessage called after AppExiting\n").arg(aMessage);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return;
     }
@@ -304,7 +302,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     }
     DebugLog(aMessage);
     if (dialogs && dialogs->Responder()) {
-        dialogs->Responder()->Respond({TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
+        dialogs->Responder()->Respond(
+            {TvqDialogKind::TimedMessage, QString(), aMessage, {}, layout.DurationMs});
         return;
     }
     window->HistoryList->AddToHistory(aMessage);
@@ -381,7 +380,9 @@ TvqGlobalDialogs::~TvqGlobalDialogs()
 void TvqGlobalDialogs::InstallPrompts()
 {
     TvqUserPrompts &prompts = UserPrompts();
-    prompts.ShowTimedMessage = [](const QString &message, int seconds) { ::ShowTimedMessage(message, seconds * 1000); };
+    prompts.ShowTimedMessage = [](const QString &message, int seconds) {
+        ::ShowTimedMessage(message, seconds * 1000);
+    };
     prompts.SimpleCheck = [](const QString &question) {
         return GlobalDialogs() ? GlobalDialogs()->SimpleCheck(question) : false;
     };
@@ -457,13 +458,18 @@ TvqStringInputForm *TvqGlobalDialogs::EnsureStringInput()
     return FStringInputForm;
 }
 
-std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString, const QString &aCaption,
-                                                                bool aMultiLine)
+std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &aInputString,
+                                                                const QString &aCaption, bool aMultiLine)
 {
-    const QString caption = aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
+    const QString caption =
+        aCaption.trimmed().isEmpty() ? QStringLiteral("Please type in a value") : aCaption;
     std::optional<QString> result;
     QVariant answer;
-    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput, caption, aInputString, {}, {}},
+    if (Ask({aMultiLine ? TvqDialogKind::StringsInput : TvqDialogKind::StringInput,
+             caption,
+             aInputString,
+             {},
+             {}},
             answer)) {
         if (answer.isValid())
             result = answer.toString();
@@ -476,7 +482,8 @@ std::optional<QString> TvqGlobalDialogs::GetStringInputOrCancel(const QString &a
     return result;
 }
 
-QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption, bool aMultiLine)
+QString TvqGlobalDialogs::GetStringInput(const QString &aInputString, const QString &aCaption,
+                                         bool aMultiLine)
 {
     return GetStringInputOrCancel(aInputString, aCaption, aMultiLine).value_or(QString());
 }
@@ -600,6 +607,28 @@ QString TvqGlobalDialogs::GetFileName(const QString &aFileType)
     return name;
 }
 
+QStringList TvqGlobalDialogs::GetFileNames(const QString &aFileType)
+{
+    QStringList names;
+    QVariant answer;
+    if (Ask({TvqDialogKind::OpenFile, QString(), aFileType, {}, true}, answer)) {
+        names = answer.toStringList();
+    } else {
+        QFileDialog *dialog = EnsureOpenDialog();
+        const QFileDialog::FileMode mode = dialog->fileMode();
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        if (!aFileType.trimmed().isEmpty())
+            dialog->setNameFilter(QtFilter(aFileType));
+        if (dialog->exec() == QDialog::Accepted)
+            names = dialog->selectedFiles();
+        dialog->setNameFilters({});
+        dialog->setFileMode(mode);
+    }
+    names.removeAll(QString());
+    FileNameChosen = !names.isEmpty();
+    return names;
+}
+
 QString TvqGlobalDialogs::GetPictureFileName()
 {
     QVariant answer;
@@ -616,7 +645,8 @@ QString TvqGlobalDialogs::GetPictureFileName()
             {QStringLiteral("Pictures (%1)").arg(patterns.join(u' ')), QStringLiteral("All files (*)")});
         Own(FOpenPictureDialog);
     }
-    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0) : QString();
+    return FOpenPictureDialog->exec() == QDialog::Accepted ? FOpenPictureDialog->selectedFiles().value(0)
+                                                           : QString();
 }
 
 QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QString &aFileName,
@@ -635,12 +665,13 @@ QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QStrin
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
 
-QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter, const QString &defaultName)
+QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter,
+                                          const QString &defaultName)
 {
     QFileDialog *dialog = m_responder ? nullptr : EnsureSaveDialog();
     if (dialog)
         dialog->setWindowTitle(title);
-    const QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
+    QString name = GetSaveFileName(FirstExtension(filter), defaultName, filter);
     if (dialog)
         dialog->setWindowTitle(QString());
     return name;
@@ -664,8 +695,7 @@ QString TvqGlobalDialogs::GetDirectory(const QString &aCaption, const QString &a
     return FDirectorySelector->OKClicked ? FDirectorySelector->SelectedPath() : QString();
 }
 
-namespace
-{
+namespace {
 // A radio-group answer: an index, or the text of an item.
 int PickedIndex(const QVariant &answer, const QStringList &items)
 {
@@ -685,7 +715,8 @@ QString TvqGlobalDialogs::SelectStringFromList(const QStringList &aRadioList, in
     return aSelectedIndex >= 0 ? aRadioList[aSelectedIndex] : QString();
 }
 
-int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem, const QString &aCaption)
+int TvqGlobalDialogs::SelectItemFromList(const QStringList &aRadioList, int aDefaultItem,
+                                         const QString &aCaption)
 {
     QVariant answer;
     if (Ask({TvqDialogKind::PickOne, aCaption, QString(), aRadioList, aDefaultItem}, answer))
@@ -702,16 +733,18 @@ TvqListPickResult TvqGlobalDialogs::Pick(const TvqListPickRequest &request, TvqD
                                          const QStringList &items)
 {
     QVariant answer;
-    if (!Ask({kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
-             answer))
+    if (!Ask(
+            {kind, request.Caption, request.SQLStr.isEmpty() ? request.CommaText : request.SQLStr, items, {}},
+            answer))
         return ListPicker() ? ListPicker()(request) : BuiltInPicker(request);
     TvqListPickResult result;
     if (!answer.isValid())
         return result;
     result.Picked = true;
     if (kind == TvqDialogKind::PickItems) {
-        result.SelectedItems = answer.typeId() == QMetaType::QStringList ? answer.toStringList().join(QStringLiteral(", "))
-                                                                         : answer.toString();
+        result.SelectedItems = answer.typeId() == QMetaType::QStringList
+                                   ? answer.toStringList().join(QStringLiteral(", "))
+                                   : answer.toString();
         return result;
     }
     if (answer.typeId() == QMetaType::QString) {
@@ -802,7 +835,8 @@ void TvqGlobalDialogs::ShowSplash(const QString &aCaption, const QString &aSplas
         FSplashForm->close();
 }
 
-void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName, int aDuration)
+void TvqGlobalDialogs::ShowSplash(const QStringList &aCaptionList, const QString &aSplashFileName,
+                                  int aDuration)
 {
     for (const QString &caption : aCaptionList)
         ShowSplash(caption, aSplashFileName, aDuration);
@@ -924,7 +958,12 @@ QString TvqGlobalDialogs::ApplicationVersion() const
             .arg(minor)
             .arg(build)
             .arg(db.EngineVersion, bits, db.DatabaseName);
-    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.").arg(title).arg(major).arg(minor).arg(build).arg(bits);
+    return QStringLiteral("App: \"%1\" version: %2.%3. build: %4 %5.")
+        .arg(title)
+        .arg(major)
+        .arg(minor)
+        .arg(build)
+        .arg(bits);
 }
 
 QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
@@ -935,7 +974,8 @@ QString TvqGlobalDialogs::GetNicelyFormattedDateTime() const
 
 QString TvqGlobalDialogs::ShortFileName(const QString &aFileNameWithPath, bool aRemoveAfterFinalDot) const
 {
-    const qsizetype slash = std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
+    const qsizetype slash =
+        std::max(aFileNameWithPath.lastIndexOf(u'\\'), aFileNameWithPath.lastIndexOf(u'/'));
     QString name = aFileNameWithPath.mid(slash + 1);
     if (aRemoveAfterFinalDot) {
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -986,8 +1026,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QList<QStringList> &aRows, 
         if (!blank)
             lines << CsvLine(row);
     }
-    const QString saved = TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'),
-                                                              QStringLiteral("csv"), aFileName, false);
+    const QString saved =
+        TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'), QStringLiteral("csv"), aFileName, false);
     if (saved.isEmpty())
         return false;
     ShowTimedMessage(QStringLiteral("File Saved: \"%1\"").arg(saved));
@@ -1009,7 +1049,8 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QTableWidget *aStringGrid, 
     return SaveStringGridToCSVFile(rows, aFileName);
 }
 
-QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, const QString &aSearchField) const
+QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString,
+                                                const QString &aSearchField) const
 {
     TStringList terms;
     terms.SetCommaText(aSearchString);
@@ -1017,7 +1058,9 @@ QStringList TvqGlobalDialogs::ParseSearchString(const QString &aSearchString, co
     for (int i = 0; i < terms.Count(); ++i) {
         // The term's own "%", "_" and "\" are matched as they are.
         QString term = terms[i];
-        term.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+        term.replace(u'\\', QLatin1String("\\\\"))
+            .replace(u'%', QLatin1String("\\%"))
+            .replace(u'_', QLatin1String("\\_"));
         fragments << QStringLiteral(" %1 UPPER(%2) LIKE UPPER(%3) ESCAPE '\\'")
                          .arg(i == 0 ? QStringLiteral("WHERE") : QStringLiteral("AND"), aSearchField,
                               TEngineConnection::QuoteString(u'%' + term + u'%'));
@@ -1083,7 +1126,8 @@ std::optional<QByteArray> TvqGlobalDialogs::DownloadFileFromURL(const QString &a
         loop.exec();
     body += reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
+    const bool failed =
+        reply->error() != QNetworkReply::NoError || (status.isValid() && status.toInt() >= 400);
     if (failed)
         DebugLog(QStringLiteral("Download failed: %1 (%2)").arg(aURL, reply->errorString()));
     reply->deleteLater();

@@ -82,8 +82,8 @@ struct TvqListPickRequest
 };
 struct TvqListPickResult
 {
-    bool Picked = false; // false: closed without a choice
-    int ID = -1; // the current item's ID
+    bool Picked = false;   // false: closed without a choice
+    int ID = -1;           // the current item's ID
     QString SelectedItems; // checked texts joined by ", " (the current one in single selection)
     QString SelectedIDs;
 };
@@ -102,8 +102,7 @@ QList<TvqPickRow> PickRowsFromSQL(const QString &aSQLStr);
 // ---------------------------------------------------------------------------------------------
 // Responder: answers the dialogs in place of a person
 
-enum class TvqDialogKind
-{
+enum class TvqDialogKind {
     TimedMessage,
     Message, // plain message box
     Beep,
@@ -118,9 +117,9 @@ enum class TvqDialogKind
     PictureFile,
     SaveFile,
     Directory,
-    PickOne, // radio group
+    PickOne,   // radio group
     PickItems, // check list over a comma text
-    PickID, // list over SQL rows
+    PickID,    // list over SQL rows
     Splash,
     Warning,
     Progress
@@ -132,12 +131,12 @@ struct TvqDialogRequest
     QString Caption;
     QString Text;
     QStringList Items; // what a picker offers
-    QVariant Value; // the start value (number, date, colour, level, ...)
+    QVariant Value;    // the start value (number, date, colour, level, ...)
 };
 
 class TvqDialogResponder
 {
-public:
+  public:
     virtual ~TvqDialogResponder() = default;
     // The answer to one prompt; an invalid QVariant means the window was cancelled or closed.
     // Messages, beeps, splashes and progress are told to it as well; their answer is ignored
@@ -150,7 +149,7 @@ public:
 // is next in line.
 class TvqScriptedResponder : public TvqDialogResponder
 {
-public:
+  public:
     TvqScriptedResponder &Answer(const QVariant &value);
     TvqScriptedResponder &AnswerFor(TvqDialogKind kind, const QVariant &value);
     TvqScriptedResponder &Cancel();
@@ -163,7 +162,7 @@ public:
     // Only the prompts of one kind, in order.
     QList<TvqDialogRequest> AskedOf(TvqDialogKind kind) const;
 
-private:
+  private:
     struct Queued
     {
         std::optional<TvqDialogKind> Kind;
@@ -175,13 +174,13 @@ private:
 // Installs a responder (and zero-wait) for its lifetime.
 class TvqScopedResponder
 {
-public:
+  public:
     explicit TvqScopedResponder(TvqDialogResponder &responder, bool zeroWait = true);
     ~TvqScopedResponder();
     TvqScopedResponder(const TvqScopedResponder &) = delete;
     TvqScopedResponder &operator=(const TvqScopedResponder &) = delete;
 
-private:
+  private:
     TvqDialogResponder *m_previous;
     bool m_previousZeroWait;
 };
@@ -192,13 +191,13 @@ private:
 // Children that keep their distance to chosen edges of their window when it is resized.
 class TvqAnchors
 {
-public:
+  public:
     // Takes the child's present distances to the window's right and bottom edges; anchoring a
     // child again replaces its earlier edges.
     void Add(const QWidget *window, QWidget *child, Qt::Edges edges);
     void Apply(const QWidget *window) const;
 
-private:
+  private:
     struct TAnchor
     {
         QPointer<QWidget> Child;
@@ -213,7 +212,7 @@ private:
 class TvqDialogForm : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDialogForm(QWidget *aOwner = nullptr);
     ~TvqDialogForm() override;
 
@@ -230,7 +229,7 @@ public:
     // Keeps the child's distance to the named edges when the window is resized.
     void Anchor(QWidget *child, Qt::Edges edges);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // The button look of the framework: 30 high, the GUI font in bold, hand cursor.
@@ -239,7 +238,7 @@ protected:
     void Traced(const char *className);
     bool m_centreOnMainWindow = true;
 
-private:
+  private:
     TvqAnchors m_anchors;
     QString m_className = QStringLiteral("TvqDialogForm");
     int m_borderWidth = 4;
@@ -249,7 +248,7 @@ private:
 class TvqStringInputForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqStringInputForm(QWidget *aOwner = nullptr);
     // Shows modally; the text, or nothing when the window was cancelled (Esc).
     std::optional<QString> Execute(const QString &aCaption, const QString &aSuggestion);
@@ -261,17 +260,17 @@ public:
     QPlainTextEdit *memEnteredText = nullptr;
     QPushButton *sbGo = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     bool FMultiline = false;
 };
 
 class TvqSpinEditForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqSpinEditForm(QWidget *aOwner = nullptr);
     int IntegerValue() const;
     void SetIntegerValue(int value);
@@ -286,7 +285,7 @@ public:
     QSpinBox *SpinEdit = nullptr;
     QPushButton *btnGo = nullptr;
 
-private:
+  private:
     int FMaxValue = 0;
     int FMinValue = 0;
     int m_checked = 0;
@@ -295,7 +294,7 @@ private:
 class TvqDatePickerForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDatePickerForm(QWidget *aOwner = nullptr);
     QDateTime Date() const;
     void SetDate(const QDateTime &value);
@@ -304,14 +303,14 @@ public:
     QCalendarWidget *Calendar = nullptr;
     QPushButton *sbGo = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class TvqDirectorySelector : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqDirectorySelector(QWidget *aOwner = nullptr);
     QString SelectedPath() const;
     void SetSelectedPath(const QString &path);
@@ -328,7 +327,7 @@ public:
 class TvqTimedMessage : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqTimedMessage(QWidget *aOwner = nullptr);
     ~TvqTimedMessage() override;
     bool SemiTransparent() const { return FSemiTransparent; }
@@ -341,7 +340,7 @@ public:
     QTextEdit *MessageMemo = nullptr;
     std::unique_ptr<TvqHistoryList> HistoryList;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -349,7 +348,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
 
-private:
+  private:
     bool HandleKey(QKeyEvent *event);
     void FitHint();
     bool FSemiTransparent = false;
@@ -358,7 +357,7 @@ private:
 class TvqWarningForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqWarningForm(QWidget *aOwner = nullptr);
     // Shows the warning modally; true unless Cancel was pressed before the time ran out.
     bool OK(const QString &aWarning, int aDuration);
@@ -371,18 +370,18 @@ public:
     QLabel *lbCaption = nullptr;
     bool OKClicked = false;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
-private:
+  private:
     void Answer(bool value);
 };
 
 class TvqProgressForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqProgressForm(QWidget *aOwner = nullptr);
     // Shows the window when hidden (a new showing clears the cancel flag) and moves the bar;
     // 100 or more completes: beep, "process complete", close.
@@ -393,17 +392,17 @@ public:
     QPushButton *btnCancel = nullptr;
     QProgressBar *ProgressBar = nullptr;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     bool FFCancel = false;
 };
 
 class TvqSplashForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     TvqSplashForm(QWidget *aOwner, const QString &aSplashImageFileName);
     QString Information() const { return FInformation; }
     void SetInformation(const QString &text);
@@ -419,10 +418,10 @@ public:
     QLabel *TextPanel = nullptr;
     QTimer *Timer = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void ApplyAlpha();
     QString FInformation;
     QString m_imageFileName;
@@ -433,9 +432,9 @@ private:
 class TvqRadioGroupForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     TvqRadioGroupForm(QWidget *aOwner, const QStringList &aRadioList); // the wide form
-    TvqRadioGroupForm(QWidget *aOwner, const TStringList &aList); // the narrow form
+    TvqRadioGroupForm(QWidget *aOwner, const TStringList &aList);      // the narrow form
     int SelectedItem() const;
     void SetSelectedItem(int index);
     QString SelectedString() const;
@@ -443,7 +442,7 @@ public:
     QPushButton *btnOK = nullptr;
     QGroupBox *RadioGroup = nullptr;
 
-private:
+  private:
     void Build(const QStringList &items, int windowWidth, int groupWidth, int buttonLeft);
     QList<QRadioButton *> m_buttons;
     QButtonGroup *m_group = nullptr;
@@ -452,7 +451,7 @@ private:
 class TvqHeightWidthForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqHeightWidthForm(QWidget *aOwner = nullptr);
     int SelectedHeight() const;
     void SetSelectedHeight(int value);
@@ -467,7 +466,7 @@ public:
     int RefHeight = 0;
     int RefWidth = 0;
 
-private:
+  private:
     void HeightEdited();
     void WidthEdited();
 };
@@ -475,7 +474,7 @@ private:
 class TvqFlowPanelForm : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqFlowPanelForm(QWidget *aOwner = nullptr);
     virtual QFrame *AddPanel(const QString &aCaption, const QColor &aColor, int aHeight, int aWidth);
 
@@ -502,7 +501,7 @@ TvqTimedMessage *TimedMessageWindow();
 class TvqGlobalDialogs : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqGlobalDialogs(QObject *aOwner = nullptr);
     ~TvqGlobalDialogs() override;
 
@@ -521,8 +520,10 @@ public:
     void Beep();
 
     // '' when cancelled; the overload below tells a cancel apart from an empty answer.
-    QString GetStringInput(const QString &aInputString, const QString &aCaption = QString(), bool aMultiLine = false);
-    std::optional<QString> GetStringInputOrCancel(const QString &aInputString, const QString &aCaption = QString(),
+    QString GetStringInput(const QString &aInputString, const QString &aCaption = QString(),
+                           bool aMultiLine = false);
+    std::optional<QString> GetStringInputOrCancel(const QString &aInputString,
+                                                  const QString &aCaption = QString(),
                                                   bool aMultiLine = false);
     bool LastInputCancelled() const { return m_lastInputCancelled; }
     QString GetStringsInput(TStringList &InputStrings, const QString &aCaption = QString());
@@ -531,6 +532,9 @@ public:
     QColor GetColour(const QColor &AColour);
     QFont GetFont(const QFont &AFont);
     QString GetFileName(const QString &aFileType = QString());
+    // Several files at once; none when cancelled. A responder answers with the list (its request's
+    // value is true).
+    QStringList GetFileNames(const QString &aFileType = QString());
     QString GetPictureFileName();
     QString GetSaveFileName(const QString &aFileType, const QString &aFileName, const QString &aFileFilter);
     QString GetDirectory(const QString &aCaption, const QString &aPath);
@@ -580,7 +584,7 @@ public:
     TvqStringInputForm *StringInputForm() const { return FStringInputForm; }
     TvqSpinEditForm *SpinEditForm() const { return FSE; }
 
-private:
+  private:
     // True when a responder took the prompt; answer then holds its reply.
     bool Ask(const TvqDialogRequest &request, QVariant &answer);
     TvqSpinEditForm *EnsureSpinEdit();
@@ -633,7 +637,7 @@ class QComboBox;
 class TvqTextFindDialog : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqTextFindDialog(QWidget *aOwner = nullptr);
 
     virtual bool GetCaseSensitive() const { return false; }
@@ -664,7 +668,7 @@ public:
 
     static constexpr int kHistoryLength = 20;
 
-protected:
+  protected:
     void done(int result) override;
     void showEvent(QShowEvent *event) override;
     // The combo boxes whose texts enter their histories on OK; the first is the search box.
@@ -678,7 +682,7 @@ protected:
 class TvqFindDialog : public TvqTextFindDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqFindDialog(QWidget *aOwner = nullptr);
 
     bool GetCaseSensitive() const override;
@@ -693,7 +697,7 @@ public:
     QCheckBox *RegularExpressionCheckBox = nullptr;
     QComboBox *TextComboBox = nullptr;
 
-protected:
+  protected:
     QList<QComboBox *> HistoryBoxes() const override;
     void ApplyAnswer(const QVariantMap &answer) override;
 };
@@ -701,7 +705,7 @@ protected:
 class TvqReplaceDialog : public TvqTextFindDialog
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqReplaceDialog(QWidget *aOwner = nullptr);
 
     bool GetCaseSensitive() const override;
@@ -721,23 +725,22 @@ public:
     QComboBox *SearchComboBox = nullptr;
     QComboBox *ReplaceComboBox = nullptr;
 
-protected:
+  protected:
     QList<QComboBox *> HistoryBoxes() const override;
     void ApplyAnswer(const QVariantMap &answer) override;
 };
 
-enum class TvqConfirmReplace
-{
-    Yes, // replace this one
-    No, // skip it
-    Cancel, // stop
+enum class TvqConfirmReplace {
+    Yes,     // replace this one
+    No,      // skip it
+    Cancel,  // stop
     YesToAll // replace this and every further one without asking
 };
 
 class TvqConfirmReplaceDialog : public TvqDialogForm
 {
     Q_OBJECT
-public:
+  public:
     explicit TvqConfirmReplaceDialog(QWidget *aOwner = nullptr);
     // Sets the question and places the dialog beside the match (screen positions: X of the
     // match, Y1 and Y2 the top and bottom of its line).

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -582,4 +583,91 @@ TEST_F(SystemTablesTest, QueryBuilderJoinsTwoTablesByTheirKeyAndTheSelectRuns)
     engine.SetSQL(sql);
     EXPECT_ENGINE(engine.ResultDataSet()->Open());
     EXPECT_TRUE(engine.ResultDataSet()->Active());
+}
+
+TEST_F(SystemTablesTest, AnAddressOpensOnTheMapOnlyWithItsCoordinates)
+{
+    QList<QUrl> opened;
+    SystemTablesWindows().OpenUrl = [&opened](const QUrl &aUrl) {
+        opened << aUrl;
+        return true;
+    };
+    const auto address = [](double aLatitude, double aLongitude) {
+        return Insert(QStringLiteral("Addresses"), {{QStringLiteral("LinkTable"), QStringLiteral("People")},
+                                                    {QStringLiteral("LinkID"), 7},
+                                                    {QStringLiteral("Latitude"), aLatitude},
+                                                    {QStringLiteral("Longitude"), aLongitude}});
+    };
+    TAddressesQ addresses(nullptr, QStringLiteral("Addresses"));
+    addresses.SetID(address(0, -3.25));
+    addresses.Show_On_Map();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("No latitude / longitude entered for this address")));
+
+    addresses.SetID(address(51.5, -0.125));
+    addresses.Show_On_Map();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(),
+              QStringLiteral("https://maps.google.com/maps?q=51.5000000,-0.1250000&z=16"));
+}
+
+TEST_F(SystemTablesTest, AStaticTreeSavesItsTextAndOffersOnlyMissingResources)
+{
+    Insert(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("Tree Known")}});
+    const int id =
+        Insert(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("My Tree")},
+                                             {QStringLiteral("LinkTable"), QStringLiteral("Parcels")}});
+    TResourcesQ resources(nullptr, QStringLiteral("Resources"));
+    resources.SetID(id);
+    resources.SaveStaticTree(
+        QStringLiteral("[Node1]\r\nResourceName=Tree Known\r\n[Node2]\r\nCaption=x\r\n"));
+    EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
+    EXPECT_TRUE(Messages().isEmpty());
+
+    Responder.Answer(true);
+    resources.SaveStaticTree(
+        QStringLiteral("[Node1]\r\nResourceName=Tree Known\r\n[Node2]\r\nResourceName=Tree O'New\r\n"));
+    resources.Post();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM Resources WHERE Name = 'Tree O''New'")).toInt(), 1);
+    EXPECT_EQ(Messages(),
+              QStringList{QStringLiteral("1 new resource-records added, add SQL to them when you have "
+                                         "finished editing the tree.\rTree O'New, ")});
+    EXPECT_TRUE(Value(QStringLiteral("SELECT SQLStr FROM Resources WHERE ID = %1").arg(id))
+                    .toString()
+                    .contains(QStringLiteral("Tree O'New")));
+}
+
+TEST_F(SystemTablesTest, ChildHelpItemsTakeTheOrderTheUserLeftThemIn)
+{
+    const int parent =
+        Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Chapter")}});
+    QList<int> children;
+    for (int i = 1; i <= 3; ++i)
+        children << Insert(QStringLiteral("HelpItems"),
+                           {{QStringLiteral("Title"), QStringLiteral("Part %1").arg(i)},
+                            {QStringLiteral("Order"), i},
+                            {QStringLiteral("ParentID"), parent}});
+    QList<TvqOrderItem> offered;
+    SystemTablesWindows().OrderList = [&offered](const QString &, const QList<TvqOrderItem> &aItems) {
+        offered = aItems;
+        QList<int> reversed;
+        for (const TvqOrderItem &i : aItems)
+            reversed.prepend(i.ID);
+        return std::optional<QList<int>>(reversed);
+    };
+    THelpItemsQ help(nullptr, QStringLiteral("HelpItems"));
+    help.SetID(parent);
+    help.ReOrder_Child_Items();
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_EQ(offered[0].Text, QStringLiteral("Part 1"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            Value(QStringLiteral("SELECT \"Order\" FROM HelpItems WHERE ID = %1").arg(children[i])).toInt(),
+            3 - i);
+
+    // A new child counts its siblings.
+    help.Add_Child_Item();
+    EXPECT_EQ(help.FieldByName(QStringLiteral("ParentID"))->AsInteger(), parent);
+    EXPECT_EQ(help.FieldByName(QStringLiteral("Order"))->AsInteger(), 4);
 }

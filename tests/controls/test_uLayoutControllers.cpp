@@ -1,0 +1,695 @@
+// The generated edit layouts against the real server: the editors a field set gets, the layout
+// tags of the column descriptions, where the arrangement is kept and what is said when it cannot
+// be, the read-only sub-view and the unbound value layout, and typing through every editor kind
+// into the row on the server.
+#include "controls/uLayoutControllers.h"
+
+#include "controls/uConditionalFormats.h"
+#include "controls/uLookups.h"
+#include "controls/uSpecialEditors.h"
+#include "controls/uSyntaxEdit.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "data/uSystemDB.h"
+#include "data/uSystemSettings.h"
+#include "editors_fixture.h"
+#include "foundation/uToolbars.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class Layouts : public TEditorsTest
+{
+  protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TEditorsTest::SetUp();
+        static bool schema = false;
+        if (!schema) {
+            schema = true;
+            Side().Exec(
+                QStringLiteral("CREATE TABLE \"Suppliers\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(60) NULL, "
+                               "PRIMARY KEY (\"ID\"))"));
+            Side().Exec(QStringLiteral("INSERT INTO \"Suppliers\" VALUES (3, 'Third \"Supplies\"')"));
+            Side().Exec(QStringLiteral(
+                "CREATE TABLE \"Sample Items\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(200) NULL, "
+                "\"AuthorID\" INT NULL, \"DateCreated\" DATE NULL, \"Notes\" LONGTEXT NULL, "
+                "\"Price\" DECIMAL(14,4) NULL, \"Active\" TINYINT(1) NULL, \"Photo\" LONGBLOB NULL, "
+                "\"Qty\" INT NULL, \"Amount\" DOUBLE NULL, \"Born\" DATE NULL, \"Stamp\" DATETIME NULL, "
+                "\"SQLStr\" LONGTEXT NULL, \"Colour\" INT NULL COMMENT 'ColourCombo', "
+                "\"Web\" VARCHAR(255) NULL COMMENT 'URL', \"Doc\" VARCHAR(255) NULL COMMENT 'FileNameCombo', "
+                "\"Both\" VARCHAR(255) NULL COMMENT 'filenamecombo, URL', "
+                "\"LowUrl\" VARCHAR(255) NULL COMMENT 'url', "
+                "\"Secret\" VARCHAR(50) NULL COMMENT '[Properties]\r\nSecurityLevelVisible=90', "
+                "\"Locked\" VARCHAR(50) NULL COMMENT '[Properties]\r\nSecurityLevelEdit=60', "
+                "\"Pct\" INT NULL COMMENT 'PercentBar', "
+                "\"Body\" LONGTEXT NULL COMMENT '[Properties]\r\nContent=Html', "
+                "\"Tagged\" LONGTEXT NULL COMMENT 'TagSearching=1', "
+                "\"CustomerID\" INT NULL, \"SupplierID\" INT NULL, "
+                "PRIMARY KEY (\"ID\"), "
+                "CONSTRAINT \"ItemCustomer\" FOREIGN KEY (\"CustomerID\") REFERENCES \"Customers\" (\"ID\"), "
+                "CONSTRAINT \"ItemSupplier\" FOREIGN KEY (\"SupplierID\") REFERENCES \"Suppliers\" "
+                "(\"ID\"))"));
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"SecurityLevel\") VALUES "
+                               "('CustomerLU', 'SELECT CONCAT(''LU '', \"Name\"), \"ID\" FROM \"Customers\" "
+                               "WHERE \"ID\" = %d', 0), ('CustomerLUList', 'SELECT \"Name\", \"ID\" FROM "
+                               "\"Customers\" ORDER BY \"Name\"', 0)"));
+            Side().Exec(QStringLiteral("CREATE TABLE \"LowerCase\" (\"ID\" INT NOT NULL DEFAULT 0, "
+                                       "\"sqlstr\" LONGTEXT NULL, PRIMARY KEY (\"ID\"))"));
+            Side().Exec(
+                QStringLiteral("CREATE TABLE \"ValueRows\" (\"ID\" INT NOT NULL, \"Settings\" LONGTEXT NULL, "
+                               "PRIMARY KEY (\"ID\"))"));
+            Side().Exec(QStringLiteral("INSERT INTO \"ValueRows\" VALUES (1, NULL)"));
+        }
+        Side().Exec(QStringLiteral("DELETE FROM \"Sample Items\""));
+        Side().Exec(QStringLiteral("UPDATE \"ValueRows\" SET \"Settings\" = NULL"));
+        Side().Exec(
+            QStringLiteral("DELETE FROM SystemDB.\"ConfigurationSettings\" WHERE \"SectionName\" LIKE "
+                           "'DataLayout%'"));
+        DBObject()->SetCharacterSet(0);
+        Items = std::make_unique<TvqLiveQuery>(nullptr, QStringLiteral("Sample Items"));
+        ItemsSource = std::make_unique<TDataSource>();
+        ItemsSource->SetDataSet(Items.get());
+    }
+    void TearDown() override
+    {
+        Window.reset(); // the layouts before their datasets
+        ItemsSource.reset();
+        Items.reset();
+        DBObject()->SetCharacterSet(0);
+        TEditorsTest::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    int AddItemRow(const QVariantMap &aValues)
+    {
+        static int next = 500;
+        const int id = ++next;
+        QStringList columns{QStringLiteral("\"ID\"")}, values{QString::number(id)};
+        for (auto it = aValues.begin(); it != aValues.end(); ++it) {
+            columns << TEngineConnection::QuoteIdentifier(it.key());
+            values << Side().QuoteLiteral(it.value());
+        }
+        Side().Exec(QStringLiteral("INSERT INTO \"Sample Items\" (%1) VALUES (%2)")
+                        .arg(columns.join(u','), values.join(u',')));
+        return id;
+    }
+    QVariant StoredItem(int aID, const QString &aColumn)
+    {
+        return Side()
+            .Query(QStringLiteral("SELECT %1 FROM \"Sample Items\" WHERE \"ID\" = %2")
+                       .arg(TEngineConnection::QuoteIdentifier(aColumn))
+                       .arg(aID))
+            .Rows.value(0)
+            .value(0);
+    }
+    QVariant StoredValue()
+    {
+        return Side()
+            .Query(QStringLiteral("SELECT \"Settings\" FROM \"ValueRows\" WHERE \"ID\" = 1"))
+            .Rows.value(0)
+            .value(0);
+    }
+    // A business-object edit layout over the row.
+    TvqBusObjDBLayout *BusObjLayout(int aID)
+    {
+        Items->SetID(aID);
+        auto *layout = new TvqBusObjDBLayout(Window.get(), QStringLiteral("x"));
+        layout->resize(500, 900);
+        layout->SetDataset(Items.get());
+        return layout;
+    }
+    template <class T> T *Editor(TvqBaseLayout *aLayout, const QString &aField)
+    {
+        return qobject_cast<T *>(aLayout->FindControlByFieldName(aField));
+    }
+    static void Type(QWidget *aEditor, const QString &aText)
+    {
+        aEditor->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(aEditor))
+            edit->selectAll();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, aText);
+        QApplication::sendEvent(aEditor, &press);
+    }
+
+    std::unique_ptr<TvqLiveQuery> Items;
+    std::unique_ptr<TDataSource> ItemsSource;
+};
+
+TEST_F(Layouts, TheSampleFieldSetGetsItsEditors)
+{
+    const int id = AddItemRow({{QStringLiteral("Name"), QStringLiteral("Widget")},
+                               {QStringLiteral("AuthorID"), Author},
+                               {QStringLiteral("DateCreated"), QDate(2024, 5, 6)},
+                               {QStringLiteral("Price"), QStringLiteral("1234.5")},
+                               {QStringLiteral("Active"), 1}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    EXPECT_EQ(layout->objectName(), QStringLiteral("DataLayoutSampleItems"));
+    EXPECT_TRUE(qobject_cast<TvqIDLabel *>(layout->FindControlByFieldName(QStringLiteral("ID"))));
+    auto *name = Editor<TvqDBTextEdit>(layout, QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->font().bold());
+    EXPECT_EQ(name->text(), QStringLiteral("Widget"));
+    auto *author = Editor<TvqROLULabel>(layout, QStringLiteral("AuthorID"));
+    ASSERT_TRUE(author);
+    EXPECT_EQ(author->text(), QStringLiteral("Åse O'Neill"));
+    auto *created = Editor<TvqDBDateEdit>(layout, QStringLiteral("DateCreated"));
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->isReadOnly());
+    EXPECT_TRUE(created->font().bold());
+    EXPECT_EQ(created->palette().color(QPalette::Text), QColor(0x92, 0x76, 0x5A));
+    EXPECT_FALSE(created->focusPolicy() & Qt::TabFocus);
+    TvqLayoutGroup *notes = layout->FindGroup(QStringLiteral("GroupNotes"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->Caption(), QStringLiteral("Notes"));
+    EXPECT_TRUE(qobject_cast<TvqDBCLOBEditor *>(layout->FindControlByFieldName(QStringLiteral("Notes"))));
+    EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("Notes"))->Parent(), notes);
+    auto *price = Editor<TvqDBCalculatorEdit>(layout, QStringLiteral("Price"));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->text(), QStringLiteral("1,234.50")) << "in the currency format";
+    EXPECT_TRUE(Editor<TvqDBCheckBox>(layout, QStringLiteral("Active"))->isChecked());
+    auto *photo = Editor<TvqDBImage>(layout, QStringLiteral("Photo"));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->minimumHeight(), 200);
+    EXPECT_TRUE(layout->FindGroup(QStringLiteral("GroupPhoto")));
+    EXPECT_TRUE(Editor<TvqDBSpinEdit>(layout, QStringLiteral("Qty")));
+    EXPECT_TRUE(Editor<TvqDateTimePicker>(layout, QStringLiteral("Stamp")));
+    EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("Qty"))->Tag,
+              Items->FieldByName(QStringLiteral("Qty"))->Index());
+}
+
+TEST_F(Layouts, ForeignKeysBecomeLookupsOverResourcesOrTheTargetsScripts)
+{
+    AddBusinessObject(
+        QStringLiteral("Suppliers"),
+        QStringLiteral("SELECT CONCAT('BO ', \"Name\"), \"ID\" FROM \"Suppliers\" WHERE \"ID\" = %d"));
+    const int id = AddItemRow({{QStringLiteral("CustomerID"), 57}, {QStringLiteral("SupplierID"), 3}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    auto *customer = Editor<TvqDBLookup>(layout, QStringLiteral("CustomerID"));
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->objectName(), QStringLiteral("CustomersCustomerIDBOLU"));
+    EXPECT_TRUE(customer->SearchableCombo->SQLStr.contains(QLatin1String("CONCAT('LU '")));
+    EXPECT_TRUE(customer->SearchableCombo->SearchableList->SQLStr.contains(QLatin1String("ORDER BY")));
+    EXPECT_EQ(customer->SearchableCombo->ID(), 57);
+    EXPECT_EQ(customer->SearchableCombo->Edit()->text(), QStringLiteral("LU Fifty-Seven & Sons"));
+    auto *supplier = Editor<TvqDBLookup>(layout, QStringLiteral("SupplierID"));
+    ASSERT_TRUE(supplier);
+    EXPECT_EQ(supplier->SearchableCombo->Edit()->text(), QStringLiteral("BO Third \"Supplies\""))
+        << "without resources the target business object's display script";
+    EXPECT_EQ(supplier->SearchableCombo->SearchableList->SQLStr,
+              BusinessObjectList()->ListScript(QStringLiteral("Suppliers")));
+    EXPECT_EQ(supplier->TableName(), QStringLiteral("Suppliers"));
+
+    // The font sizing reaches the lookup's parts.
+    layout->SetFontSize(14);
+    EXPECT_EQ(customer->SearchableCombo->font().pointSize(), 14);
+    EXPECT_EQ(customer->height(), 32);
+}
+
+TEST_F(Layouts, TheSQLEditorGoesToSQLStrOnAnAnsiDatabaseOnly)
+{
+    struct
+    {
+        const char *Table;
+        const char *Field;
+        int CharacterSet;
+        bool SyntaxEditor;
+    } cases[] = {{"Sample Items", "SQLStr", 0, true},
+                 {"Sample Items", "SQLStr", 1, false},
+                 {"LowerCase", "sqlstr", 0, false}};
+    for (const auto &c : cases) {
+        DBObject()->SetCharacterSet(c.CharacterSet);
+        TvqLiveQuery q(nullptr, QString::fromLatin1(c.Table));
+        q.SetID(0);
+        auto *layout = new TvqDBLayout(Window.get(), &q, QString());
+        layout->CreateDefaultLayoutItems();
+        QWidget *editor = layout->FindControlByFieldName(QString::fromLatin1(c.Field));
+        EXPECT_EQ(qobject_cast<TvqDBSyntaxEdit *>(editor) != nullptr, c.SyntaxEditor)
+            << c.Field << c.CharacterSet;
+        EXPECT_EQ(qobject_cast<TvqDBCLOBEditor *>(editor) != nullptr, !c.SyntaxEditor)
+            << c.Field << c.CharacterSet;
+        delete layout;
+    }
+}
+
+TEST_F(Layouts, AReadOnlyQueryGivesTheReadOnlyLookButNotToSpinsAndCheckBoxes)
+{
+    const int id = AddItemRow({{QStringLiteral("Name"), QStringLiteral("x")}});
+    TvqQuery q;
+    q.SetReadOnly(true);
+    q.RefreshData(
+        QStringLiteral("SELECT \"ID\", \"Name\", \"Qty\", \"Active\", \"Born\" FROM \"Sample Items\" "
+                       "WHERE \"ID\" = %d"),
+        {id});
+    auto *layout = new TvqDBLayout(Window.get(), &q, QStringLiteral("Read Only"));
+    layout->LoadSettings();
+    EXPECT_EQ(layout->IniName, QStringLiteral("ReadOnly"));
+    auto *name = Editor<TvqDBTextEdit>(layout, QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_EQ(name->palette().color(QPalette::Text), QColor(0x92, 0x76, 0x5A));
+    EXPECT_TRUE(Editor<TvqDBDateEdit>(layout, QStringLiteral("Born"))->isReadOnly());
+    EXPECT_NE(EditorBackground(Editor<TvqDBSpinEdit>(layout, QStringLiteral("Qty"))),
+              EditorColours::ReadOnlyGrey);
+    EXPECT_NE(EditorBackground(Editor<TvqDBCheckBox>(layout, QStringLiteral("Active"))),
+              EditorColours::ReadOnlyGrey);
+    delete layout;
+}
+
+TEST_F(Layouts, DefaultItemsAreMadeOnce)
+{
+    TvqBusObjDBLayout *layout = BusObjLayout(AddItemRow({}));
+    const int count = layout->ElementCount();
+    layout->CreateDefaultLayoutItems();
+    EXPECT_EQ(layout->ElementCount(), count);
+}
+
+TEST_F(Layouts, EveryLayoutTagInItsOrder)
+{
+    TvqBusObjDBLayout *layout = BusObjLayout(AddItemRow({}));
+    EXPECT_TRUE(Editor<TvqColourEdit>(layout, QStringLiteral("Colour")));
+    EXPECT_TRUE(Editor<TvqDBURLCombo>(layout, QStringLiteral("Web")));
+    EXPECT_TRUE(Editor<TvqDBFileNameEdit>(layout, QStringLiteral("Doc"))) << "FileNameCombo in any case";
+    EXPECT_TRUE(Editor<TvqDBURLCombo>(layout, QStringLiteral("Both")))
+        << "the later tag replaces the earlier";
+    EXPECT_TRUE(Editor<TvqDBTextEdit>(layout, QStringLiteral("LowUrl"))) << "url in lower case is no tag";
+    EXPECT_TRUE(Editor<TvqDBProgressBar>(layout, QStringLiteral("Pct")));
+    auto *tagged = Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Tagged"));
+    ASSERT_TRUE(tagged);
+    EXPECT_TRUE(tagged->TagSearching());
+    EXPECT_FALSE(Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Notes"))->TagSearching());
+}
+
+TEST_F(Layouts, SecurityTagsFollowTheUsersLevel)
+{
+    struct
+    {
+        int Level;
+        bool SecretShown;
+        bool LockedReadOnly;
+        bool HtmlReadOnly;
+    } cases[] = {{50, false, true, true}, {90, true, false, true}, {100, true, false, false}};
+    for (const auto &c : cases) {
+        DBObject()->FSecurityLevel = c.Level;
+        TvqBusObjDBLayout *layout = BusObjLayout(AddItemRow({}));
+        EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("Secret"))->IsVisible(), c.SecretShown)
+            << c.Level;
+        EXPECT_EQ(Editor<QLineEdit>(layout, QStringLiteral("Locked"))->isReadOnly(), c.LockedReadOnly)
+            << c.Level;
+        auto *body = Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Body"));
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->ReadOnly(), c.HtmlReadOnly) << c.Level;
+        delete layout;
+    }
+}
+
+TEST_F(Layouts, TagsApplyToThisTablesColumnsAndTheTableNameIsAValue)
+{
+    // A second table whose name needs quoting carries a tag on a column of the same name.
+    Side().Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"O'Brien \"\"Ltd\"\"\" (\"ID\" INT NOT NULL, "
+                               "\"Colour\" INT NULL COMMENT 'PercentBar', PRIMARY KEY (\"ID\"))"));
+    TvqBusObjDBLayout *layout = BusObjLayout(AddItemRow({}));
+    EXPECT_TRUE(Editor<TvqColourEdit>(layout, QStringLiteral("Colour")));
+    TvqLiveQuery q(nullptr, QStringLiteral("O'Brien \"Ltd\""));
+    q.SetID(0);
+    auto *other = new TvqBusObjDBLayout(Window.get(), QString());
+    other->SetDataset(&q);
+    EXPECT_EQ(other->IniName, QStringLiteral("OBrienLtd"));
+    EXPECT_TRUE(Editor<TvqDBProgressBar>(other, QStringLiteral("Colour")));
+    delete other;
+}
+
+TEST_F(Layouts, AnArrangementSavedAndLoadedAgainWithTheLook)
+{
+    const int id = AddItemRow({});
+    {
+        TvqLiveQuery q(nullptr, QStringLiteral("Sample Items"));
+        q.SetID(id);
+        auto *layout = new TvqDBLayout(Window.get(), &q, QString());
+        layout->LoadSettings();
+        EXPECT_EQ(layout->LookAndFeel(), SystemSettings()->LayoutLookAndFeel(0))
+            << "a new layout shows look 0";
+        layout->MoveElement(layout->FindItemByFieldName(QStringLiteral("Name")), layout->Root());
+        layout->FindItemByFieldName(QStringLiteral("Qty"))->SetUserVisible(false);
+        layout->LookAndFeelCounter = 2;
+        layout->SaveSettings();
+        delete layout;
+    }
+    const QString stored = SysIni()->ReadString(QStringLiteral("DataLayoutSampleItems"),
+                                                QStringLiteral("LayoutSettings"), QString(), false);
+    EXPECT_TRUE(stored.contains(QLatin1String("[Layout.Root]")));
+    TvqLiveQuery q(nullptr, QStringLiteral("Sample Items"));
+    q.SetID(id);
+    auto *layout = new TvqDBLayout(Window.get(), &q, QString());
+    layout->LoadSettings();
+    EXPECT_EQ(layout->Root()->Children().last()->Name(), QStringLiteral("ItemName"));
+    EXPECT_FALSE(layout->FindItemByFieldName(QStringLiteral("Qty"))->UserVisible());
+    EXPECT_EQ(layout->LookAndFeelCounter, 2);
+    EXPECT_EQ(layout->LookAndFeel(), SystemSettings()->LayoutLookAndFeel(2));
+
+    // A look number outside 0..3 leaves the layout without a look of its own.
+    layout->Ini()->WriteInteger(QStringLiteral("DataLayoutSampleItems"), QStringLiteral("LookAndFeel"), 7);
+    SysIni()->WriteString(QStringLiteral("DataLayoutSampleItems"), QStringLiteral("LayoutSettings"),
+                          layout->Ini()->AsString(), false);
+    layout->LoadSettings();
+    EXPECT_EQ(layout->LookAndFeel(), nullptr);
+    delete layout;
+}
+
+TEST_F(Layouts, TheBusinessObjectKeepsItsArrangementAndItsTextInMemoryFollows)
+{
+    AddBusinessObject(QStringLiteral("Sample Items"), QString());
+    const int id = AddItemRow({});
+    TvqBusObjDBLayout *first = BusObjLayout(id);
+    first->LoadSettings();
+    first->MoveElement(first->FindItemByFieldName(QStringLiteral("Name")), first->Root(), 0);
+    first->SaveSettings();
+    const QString stored =
+        Side()
+            .Query(QStringLiteral("SELECT \"Settings\" FROM \"BusinessObjects\" WHERE \"Name\" = "
+                                  "'Sample Items'"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    EXPECT_TRUE(stored.contains(QLatin1String("[Layout.Root]")));
+    EXPECT_EQ(BusinessObjectByName(QStringLiteral("Sample Items"))->Settings, stored)
+        << "the text in memory is the saved one";
+    TvqBusObjDBLayout *second = BusObjLayout(id);
+    second->LoadSettings();
+    EXPECT_EQ(second->Root()->Children().first()->Name(), QStringLiteral("ItemName"))
+        << "a layout opened later shows the new arrangement without reloading the business objects";
+
+    // Reset empties the business object's row (not the settings store) and says so.
+    Responder.Answer(true);
+    second->ResetConfigClick();
+    EXPECT_TRUE(Side()
+                    .Query(QStringLiteral(
+                        "SELECT \"Settings\" FROM \"BusinessObjects\" WHERE \"Name\" = 'Sample Items'"))
+                    .Rows.value(0)
+                    .value(0)
+                    .toString()
+                    .isEmpty());
+    EXPECT_TRUE(BusinessObjectByName(QStringLiteral("Sample Items"))->Settings.isEmpty());
+    EXPECT_TRUE(Messages().contains(QStringLiteral(
+        "Done, Fields should restore to default settings the next time the system is opened")));
+}
+
+TEST_F(Layouts, TheResetEntryNeedsLevel41AndEmptiesTheSettingsRow)
+{
+    TvqLiveQuery q(nullptr, QStringLiteral("Sample Items"));
+    q.SetID(AddItemRow({}));
+    auto *layout = new TvqDBLayout(Window.get(), &q, QString());
+    for (const int level : {40, 41}) {
+        DBObject()->FSecurityLevel = level;
+        layout->UpdateMenu();
+        EXPECT_EQ(layout->miResetConfig->isEnabled(), level > 40) << level;
+    }
+    SysIni()->WriteString(QStringLiteral("DataLayoutSampleItems"), QStringLiteral("LayoutSettings"),
+                          QStringLiteral("[Layout.Root]\r\nItems=ItemName\r\n"), false);
+    Responder.Answer(true);
+    layout->ResetConfigClick();
+    EXPECT_EQ(SysIni()->ReadString(QStringLiteral("DataLayoutSampleItems"), QStringLiteral("LayoutSettings"),
+                                   QStringLiteral("?"), false),
+              QString());
+    delete layout;
+}
+
+TEST_F(Layouts, FrozenAndOfflineLayoutsSaySoWhenSaved)
+{
+    TvqLiveQuery q(nullptr, QStringLiteral("Sample Items"));
+    q.SetID(AddItemRow({}));
+    auto *layout = new TvqDBLayout(Window.get(), &q, QString());
+    layout->LoadSettings();
+    layout->AllowSaveSettings = false;
+    layout->UpdateMenu();
+    EXPECT_FALSE(layout->miCustomize->isEnabled());
+    layout->SaveSettings();
+    EXPECT_EQ(TimedMessages().value(0), QStringLiteral("Unable to save, this layout has been frozen."));
+    EXPECT_EQ(SysIni()->ReadString(QStringLiteral("DataLayoutSampleItems"), QStringLiteral("LayoutSettings"),
+                                   QStringLiteral("none"), false),
+              QStringLiteral("none"));
+    delete layout;
+
+    // Without a database the arrangement goes to a file in the current folder.
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(Dir.path());
+    TvqLayout offline(Window.get(), QStringLiteral("Off Line"));
+    offline.AddEdit(QStringLiteral("Host"), QStringLiteral("x"));
+    offline.AddEdit(QStringLiteral("Port"), QStringLiteral("1"));
+    const bool wasConnected = DBConnected;
+    DBConnected = false;
+    offline.MoveElement(offline.FindItem(QStringLiteral("ItemHost")), offline.Root());
+    offline.SaveSettings();
+    TvqLayout again(Window.get(), QStringLiteral("Off Line"));
+    again.AddEdit(QStringLiteral("Host"), QString());
+    again.AddEdit(QStringLiteral("Port"), QString());
+    again.LoadSettings();
+    DBConnected = wasConnected;
+    QDir::setCurrent(here);
+    EXPECT_EQ(TimedMessages().value(1), QStringLiteral("No database, layout saved to \"ini\" file on-disk"));
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("OffLine.ini"))));
+    EXPECT_EQ(again.Root()->Children().last()->Name(), QStringLiteral("ItemHost"));
+}
+
+// A control with settings of its own that counts what it is given.
+class TSaveableProbe : public QLineEdit, public ISaveable
+{
+    Q_OBJECT
+    Q_INTERFACES(ISaveable)
+  public:
+    using QLineEdit::QLineEdit;
+    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FIni = std::move(aIni); }
+    TvqMemIni *GetIni() override { return FIni.get(); }
+    void LoadSettings() override
+    {
+        Loaded = FIni->ReadString(objectName(), QStringLiteral("Key"), QString());
+    }
+    void SaveSettings() override { FIni->WriteString(objectName(), QStringLiteral("Key"), text()); }
+    QString Loaded;
+
+  private:
+    std::unique_ptr<TvqMemIni> FIni = std::make_unique<TvqMemIni>();
+};
+
+TEST_F(Layouts, SaveableControlsShareTheTextBelowAThousandItems)
+{
+    for (const int fillers : {0, 1000}) {
+        SysIni()->WriteString(QStringLiteral("DataLayoutProbe"), QStringLiteral("LayoutSettings"), QString(),
+                              false);
+        TvqLayout layout(Window.get(), QStringLiteral("Probe"));
+        layout.BeginUpdate();
+        for (int i = 0; i < fillers; ++i)
+            layout.AddEdit(QStringLiteral("F%1").arg(i), QString());
+        auto *a = new TSaveableProbe(QStringLiteral("one"));
+        a->setObjectName(QStringLiteral("ProbeA"));
+        auto *b = new TSaveableProbe(QStringLiteral("two"));
+        b->setObjectName(QStringLiteral("ProbeB"));
+        layout.AddControl(a, true, false);
+        layout.AddControl(b, true, false);
+        layout.EndUpdate();
+        layout.SaveSettings();
+        TvqLayout again(Window.get(), QStringLiteral("Probe"));
+        for (int i = 0; i < fillers; ++i)
+            again.AddEdit(QStringLiteral("F%1").arg(i), QString());
+        auto *a2 = new TSaveableProbe;
+        a2->setObjectName(QStringLiteral("ProbeA"));
+        auto *b2 = new TSaveableProbe;
+        b2->setObjectName(QStringLiteral("ProbeB"));
+        again.AddControl(a2, true, false);
+        again.AddControl(b2, true, false);
+        again.LoadSettings();
+        EXPECT_EQ(a2->Loaded, fillers ? QString() : QStringLiteral("one")) << fillers;
+        EXPECT_EQ(b2->Loaded, fillers ? QString() : QStringLiteral("two")) << fillers;
+        EXPECT_TRUE(again.Ini()->AsString().contains(QLatin1String("[Layout.Root]")))
+            << "the arrangement is kept";
+    }
+}
+
+TEST_F(Layouts, ValueItemsAreFoundByTheirCaptionAsWrittenOrCleaned)
+{
+    TvqBaseLayout layout(Window.get(), QStringLiteral("Values"));
+    auto *edit = qobject_cast<QLineEdit *>(
+        layout.AddEditWithValue(QStringLiteral("a"), QStringLiteral("Unit Price, net"), true, false, false));
+    auto *box = qobject_cast<QCheckBox *>(
+        layout.AddCheckBoxWithValue(false, QStringLiteral("In stock?"), true, false, false));
+    ASSERT_TRUE(edit && box);
+    EXPECT_EQ(edit->objectName(), QStringLiteral("UnitPricenetEdit"));
+    layout.UpdateControlWithValue(QStringLiteral("b"), QStringLiteral("Unit Price, net"));
+    layout.UpdateControlWithValue(true, QStringLiteral("Instock"));
+    EXPECT_EQ(edit->text(), QStringLiteral("b"));
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_TRUE(layout.AddButtonControl(QStringLiteral("Tools"), 1, nullptr, QStringLiteral("one")));
+    ASSERT_TRUE(layout.AddButtonControl(QStringLiteral("Tools"), 2, nullptr, QStringLiteral("two")));
+    EXPECT_EQ(layout.FindGroup(QStringLiteral("ToolsGroup"))->Buttons().size(), 2) << "one group for both";
+    EXPECT_FALSE(layout.SubstituteControl(new QLineEdit, QStringLiteral("Nothing")));
+}
+
+TEST_F(Layouts, TheRangeFormatEmphasisesValuesOutsideItsBoundsInOrder)
+{
+    const int id = AddItemRow({{QStringLiteral("Amount"), 5}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    layout->AddConditionalFormatRange(QStringLiteral("Amount"), 1, 10, Qt::white, Qt::red);
+    auto *edit = Editor<QLineEdit>(layout, QStringLiteral("Amount"));
+    auto *format = edit->findChild<TvqcxConditionalFormat *>();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->LowValue.toDouble(), 1);
+    EXPECT_EQ(format->HighValue.toDouble(), 10);
+    EXPECT_FALSE(format->Holds(5.0));
+    EXPECT_TRUE(format->Holds(11.0));
+    EXPECT_TRUE(format->Holds(0.5));
+}
+
+TEST_F(Layouts, TheReadOnlySubViewShowsFieldsForOneRowAndAGridForMore)
+{
+    const int master = AddItemRow({{QStringLiteral("Qty"), 7}});
+    AddItemRow({{QStringLiteral("Qty"), 2}, {QStringLiteral("Name"), QStringLiteral("a")}});
+    AddItemRow({{QStringLiteral("Qty"), 2}, {QStringLiteral("Name"), QStringLiteral("b")}});
+    AddItemRow({{QStringLiteral("Qty"), 1}, {QStringLiteral("Name"), QStringLiteral("only")}});
+    TvqReadOnlyDBLayout sub(Window.get(), QStringLiteral("Sub View"),
+                            QStringLiteral("SELECT \"ID\", \"Name\" FROM \"Sample Items\" WHERE \"Qty\" = %d "
+                                           "ORDER BY \"Name\""),
+                            QStringLiteral("Qty"));
+    sub.show();
+    struct
+    {
+        int Qty;
+        bool Fields;
+        QString Name;
+    } cases[] = {{0, true, QString()}, {1, true, QStringLiteral("only")}, {2, false, QString()}};
+    for (const auto &c : cases) {
+        sub.SetID(c.Qty);
+        EXPECT_EQ(sub.Layout->isVisible(), c.Fields) << c.Qty;
+        EXPECT_EQ(sub.Grid->isVisible(), !c.Fields) << c.Qty;
+        if (c.Fields) {
+            auto *name =
+                qobject_cast<TvqDBTextEdit *>(sub.Layout->FindControlByFieldName(QStringLiteral("Name")));
+            ASSERT_TRUE(name) << c.Qty;
+            EXPECT_EQ(name->text(), c.Name);
+            EXPECT_TRUE(name->isReadOnly());
+        } else if (auto *table = qobject_cast<QTableWidget *>(sub.Grid)) {
+            EXPECT_EQ(table->rowCount(), 2);
+        }
+    }
+    // Following a master record through its field.
+    Items->SetID(master);
+    sub.SetMasterDatasource(ItemsSource.get());
+    EXPECT_EQ(sub.ID(), 7);
+}
+
+TEST_F(Layouts, TheValueLayoutsIniText)
+{
+    TvqLayout layout(Window.get(), QStringLiteral("Mail Server"));
+    layout.AddEdit(QStringLiteral("Host"), QStringLiteral("x"));
+    layout.AddEdit(QStringLiteral("Port"), QStringLiteral("1"));
+    EXPECT_EQ(layout.AsIniString(), QStringLiteral("[MailServer]\r\nHost=x\r\nPort=1\r\n"));
+    layout.AddBoolean(QStringLiteral("Secure"), true);
+    layout.AddInteger(QStringLiteral("Retries"), 3);
+    layout.AddMemo(QStringLiteral("Script"), QStringLiteral("SELECT 1"), lmtsSQL);
+    layout.AddMemo(QStringLiteral("Page"), QStringLiteral("<b>bold</b>"), lmtsHTML);
+    EXPECT_EQ(layout.ControlByName(QStringLiteral("Secure"))->AsString(), QStringLiteral("true"));
+    EXPECT_TRUE(layout.ControlByName(QStringLiteral("Secure"))->AsBoolean());
+    EXPECT_TRUE(layout.AsIniString().contains(QLatin1String("Secure=-1\r\n")));
+    EXPECT_EQ(layout.ControlByName(QStringLiteral("Script"))->AsString(), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(layout.ControlByName(QStringLiteral("Page"))->AsString(), QStringLiteral("<b>bold</b>"));
+
+    layout.SaveToTable();
+    EXPECT_TRUE(StoredValue().isNull()) << "no row to save to yet";
+
+    layout.LoadFromTable(1, QStringLiteral("Settings"), QStringLiteral("ValueRows"));
+    layout.UpdateControl(QStringLiteral("Host"), QStringLiteral("mail.example.org 'quoted'"));
+    layout.UpdateControl(QStringLiteral("Secure"), QStringLiteral("true"));
+    layout.UpdateControl(QStringLiteral("Retries"), 3);
+    layout.SetTitle(QStringLiteral("Outgoing"));
+    layout.SaveToTable();
+    const QString text = StoredValue().toString();
+    EXPECT_TRUE(text.contains(QLatin1String("Secure=1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Title=Outgoing")));
+
+    TvqLayout back(Window.get(), QStringLiteral("Mail Server"));
+    back.AddEdit(QStringLiteral("Host"), QString());
+    back.AddBoolean(QStringLiteral("Secure"), false);
+    back.AddInteger(QStringLiteral("Retries"), 0);
+    back.LoadFromIniStr(text);
+    EXPECT_EQ(back.ControlByName(QStringLiteral("Host"))->AsString(),
+              QStringLiteral("mail.example.org 'quoted'"));
+    EXPECT_TRUE(back.ControlByName(QStringLiteral("Secure"))->AsBoolean());
+    EXPECT_EQ(back.ControlByName(QStringLiteral("Retries"))->AsInteger(), 3);
+    EXPECT_EQ(back.Title(), QStringLiteral("Outgoing"));
+}
+
+TEST_F(Layouts, TypingIntoEveryEditorKindReachesTheRow)
+{
+    const int id = AddItemRow({{QStringLiteral("Name"), QStringLiteral("old")}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    Window->resize(600, 1000);
+    layout->Arrange();
+    const QString hostile = QStringLiteral("Ærø 'q' \"d\" back\\slash ✓");
+    Type(layout->FindControlByFieldName(QStringLiteral("Name")), hostile);
+    auto *qty = Editor<TvqDBSpinEdit>(layout, QStringLiteral("Qty"));
+    qty->setFocus();
+    qty->ClearValue();
+    QTest::keyClicks(qty, QStringLiteral("-42"));
+    Type(layout->FindControlByFieldName(QStringLiteral("Amount")), QStringLiteral("1234.125"));
+    Type(layout->FindControlByFieldName(QStringLiteral("Price")), QStringLiteral("99.5"));
+    auto *born = Editor<TvqDBDateEdit>(layout, QStringLiteral("Born"));
+    born->setFocus();
+    born->SetValue(QDate(1999, 12, 31));
+    auto *stamp = Editor<TvqDateTimePicker>(layout, QStringLiteral("Stamp"));
+    stamp->DatePick->setDate(QDate(2020, 2, 29));
+    stamp->TimePick->setTime(QTime(23, 59));
+    auto *active = Editor<TvqDBCheckBox>(layout, QStringLiteral("Active"));
+    QTest::mouseClick(active, Qt::LeftButton, {}, QPoint(6, active->height() / 2));
+    auto *notes = Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Notes"));
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("line one"));
+    auto *sql = Editor<TvqDBSyntaxEdit>(layout, QStringLiteral("SQLStr"));
+    ASSERT_TRUE(sql);
+    sql->setFocus();
+    QTest::keyClicks(sql, QStringLiteral("SELECT 2"));
+    auto *web = Editor<TvqDBURLCombo>(layout, QStringLiteral("Web"));
+    Type(web, QStringLiteral("example.org/x?a=1&b='2'"));
+    auto *doc = Editor<TvqDBFileNameEdit>(layout, QStringLiteral("Doc"));
+    Type(doc, QStringLiteral("/tmp/a b.txt"));
+    layout->FindControlByFieldName(QStringLiteral("Name"))->setFocus();
+    ASSERT_NO_THROW(Items->Post());
+
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Name")).toString(), hostile);
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Qty")).toInt(), -42);
+    EXPECT_DOUBLE_EQ(StoredItem(id, QStringLiteral("Amount")).toDouble(), 1234.125);
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Price")).toString(), QStringLiteral("99.5000"));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Born")).toDate(), QDate(1999, 12, 31));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Stamp")).toDateTime(),
+              QDateTime(QDate(2020, 2, 29), QTime(23, 59)));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Active")).toInt(), 1);
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Notes")).toString(), QStringLiteral("line one"));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("SQLStr")).toString(), QStringLiteral("SELECT 2"));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Web")).toString(), QStringLiteral("example.org/x?a=1&b='2'"));
+    EXPECT_EQ(StoredItem(id, QStringLiteral("Doc")).toString(), QStringLiteral("/tmp/a b.txt"));
+}
+
+TEST_F(Layouts, AHundredThousandCharactersInAFieldAndItsCaption)
+{
+    const QString big = QString(100000, u'W');
+    const int id = AddItemRow({{QStringLiteral("Notes"), big}, {QStringLiteral("Name"), big.left(200)}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    layout->Arrange();
+    EXPECT_EQ(Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Notes"))->toPlainText().size(), 100000);
+    TvqBaseLayout values(Window.get(), QStringLiteral("Big"));
+    values.AddEditWithValue(big, big, true, false, true);
+    values.Arrange();
+    EXPECT_LE(values.FindItem(values.AbsoluteItems().first()->Name())->CaptionLabel()->width(), 230)
+        << "a long caption is cut, not the layout widened";
+}
+
+} // namespace
+
+#include "test_uLayoutControllers.moc"

@@ -1,0 +1,57 @@
+// The query builder dialog on a database of the tests: tables from the catalog, "*" first among a
+// table's columns, the SELECT of two tables joined by their foreign key shown, editable and run.
+#include "controls/uQueryBuilderForm.h"
+#include "data/uDB.h"
+#include "editors_fixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+class QueryBuilderFormTest : public TEditorsTest
+{
+};
+
+TEST_F(QueryBuilderFormTest, TwoTablesJoinedByTheirKeyGiveASelectThatRuns)
+{
+    TfqbEDBEngine engine;
+    engine.SetDatabase(DBObject()->DatabaseName());
+    TvqQueryBuilderForm form(engine);
+    EXPECT_FALSE(form.TablesList->findItems(QStringLiteral("Comments"), Qt::MatchExactly).isEmpty());
+
+    form.AddTable(QStringLiteral("Comments"));
+    ASSERT_GT(form.ColumnsList->count(), 1);
+    EXPECT_EQ(form.ColumnsList->item(0)->text(), QStringLiteral("*"));
+    EXPECT_EQ(form.ColumnsList->item(0)->checkState(), Qt::Checked);
+    form.SetColumnChecked(QStringLiteral("*"), false);
+    form.SetColumnChecked(QStringLiteral("Name"), true);
+    form.SetColumnChecked(QStringLiteral("ID"), true);
+    form.AddTable(QStringLiteral("Status"));
+    form.SetColumnChecked(QStringLiteral("*"), false);
+    form.SetColumnChecked(QStringLiteral("FullName"), true);
+    EXPECT_EQ(form.SQL(),
+              QStringLiteral("SELECT \"Co\".\"ID\", \"Co\".\"Name\", \"St\".\"FullName\"\n FROM \"Comments\" "
+                             "\"Co\"\n LEFT JOIN \"Status\" \"St\" ON \"St\".\"ID\" = \"Co\".\"StatusID\""));
+    form.TestSQL();
+    EXPECT_TRUE(form.lbResult->text().endsWith(QStringLiteral(" rows")))
+        << form.lbResult->text().toStdString();
+
+    // The text stays editable; what the user typed is what the builder gives back.
+    form.SQLEdit->setPlainText(form.SQL() + QStringLiteral("\n WHERE \"Co\".\"ID\" > 0"));
+    QTimer::singleShot(0, &form, &QDialog::accept);
+    const std::optional<QString> sql = form.Execute();
+    ASSERT_TRUE(sql.has_value());
+    EXPECT_TRUE(sql->endsWith(QStringLiteral("WHERE \"Co\".\"ID\" > 0")));
+}
+
+TEST_F(QueryBuilderFormTest, ATableThatCannotBeOpenedIsNotAdded)
+{
+    TfqbEDBEngine engine;
+    TvqQueryBuilderForm form(engine);
+    form.AddTable(QStringLiteral("NoSuchTable"));
+    EXPECT_EQ(form.ChosenList->count(), 0);
+    EXPECT_EQ(Messages().size(), 1);
+    QTimer::singleShot(0, &form, &QDialog::reject);
+    EXPECT_FALSE(form.Execute().has_value());
+}
