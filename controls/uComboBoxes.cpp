@@ -97,6 +97,7 @@ TvqSaveablePanel *MakeHolder(QWidget *aControl, int aExtraWidth, int aExtraHeigh
     aControl->setParent(panel);
     row->addWidget(aControl, 1);
     panel->MainControl = aControl;
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     aControl->show();
     if (parent)
         panel->show();
@@ -282,6 +283,7 @@ void TvqBaseDBCombo::CloseUp()
     try {
         WriteID(*field);
         DataModified = false;
+        OldID = FID;
     } catch (const std::exception &E) {
         // The choice stays shown and pending, so the user can correct it or post it again.
         FDataLink.Modified();
@@ -299,6 +301,8 @@ void TvqBaseDBCombo::DataChange()
         SetID(-1);
     else if (!DataModified)
         SetID(int(qMin<qint64>(field->AsLargeInt(), std::numeric_limits<int>::max())));
+    if (!DataModified)
+        OldID = FID;
     if (ViewButton())
         ViewButton()->setEnabled(FID > 1);
 }
@@ -429,6 +433,15 @@ TvqDBSearchableIDCombo::TvqDBSearchableIDCombo(QWidget *aOwner, const QString &a
     SearchableList->HolderPanel->resize(250, 300);
     SetPopupControl(SearchableList->HolderPanel);
     SearchableList->HolderControl = PopupWindow();
+    // Enter, a double-click or a click on an item takes it; closing the list otherwise takes nothing.
+    SearchableList->OnPressReturn = [this](QObject *) {
+        FPicked = true;
+        CloseUpPopup();
+    };
+    connect(SearchableList, &QListWidget::itemClicked, this, [this] {
+        FPicked = true;
+        CloseUpPopup();
+    });
     SetControlHint(this, toolTip());
     SetTextReadOnly(true);
 
@@ -521,6 +534,7 @@ void TvqDBSearchableIDCombo::UpdateData()
 
 void TvqDBSearchableIDCombo::InitPopup()
 {
+    FPicked = false;
     SetPopupWidth(width());
 }
 
@@ -545,7 +559,7 @@ void TvqDBSearchableIDCombo::Popup()
 
 void TvqDBSearchableIDCombo::CloseUp()
 {
-    if (!CloseCancelled() && !FDataLink.FieldName().isEmpty() && SearchableList->currentItem()) {
+    if (FPicked && !CloseCancelled() && !FDataLink.FieldName().isEmpty() && SearchableList->currentItem()) {
         const int picked = SearchableList->ID();
         if (picked != FID && StartEditing(FDataLink)) {
             SetID(picked);
@@ -553,6 +567,7 @@ void TvqDBSearchableIDCombo::CloseUp()
                 dependent->SetID(-1);
         }
     }
+    FPicked = false;
     SearchableList->SearchText.clear();
     SearchableList->ListTimer->stop();
     if (SearchableList->IDStore)

@@ -62,6 +62,9 @@ class TvqBaseComboBox : public QComboBox
     // Enter closes an open drop-down and opens a closed one.
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+  public:
+    // The drop-down as wide as the combo at least.
     void showPopup() override;
 
   private:
@@ -100,11 +103,14 @@ class TvqBaseDBCombo : public TvqBaseComboBox
     virtual void WriteID(TField &aField);
     virtual void DataChange();
     virtual void UpdateData();
-    void showPopup() override;
-    void hidePopup() override;
 
     TFieldDataLink FDataLink;
     int FID = 0;
+
+  public:
+    // Opening runs InitPopup; closing runs CloseUp (and again once the item is taken).
+    void showPopup() override;
+    void hidePopup() override;
 
   private:
     bool FPopupOpen = false;
@@ -194,6 +200,7 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
   private:
     void RefreshClick();
     bool FShowing = false;
+    bool FPicked = false;
 };
 
 // Puts the link's dataset into editing; true when the field can now be written (or nothing is

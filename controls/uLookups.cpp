@@ -174,6 +174,7 @@ TvqSaveablePanel *TvqDBLookup::HolderPanel()
         setParent(panel);
         row->addWidget(this, 1);
         panel->MainControl = this;
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         show();
         if (parent)
             panel->show();
