@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/uLayoutControl.h"
+#include "controls/uTextCombos.h"
 #include "data/uMemIni.h"
 #include "platform/dataset/FieldDataLink.h"
 
@@ -29,7 +30,6 @@ struct TvqLayoutLookAndFeel;
 // The process-wide standard look every layout starts with (re-set to its values on each call).
 TvqLayoutLookAndFeel *LayoutLookAndFeelList();
 
-enum TvqDistinctType { dtAllRecords, dtComplete, dtNotComplete };
 enum TvqLayoutMemoTextStyle { lmtsText, lmtsSQL, lmtsHTML };
 
 class TvqBaseLayout : public TvqLayoutControl, public IvqHelpContext, public ISaveable

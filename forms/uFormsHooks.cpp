@@ -6,6 +6,7 @@
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
+#include "forms/uWHERESQLParsingForm.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
@@ -36,6 +37,7 @@ void ShowApplicationHint(const QString &aHint)
 void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
+    DataSeam().SearchForm = ShowSearchForm;
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
