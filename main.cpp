@@ -1,10 +1,12 @@
 // Program entry: connects the database object from the registry settings (the first start makes
 // the local embedded database), logs the user on, then opens the main window; the program ends when it cannot
 // connect or log on.
+#include "comms/uCommsHooks.h"
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uDataHooks.h"
+#include "forms/uForms.h"
 #include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -12,6 +14,7 @@
 #include "foundation/uImageResources.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/GuardedApplication.h"
+#include "views/uViewsHooks.h"
 
 #include <QMainWindow>
 
@@ -31,6 +34,8 @@ int main(int argc, char **argv)
     StartData();
     StartControls();
     StartForms();
+    StartViews();
+    StartComms();
 
     TvqDBObject *db = DBObject();
     db->Connect(QString());
@@ -52,10 +57,12 @@ int main(int argc, char **argv)
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("Halden"));
     w.resize(1024, 700);
+    SetApplicationMainForm(&w);
     w.show();
     // The activity log runs once the application window is up.
     db->LogApplicationActivities = true;
     const int result = QApplication::exec();
+    SetApplicationMainForm(nullptr);
     AppExiting = true;
     return result;
 }

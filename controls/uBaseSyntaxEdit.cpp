@@ -11,6 +11,7 @@
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QAction>
 #include <QApplication>
@@ -437,7 +438,7 @@ QString TvqBaseSyntaxEdit::StripSQLComments(const QString &aText)
 
 QString TvqBaseSyntaxEdit::SQLToRun()
 {
-    const QString selection = selectedText();
+    QString selection = selectedText();
     if (selection.size() > 10) {
         if (TvqGlobalDialogs *dialogs = GlobalDialogs())
             dialogs->ExplainOnce(
@@ -494,7 +495,7 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
         }
         MessageLogSQLError(toRun, QString());
         const QString result = ExecSQL(toRun);
-        MessageLogEntry(QString(), result + QStringLiteral("<br> Running SQL Statement:"));
+        MessageLogEntry(QString(), HtmlEscapeLines(result) + QStringLiteral("<br> Running SQL Statement:"));
         if (RaisedAnError(result))
             dialogs->ShowMessage(QStringLiteral("Running the SQL Statement failed:\r") + result);
         else

@@ -14,6 +14,7 @@
 #include "platform/dataset/Guard.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -861,7 +862,7 @@ bool TvqDBObject::TriageDisconnected(const std::exception &E)
             QStringLiteral("MajorError"),
             QStringLiteral("SERVER SESSION HAS BEEN LOST OR REMOVED. Cannot retrieve data.<br> RESTART "
                            "REQUIRED <br>") +
-                ExceptionMessage(E));
+                HtmlEscapeLines(ExceptionMessage(E)));
         if (AskUser(QStringLiteral("Database Connection Lost. \rExit Application now?"))) {
             DBConnected = false;
             AppExiting = true;

@@ -13,6 +13,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -427,7 +428,7 @@ QString TvqDBObject::InsertExternalCalendarEventToDatabase(const QString &aFileN
         Format(QStringLiteral("Calendar Event Information attached to this email has been added to your "
                               "Diary:<br>Date: %s."),
                {DateToStr(event.Start.date())}),
-        Format(QStringLiteral("Events,%d"), {id}), event.Summary);
+        Format(QStringLiteral("Events,%d"), {id}), HtmlEscapeLines(event.Summary));
     ShowTimedMessage(
         Format(QStringLiteral(
                    "Done: %d event(s) added to your calendar.\rDetails will be visible in your Message Log"),

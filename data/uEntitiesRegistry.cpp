@@ -15,6 +15,7 @@
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -580,9 +581,10 @@ void TvqBusinessObjectList::CheckPostEverything()
                     try {
                         ds->Post();
                     } catch (const std::exception &e) {
-                        MessageLogEntry(QStringLiteral("Error"),
-                                        Format(QStringLiteral("%s: changes not saved at log-off: %s"),
-                                               {bo->TableName(), ExceptionMessage(e)}));
+                        MessageLogEntry(
+                            QStringLiteral("Error"),
+                            Format(QStringLiteral("%s: changes not saved at log-off: %s"),
+                                   {HtmlEscape(bo->TableName()), HtmlEscapeLines(ExceptionMessage(e))}));
                     }
                 }
                 ds->Close();

@@ -8,6 +8,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 #include "platform/rtl/StringList.h"
 
 #include <QCoreApplication>
@@ -682,12 +683,15 @@ bool TvqQuery::TestFrameworkSQL(int aSendingID, const QString &aName, const QStr
                              ? Format(QStringLiteral("%s,%d"), {aTableName, aSendingID})
                              : QString();
     if (passed)
-        MessageLogEntry(QString(), Format(QStringLiteral("%s Tested OK. \"%s\""), {aScriptType, aName}), link,
-                        aSQLStatement);
+        MessageLogEntry(
+            QString(),
+            Format(QStringLiteral("%s Tested OK. \"%s\""), {HtmlEscape(aScriptType), HtmlEscape(aName)}),
+            link, HtmlEscapeLines(aSQLStatement));
     else
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("Error in %s: \"%s\""), {aScriptType, aName}), link,
-                        aSQLStatement);
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("Error in %s: \"%s\""), {HtmlEscape(aScriptType), HtmlEscape(aName)}), link,
+            HtmlEscapeLines(aSQLStatement));
     return passed;
 }
 

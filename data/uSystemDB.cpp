@@ -11,6 +11,7 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -121,7 +122,8 @@ void WriteFailed(const std::exception &E, const QString &aWhat)
         return;
     }
     MessageLogEntry(QStringLiteral("Error"),
-                    Format(QStringLiteral("The setting \"%s\" could not be saved: %s"), {aWhat, text}));
+                    Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
+                           {HtmlEscape(aWhat), HtmlEscapeLines(text)}));
 }
 
 // Closes and unprepares the shared execution query however the work ends.
@@ -367,9 +369,10 @@ void TvqSystemDB::WriteConfigCLOB(const QString &aSectionName, const QString &aE
     if (!StoreActive())
         return;
     if (!aStream.isOpen() && !aStream.open(QIODevice::ReadOnly)) {
-        MessageLogEntry(QStringLiteral("Error"),
-                        Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
-                               {aSectionName + u'.' + aElementName, aStream.errorString()}));
+        MessageLogEntry(
+            QStringLiteral("Error"),
+            Format(QStringLiteral("The setting \"%s\" could not be saved: %s"),
+                   {HtmlEscape(aSectionName + u'.' + aElementName), HtmlEscape(aStream.errorString())}));
         return;
     }
     if (!aStream.isSequential())

@@ -5,6 +5,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,7 +82,8 @@ void TvqDataUpdateThread::run()
     } catch (const std::exception &e) {
         ErrorMessage = ExceptionMessage(e);
         MessageLog += collected + QStringLiteral("<p class=\"MajorError\">Error during update process ") +
-                      NowText() + QStringLiteral("<br>") + ErrorMessage + QStringLiteral("</p>");
+                      NowText() + QStringLiteral("<br>") + HtmlEscapeLines(ErrorMessage) +
+                      QStringLiteral("</p>");
     }
 }
 
@@ -133,7 +135,7 @@ void TvqThreadCaller::UpdateThreadTerminated()
         MessageLogEntry(
             QStringLiteral("MajorError"),
             QStringLiteral("Update caused an error: Hover over this message to see the full details."),
-            QString(), thread->ErrorMessage);
+            QString(), HtmlEscapeLines(thread->ErrorMessage));
         ShowMessageOrTrace(thread->ErrorMessage);
     }
     thread->deleteLater();

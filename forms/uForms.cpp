@@ -237,3 +237,32 @@ void TvqForm::MainToolBarClick(QObject *)
 {
     QApplication::beep();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The main window and the session's end
+
+namespace {
+
+QPointer<QWidget> &MainFormRef()
+{
+    static QPointer<QWidget> form;
+    return form;
+}
+
+} // namespace
+
+QWidget *ApplicationMainForm()
+{
+    return MainFormRef();
+}
+
+void SetApplicationMainForm(QWidget *aMainForm)
+{
+    MainFormRef() = aMainForm;
+}
+
+bool &WindowsSessionEnding()
+{
+    static bool ending = false;
+    return ending;
+}

@@ -76,3 +76,11 @@ class TvqForm : public TvqNamedForm, public ISaveable
   private:
     bool FCloseOnDeactivate = false;
 };
+
+// The program's main window once start-up has made it (none before); the framework's windows
+// take it as their popup parent and the message log docks on it.
+QWidget *ApplicationMainForm();
+void SetApplicationMainForm(QWidget *aMainForm);
+// Set when the desktop session is ending: windows then close without asking and the message log
+// takes no more work.
+bool &WindowsSessionEnding();

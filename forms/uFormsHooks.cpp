@@ -1,9 +1,32 @@
 #include "forms/uFormsHooks.h"
 
 #include "data/uDataHooks.h"
+#include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
+#include "forms/uListForms.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uGUISubClasses.h"
+
+namespace {
+
+// One holder per page control, made on its first pop-out.
+bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
+{
+    const QString name = QStringLiteral("PageControlPopOutForm");
+    auto *holder = aFrom->findChild<TvqTabSheetHolderForm *>(name, Qt::FindDirectChildrenOnly);
+    if (!holder)
+        holder = new TvqTabSheetHolderForm(aFrom, name);
+    holder->Add(aSheet, aPageIndex);
+    holder->show();
+    holder->raise();
+    return true;
+}
+
+} // namespace
 
 void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
+    SheetPopOut() = PopOutSheet;
+    FoundationSeam().ListPicker = ListFormsPicker;
 }

@@ -675,6 +675,12 @@ TvqPopOutHolderFactory &PopOutHolderFactory()
     return factory;
 }
 
+TvqSheetPopOut &SheetPopOut()
+{
+    static TvqSheetPopOut popOut;
+    return popOut;
+}
+
 TvqPopOutHolder::TvqPopOutHolder(TvqPageControl *aOwner, const QString &aSettingsName)
     : QWidget(aOwner, Qt::Window)
 {
@@ -1092,6 +1098,13 @@ void TvqPageControl::PopOutClick()
     TvqTabSheet *sheet = ActivePage();
     if (!sheet) {
         ShowMessageOrTrace(QStringLiteral("No page yet assigned ... cancelling"));
+        return;
+    }
+    const int sheetIndex = indexOf(sheet);
+    sheet->SetOriginalPageControl(this);
+    if (SheetPopOut() && SheetPopOut()(this, sheet, sheetIndex)) {
+        if (count() > 0)
+            setCurrentIndex(qBound(0, sheetIndex - 1, count() - 1));
         return;
     }
     if (!PopOutForm) {

@@ -242,6 +242,10 @@ class TvqPopOutHolder : public QWidget
 using TvqPopOutHolderFactory =
     std::function<TvqPopOutHolder *(TvqPageControl *aOwner, const QString &aSettingsName)>;
 TvqPopOutHolderFactory &PopOutHolderFactory();
+// The forms layer's holder form of popped-out sheets: takes the sheet that stood at that index and
+// shows itself; false when it did not take it (the holder above then serves). Unset: the holder.
+using TvqSheetPopOut = std::function<bool(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)>;
+TvqSheetPopOut &SheetPopOut();
 
 // The tab row: each tab in its sheet's colour, the current one in bold.
 class TvqTabBar : public QTabBar

@@ -27,3 +27,12 @@ QString HtmlEscape(const QString &text)
     }
     return out;
 }
+
+QString HtmlEscapeLines(const QString &text)
+{
+    QString html = HtmlEscape(text);
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    html.replace(u'\r', QStringLiteral("<br>"));
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html;
+}

@@ -5,3 +5,5 @@
 
 // & < > " ' become &amp; &lt; &gt; &quot; &#39;
 QString HtmlEscape(const QString &text);
+// Plain text as HTML: escaped, each line end (CR LF, CR or LF) a <br>.
+QString HtmlEscapeLines(const QString &text);
