@@ -3,6 +3,7 @@
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uDBSettingsForm.h"
+#include "controls/uInputForms.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uProcGridWindow.h"
 #include "controls/uSQLToolButton.h"
@@ -33,11 +34,10 @@ void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
 
 } // namespace
 
-TvqControlsHooks &ControlsHooks()
+TvqControlsSeam &ControlsSeam()
 {
-    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
-                                  ShowPlainViewer};
-    return hooks;
+    static TvqControlsSeam seam;
+    return seam;
 }
 
 void StartControls()
@@ -48,7 +48,12 @@ void StartControls()
     data.DBSettingsForm = ShowDBSettingsForm;
     data.SysRegSettingsForm = ShowSysRegSettingsDialog;
     data.ProcedureResultWindow = ShowProcGridWindow;
-    FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
-    InstallToolbarServices();
+    data.Scripts.BusObjExportForm = ShowBusObjExportForm;
+    TvqFoundationSeam &foundation = FoundationSeam();
+    foundation.SaveableExchange = ExchangeSaveableSettings;
+    foundation.Toolbar.PickCommentsLinkedToTable = PickCommentsLinkedToTable;
+    TvqControlsSeam &controls = ControlsSeam();
+    controls.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
+    controls.ShowImageViewer = ShowPlainViewer;
     InstallSyntaxEditSearchTargets();
 }
