@@ -3,6 +3,7 @@
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uDBSettingsForm.h"
+#include "controls/uInputForms.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uProcGridWindow.h"
 #include "controls/uQueryBuilderForm.h"
@@ -51,15 +52,10 @@ void EditMemoInDialog(TDataSet &aDataSet, const QString &aField, bool aEditable)
 
 } // namespace
 
-TvqControlsHooks &ControlsHooks()
+TvqControlsSeam &ControlsSeam()
 {
-    static TvqControlsHooks hooks{[](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); },
-                                  ShowPlainViewer,
-                                  nullptr,
-                                  EditMemoInDialog,
-                                  nullptr,
-                                  nullptr};
-    return hooks;
+    static TvqControlsSeam seam;
+    return seam;
 }
 
 void StartControls()
@@ -72,7 +68,13 @@ void StartControls()
     data.ProcedureResultWindow = ShowProcGridWindow;
     data.DBServices.QueryBuilder = ShowQueryBuilder;
     data.SystemTables.OrderList = ShowOrderList;
-    FoundationSeam().SaveableExchange = ExchangeSaveableSettings;
-    InstallToolbarServices();
+    data.Scripts.BusObjExportForm = ShowBusObjExportForm;
+    TvqFoundationSeam &foundation = FoundationSeam();
+    foundation.SaveableExchange = ExchangeSaveableSettings;
+    foundation.Toolbar.PickCommentsLinkedToTable = PickCommentsLinkedToTable;
+    TvqControlsSeam &controls = ControlsSeam();
+    controls.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
+    controls.ShowImageViewer = ShowPlainViewer;
+    controls.ShowMemoForm = EditMemoInDialog;
     InstallSyntaxEditSearchTargets();
 }

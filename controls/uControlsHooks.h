@@ -23,12 +23,13 @@ struct TvqImageViewerRequest
     QPixmap Shown; // the picture the control shows now
 };
 
-struct TvqControlsHooks
+struct TvqControlsSeam
 {
     // Opens a file or web address with the program the desktop associates with it; false when
-    // the desktop could not. Default: the desktop services.
+    // the desktop could not. StartControls(): the desktop services. Unset: nothing opens.
     std::function<bool(const QUrl &aUrl)> OpenUrl;
-    // The image viewer of a record's picture. Default: a plain window showing the picture.
+    // The image viewer of a record's picture. StartControls(): a plain window showing the picture.
+    // Unset: no viewer.
     std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
     // The data grid of the forms layer over a query (read-only sub-views of several rows). Unset:
     // a plain table of the query's rows.
@@ -45,7 +46,7 @@ struct TvqControlsHooks
     // HTML). Unset: a text browser.
     std::function<QWidget *(QWidget *aOwner, const QString &aSettingsName)> MakeHtmlViewer;
 };
-TvqControlsHooks &ControlsHooks();
+TvqControlsSeam &ControlsSeam();
 
 // Fills the data layer's log-on, first-administrator, database-settings and registry-settings
 // windows and its procedure result window, and the foundation's saveable-panel exchange. The

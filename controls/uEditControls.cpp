@@ -1207,7 +1207,8 @@ void TvqDBURLCombo::OpenLink()
     if (address.isEmpty())
         return;
     const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid() || !ControlsHooks().OpenUrl(url))
+    const auto &open = ControlsSeam().OpenUrl;
+    if (!url.isValid() || !open || !open(url))
         ShowMessageOrTrace(QStringLiteral("Unable to open the link \"%1\"").arg(address.left(200)));
 }
 

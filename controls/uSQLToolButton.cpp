@@ -21,12 +21,10 @@ TvqRawDataGridHook &RawDataGridHook()
     return hook;
 }
 
-void InstallToolbarServices()
+QString PickCommentsLinkedToTable(const QString &aTableName)
 {
-    ToolbarServices().PickCommentsLinkedToTable = [](const QString &aTableName) {
-        TvqDBObject *db = DBObject();
-        return db ? db->PickCommentsLinkedToTable(aTableName) : QString();
-    };
+    TvqDBObject *db = DBObject();
+    return db ? db->PickCommentsLinkedToTable(aTableName) : QString();
 }
 
 namespace {

@@ -18,8 +18,9 @@ using TvqRawDataGridHook = std::function<QWidget *(QWidget *aExisting, const QSt
                                                    const QString &aCaption, const QString &aSQLStr)>;
 TvqRawDataGridHook &RawDataGridHook();
 
-// Fills the toolbar's seams with the data layer's services (the memo's table, the linked comments).
-void InstallToolbarServices();
+// A text picked from the comments linked to a table; '' when none was picked (the toolbar's
+// service, filled by StartControls()).
+QString PickCommentsLinkedToTable(const QString &aTableName);
 
 class TSQLToolButton : public TvqDropToolbutton
 {

@@ -428,7 +428,8 @@ void TvqDBFileNameEdit::ShowFile()
             QStringLiteral("File \"%1\" does not exist or file-name field is blank").arg(name));
         return;
     }
-    if (!ControlsHooks().OpenUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath())))
+    const auto &open = ControlsSeam().OpenUrl;
+    if (!open || !open(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath())))
         GlobalDialogs()->ShowMessage(
             QStringLiteral(
                 "Unable to open the file \"%1\": there may be no program associated with its file type.")
@@ -866,9 +867,9 @@ void TvqDBImageWithSplitter::ClearImage()
 void TvqDBImageWithSplitter::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && ControlsHooks().ShowImageViewer)
-        ControlsHooks().ShowImageViewer(
-            {FOwner, DataField, ID, QStringLiteral("Images"), QPixmap::fromImage(FPicture)});
+    const auto &viewer = ControlsSeam().ShowImageViewer;
+    if (event->button() == Qt::LeftButton && viewer)
+        viewer({FOwner, DataField, ID, QStringLiteral("Images"), QPixmap::fromImage(FPicture)});
 }
 
 // ---- TvqColourPalettePopup -------------------------------------------------------------------

@@ -466,15 +466,14 @@ struct TvqBusObjExportChoice
     bool Status = true;
     bool Resources = true;
 };
-// The windows the generated scripts open. Unset: the export asks one question for every section,
-// and a resource script is shown as a message.
+// The windows the generated scripts open (DataSeam().Scripts). Unset: the export asks one question
+// for every section, and a resource script is shown as a message.
 struct TvqScriptHooks
 {
     std::function<TvqBusObjExportChoice(const QString &aName)> BusObjExportForm;
     // The SQL editor of the database utility.
     std::function<void(const QString &aSQL)> AddSQLToEditor;
 };
-TvqScriptHooks &ScriptHooks();
 
 // The database object, created on first call (owner: the application object).
 TvqDBObject *DBObject();

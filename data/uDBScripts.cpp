@@ -2,6 +2,7 @@
 // of one record, row-transfer scripts, business objects and resources as scripts that run again in
 // another database, table definitions, and test values for stored SQL. Statements end with "!".
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 
 #include "data/uActivityLog.h"
 #include "data/uQuery.h"
@@ -183,12 +184,6 @@ QString SettingsSegments(TvqQuery &aQuery, const QString &aSection)
 
 } // namespace
 
-TvqScriptHooks &ScriptHooks()
-{
-    static TvqScriptHooks hooks;
-    return hooks;
-}
-
 QString TvqDBObject::GenerateInsertSQLFromTableName(const QString &aTableName, bool aIncludeID)
 {
     AutoOpen();
@@ -351,8 +346,8 @@ QString TvqDBObject::ReverseEngineerBusinessObjectToSQL(const QString &aName)
         return QString();
     }
     TvqBusObjExportChoice choice;
-    if (ScriptHooks().BusObjExportForm) {
-        choice = ScriptHooks().BusObjExportForm(aName);
+    if (const auto &exportForm = DataSeam().Scripts.BusObjExportForm) {
+        choice = exportForm(aName);
     } else {
         TvqGlobalDialogs *dialogs = GlobalDialogs();
         choice.Confirmed =
@@ -562,8 +557,8 @@ QString TvqDBObject::ReverseEngineerResourceToSQL(const QString &aName)
         ShowTimedMessage(QStringLiteral("Process cancelled"));
         return result;
     }
-    if (ScriptHooks().AddSQLToEditor)
-        ScriptHooks().AddSQLToEditor(result);
+    if (const auto &addToEditor = DataSeam().Scripts.AddSQLToEditor)
+        addToEditor(result);
     else
         ShowMessageOrTrace(result);
     return result;

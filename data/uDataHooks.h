@@ -71,6 +71,8 @@ struct TvqDataSeam
     TvqProcedureParamsForm ProcedureParamsForm;
     // The INI editor window. Unset: the dialog service's multi-line text input.
     TvqIniSettingsEditor IniSettingsEditor;
+    // The export choice window and the SQL editor of the generated scripts.
+    TvqScriptHooks Scripts;
     // The windows business objects create.
     TvqBusinessObjectWindows BusinessObjectWindows;
     // The windows and services the system tables' datasets open (script viewer, Status and Types

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class TDataSet;
@@ -537,8 +538,15 @@ class TvqBusinessObjectList : public QObject
     void SaveSettings();
     void FreeBOs();
 
-    // The objects' constructors register them here (a name registered again is replaced).
+    // The objects' constructors register them here (a name registered again is replaced); the
+    // registry owns only the objects handed to Adopt.
     void AddBO(TvqBusinessObject *aBO);
+    template <class T> T *Adopt(std::unique_ptr<T> aBO)
+    {
+        T *bo = aBO.get();
+        FOwned.push_back(std::move(aBO));
+        return bo;
+    }
     void RemoveBO(TvqBusinessObject *aBO);
     int Count() const { return int(FOrder.size()); }
     // In the order they were registered.
@@ -551,6 +559,7 @@ class TvqBusinessObjectList : public QObject
     QStringList TableNamesList;
 
   private:
+    void FreeOwned();
     void FillScriptCaches();
     void LoadChildGrids();
     void LoadProcedureActions();
@@ -559,7 +568,8 @@ class TvqBusinessObjectList : public QObject
 
     QMap<QString, TvqBusinessObject *> FObjects;
     QList<QString> FOrder;
-    QList<QPointer<TvqBusinessObject>> FOwned;
+    // Destroyed by the registry; an object destroyed elsewhere first leaves the list (RemoveBO).
+    std::vector<std::unique_ptr<TvqBusinessObject>> FOwned;
     QString FBONameList;
     QMap<QString, QString> FDisplayScripts;
     QMap<QString, QString> FListScripts;

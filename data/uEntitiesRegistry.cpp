@@ -53,11 +53,8 @@ TvqBusinessObjectList::TvqBusinessObjectList(QObject *aOwner) : QObject(aOwner)
 
 TvqBusinessObjectList::~TvqBusinessObjectList()
 {
-    // Objects still registered are freed with the registry.
-    const QList<QPointer<TvqBusinessObject>> owned = FOwned;
-    FOwned.clear();
-    for (const auto &bo : owned)
-        delete bo.data();
+    // The objects it owns go with the registry.
+    FreeOwned();
 }
 
 TvqBusinessObject *TvqBusinessObjectList::BusinessObjectByName(const QString &aName, bool aRaise) const
@@ -77,8 +74,6 @@ void TvqBusinessObjectList::AddBO(TvqBusinessObject *aBO)
     if (!FObjects.contains(name))
         FOrder.append(name);
     FObjects.insert(name, aBO);
-    if (!FOwned.contains(aBO))
-        FOwned.append(aBO);
     if (!TableNamesList.contains(name)) {
         TableNamesList.append(name);
         TableNamesList.sort();
@@ -87,7 +82,13 @@ void TvqBusinessObjectList::AddBO(TvqBusinessObject *aBO)
 
 void TvqBusinessObjectList::RemoveBO(TvqBusinessObject *aBO)
 {
-    FOwned.removeAll(aBO);
+    // Destroyed by someone else (its parent, a scope): the registry no longer owns it.
+    for (auto it = FOwned.begin(); it != FOwned.end(); ++it)
+        if (it->get() == aBO) {
+            (void)it->release();
+            FOwned.erase(it);
+            break;
+        }
     for (auto it = FObjects.begin(); it != FObjects.end(); ++it)
         if (it.value() == aBO) {
             FOrder.removeAll(it.key());
@@ -152,16 +153,16 @@ void TvqBusinessObjectList::CreateBOsFromDB()
             DebugLog(Format(step.Trace, {name, NowText()}));
             switch (step.Kind) {
             case botHidden:
-                new TvqHiddenBO(name, &q);
+                Adopt(std::make_unique<TvqHiddenBO>(name, &q));
                 break;
             case botMaster:
-                new TvqMasterBO(name, &q);
+                Adopt(std::make_unique<TvqMasterBO>(name, &q));
                 break;
             case botNormal:
-                new TvqBusinessObject(name, &q);
+                Adopt(std::make_unique<TvqBusinessObject>(name, &q));
                 break;
             case botExtension: {
-                auto *ext = new TvqExtensionBO(name, &q);
+                auto *ext = Adopt(std::make_unique<TvqExtensionBO>(name, &q));
                 // The master is the target of the extension's foreign key named "ID".
                 QString master;
                 try {
@@ -178,7 +179,7 @@ void TvqBusinessObjectList::CreateBOsFromDB()
                 break;
             }
             case botChild: {
-                auto *child = new TvqChildBO(name, &q);
+                auto *child = Adopt(std::make_unique<TvqChildBO>(name, &q));
                 // The parent is the target of the child's foreign key described "Parent".
                 try {
                     if (catalog)
@@ -208,7 +209,7 @@ void TvqBusinessObjectList::CreateNormalBO(const QString &aName)
                   {{QStringLiteral("Name"), aName}});
     DebugLog(Format(QStringLiteral("Add BusinessObject From BO: %s, %s"), {aName, NowText()}));
     if (row->Active() && !row->IsEmpty())
-        new TvqBusinessObject(aName, row.get());
+        Adopt(std::make_unique<TvqBusinessObject>(aName, row.get()));
 }
 
 void TvqBusinessObjectList::LoadSettings()
@@ -639,16 +640,21 @@ void TvqBusinessObjectList::SaveSettings()
             bo->SaveSettings();
 }
 
+void TvqBusinessObjectList::FreeOwned()
+{
+    // One at a time, in the order they came: an object another one destroys on its way leaves
+    // the list itself (RemoveBO), so nothing is destroyed twice.
+    while (!FOwned.empty()) {
+        std::unique_ptr<TvqBusinessObject> bo = std::move(FOwned.front());
+        FOwned.erase(FOwned.begin());
+        DebugLog(QStringLiteral("TvqBusinessObjectList Free ") + bo->TableName());
+        bo.reset();
+    }
+}
+
 void TvqBusinessObjectList::FreeBOs()
 {
-    const QList<QPointer<TvqBusinessObject>> owned = FOwned;
-    for (const auto &bo : owned) {
-        if (!bo)
-            continue;
-        DebugLog(QStringLiteral("TvqBusinessObjectList Free ") + bo->TableName());
-        delete bo.data();
-    }
-    FOwned.clear();
+    FreeOwned();
     FObjects.clear();
     FOrder.clear();
     TableNamesList.clear();

@@ -6,6 +6,7 @@
 #include "data/uBusinessObjectsQ.h"
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
+#include "data/uDataHooks.h"
 #include "data/uQuery.h"
 #include "data/uSystemTablesQ.h"
 #include "data/uSystemTables_p.h"
@@ -88,8 +89,8 @@ void ShowScript(const QString &aCaption, const QString &aSQL)
 
 void AddSQLToEditor(const QString &aSQL)
 {
-    if (ScriptHooks().AddSQLToEditor)
-        ScriptHooks().AddSQLToEditor(aSQL);
+    if (DataSeam().Scripts.AddSQLToEditor)
+        DataSeam().Scripts.AddSQLToEditor(aSQL);
     else
         ShowScript(QStringLiteral("SQL"), aSQL);
 }

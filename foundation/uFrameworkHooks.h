@@ -8,6 +8,10 @@
 #include <QVariant>
 #include <functional>
 
+class QMenu;
+class QObject;
+class QWidget;
+
 class QObject;
 
 // The global interface settings the dialogs read.
@@ -71,6 +75,21 @@ using TvqListPicker = std::function<TvqListPickResult(const TvqListPickRequest &
 // control's text; answers false for a control that keeps no settings.
 using TvqSaveableExchange = std::function<bool(QObject *child, QString &iniText, bool save)>;
 
+// What the toolbar needs of later layers (FoundationSeam().Toolbar); each unset member means "not
+// there yet".
+struct TvqToolbarServices
+{
+    // Whether a window is a framework form (its toolbar then offers the window-height and pop-out commands).
+    std::function<bool(const QWidget *aWindow)> IsFrameworkForm;
+    // The right-click menu of a field editor that searches its own text and tags (the large-text
+    // editor); none for any other memo.
+    std::function<QMenu *(QWidget *aMemo)> TagSearchMenu;
+    // The table whose record the memo edits; '' when none.
+    std::function<QString(QWidget *aMemo)> MemoTableName;
+    // A text picked from the comments linked to a table; '' when none was picked.
+    std::function<QString(const QString &aTableName)> PickCommentsLinkedToTable;
+};
+
 struct TvqFoundationSeam
 {
     // The database object. Unset: no rows (pick lists are empty, stores stay unloaded).
@@ -90,6 +109,8 @@ struct TvqFoundationSeam
     std::function<void(const QString &hint)> ApplicationHint;
     // The settings interface of the controls layer. Unset: a saveable panel passes nothing on.
     TvqSaveableExchange SaveableExchange;
+    // The toolbar's services.
+    TvqToolbarServices Toolbar;
 };
 TvqFoundationSeam &FoundationSeam();
 

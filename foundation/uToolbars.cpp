@@ -870,12 +870,6 @@ void TvqStatusBar::ShowDetails()
 // ---------------------------------------------------------------------------------------------
 // Toolbar and tool buttons
 
-TvqToolbarServices &ToolbarServices()
-{
-    static TvqToolbarServices services;
-    return services;
-}
-
 namespace {
 QString MemoText(const QWidget *memo)
 {
@@ -1116,7 +1110,8 @@ void TvqToolbar::SetUpToolbar()
     ToolbarMenu = new TvqPopupMenu(this);
     ToolbarMenu->AddItem(
         QStringLiteral("&Customize Toolbar"), [this](QObject *) { CustomizeToolbar(); }, QString(), 171);
-    if (ToolbarServices().IsFrameworkForm && ToolbarServices().IsFrameworkForm(parentWidget())) {
+    if (FoundationSeam().Toolbar.IsFrameworkForm &&
+        FoundationSeam().Toolbar.IsFrameworkForm(parentWidget())) {
         ToolbarMenu->AddSpacer();
         ToolbarMenu->AddItem(
             QStringLiteral("&Set Window Height"), [this](QObject *) { SetWindowHeight(); }, QString(), 167);
@@ -1550,7 +1545,8 @@ void TvqToolbar::AddTextControls(QWidget *aDBMemo)
         },
         QStringLiteral("Save text you have written to a file on disk"));
 
-    if (QMenu *tags = ToolbarServices().TagSearchMenu ? ToolbarServices().TagSearchMenu(aDBMemo) : nullptr) {
+    if (QMenu *tags = FoundationSeam().Toolbar.TagSearchMenu ? FoundationSeam().Toolbar.TagSearchMenu(aDBMemo)
+                                                             : nullptr) {
         AddDropButton(QStringLiteral("Find/Replace/Tags"), 28, tags, kSearchHint);
         return;
     }
@@ -1574,13 +1570,13 @@ void TvqToolbar::tbAddTextClick()
     if (!DBMemo)
         return;
     const QString table =
-        ToolbarServices().MemoTableName ? ToolbarServices().MemoTableName(DBMemo) : QString();
+        FoundationSeam().Toolbar.MemoTableName ? FoundationSeam().Toolbar.MemoTableName(DBMemo) : QString();
     if (table.isEmpty()) {
         ShowTimedMessage(QStringLiteral("No Tablename, cannot add from template"));
         return;
     }
-    if (ToolbarServices().PickCommentsLinkedToTable)
-        InsertMemoText(DBMemo, ToolbarServices().PickCommentsLinkedToTable(table));
+    if (FoundationSeam().Toolbar.PickCommentsLinkedToTable)
+        InsertMemoText(DBMemo, FoundationSeam().Toolbar.PickCommentsLinkedToTable(table));
 }
 
 void TvqToolbar::SetWindowHeight()

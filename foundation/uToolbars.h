@@ -309,21 +309,6 @@ class QLayoutItem;
 class QPlainTextEdit;
 class TvqToolbar;
 
-// What the toolbar needs of later layers; each unset member means "not there yet".
-struct TvqToolbarServices
-{
-    // Whether a window is a framework form (its toolbar then offers the window-height and pop-out commands).
-    std::function<bool(const QWidget *aWindow)> IsFrameworkForm;
-    // The right-click menu of a field editor that searches its own text and tags (the large-text
-    // editor); none for any other memo.
-    std::function<QMenu *(QWidget *aMemo)> TagSearchMenu;
-    // The table whose record the memo edits; '' when none.
-    std::function<QString(QWidget *aMemo)> MemoTableName;
-    // A text picked from the comments linked to a table; '' when none was picked.
-    std::function<QString(const QString &aTableName)> PickCommentsLinkedToTable;
-};
-TvqToolbarServices &ToolbarServices();
-
 class TvqToolButton : public QToolButton
 {
     Q_OBJECT

@@ -622,7 +622,7 @@ void TvqDataviewer::OpenFile(const QString &aPath, const QString &aTarget)
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    const bool opened = ControlsHooks().OpenUrl ? ControlsHooks().OpenUrl(url) : false;
+    const bool opened = ControlsSeam().OpenUrl ? ControlsSeam().OpenUrl(url) : false;
     if (!opened)
         GlobalDialogs()->ShowMessage(Format(
             QStringLiteral("There is no application associated with the given filename extension.\r\"%s\""),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/uBaseInputForm.h"
+#include "controls/uControlsHooks.h"
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/engine/Engine.h"
@@ -38,6 +39,7 @@ class TDialogTest : public ::testing::Test
     QStringList Opened; // class names of the modal windows shown
 
     TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
+    TScopedSeam<TvqControlsSeam> ControlsHooks{ControlsSeam()};
     TScopedSeam<TvqModalRunner> ModalRunner{InputFormModalRunner()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;

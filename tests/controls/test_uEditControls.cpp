@@ -190,7 +190,7 @@ TEST_F(Editors, DateTimePickerEditsTheDateAndTheTimeOfOneField)
 TEST_F(Editors, CheckBoxAndWebLink)
 {
     QUrl opened;
-    ControlsHooks().OpenUrl = [&](const QUrl &aUrl) {
+    ControlsHooks->OpenUrl = [&](const QUrl &aUrl) {
         opened = aUrl;
         return true;
     };
@@ -205,7 +205,7 @@ TEST_F(Editors, CheckBoxAndWebLink)
     EXPECT_EQ(Stored(id, QStringLiteral("Flag")).toInt(), 1);
     QTest::mouseDClick(url, Qt::LeftButton);
     EXPECT_EQ(opened.host(), QStringLiteral("example.org"));
-    ControlsHooks().OpenUrl = [](const QUrl &) { return false; };
+    ControlsHooks->OpenUrl = [](const QUrl &) { return false; };
     url->OpenLink();
     EXPECT_EQ(Messages().size(), 1) << "a failed opening is told";
 }

@@ -26,15 +26,13 @@ class Special : public TEditorsTest
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         TEditorsTest::SetUp();
-        Hooks = ControlsHooks();
-        ControlsHooks().OpenUrl = [this](const QUrl &aUrl) {
+        ControlsHooks->OpenUrl = [this](const QUrl &aUrl) {
             Opened << aUrl;
             return OpenSucceeds;
         };
     }
     void TearDown() override
     {
-        ControlsHooks() = Hooks;
         TEditorsTest::TearDown();
         QLocale::setDefault(QLocale::system());
     }
@@ -47,7 +45,6 @@ class Special : public TEditorsTest
     }
     QList<QUrl> Opened;
     bool OpenSucceeds = true;
-    TvqControlsHooks Hooks;
 };
 
 TEST_F(Special, IDLabelTexts)
@@ -282,7 +279,7 @@ TEST_F(Special, PictureFromTheImagesTableAndItsErrors)
     EXPECT_EQ(image->Picture().size(), QSize(8, 6));
 
     TvqImageViewerRequest asked;
-    ControlsHooks().ShowImageViewer = [&](const TvqImageViewerRequest &r) { asked = r; };
+    ControlsHooks->ShowImageViewer = [&](const TvqImageViewerRequest &r) { asked = r; };
     QTest::mouseClick(image, Qt::LeftButton);
     EXPECT_EQ(asked.ID, 43);
     EXPECT_EQ(asked.TableName, QStringLiteral("Images"));

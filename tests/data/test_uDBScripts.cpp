@@ -157,13 +157,12 @@ TEST_F(DBScriptsTest, BusinessObjectScriptRecreatesItInAFreshDatabase)
         Side->Exec(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LogicalOrder\", \"LinkTable\") VALUES "
                                   "('Open', 2, 'RevProbe')")));
 
-    ScriptHooks().BusObjExportForm = [](const QString &) {
+    DataHooks->Scripts.BusObjExportForm = [](const QString &) {
         TvqBusObjExportChoice choice;
         choice.Confirmed = true;
         return choice;
     };
     const QString script = DBObject()->ReverseEngineerBusinessObjectToSQL(QStringLiteral("RevProbe"));
-    ScriptHooks() = {};
     EXPECT_TRUE(script.startsWith(QStringLiteral("-- BREVAN AUTOMATED SQL FOR BUSINESS OBJECT --\r")));
     EXPECT_TRUE(script.contains(QStringLiteral("-- FUNCTIONS WHICH ARE CALLED BY RevProbe --")));
     EXPECT_TRUE(script.contains(QStringLiteral("-- MAIN CREATE SCRIPT FOR RevProbe --")));
@@ -233,7 +232,7 @@ TEST_F(DBScriptsTest, ExportChoiceDecidesTheSectionsAndABusinessObjectWithoutSea
     Responder.Answer(false);
     EXPECT_EQ(DBObject()->ReverseEngineerBusinessObjectToSQL(QStringLiteral("People")), QString());
     EXPECT_EQ(DBObject()->ReverseEngineerBusinessObjectToSQL(QStringLiteral("  ")), QString());
-    ScriptHooks().BusObjExportForm = [](const QString &) {
+    DataHooks->Scripts.BusObjExportForm = [](const QString &) {
         TvqBusObjExportChoice choice;
         choice.Confirmed = true;
         choice.Functions = choice.BusinessObjectRow = choice.Types = choice.Status = choice.Resources = false;
@@ -241,7 +240,6 @@ TEST_F(DBScriptsTest, ExportChoiceDecidesTheSectionsAndABusinessObjectWithoutSea
     };
     Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"NoSearchProbe\" (\"ID\" INT PRIMARY KEY)"));
     const QString script = DBObject()->ReverseEngineerBusinessObjectToSQL(QStringLiteral("NoSearchProbe"));
-    ScriptHooks() = {};
     EXPECT_TRUE(script.startsWith(QStringLiteral("-- MAIN CREATE SCRIPT FOR NoSearchProbe --\r")))
         << script.toStdString();
     EXPECT_TRUE(script.endsWith(

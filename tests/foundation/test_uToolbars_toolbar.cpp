@@ -6,6 +6,7 @@
 #include "foundation/uToolbars.h"
 #include "frameworkprompts_fixture.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -237,8 +238,8 @@ TEST_F(ToolbarTest, CustomisingWritesTheLayoutFile)
 
 TEST_F(ToolbarTest, WindowHeightOnFrameworkFormsOnly)
 {
-    TvqToolbarServices saved = ToolbarServices();
-    ToolbarServices().IsFrameworkForm = [](const QWidget *w) { return w && w->isWindow(); };
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
+    seam->Toolbar.IsFrameworkForm = [](const QWidget *w) { return w && w->isWindow(); };
     QWidget form;
     form.resize(400, 300);
     TvqToolbar formBar(&form);
@@ -264,7 +265,6 @@ TEST_F(ToolbarTest, WindowHeightOnFrameworkFormsOnly)
     EXPECT_TRUE(responder.AskedOf(TvqDialogKind::Message)
                     .last()
                     .Text.contains(QStringLiteral("[ERR: uToolbars 900]")));
-    ToolbarServices() = saved;
 }
 
 TEST_F(ToolbarTest, TextControlsOpenWholeFilesAndSaveAsText)

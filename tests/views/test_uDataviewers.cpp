@@ -98,7 +98,7 @@ class Dataviewers : public TEditorsTest
         AddBusinessObject(QStringLiteral("Customers"), QString());
         Viewer = std::make_unique<TvqDataviewer>(Window.get(), QStringLiteral("Test Viewer"));
         OpenedUrls.clear();
-        ControlsHooks().OpenUrl = [this](const QUrl &aUrl) {
+        ControlsHooks->OpenUrl = [this](const QUrl &aUrl) {
             OpenedUrls << aUrl.toLocalFile();
             return true;
         };
@@ -106,7 +106,6 @@ class Dataviewers : public TEditorsTest
     void TearDown() override
     {
         Viewer.reset();
-        ControlsHooks().OpenUrl = nullptr;
         ViewsSeam().RunDashboard = nullptr;
         TEditorsTest::TearDown();
     }
