@@ -29,7 +29,7 @@ bool OpenFileWithDesktop(const QString &aPath)
     const QUrl url = QFileInfo(aPath).isAbsolute() || QFileInfo::exists(aPath)
                          ? QUrl::fromLocalFile(QFileInfo(aPath).absoluteFilePath())
                          : QUrl::fromUserInput(aPath);
-    const bool opened = ControlsHooks().OpenUrl ? ControlsHooks().OpenUrl(url) : false;
+    const bool opened = ControlsSeam().OpenUrl ? ControlsSeam().OpenUrl(url) : false;
     if (!opened)
         ShowMessageOrTrace(Format(QStringLiteral("Unable to open \"%s\""), {aPath}));
     return opened;

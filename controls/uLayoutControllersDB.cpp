@@ -663,8 +663,8 @@ void TvqBaseDBLayout::SubstituteHtmlEditor(const QString &aField, int aEditSecur
         Raise(QStringLiteral("Unable to create Viewer / Editor for HTML-formatted content."));
     const bool readOnly = aEditSecurityLevel > SecurityLevel();
     QWidget *editor = nullptr;
-    if (ControlsHooks().MakeHtmlEditor)
-        editor = ControlsHooks().MakeHtmlEditor(ControlParent(), Datasource, aField, readOnly, aUseDBImages);
+    if (ControlsSeam().MakeHtmlEditor)
+        editor = ControlsSeam().MakeHtmlEditor(ControlParent(), Datasource, aField, readOnly, aUseDBImages);
     if (!editor) {
         // Until the HTML editor is there, the text is edited as it is stored.
         auto *memo = new TvqDBCLOBEditor(ControlParent());
@@ -816,7 +816,7 @@ void TvqBaseDBLayout::ImageClick(QWidget *aImage)
 {
     auto *image = qobject_cast<TvqDBImage *>(aImage);
     TDataSet *ds = DataSet();
-    if (!image || !ds || !ControlsHooks().ShowImageViewer)
+    if (!image || !ds || !ControlsSeam().ShowImageViewer)
         return;
     TvqImageViewerRequest request;
     request.Owner = this;
@@ -825,7 +825,7 @@ void TvqBaseDBLayout::ImageClick(QWidget *aImage)
     request.ID = id ? id->AsInteger() : 0;
     request.TableName = LiveQuery() ? LiveTableName() : QStringLiteral("Images");
     request.Shown = QPixmap::fromImage(image->Picture());
-    ControlsHooks().ShowImageViewer(request);
+    ControlsSeam().ShowImageViewer(request);
 }
 
 void TvqBaseDBLayout::MemoClick(QWidget *aMemo)
@@ -840,6 +840,6 @@ void TvqBaseDBLayout::MemoClick(QWidget *aMemo)
     }
     if (ds->State() == dsEdit)
         ds->Post();
-    if (ControlsHooks().ShowMemoForm)
-        ControlsHooks().ShowMemoForm(*ds, memo->DataField(), true);
+    if (ControlsSeam().ShowMemoForm)
+        ControlsSeam().ShowMemoForm(*ds, memo->DataField(), true);
 }

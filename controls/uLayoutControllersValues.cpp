@@ -101,8 +101,8 @@ TvqReadOnlyDBLayout::TvqReadOnlyDBLayout(QWidget *aOwner, const QString &aIniNam
     Dataset->setObjectName(QStringLiteral("TvqReadOnlyDBLayout") + objectName() +
                            TvqFrameworkFunctions::GetUniqueName());
     Dataset->SetReadOnly(true);
-    if (ControlsHooks().MakeDataGrid)
-        Grid = ControlsHooks().MakeDataGrid(this, Dataset);
+    if (ControlsSeam().MakeDataGrid)
+        Grid = ControlsSeam().MakeDataGrid(this, Dataset);
     if (!Grid)
         Grid = new TPlainRowsGrid(this, Dataset);
     Grid->setParent(this);
@@ -276,8 +276,8 @@ QWidget *TvqLayout::AddMemo(const QString &aName, const QString &aValue, TvqLayo
         SetControlHint(syn, QStringLiteral(" Edit data for: ") + aName);
         control = syn;
     } else if (aStyle == lmtsHTML) {
-        if (ControlsHooks().MakeHtmlViewer)
-            control = ControlsHooks().MakeHtmlViewer(this, aName);
+        if (ControlsSeam().MakeHtmlViewer)
+            control = ControlsSeam().MakeHtmlViewer(this, aName);
         if (!control) {
             auto *browser = new QTextBrowser(this);
             browser->setOpenLinks(false);

@@ -28,15 +28,15 @@ class FileList : public TEditorsTest
     void SetUp() override
     {
         TEditorsTest::SetUp();
-        Hooks = ControlsHooks();
-        ControlsHooks().OpenUrl = [this](const QUrl &aUrl) {
+        Hooks = ControlsSeam();
+        ControlsSeam().OpenUrl = [this](const QUrl &aUrl) {
             Opened << aUrl.toLocalFile();
             return true;
         };
     }
     void TearDown() override
     {
-        ControlsHooks() = Hooks;
+        ControlsSeam() = Hooks;
         TEditorsTest::TearDown();
     }
     TvqDBFileList *List()
@@ -52,7 +52,7 @@ class FileList : public TEditorsTest
         return button && button->isEnabled();
     }
     QStringList Opened;
-    TvqControlsHooks Hooks;
+    TvqControlsSeam Hooks;
 };
 
 TEST_F(FileList, PathsWithBlanksAreQuotedInTheFieldAndShownPlain)
