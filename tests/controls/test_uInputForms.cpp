@@ -1,5 +1,6 @@
 // The export choice and the self-test selection: what the user ticks is what the caller reads,
 // the warnings of the tests that alter data, and the data layer reaching the export choice.
+#include "controls/uBaseSyntaxEdit.h"
 #include "controls/uControlsHooks.h"
 #include "controls/uInputForms.h"
 #include "logon_fixture.h"
