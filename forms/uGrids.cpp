@@ -553,7 +553,7 @@ void TvqDataGrid::CreateView()
     nav->setContentsMargins(2, 1, 2, 1);
     nav->setSpacing(1);
     const auto addNav = [this, nav](QStyle::StandardPixmap aIcon, const QString &aTip,
-                                    std::function<void()> aDo) {
+                                    const std::function<void()> &aDo) {
         auto *b = new QToolButton(FNavigator);
         b->setIcon(style()->standardIcon(aIcon));
         b->setToolTip(aTip);

@@ -1226,9 +1226,9 @@ TvqToolButton *TvqToolbar::AddButton(QAction *aAction)
 }
 
 TvqToolButton *TvqToolbar::AddButtonWithWideCaption(const QString &aCaption, int aImageIndex,
-                                                    TvqNotifyEvent aClick, const QString &aHint)
+                                                    const TvqNotifyEvent &aClick, const QString &aHint)
 {
-    TvqToolButton *button = AddButton(aCaption, aImageIndex, std::move(aClick), aHint);
+    TvqToolButton *button = AddButton(aCaption, aImageIndex, aClick, aHint);
     if (button)
         button->setMinimumWidth(TvqFrameworkFunctions::GetTextWidth(aCaption, button->font()) + 30);
     return button;

@@ -373,7 +373,8 @@ class TvqToolbar : public QFrame
     void AddButton(QToolButton *aButton);
     TvqToolButton *AddButton(QAction *aAction);
     TvqToolButton *AddButtonWithWideCaption(const QString &aCaption, int aImageIndex,
-                                            TvqNotifyEvent aClick = {}, const QString &aHint = QString());
+                                            const TvqNotifyEvent &aClick = {},
+                                            const QString &aHint = QString());
     TvqToolButton *AddDropButton(const QString &aCaption, int aImageIndex, QMenu *aPopUpMenu,
                                  const QString &aHint = QString());
     void AddControl(QWidget *aControl);

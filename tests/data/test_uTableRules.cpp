@@ -440,22 +440,22 @@ TEST_F(TTableRulesTest, ValidatorsRefuseValuesOutsideTheirRule)
     {
         const char *Case;
         const char *Field;
-        TValidationType Type;
         QVariant Value;
+        TValidationType Type;
         bool Refused;
     } cases[] = {
-        {"zero", "Qty", vGreaterThanZero, 0, true},
-        {"negative", "Qty", vGreaterThanZero, -1, true},
-        {"a half", "Qty", vGreaterThanZero, 0.5, false},
-        {"blanks", "Name", vNotEmptyStr, QStringLiteral("   "), true},
-        {"text", "Name", vNotEmptyStr, QStringLiteral("x"), false},
-        {"today is not after today", "DateEdited", vGreaterThanToday, QDateTime(today, QTime(0, 0)), true},
-        {"tomorrow", "DateEdited", vGreaterThanToday, QDateTime(today.addDays(1), QTime(0, 0)), false},
-        {"today at ten", "DateEdited", vLessThanToday, QDateTime(today, QTime(10, 0)), true},
-        {"today's date", "DateEdited", vLessThanToday, QDateTime(today, QTime(0, 0)), false},
-        {"200 days on", "DateEdited", vWithinSixMonths, QDateTime(today.addDays(200), QTime(0, 0)), true},
-        {"200 days ago", "DateEdited", vWithinSixMonths, QDateTime(today.addDays(-200), QTime(0, 0)), true},
-        {"100 days on", "DateEdited", vWithinSixMonths, QDateTime(today.addDays(100), QTime(0, 0)), false},
+        {"zero", "Qty", 0, vGreaterThanZero, true},
+        {"negative", "Qty", -1, vGreaterThanZero, true},
+        {"a half", "Qty", 0.5, vGreaterThanZero, false},
+        {"blanks", "Name", QStringLiteral("   "), vNotEmptyStr, true},
+        {"text", "Name", QStringLiteral("x"), vNotEmptyStr, false},
+        {"today is not after today", "DateEdited", QDateTime(today, QTime(0, 0)), vGreaterThanToday, true},
+        {"tomorrow", "DateEdited", QDateTime(today.addDays(1), QTime(0, 0)), vGreaterThanToday, false},
+        {"today at ten", "DateEdited", QDateTime(today, QTime(10, 0)), vLessThanToday, true},
+        {"today's date", "DateEdited", QDateTime(today, QTime(0, 0)), vLessThanToday, false},
+        {"200 days on", "DateEdited", QDateTime(today.addDays(200), QTime(0, 0)), vWithinSixMonths, true},
+        {"200 days ago", "DateEdited", QDateTime(today.addDays(-200), QTime(0, 0)), vWithinSixMonths, true},
+        {"100 days on", "DateEdited", QDateTime(today.addDays(100), QTime(0, 0)), vWithinSixMonths, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);

@@ -170,16 +170,16 @@ TEST(HistoryList, StepsBackAndForward)
         history.AddToHistory(text);
     const struct
     {
-        bool back;
         const char *returned;
         int historyIndex;
         int indexPosition;
         int count;
+        bool back;
     } steps[] = {
-        {true, "B", 2, -1, 4}, // the text stepped to is appended again
-        {true, "A", 1, -2, 5},
-        {true, "A", 0, -2, 5}, // at the start: the first entry, index reset
-        {false, "A", 1, -1, 6},
+        {"B", 2, -1, 4, true}, // the text stepped to is appended again
+        {"A", 1, -2, 5, true},
+        {"A", 0, -2, 5, true}, // at the start: the first entry, index reset
+        {"A", 1, -1, 6, false},
     };
     EXPECT_TRUE(history.BackEnabled());
     EXPECT_FALSE(history.ForwardEnabled());

@@ -14,9 +14,9 @@ struct TGuardCase
 {
     const char *Name;
     std::function<void()> Action;
+    QString Shown; // '' when nothing is shown
     bool TriageHandles;
     bool Finished;
-    QString Shown; // '' when nothing is shown
     bool Triaged;
 };
 
@@ -42,18 +42,18 @@ TEST_P(Guard, ReportsAsExpected)
 }
 
 const TGuardCase GuardCases[] = {
-    {"Success", [] {}, false, true, "", false},
-    {"SilentAbort", [] { Abort(); }, false, false, "", false},
-    {"DataLayerError", [] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, false, false,
-     "Field 'X' not found", false},
+    {"Success", [] {}, "", false, true, false},
+    {"SilentAbort", [] { Abort(); }, "", false, false, false},
+    {"DataLayerError", [] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); },
+     "Field 'X' not found", false, false, false},
     {"EngineErrorHandledByTriage",
-     [] { throw EEngineError(TEngineErrorClass::LostConnection, QStringLiteral("gone")); }, true, false, "",
+     [] { throw EEngineError(TEngineErrorClass::LostConnection, QStringLiteral("gone")); }, "", true, false,
      true},
     {"EngineErrorLeftByTriage",
-     [] { throw EEngineError(TEngineErrorClass::RowLocked, QStringLiteral("locked")); }, false, false,
-     "locked", true},
-    {"StandardException", [] { throw std::runtime_error("bad"); }, false, false, "bad", false},
-    {"AnythingElse", [] { throw 42; }, false, false, "An unknown error occurred.", false},
+     [] { throw EEngineError(TEngineErrorClass::RowLocked, QStringLiteral("locked")); }, "locked", false,
+     false, true},
+    {"StandardException", [] { throw std::runtime_error("bad"); }, "bad", false, false, false},
+    {"AnythingElse", [] { throw 42; }, "An unknown error occurred.", false, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, Guard, ::testing::ValuesIn(GuardCases),
