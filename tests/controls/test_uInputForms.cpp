@@ -304,6 +304,11 @@ TEST_F(EmailSettings, ABadPortSavesNothingAndCancelLeavesEverythingAsItWas)
 
 TEST_F(EmailSettings, EachUserHasTheirOwnValuesAndACancelledPickerKeepsTheFolder)
 {
+    // Staff 0 is the firm-wide owner of settings: both users here are real staff.
+    const int before = DBObject()->FAuthorID;
+    const int first = 4100;
+    DBObject()->FAuthorID = first;
+    SettingsTeardown();
     ClearEmailSettings();
     {
         TvqEmailSettingsForm form;
@@ -311,7 +316,6 @@ TEST_F(EmailSettings, EachUserHasTheirOwnValuesAndACancelledPickerKeepsTheFolder
         form.edtEmailAddress->setText(QStringLiteral("first@example.org"));
         ASSERT_TRUE(form.SaveSettings());
     }
-    const int first = DBObject()->FAuthorID;
     DBObject()->FAuthorID = first + 1000;
     SettingsTeardown(); // the settings store is made again for the other user
     ClearEmailSettings();
@@ -328,6 +332,9 @@ TEST_F(EmailSettings, EachUserHasTheirOwnValuesAndACancelledPickerKeepsTheFolder
     const QString shown = mine.DownloadDir();
     mine.btnPickDownLoadClick();
     EXPECT_EQ(mine.DownloadDir(), shown);
+    ClearEmailSettings();
+    DBObject()->FAuthorID = before;
+    SettingsTeardown();
 }
 
 } // namespace
