@@ -1,6 +1,7 @@
 #include "comms/uCommsHooks.h"
 
 #include "comms/uHTMLConverter.h"
+#include "controls/uControlsHooks.h"
 #include "views/uViewsHooks.h"
 
 void StartComms()
@@ -12,4 +13,9 @@ void StartComms()
     pages.DatasetToHTMLWithLinksLinePerField = TvqHTMLConverter::DatasetToHTMLWithLinksLinePerField;
     pages.ReturnImageData = TvqHTMLConverter::ReturnImageData;
     pages.ReturnIconData = TvqHTMLConverter::ReturnIconData;
+    TvqHtmlConverterHooks &converter = ControlsSeam().HtmlConverter;
+    converter.BOListToHTML = TvqHTMLConverter::BOListDatasetToHTMLWithLinks;
+    converter.DatasetToHTML = [](const QString &aSQLStr, const QString &aTitle) {
+        return TvqHTMLConverter::DatasetToHTMLWithLinks(aSQLStr, aTitle);
+    };
 }

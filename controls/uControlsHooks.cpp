@@ -8,6 +8,7 @@
 #include "controls/uProcGridWindow.h"
 #include "controls/uQueryBuilderForm.h"
 #include "controls/uSQLToolButton.h"
+#include "controls/uSpecialEditors.h"
 #include "controls/uSysRegSettingsDialog.h"
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -72,6 +73,10 @@ void StartControls()
     TvqFoundationSeam &foundation = FoundationSeam();
     foundation.SaveableExchange = ExchangeSaveableSettings;
     foundation.Toolbar.PickCommentsLinkedToTable = PickCommentsLinkedToTable;
+    foundation.Toolbar.TagSearchMenu = [](QWidget *aMemo) -> QMenu * {
+        auto *clob = qobject_cast<TvqDBCLOBEditor *>(aMemo);
+        return clob && clob->TagSearching() ? clob->BuildMenu() : nullptr;
+    };
     TvqControlsSeam &controls = ControlsSeam();
     controls.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
     controls.ShowImageViewer = ShowPlainViewer;

@@ -4,6 +4,8 @@
 // ARCHITECTURE.md.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
+
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -12,6 +14,7 @@ class QUrl;
 class QWidget;
 class TDataSet;
 class TDataSource;
+class TvqPopupMenu;
 class TvqQuery;
 
 struct TvqImageViewerRequest
@@ -21,6 +24,39 @@ struct TvqImageViewerRequest
     int ID = 0;
     QString TableName;
     QPixmap Shown; // the picture the control shows now
+};
+
+// The HTML panel of the views layer as the controls use it; the panel is a widget owned by its
+// parent, and this interface lives as long as it.
+class IvqHtmlPanel
+{
+  public:
+    virtual ~IvqHtmlPanel() = default;
+    virtual QWidget *PanelWidget() = 0;
+    virtual void SetPanelContent(const QString &aHTML) = 0;
+    virtual void SetPanelStyleSheet(const QString &aStyleSheet) = 0;
+    virtual TvqPopupMenu *PanelMenu() = 0;
+
+  protected:
+    IvqHtmlPanel() = default;
+    IvqHtmlPanel(const IvqHtmlPanel &) = default;
+    IvqHtmlPanel &operator=(const IvqHtmlPanel &) = default;
+};
+
+// A check-list pick of the combos and viewers: the request, and the IDs ticked when it opens.
+struct TvqCheckListPick
+{
+    TvqListPickRequest Request;
+    QString SelectedIDs; // "12, 15"
+};
+
+// The HTML converter of the communications layer.
+struct TvqHtmlConverterHooks
+{
+    // Rows of (name, ID) as a list of links whose addresses are the IDs.
+    std::function<QString(TDataSet &aRows)> BOListToHTML;
+    // An SQL text's rows as a page of links to their records.
+    std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTML;
 };
 
 struct TvqControlsSeam
@@ -42,9 +78,16 @@ struct TvqControlsSeam
     std::function<QWidget *(QWidget *aOwner, TDataSource *aSource, const QString &aField, bool aReadOnly,
                             bool aUseDBImages)>
         MakeHtmlEditor;
-    // The HTML panel of the views layer for unbound content (its "Content" property holds the
-    // HTML). Unset: a text browser.
-    std::function<QWidget *(QWidget *aOwner, const QString &aSettingsName)> MakeHtmlViewer;
+    // The HTML panel of the views layer (style sheet, zoom, pictures; links never opened by Qt,
+    // each clicked href handed to aOnLink as written). StartViews(). Unset: a plain text browser.
+    std::function<IvqHtmlPanel *(QWidget *aOwner, const QString &aSettingsName,
+                                 const std::function<void(const QString &aTarget)> &aOnLink)>
+        MakeHtmlPanel;
+    // The list forms of the forms layer for check-list picks. StartForms(). Unset: the controls'
+    // own small pick window.
+    std::function<TvqListPickResult(const TvqCheckListPick &aPick)> CheckListPicker;
+    // The HTML converter's pages. StartComms(). Unset: the viewers' own plain list and page.
+    TvqHtmlConverterHooks HtmlConverter;
 };
 TvqControlsSeam &ControlsSeam();
 

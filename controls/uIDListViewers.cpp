@@ -1,6 +1,7 @@
 #include "controls/uIDListViewers.h"
 
 #include "controls/uComboBoxes.h"
+#include "controls/uControlsHooks.h"
 #include "controls/uEditControls.h"
 #include "controls/uPickLists.h"
 #include "data/uDB.h"
@@ -17,7 +18,9 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QTextBrowser>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -52,8 +55,8 @@ QString RenderIDList(const QString &aSQLStr, const QList<int> &aIDs)
         q->RefreshData(FormatSQL(aSQLStr, {numbers.join(QStringLiteral(", "))}));
         if (!q->Active())
             html = ProblemContent;
-        else if (HtmlConverterHooks().BOListToHTML)
-            html = HtmlConverterHooks().BOListToHTML(*q);
+        else if (ControlsSeam().HtmlConverter.BOListToHTML)
+            html = ControlsSeam().HtmlConverter.BOListToHTML(*q);
         else
             html = BOListToHTMLWithLinks(*q);
     } catch (const std::exception &E) {
@@ -67,8 +70,8 @@ QString RenderIDList(const QString &aSQLStr, const QList<int> &aIDs)
 // The rows of an SQL text, each a link to its record ("ID" column), as the HTML converter would.
 QString DatasetToHTMLWithLinks(const QString &aSQLStr, const QString &aTitle)
 {
-    if (HtmlConverterHooks().DatasetToHTML)
-        return HtmlConverterHooks().DatasetToHTML(aSQLStr, aTitle);
+    if (ControlsSeam().HtmlConverter.DatasetToHTML)
+        return ControlsSeam().HtmlConverter.DatasetToHTML(aSQLStr, aTitle);
     TvqQuery q;
     q.RefreshData(aSQLStr);
     QString html = QStringLiteral("<html><body>");
@@ -124,12 +127,6 @@ std::optional<QString> PickLinkedIDs(const QString &aSettingsName, const QString
 }
 
 } // namespace
-
-TvqHtmlConverterHooks &HtmlConverterHooks()
-{
-    static TvqHtmlConverterHooks hooks;
-    return hooks;
-}
 
 QList<int> ParseIDList(const QString &aText)
 {
@@ -218,86 +215,138 @@ QString ListViewStyleSheet()
 // ---------------------------------------------------------------------------------------------
 // TvqHtViewer
 
-TvqHtViewer::TvqHtViewer(QWidget *aOwner) : QTextBrowser(aOwner)
+namespace {
+
+// The panel while the views layer is not there: a text browser with the same two commands.
+class TvqPlainHtmlPanel : public QTextBrowser, public IvqHtmlPanel
 {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setReadOnly(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &aUrl) {
+  public:
+    TvqPlainHtmlPanel(QWidget *aOwner, std::function<void(const QString &)> aOnLink) : QTextBrowser(aOwner)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        connect(this, &QTextBrowser::anchorClicked, this, [aOnLink](const QUrl &aUrl) {
+            if (aOnLink)
+                aOnLink(aUrl.toString());
+        });
+        FMenu = new TvqPopupMenu(this);
+        FMenu->AddItem(
+            QStringLiteral("Save contents to File"), [this](QObject *) { SaveToFile(); }, QString(), 168);
+        FMenu->AddItem(
+            QStringLiteral("Zoom In or Out"), [this](QObject *) { Zoom(); }, QString(), 177);
+    }
+    QWidget *PanelWidget() override { return this; }
+    void SetPanelContent(const QString &aHTML) override
+    {
+        FHtml = aHTML;
+        setHtml(aHTML);
+    }
+    void SetPanelStyleSheet(const QString &aStyleSheet) override
+    {
+        FStyleSheet = aStyleSheet;
+        document()->setDefaultStyleSheet(aStyleSheet);
+        setHtml(FHtml);
+    }
+    TvqPopupMenu *PanelMenu() override { return FMenu; }
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        FMenu->popup(event->globalPos());
+        event->accept();
+    }
+
+  private:
+    void Zoom()
+    {
+        TvqGlobalDialogs *dialogs = GlobalDialogs();
+        if (!dialogs)
+            return;
+        const int size = dialogs->GetIntegerFromUser(QStringLiteral("Font size"), font().pointSize(), 48, 6);
+        if (size >= 6) {
+            QFont f = font();
+            f.setPointSize(size);
+            setFont(f);
+        }
+    }
+    void SaveToFile()
+    {
+        TvqGlobalDialogs *dialogs = GlobalDialogs();
+        if (!dialogs)
+            return;
+        const QString name =
+            dialogs->GetSaveFileName(QStringLiteral("html"), objectName() + QStringLiteral(".html"),
+                                     QStringLiteral("HTML files (*.html)"));
+        if (name.isEmpty())
+            return;
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            dialogs->ShowMessage(
+                Format(QStringLiteral("Unable to write \"%s\": %s"), {name, file.errorString()}));
+            return;
+        }
+        QTextStream(&file) << FStyleSheet << QStringLiteral("\n\n") << FHtml;
+    }
+
+    TvqPopupMenu *FMenu = nullptr;
+    QString FStyleSheet;
+    QString FHtml;
+};
+
+} // namespace
+
+TvqHtViewer::TvqHtViewer(QWidget *aOwner, const QString &aSettingsName) : QWidget(aOwner)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString name = aSettingsName.isEmpty() ? QStringLiteral("HtViewer") : aSettingsName;
+    auto onLink = [this](const QString &aAddress) {
         if (OnLink)
-            OnLink(aUrl.toString());
-    });
-    auto *menu = new TvqPopupMenu(this);
-    menu->AddItem(
-        QStringLiteral("Save contents to File"), [this](QObject *) { SaveToFile(); }, QString(), 168);
-    menu->AddItem(
-        QStringLiteral("Zoom In or Out"),
-        [this](QObject *) {
-            if (TvqGlobalDialogs *dialogs = GlobalDialogs()) {
-                const int size =
-                    dialogs->GetIntegerFromUser(QStringLiteral("Font size"), font().pointSize(), 48, 6);
-                if (size >= 6) {
-                    QFont f = font();
-                    f.setPointSize(size);
-                    setFont(f);
-                }
-            }
-        },
-        QString(), 177);
-    FMenu = menu;
+            OnLink(aAddress);
+    };
+    if (ControlsSeam().MakeHtmlPanel)
+        FPanel = ControlsSeam().MakeHtmlPanel(this, name, onLink);
+    if (!FPanel)
+        FPanel = new TvqPlainHtmlPanel(this, onLink);
+    QWidget *panel = FPanel->PanelWidget();
+    if (column->indexOf(panel) < 0)
+        column->addWidget(panel);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(panel))
+        area->viewport()->installEventFilter(this);
+    else
+        panel->installEventFilter(this);
 }
 
 void TvqHtViewer::SetStyleSheet(const QString &aStyleSheet)
 {
     FStyleSheet = aStyleSheet;
-    document()->setDefaultStyleSheet(aStyleSheet);
-    setHtml(FHtml);
-}
-
-QString TvqHtViewer::Content() const
-{
-    return FStyleSheet + QStringLiteral("\n\n") + FHtml;
+    FPanel->SetPanelStyleSheet(aStyleSheet);
 }
 
 void TvqHtViewer::SetContent(const QString &aHtml)
 {
     FHtml = aHtml;
-    setHtml(aHtml);
+    FPanel->SetPanelContent(aHtml);
 }
 
-void TvqHtViewer::SaveToFile()
+TvqPopupMenu *TvqHtViewer::PopupMenu() const
 {
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (!dialogs)
-        return;
-    const QString name =
-        dialogs->GetSaveFileName(QStringLiteral("html"), objectName() + QStringLiteral(".html"),
-                                 QStringLiteral("HTML files (*.html)"));
-    if (name.isEmpty())
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dialogs->ShowMessage(
-            Format(QStringLiteral("Unable to write \"%s\": %s"), {name, file.errorString()}));
-        return;
-    }
-    QTextStream(&file) << Content();
+    return FPanel->PanelMenu();
 }
 
-void TvqHtViewer::contextMenuEvent(QContextMenuEvent *event)
+QWidget *TvqHtViewer::Panel() const
 {
-    FMenu->popup(event->globalPos());
-    event->accept();
+    return FPanel->PanelWidget();
 }
 
-void TvqHtViewer::mouseDoubleClickEvent(QMouseEvent *event)
+bool TvqHtViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (OnDoubleClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && OnDoubleClick) {
         OnDoubleClick();
-        return;
+        return true;
     }
-    QTextBrowser::mouseDoubleClickEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,11 +354,9 @@ void TvqHtViewer::mouseDoubleClickEvent(QMouseEvent *event)
 
 TvqIDListViewer::TvqIDListViewer(QWidget *aOwner, TDataSource *aDataSource, const QString &aTableName,
                                  const QString &aDataField, const QString &aLinkedFieldName)
-    : TvqHtViewer(aOwner)
+    : TvqHtViewer(aOwner, QStringLiteral("IDListViewer") + aDataField)
 {
-    static_cast<TvqPopupMenu *>(PopupMenu())->AddItem(QStringLiteral("Show / Edit List"), [this](QObject *) {
-        EditList();
-    });
+    PopupMenu()->AddItem(QStringLiteral("Show / Edit List"), [this](QObject *) { EditList(); });
     SetStyleSheet(IDListStyleSheet());
     OnLink = [this](const QString &aAddress) { URLClick(aAddress); };
     OnDoubleClick = [this] { EditList(); };
@@ -432,11 +479,10 @@ void TvqIDListViewer::ShowLinkedRecords(const QString &aIDs)
 // ---------------------------------------------------------------------------------------------
 // TvqIDListViewerNODB
 
-TvqIDListViewerNODB::TvqIDListViewerNODB(QWidget *aOwner) : TvqHtViewer(aOwner)
+TvqIDListViewerNODB::TvqIDListViewerNODB(QWidget *aOwner)
+    : TvqHtViewer(aOwner, QStringLiteral("IDListViewerNODB"))
 {
-    static_cast<TvqPopupMenu *>(PopupMenu())->AddItem(QStringLiteral("Show / Edit List"), [this](QObject *) {
-        ShowLinkedRecords(FIDs);
-    });
+    PopupMenu()->AddItem(QStringLiteral("Show / Edit List"), [this](QObject *) { ShowLinkedRecords(FIDs); });
     SetStyleSheet(IDListStyleSheet());
     OnLink = [this](const QString &aAddress) { URLClick(aAddress); };
     OnDoubleClick = [this] { ShowLinkedRecords(FIDs); };
@@ -502,7 +548,7 @@ void TvqIDListViewerNODB::ShowLinkedRecords(const QString &aIDs)
 // ---------------------------------------------------------------------------------------------
 // TvqDBHtMemo
 
-TvqDBHtMemo::TvqDBHtMemo(QWidget *aOwner) : TvqHtViewer(aOwner)
+TvqDBHtMemo::TvqDBHtMemo(QWidget *aOwner) : TvqHtViewer(aOwner, QStringLiteral("DBHtMemo"))
 {
     FDataLink.OnDataChange = [this] { DataChange(); };
     DataChange();
@@ -531,7 +577,8 @@ void TvqDBHtMemo::DataChange()
 // ---------------------------------------------------------------------------------------------
 // TvqHtListView
 
-TvqHtListView::TvqHtListView(QWidget *aOwner, const QString &aResourceName) : TvqHtViewer(aOwner)
+TvqHtListView::TvqHtListView(QWidget *aOwner, const QString &aResourceName)
+    : TvqHtViewer(aOwner, QStringLiteral("HtListView") + aResourceName)
 {
     setMinimumSize(30, 90);
     SetStyleSheet(ListViewStyleSheet());

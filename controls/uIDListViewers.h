@@ -1,7 +1,7 @@
 // Read-mostly editors that show data as HTML: the ID-list viewers (a text field holding record
 // IDs of another table, shown as a list of links and edited through a check-list picker), the
-// HTML memo and the list view of a resource's rows for the record. They stand on a text browser
-// whose links go to the viewer's own handler.
+// HTML memo and the list view of a resource's rows for the record. They stand on the views
+// layer's HTML panel (a plain text browser without it), whose links go to the viewer's handler.
 #pragma once
 
 #include "platform/dataset/FieldDataLink.h"
@@ -9,12 +9,14 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTextBrowser>
+#include <QWidget>
 #include <functional>
 
+class IvqHtmlPanel;
 class QMenu;
 class TDataSet;
 class TvqDotButton;
+class TvqPopupMenu;
 
 // The record IDs of an ID-list text: whole numbers only, in their order; anything else is left
 // out. " 12, 15, 40 " gives 12, 15 and 40; " , " gives none.
@@ -28,45 +30,32 @@ QString IDListSearchSQL(const QString &aListScript, const QString &aWhereSQL);
 // A two-column result (name, ID) as HTML with one link per record, the address being the ID.
 QString BOListToHTMLWithLinks(TDataSet &aDataSet);
 
-// The HTML converter of the communications layer, filled by that layer at start-up. Unset: the
-// viewers' own plain list and page.
-struct TvqHtmlConverterHooks
-{
-    // Rows of (name, ID) as a list of links whose addresses are the IDs.
-    std::function<QString(TDataSet &aRows)> BOListToHTML;
-    // An SQL text's rows as a page of links to their records.
-    std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTML;
-};
-TvqHtmlConverterHooks &HtmlConverterHooks();
-
-// The HTML panel of the viewers: the content with a style sheet, links handed to OnLink.
-class TvqHtViewer : public QTextBrowser
+// The viewers' frame around an HTML panel: the content with a style sheet, links handed to OnLink.
+class TvqHtViewer : public QWidget
 {
     Q_OBJECT
   public:
-    explicit TvqHtViewer(QWidget *aOwner = nullptr);
+    // aSettingsName: the panel's settings name (its zoom is kept under it).
+    explicit TvqHtViewer(QWidget *aOwner = nullptr, const QString &aSettingsName = QString());
 
     QString StyleSheet() const { return FStyleSheet; }
     void SetStyleSheet(const QString &aStyleSheet);
-    // The style sheet, two line breaks, then the HTML.
-    QString Content() const;
-    void SetContent(const QString &aHtml);
     QString Html() const { return FHtml; }
-    QMenu *PopupMenu() const { return FMenu; }
+    void SetContent(const QString &aHtml);
+    TvqPopupMenu *PopupMenu() const;
+    QWidget *Panel() const;
 
     // The address of a clicked link, as written in the HTML.
     std::function<void(const QString &aAddress)> OnLink;
     std::function<void()> OnDoubleClick;
 
   protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void SaveToFile();
+    IvqHtmlPanel *FPanel = nullptr;
     QString FStyleSheet;
     QString FHtml;
-    QMenu *FMenu = nullptr;
 };
 
 class TvqIDListViewer : public TvqHtViewer

@@ -276,16 +276,17 @@ QWidget *TvqLayout::AddMemo(const QString &aName, const QString &aValue, TvqLayo
         SetControlHint(syn, QStringLiteral(" Edit data for: ") + aName);
         control = syn;
     } else if (aStyle == lmtsHTML) {
-        if (ControlsSeam().MakeHtmlViewer)
-            control = ControlsSeam().MakeHtmlViewer(this, aName);
-        if (!control) {
+        if (IvqHtmlPanel *panel =
+                ControlsSeam().MakeHtmlPanel ? ControlsSeam().MakeHtmlPanel(this, aName, {}) : nullptr) {
+            panel->SetPanelContent(aValue);
+            control = panel->PanelWidget();
+        } else {
             auto *browser = new QTextBrowser(this);
             browser->setOpenLinks(false);
+            browser->setHtml(aValue);
             control = browser;
         }
         control->setProperty("Content", aValue);
-        if (auto *browser = qobject_cast<QTextBrowser *>(control))
-            browser->setHtml(aValue);
         SetControlHint(control, QStringLiteral("Data for: ") + aName);
         control->setProperty("HtmlViewer", true);
     } else {
@@ -384,7 +385,9 @@ void TvqLayout::UpdateControl(const QString &aName, const QVariant &aValue)
         return;
     if (c->property("HtmlViewer").toBool()) {
         c->setProperty("Content", aValue.toString());
-        if (auto *browser = qobject_cast<QTextBrowser *>(c))
+        if (auto *panel = dynamic_cast<IvqHtmlPanel *>(c))
+            panel->SetPanelContent(aValue.toString());
+        else if (auto *browser = qobject_cast<QTextBrowser *>(c))
             browser->setHtml(aValue.toString());
     } else if (auto *syn = qobject_cast<QsciScintilla *>(c))
         syn->setText(aValue.toString());

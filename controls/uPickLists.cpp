@@ -59,6 +59,8 @@ TvqListPickResult PickFromCheckList(const TvqCheckListPick &aPick)
         }
         return AnsweredBy(*dialogs->Responder(), aPick, items);
     }
+    if (ControlsSeam().CheckListPicker)
+        return ControlsSeam().CheckListPicker(aPick);
     QDialog window;
     window.setObjectName(r.SettingsName.isEmpty() ? QStringLiteral("QuickSearchForm") : r.SettingsName);
     window.setWindowTitle(r.Caption);

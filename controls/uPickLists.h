@@ -3,17 +3,13 @@
 // files. A responder of the dialog service answers them in tests.
 #pragma once
 
+#include "controls/uControlsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 
 #include <QString>
 #include <QStringList>
 
-struct TvqCheckListPick
-{
-    TvqListPickRequest Request;
-    QString SelectedIDs; // checked when the window opens: "12, 15"
-};
-
+// The forms layer's list forms answer it when they are there (ControlsSeam().CheckListPicker).
 TvqListPickResult PickFromCheckList(const TvqCheckListPick &aPick);
 // Several files from the open dialog (read-only box hidden, sizeable); empty when cancelled.
 QStringList PickFileNames(const QString &aCaption = QString());

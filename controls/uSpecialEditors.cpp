@@ -477,6 +477,8 @@ TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
     FFindNext = search.value(1);
     FReplace = search.value(2);
     FMenu->addActions(search);
+    // Opened from elsewhere too (a toolbar's drop button): the tags are those of the text now.
+    connect(FMenu, &QMenu::aboutToShow, this, [this] { BuildMenu(); });
     SetEditorBackground(this, EditorColours::Normal);
     FLink.Show = [this](TField *f) {
         const QString t = f ? f->AsString() : QString();
@@ -497,13 +499,14 @@ TvqDBCLOBEditor::~TvqDBCLOBEditor()
 
 void TvqDBCLOBEditor::SetDataSource(TDataSource *aSource)
 {
-    FLink.SetDataSource(aSource ? aSource : FOwnSource);
+    // None: a plain editor of its own text (read-only only until first bound).
+    FLink.SetDataSource(aSource);
 }
 
 void TvqDBCLOBEditor::SetReadOnly(bool aReadOnly)
 {
     FReadOnly = aReadOnly;
-    QPlainTextEdit::setReadOnly(aReadOnly || !FLink.CanModify());
+    QPlainTextEdit::setReadOnly(aReadOnly || !FLink.Writable());
     SetEditorBackground(this, aReadOnly ? FromBGR(0xDDDDDD) : EditorColours::Normal);
 }
 

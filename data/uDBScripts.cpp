@@ -13,6 +13,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -698,9 +699,11 @@ QString TvqDBObject::TableDefinition(const QString &aTableName, bool asHTML)
                 "ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION"));
         return QString();
     }
+    // Definitions hold "<40>" lengths and the columns' own comments: text, never markup.
+    const auto text = [asHTML](const QString &aText) { return asHTML ? HtmlEscape(aText) : aText; };
     QString result = boldOn + QStringLiteral("FIELD DEFINITIONS") + boldOff + lineEnd;
     for (const QString &column : std::as_const(columns))
-        result += column + lineEnd;
+        result += text(column) + lineEnd;
 
     TCatalog catalog(*c);
     result += separator + boldOn + QStringLiteral("INDEX DEFINITIONS") + boldOff + lineEnd;
@@ -711,9 +714,9 @@ QString TvqDBObject::TableDefinition(const QString &aTableName, bool asHTML)
         QStringList quoted;
         for (const QString &col : index.Columns)
             quoted << TEngineConnection::QuoteIdentifier(col);
-        indexes += boldOn + index.Name + boldOff + u' ' +
+        indexes += boldOn + text(index.Name) + boldOff + u' ' +
                    (index.Unique ? QStringLiteral("UNIQUE ") : QString()) + u'(' +
-                   quoted.join(QStringLiteral(", ")) + u')' + lineEnd;
+                   text(quoted.join(QStringLiteral(", "))) + u')' + lineEnd;
     }
     result += indexes.isEmpty() ? QStringLiteral("NO INDEXES DEFINED ") + lineEnd : indexes;
 
@@ -721,19 +724,21 @@ QString TvqDBObject::TableDefinition(const QString &aTableName, bool asHTML)
     QString constraints;
     for (const TCatalogForeignKey &fk : catalog.ForeignKeys(aTableName))
         constraints +=
-            QStringLiteral("CONSTRAINT ") + fk.Name + QStringLiteral(" FOREIGN KEY (") +
-            TEngineConnection::QuoteIdentifier(fk.EnforcingIndex) + u')' +
-            (fk.TargetTable.isEmpty() ? QString() : QStringLiteral(" REFERENCES ") + fk.TargetTable) +
-            QStringLiteral(" (\"ID\")") + lineEnd;
+            text(QStringLiteral("CONSTRAINT ") + fk.Name + QStringLiteral(" FOREIGN KEY (") +
+                 TEngineConnection::QuoteIdentifier(fk.EnforcingIndex) + u')' +
+                 (fk.TargetTable.isEmpty() ? QString() : QStringLiteral(" REFERENCES ") + fk.TargetTable) +
+                 QStringLiteral(" (\"ID\")")) +
+            lineEnd;
     result += constraints.isEmpty() ? QStringLiteral("NO CONSTRAINTS DEFINED ") + lineEnd : constraints;
 
     result += separator + boldOn + QStringLiteral("TRIGGER DEFINITIONS") + boldOff + lineEnd;
     QString triggers;
     for (const TCatalogTrigger &t : catalog.Triggers(aTableName))
-        triggers += QStringLiteral("TRIGGER ") + TEngineConnection::QuoteIdentifier(t.Name) +
-                    QStringLiteral(" (") + t.ActionTime.toUpper() + u' ' + t.ActionType.toUpper() +
-                    QStringLiteral(") ON ") + t.TableName + lineEnd +
-                    QString(t.Definition)
+        triggers += text(QStringLiteral("TRIGGER ") + TEngineConnection::QuoteIdentifier(t.Name) +
+                         QStringLiteral(" (") + t.ActionTime.toUpper() + u' ' + t.ActionType.toUpper() +
+                         QStringLiteral(") ON ") + t.TableName) +
+                    lineEnd +
+                    text(t.Definition)
                         .replace(QLatin1String("\r\n"), lineEnd)
                         .replace(u'\r', lineEnd)
                         .replace(u'\n', lineEnd) +

@@ -150,21 +150,8 @@ void TvqForm::LoadSettings()
     }
     if (IniName.trimmed().isEmpty())
         IniName = objectName();
-    if (!IniName.isEmpty()) {
-        FIni->LoadFromConfigSettings(IniName, QStringLiteral("FormSettings"), false);
-        QColor defaultColour = palette().color(QPalette::Window);
-        if (TvqSystemSettings *settings = SystemSettings(); settings && settings->ListFormsColor.isValid())
-            defaultColour = settings->ListFormsColor;
-        const int colour =
-            FIni->ReadInteger(IniName, QStringLiteral("Color"), TColorFromColor(defaultColour));
-        SetWidgetColour(this, ColorFromTColor(colour));
-        const int top = FIni->ReadInteger(IniName, QStringLiteral("Top"), y());
-        const int left = FIni->ReadInteger(IniName, QStringLiteral("Left"), x());
-        const int height = FIni->ReadInteger(IniName, QStringLiteral("Height"), this->height());
-        const int width = FIni->ReadInteger(IniName, QStringLiteral("Width"), this->width());
-        if (isWindow())
-            SetPosition(top, left, width, height);
-    }
+    if (!IniName.isEmpty())
+        LoadFormSettings(*this, *FIni, IniName);
     SettingsLoaded = true;
 }
 
@@ -172,12 +159,36 @@ void TvqForm::SaveSettings()
 {
     if (!DatabaseConnected() || !SettingsLoaded || IniName.isEmpty())
         return;
-    FIni->WriteInteger(IniName, QStringLiteral("Color"), TColorFromColor(palette().color(QPalette::Window)));
-    FIni->WriteInteger(IniName, QStringLiteral("Top"), y());
-    FIni->WriteInteger(IniName, QStringLiteral("Left"), x());
-    FIni->WriteInteger(IniName, QStringLiteral("Height"), height());
-    FIni->WriteInteger(IniName, QStringLiteral("Width"), width());
-    FIni->Save();
+    SaveFormSettings(*this, *FIni, IniName);
+}
+
+void LoadFormSettings(QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName)
+{
+    aIni.LoadFromConfigSettings(aIniName, QStringLiteral("FormSettings"), false);
+    QColor defaultColour = aWindow.palette().color(QPalette::Window);
+    if (TvqSystemSettings *settings = SystemSettings(); settings && settings->ListFormsColor.isValid())
+        defaultColour = settings->ListFormsColor;
+    SetWidgetColour(&aWindow, ColorFromTColor(aIni.ReadInteger(aIniName, QStringLiteral("Color"),
+                                                               TColorFromColor(defaultColour))));
+    const int top = aIni.ReadInteger(aIniName, QStringLiteral("Top"), aWindow.y());
+    const int left = aIni.ReadInteger(aIniName, QStringLiteral("Left"), aWindow.x());
+    const int height = aIni.ReadInteger(aIniName, QStringLiteral("Height"), aWindow.height());
+    const int width = aIni.ReadInteger(aIniName, QStringLiteral("Width"), aWindow.width());
+    if (aWindow.isWindow()) {
+        aWindow.move(left, top);
+        aWindow.resize(width, height);
+    }
+}
+
+void SaveFormSettings(const QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName)
+{
+    aIni.WriteInteger(aIniName, QStringLiteral("Color"),
+                      TColorFromColor(aWindow.palette().color(QPalette::Window)));
+    aIni.WriteInteger(aIniName, QStringLiteral("Top"), aWindow.y());
+    aIni.WriteInteger(aIniName, QStringLiteral("Left"), aWindow.x());
+    aIni.WriteInteger(aIniName, QStringLiteral("Height"), aWindow.height());
+    aIni.WriteInteger(aIniName, QStringLiteral("Width"), aWindow.width());
+    aIni.Save();
 }
 
 int TvqForm::ShowModal()

@@ -1,5 +1,8 @@
 #include "forms/uFormsHooks.h"
 
+#include "controls/uControlsHooks.h"
+#include "controls/uSpecialEditors.h"
+#include "controls/uSyntaxEdit.h"
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
@@ -32,6 +35,23 @@ void ShowApplicationHint(const QString &aHint)
         MainApplicationForm->UpdateStatusBar(aHint);
 }
 
+// The memo window's table, for the toolbar's template texts; '' for any other memo.
+QString MemoTableName(QWidget *aMemo)
+{
+    auto *form = aMemo ? qobject_cast<TvqMemoForm *>(aMemo->window()) : nullptr;
+    return form && form->Memo == aMemo ? form->TableName : QString();
+}
+
+QWidget *MakeDBSyntaxMemoForm(QWidget *aOwner, TvqSyntaxType aType, TDataSource *aSource,
+                              const QString &aField)
+{
+    auto *form = new TvqDBSyntaxMemoForm(aOwner, aType);
+    form->setWindowTitle(aField);
+    form->SyntaxMemo->SetDataSource(aSource);
+    form->SyntaxMemo->SetDataField(aField);
+    return form;
+}
+
 } // namespace
 
 void StartForms()
@@ -41,4 +61,10 @@ void StartForms()
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
+    FoundationSeam().Toolbar.MemoTableName = MemoTableName;
+    ControlsSeam().ShowMemoForm = [](TDataSet &aDataSet, const QString &aField, bool aEditable) {
+        TvqMemoForm::Global()->ShowMemo(&aDataSet, aField, !aEditable);
+    };
+    SyntaxEditWindows().MakeDBSyntaxMemoForm = MakeDBSyntaxMemoForm;
+    ControlsSeam().CheckListPicker = ListFormsCheckListPicker;
 }

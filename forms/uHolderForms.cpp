@@ -1,5 +1,7 @@
 #include "forms/uHolderForms.h"
 
+#include "controls/uLayoutControl.h"
+#include "controls/uLayoutControllers.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
@@ -9,7 +11,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -168,9 +169,7 @@ TvqLayoutForm::TvqLayoutForm(QWidget *aOwner, const QString &aIniName) : TvqForm
         GoodToGo = false;
         close();
     });
-    Layout = new QWidget(this);
-    Layout->setObjectName(IniName + QStringLiteral("Layout"));
-    FRows = new QFormLayout(Layout);
+    Layout = new TvqBaseLayout(this, IniName + QStringLiteral("Layout"));
     layout()->addWidget(Layout);
     resize(480, height());
     if (QWidget *main = ApplicationMainForm())
@@ -186,7 +185,9 @@ void TvqLayoutForm::SetUserMessage(const QString &aMessage)
         QFont f = lblMessage->font();
         f.setBold(true);
         lblMessage->setFont(f);
-        FRows->insertRow(0, lblMessage);
+        TvqLayoutItem *item =
+            Layout->AddItem(Layout->Root(), QStringLiteral("HelpMessage"), lblMessage, QString(), false);
+        Layout->MoveElement(item, Layout->Root(), 0);
     }
     lblMessage->setText(aMessage);
     resize(width(), height() + 70);
@@ -194,16 +195,18 @@ void TvqLayoutForm::SetUserMessage(const QString &aMessage)
 
 void TvqLayoutForm::ClearLayout()
 {
-    lblMessage = nullptr; // removed with the rows
-    while (FRows->rowCount() > 0)
-        FRows->removeRow(0);
+    lblMessage = nullptr; // freed with its item
+    Layout->Clear();
     resize(width(), MainToolbar->sizeHint().height() + 40);
 }
 
 void TvqLayoutForm::AddControl(QWidget *aControl, const QString &aCaption, int aTag)
 {
     aControl->setProperty("Tag", aTag);
-    FRows->addRow(aCaption, aControl);
+    const QString name = aControl->objectName().isEmpty() ? aCaption : aControl->objectName();
+    TvqLayoutItem *item =
+        Layout->AddItem(Layout->Root(), QStringLiteral("Item") + name, aControl, aCaption, true);
+    item->Tag = aTag;
 }
 
 QString TvqLayoutForm::ControlValue(QWidget *aControl)
@@ -236,9 +239,8 @@ QString TvqLayoutForm::ControlValue(QWidget *aControl)
 QString TvqLayoutForm::ControlsToString()
 {
     QString text;
-    for (int row = 0; row < FRows->rowCount(); ++row) {
-        QLayoutItem *item = FRows->itemAt(row, QFormLayout::FieldRole);
-        QWidget *control = item ? item->widget() : nullptr;
+    for (const TvqLayoutItem *item : Layout->AbsoluteItems()) {
+        QWidget *control = item->ItemControl();
         if (!control || control->objectName().isEmpty() || control->property("Tag").toInt() <= 0)
             continue;
         text += control->objectName() + u'=' + ControlValue(control) + QStringLiteral("\r\n");

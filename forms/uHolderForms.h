@@ -9,8 +9,8 @@
 #include <QList>
 #include <QPointer>
 
-class QFormLayout;
 class QLabel;
+class TvqBaseLayout;
 class TvqPageControl;
 class TvqTabSheet;
 
@@ -68,15 +68,13 @@ class TvqLayoutForm : public TvqForm
     void SetUserMessage(const QString &aMessage);
     // Removes the message and every input; the window shrinks to 40 pixels of client height.
     void ClearLayout();
-    // Adds a captioned input; its tag says whether ControlsToString reads it.
+    // Adds a captioned input to the layout; its tag (property "Tag") says whether
+    // ControlsToString reads it.
     void AddControl(QWidget *aControl, const QString &aCaption, int aTag = 1);
     // A control's value as text; clears GoodToGo and tells the user when it cannot be read.
     QString ControlValue(QWidget *aControl);
 
-    QWidget *Layout = nullptr;
+    TvqBaseLayout *Layout = nullptr;
     QLabel *lblMessage = nullptr;
     bool GoodToGo = true;
-
-  private:
-    QFormLayout *FRows = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "forms/uListForms.h"
 
 #include "controls/uBaseInputForm.h"
+#include "controls/uControlsHooks.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
 #include "data/uSystemSettings.h"
+#include "forms/uForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
@@ -84,6 +86,45 @@ QString IntegerList(const QString &aIDs)
     return ids.join(QStringLiteral(", "));
 }
 
+// The pickers' Add, Edit and Delete buttons.
+void AddEditingButtons(TvqToolbar *aToolbar, const std::function<void()> &aAdd,
+                       const std::function<void()> &aEdit, const std::function<void()> &aDelete)
+{
+    aToolbar->AddButton(QStringLiteral("Add"), 105, [aAdd](QObject *) { aAdd(); });
+    aToolbar->AddButton(QStringLiteral("Edit"), 16, [aEdit](QObject *) { aEdit(); });
+    aToolbar->AddButton(QStringLiteral("Delete"), 2, [aDelete](QObject *) { aDelete(); });
+}
+
+// A new text asked for; none when cancelled or blank.
+std::optional<QString> NewValue()
+{
+    std::optional<QString> text =
+        GlobalDialogs()->GetStringInputOrCancel(QString(), QStringLiteral("Enter a new value"));
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// The one selected text edited in an input box; a changed answer goes to its row through
+// aUpdateSQL (parameters :Value and :ID).
+void EditSelectedText(TvqSearchableCheckList *aList, const QString &aUpdateSQL)
+{
+    QListWidgetItem *current = aList->currentItem();
+    if (!current || aList->SelectedCount() > 1) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("Please selected 1 item before editing"));
+        return;
+    }
+    const QString before = current->text();
+    const std::optional<QString> text =
+        GlobalDialogs()->GetStringInputOrCancel(before, QStringLiteral("Update value"));
+    if (!text || text->isEmpty() || *text == before) {
+        ShowTimedMessage(QStringLiteral("cancelled"));
+        return;
+    }
+    if (Exec(aUpdateSQL, {{QStringLiteral("Value"), *text}, {QStringLiteral("ID"), aList->ItemID(current)}}))
+        ShowTimedMessage(QStringLiteral("Done"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -153,17 +194,7 @@ void TvqBaseListForm::LoadSettings()
     }
     if (IniName.trimmed().isEmpty())
         IniName = objectName();
-    FIni->LoadFromConfigSettings(IniName, QStringLiteral("FormSettings"), false);
-    QColor colour = palette().color(QPalette::Window);
-    if (TvqSystemSettings *settings = SystemSettings(); settings && settings->ListFormsColor.isValid())
-        colour = settings->ListFormsColor;
-    SetWidgetColour(
-        this, ColorFromTColor(FIni->ReadInteger(IniName, QStringLiteral("Color"), TColorFromColor(colour))));
-    const int top = FIni->ReadInteger(IniName, QStringLiteral("Top"), y());
-    const int left = FIni->ReadInteger(IniName, QStringLiteral("Left"), x());
-    const int height = FIni->ReadInteger(IniName, QStringLiteral("Height"), this->height());
-    const int width = FIni->ReadInteger(IniName, QStringLiteral("Width"), this->width());
-    SetPosition(top, left, height, width);
+    LoadFormSettings(*this, *FIni, IniName);
     SettingsLoaded = true;
 }
 
@@ -171,12 +202,7 @@ void TvqBaseListForm::SaveSettings()
 {
     if (!Connected() || !SettingsLoaded || IniName.isEmpty())
         return;
-    FIni->WriteInteger(IniName, QStringLiteral("Color"), TColorFromColor(palette().color(QPalette::Window)));
-    FIni->WriteInteger(IniName, QStringLiteral("Top"), y());
-    FIni->WriteInteger(IniName, QStringLiteral("Left"), x());
-    FIni->WriteInteger(IniName, QStringLiteral("Height"), height());
-    FIni->WriteInteger(IniName, QStringLiteral("Width"), width());
-    FIni->Save();
+    SaveFormSettings(*this, *FIni, IniName);
 }
 
 void TvqBaseListForm::DoCloseQuery()
@@ -288,6 +314,13 @@ void TvqSearchableCheckListForm::RefreshClick()
     if (SearchableCheckList->SQLStr.isEmpty())
         SearchableCheckList->SQLStr = FSQLStr;
     SearchableCheckList->Refresh(true);
+}
+
+void TvqSearchableCheckListForm::RefreshAfterDelete()
+{
+    SearchableCheckList->UncheckAll();
+    RefreshClick();
+    ShowTimedMessage(QStringLiteral("done"));
 }
 
 void TvqSearchableCheckListForm::UncheckAllClick()
@@ -644,9 +677,8 @@ TvqAddTextFromCommentsForm::TvqAddTextFromCommentsForm(QWidget *aOwner)
     : TvqSearchableCheckListForm(aOwner, QStringLiteral("AddTextFromCommentsForm"))
 {
     FDoubleClickCloses = false;
-    MainToolbar->AddButton(QStringLiteral("Add"), 105, [this](QObject *) { AddComment(); });
-    MainToolbar->AddButton(QStringLiteral("Edit"), 16, [this](QObject *) { EditComment(); });
-    MainToolbar->AddButton(QStringLiteral("Delete"), 2, [this](QObject *) { DeleteComments(); });
+    AddEditingButtons(
+        MainToolbar, [this] { AddComment(); }, [this] { EditComment(); }, [this] { DeleteComments(); });
 }
 
 QString TvqAddTextFromCommentsForm::Execute(const QString &aLinkTable)
@@ -673,9 +705,8 @@ QString TvqAddTextFromCommentsForm::Execute(const QString &aLinkTable, int aLink
 
 void TvqAddTextFromCommentsForm::AddComment()
 {
-    const std::optional<QString> text =
-        GlobalDialogs()->GetStringInputOrCancel(QString(), QStringLiteral("Enter a new value"));
-    if (!text || text->trimmed().isEmpty())
+    const std::optional<QString> text = NewValue();
+    if (!text)
         return;
     QVariantMap params{{QStringLiteral("LinkTable"), LinkTable}, {QStringLiteral("Memo"), *text}};
     QString sql = QStringLiteral(
@@ -693,21 +724,8 @@ void TvqAddTextFromCommentsForm::AddComment()
 
 void TvqAddTextFromCommentsForm::EditComment()
 {
-    QListWidgetItem *current = SearchableCheckList->currentItem();
-    if (!current || SearchableCheckList->SelectedCount() > 1) {
-        GlobalDialogs()->ShowMessage(QStringLiteral("Please selected 1 item before editing"));
-        return;
-    }
-    const QString before = current->text();
-    const std::optional<QString> text =
-        GlobalDialogs()->GetStringInputOrCancel(before, QStringLiteral("Update value"));
-    if (!text || text->isEmpty() || *text == before) {
-        ShowTimedMessage(QStringLiteral("cancelled"));
-        return;
-    }
-    if (Exec(QStringLiteral("UPDATE \"Comments\" SET \"Memo\" = :Memo WHERE \"ID\" = :ID"),
-             {{QStringLiteral("Memo"), *text}, {QStringLiteral("ID"), SearchableCheckList->ItemID(current)}}))
-        ShowTimedMessage(QStringLiteral("Done"));
+    EditSelectedText(SearchableCheckList,
+                     QStringLiteral("UPDATE \"Comments\" SET \"Memo\" = :Value WHERE \"ID\" = :ID"));
 }
 
 void TvqAddTextFromCommentsForm::DeleteComments()
@@ -722,9 +740,7 @@ void TvqAddTextFromCommentsForm::DeleteComments()
         return;
     }
     if (Exec(QStringLiteral("DELETE FROM \"Comments\" WHERE \"ID\" IN (%1)").arg(ids), {})) {
-        SearchableCheckList->UncheckAll();
-        RefreshClick();
-        ShowTimedMessage(QStringLiteral("done"));
+        RefreshAfterDelete();
     }
 }
 
@@ -734,9 +750,8 @@ void TvqAddTextFromCommentsForm::DeleteComments()
 TvqAddTextFromTypesForm::TvqAddTextFromTypesForm(QWidget *aOwner)
     : TvqSearchableCheckListForm(aOwner, QStringLiteral("AddTextFromTypesForm"))
 {
-    MainToolbar->AddButton(QStringLiteral("Add"), 105, [this](QObject *) { AddType(); });
-    MainToolbar->AddButton(QStringLiteral("Edit"), 16, [this](QObject *) { EditType(); });
-    MainToolbar->AddButton(QStringLiteral("Delete"), 2, [this](QObject *) { DeleteType(); });
+    AddEditingButtons(
+        MainToolbar, [this] { AddType(); }, [this] { EditType(); }, [this] { DeleteType(); });
 }
 
 TvqAddTextFromTypesForm *TvqAddTextFromTypesForm::Global()
@@ -761,9 +776,8 @@ QString TvqAddTextFromTypesForm::Execute(const QString &aLinkTable, const QStrin
 
 void TvqAddTextFromTypesForm::AddType()
 {
-    const std::optional<QString> text =
-        GlobalDialogs()->GetStringInputOrCancel(QString(), QStringLiteral("Enter a new value"));
-    if (!text || text->trimmed().isEmpty())
+    const std::optional<QString> text = NewValue();
+    if (!text)
         return;
     if (Exec(QStringLiteral("INSERT INTO \"Types\" (\"LinkTable\", \"LinkField\", \"Name\") VALUES "
                             "(:LinkTable, :LinkField, :Name)"),
@@ -775,21 +789,8 @@ void TvqAddTextFromTypesForm::AddType()
 
 void TvqAddTextFromTypesForm::EditType()
 {
-    QListWidgetItem *current = SearchableCheckList->currentItem();
-    if (!current || SearchableCheckList->SelectedCount() > 1) {
-        GlobalDialogs()->ShowMessage(QStringLiteral("Please selected 1 item before editing"));
-        return;
-    }
-    const QString before = current->text();
-    const std::optional<QString> text =
-        GlobalDialogs()->GetStringInputOrCancel(before, QStringLiteral("Update value"));
-    if (!text || text->isEmpty() || *text == before) {
-        ShowTimedMessage(QStringLiteral("cancelled"));
-        return;
-    }
-    if (Exec(QStringLiteral("UPDATE \"Types\" SET \"Name\" = :Name WHERE \"ID\" = :ID"),
-             {{QStringLiteral("Name"), *text}, {QStringLiteral("ID"), SearchableCheckList->ItemID(current)}}))
-        ShowTimedMessage(QStringLiteral("Done"));
+    EditSelectedText(SearchableCheckList,
+                     QStringLiteral("UPDATE \"Types\" SET \"Name\" = :Value WHERE \"ID\" = :ID"));
 }
 
 void TvqAddTextFromTypesForm::DeleteType()
@@ -805,9 +806,7 @@ void TvqAddTextFromTypesForm::DeleteType()
     }
     if (Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"ID\" = :ID"),
              {{QStringLiteral("ID"), ids.first().toInt()}})) {
-        SearchableCheckList->UncheckAll();
-        RefreshClick();
-        ShowTimedMessage(QStringLiteral("done"));
+        RefreshAfterDelete();
     }
 }
 
@@ -882,46 +881,59 @@ QStringList TvqEmailAddressesListForm::SelectedEmails() const
 
 // ---------------------------------------------------------------------------------------------
 
-TvqListPickResult ListFormsPicker(const TvqListPickRequest &aRequest)
+namespace {
+
+TvqListPickResult PickFromCheckListForm(const TvqListPickRequest &aRequest, const QString &aSelectedIDs)
 {
-    TvqListPickResult result;
-    std::unique_ptr<TvqBaseListForm> window;
-    if (aRequest.SettingsName == QLatin1String("LUIDList") && !aRequest.SQLStr.isEmpty()) {
-        auto *form = new TvqSearchableListForm(nullptr, aRequest.SettingsName);
-        window.reset(form);
-        form->setWindowTitle(aRequest.Caption);
-        form->SetSQLStr(aRequest.SQLStr);
-        form->RefreshClick(); // rows added or deleted since the list was last read
-        if (form->Count() > 0)
-            form->SearchableList->setCurrentRow(0);
-        result.Picked = form->ShowModal();
-        if (result.Picked) {
-            result.ID = form->ID();
-            result.SelectedItems = form->SearchableList->Selected();
-        }
-        return result;
-    }
-    auto *form = new TvqSearchableCheckListForm(nullptr, aRequest.SettingsName, aRequest.MultiSelect);
-    window.reset(form);
-    form->setWindowTitle(aRequest.Caption);
+    TvqSearchableCheckListForm form(nullptr, aRequest.SettingsName, aRequest.MultiSelect);
+    form.setWindowTitle(aRequest.Caption);
     if (aRequest.FontSize > 0) {
-        QFont f = form->font();
+        QFont f = form.font();
         f.setPointSize(aRequest.FontSize);
-        form->setFont(f);
+        form.setFont(f);
     }
     if (aRequest.Width > 0 || aRequest.Height > 0)
-        form->resize(aRequest.Width > 0 ? aRequest.Width : form->width(),
-                     aRequest.Height > 0 ? aRequest.Height : form->height());
+        form.resize(aRequest.Width > 0 ? aRequest.Width : form.width(),
+                    aRequest.Height > 0 ? aRequest.Height : form.height());
     if (!aRequest.SQLStr.isEmpty()) {
-        form->SetSQLStr(aRequest.SQLStr);
-        form->RefreshClick();
+        form.SetSQLStr(aRequest.SQLStr);
+        form.RefreshClick(); // rows added or deleted since the list was last read
     } else
-        form->SetCommaText(aRequest.CommaText);
-    result.Picked = form->ShowModal();
+        form.SetCommaText(aRequest.CommaText);
+    if (!aSelectedIDs.isEmpty())
+        form.SetSelectedIDs(aSelectedIDs);
+    TvqListPickResult result;
+    result.Picked = form.ShowModal();
     if (result.Picked) {
-        result.ID = form->SelectedID();
-        result.SelectedItems = form->SelectedItems();
-        result.SelectedIDs = form->SelectedIDs();
+        result.ID = form.SelectedID();
+        result.SelectedItems = form.SelectedItems();
+        result.SelectedIDs = form.SelectedIDs();
     }
     return result;
+}
+
+} // namespace
+
+TvqListPickResult ListFormsPicker(const TvqListPickRequest &aRequest)
+{
+    if (aRequest.SettingsName != QLatin1String("LUIDList") || aRequest.SQLStr.isEmpty())
+        return PickFromCheckListForm(aRequest, QString());
+    TvqListPickResult result;
+    TvqSearchableListForm form(nullptr, aRequest.SettingsName);
+    form.setWindowTitle(aRequest.Caption);
+    form.SetSQLStr(aRequest.SQLStr);
+    form.RefreshClick(); // rows added or deleted since the list was last read
+    if (form.Count() > 0)
+        form.SearchableList->setCurrentRow(0);
+    result.Picked = form.ShowModal();
+    if (result.Picked) {
+        result.ID = form.ID();
+        result.SelectedItems = form.SearchableList->Selected();
+    }
+    return result;
+}
+
+TvqListPickResult ListFormsCheckListPicker(const TvqCheckListPick &aPick)
+{
+    return PickFromCheckListForm(aPick.Request, aPick.SelectedIDs);
 }

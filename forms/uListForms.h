@@ -19,6 +19,7 @@ class TvqPopupMenu;
 class TvqSearchableCheckList;
 class TvqSearchableList;
 class TvqToolbar;
+struct TvqCheckListPick;
 struct TvqListPickRequest;
 struct TvqListPickResult;
 
@@ -90,6 +91,8 @@ class TvqSearchableCheckListForm : public TvqBaseListForm
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Rows deleted: nothing ticked, the rows read again, and "done".
+    void RefreshAfterDelete();
     bool FDoubleClickCloses = true;
 
   private:
@@ -216,3 +219,5 @@ class TvqEmailAddressesListForm : public TvqSearchableCheckListForm
 
 // The dialog service's pick lists, answered by the list forms.
 TvqListPickResult ListFormsPicker(const TvqListPickRequest &aRequest);
+// The controls' check-list picks (IDs ticked at the start), answered by the check-list form.
+TvqListPickResult ListFormsCheckListPicker(const TvqCheckListPick &aPick);

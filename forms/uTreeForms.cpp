@@ -291,20 +291,27 @@ void TvqResourcesTreeForm::CreateGUI()
     PhotoDescriptionPanel = new TvqPhotoDescriptionPanel(this, 250, Qt::BottomEdge, QStringLiteral("Memo"),
                                                          QStringLiteral("ThumbImage"));
     layout()->addWidget(PhotoDescriptionPanel);
+    // The page is HTML: every text of the rows is escaped in the statement itself.
+    const auto text = [](const char *aColumn) {
+        return QStringLiteral("REPLACE(REPLACE(REPLACE(COALESCE(%1, ''), '&', '&amp;'), '<', '&lt;'), '>', "
+                              "'&gt;')")
+            .arg(QLatin1String(aColumn));
+    };
     PhotoDescriptionPanel->SetSQLStr(
-        QStringLiteral("SELECT CONCAT(IF(L.Name IS NULL OR C.Name IS NULL, '<hr>', CONCAT('<h2>', R.Name, ' "
-                       "(', L.Name, ', ', C.Name, "
-                       "')</h2>')), '<p>', IF(COALESCE(R.LinkTable, '') <> '', CONCAT('<b>Linked to Entity: "
-                       "', R.LinkTable, '</b> '), "
-                       "''), COALESCE(R.Description, ''), '</p>', IF(COALESCE(P.FullName, '') = 'zzz/', '', "
-                       "CONCAT('<p> Written by: ', "
-                       "COALESCE(P.FullName, ''), '</p>')), IF(COALESCE(R.SQLStr, '') <> '', '<p>This record "
-                       "has SQL', '<p>No SQL for "
-                       "this record '), IF(COALESCE(R.ObjectProperties, '') <> '', '.', ', resource has not "
-                       "yet been designed.'), "
-                       "'</p>') AS Memo FROM Resources R LEFT JOIN Types L ON L.ID = R.LocationID LEFT JOIN "
-                       "Types C ON C.ID = "
-                       "R.ComponentID LEFT JOIN People P ON P.ID = R.AuthorID WHERE R.ID = %d "));
+        QStringLiteral("SELECT CONCAT(IF(L.Name IS NULL OR C.Name IS NULL, '<hr>', CONCAT('<h2>', ") +
+        text("R.Name") + QStringLiteral(", ' (', ") + text("L.Name") + QStringLiteral(", ', ', ") +
+        text("C.Name") +
+        QStringLiteral(
+            ", ')</h2>')), '<p>', IF(COALESCE(R.LinkTable, '') <> '', CONCAT('<b>Linked to Entity: ', ") +
+        text("R.LinkTable") + QStringLiteral(", '</b> '), ''), ") + text("R.Description") +
+        QStringLiteral(", '</p>', IF(COALESCE(P.FullName, '') = 'zzz/', '', CONCAT('<p> Written by: ', ") +
+        text("P.FullName") +
+        QStringLiteral(
+            ", '</p>')), IF(COALESCE(R.SQLStr, '') <> '', '<p>This record has SQL', '<p>No SQL for "
+            "this record '), IF(COALESCE(R.ObjectProperties, '') <> '', '.', ', resource has not "
+            "yet been designed.'), '</p>') AS Memo FROM Resources R LEFT JOIN Types L ON L.ID = "
+            "R.LocationID LEFT JOIN Types C ON C.ID = R.ComponentID LEFT JOIN People P ON P.ID = "
+            "R.AuthorID WHERE R.ID = %d "));
 }
 
 int TvqResourcesTreeForm::NodeID() const

@@ -4,6 +4,7 @@
 // clicked link to a record, a new record, a file, a resource or a dashboard.
 #pragma once
 
+#include "controls/uControlsHooks.h"
 #include "forms/uForms.h"
 #include "foundation/uToolbars.h"
 
@@ -55,7 +56,7 @@ TLinkTarget ClassifyLinkTarget(const QString &aTarget,
 // ---------------------------------------------------------------------------------------------
 // HTML panel
 
-class TvqBaseHtPanel : public QTextBrowser
+class TvqBaseHtPanel : public QTextBrowser, public IvqHtmlPanel
 {
     Q_OBJECT
   public:
@@ -66,6 +67,12 @@ class TvqBaseHtPanel : public QTextBrowser
 
     virtual void LoadSettings();
     virtual void SaveSettings();
+
+    // The panel as the controls see it.
+    QWidget *PanelWidget() override { return this; }
+    void SetPanelContent(const QString &aHTML) override { SetContent(aHTML); }
+    void SetPanelStyleSheet(const QString &aStyleSheet) override { SetStyleSheet(aStyleSheet); }
+    TvqPopupMenu *PanelMenu() override { return PopupMenu; }
 
     // The style sheet, two carriage returns and the HTML text.
     QString Content() const;

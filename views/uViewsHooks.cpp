@@ -1,5 +1,6 @@
 #include "views/uViewsHooks.h"
 
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDataHooks.h"
 #include "data/uResources.h"
@@ -50,6 +51,15 @@ QWidget *ShowDataviewerResource(TvqResource &aResource, TvqResourceRun &aRun)
     return viewer;
 }
 
+IvqHtmlPanel *MakeHtmlPanel(QWidget *aOwner, const QString &aSettingsName,
+                            const std::function<void(const QString &aTarget)> &aOnLink)
+{
+    auto *panel = new TvqBaseHtPanel(aOwner, aSettingsName, Qt::Alignment(), ditIcon);
+    if (aOnLink)
+        QObject::connect(panel, &TvqBaseHtPanel::LinkClicked, panel, aOnLink);
+    return panel;
+}
+
 } // namespace
 
 TvqViewsSeam &ViewsSeam()
@@ -69,4 +79,5 @@ void StartViews()
         LogSQLError(aSQL, aError, aAppend, aAutoClose);
     };
     DataSeam().ResourceViews.insert(QStringLiteral("Dataviewer"), ShowDataviewerResource);
+    ControlsSeam().MakeHtmlPanel = MakeHtmlPanel;
 }

@@ -284,9 +284,11 @@ TEST_F(DBScriptsTest, TableDefinitionMarksNotNullColumnsAndOffersToCreateItsView
     EXPECT_TRUE(text.contains(QStringLiteral(" /* Name */  (\"Name\")\r")));
     EXPECT_TRUE(text.contains(QStringLiteral("NO CONSTRAINTS DEFINED \r")));
     EXPECT_TRUE(text.contains(QStringLiteral("NO TRIGGERS DEFINED \r")));
-    EXPECT_TRUE(DBObject()
-                    ->TableDefinition(QStringLiteral("DefProbe"), true)
-                    .startsWith(QStringLiteral("<b>FIELD DEFINITIONS</b><br>")));
+    const QString html = DBObject()->TableDefinition(QStringLiteral("DefProbe"), true);
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<b>FIELD DEFINITIONS</b><br>")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("Name (VARCHAR&lt;40&gt;) DESCRIPTION &#39;It&#39;&#39;s&#39;<br>")))
+        << html.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The framework window base and the holder forms: controls built once on first show, windows kept
 // on the screen, popped-out tab sheets given back at their old places, a held control given back
 // with its old alignment and size, and the layout form's text of its inputs.
+#include "controls/uLayoutControl.h"
+#include "controls/uLayoutControllers.h"
 #include "forms/uForms.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uHolderForms.h"
@@ -114,7 +116,7 @@ TEST(HolderForms, HeldControlComesBackAlignedAndSized)
 TEST(LayoutForm, ControlsToStringAndMessage)
 {
     TvqLayoutForm form(nullptr, QStringLiteral("Params"));
-    EXPECT_EQ(form.Layout->objectName(), QStringLiteral("ParamsLayout"));
+    EXPECT_EQ(form.Layout->IniName, QStringLiteral("ParamsLayout"));
     EXPECT_EQ(form.MainToolbar->tbClose->text(), QStringLiteral("&OK"));
     auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QLatin1String(name));
@@ -143,6 +145,8 @@ TEST(LayoutForm, ControlsToStringAndMessage)
     form.SetUserMessage(QStringLiteral("second"));
     EXPECT_EQ(form.findChildren<QLabel *>(QStringLiteral("HelpMessage")).size(), 1);
     EXPECT_EQ(form.lblMessage->text(), QStringLiteral("second"));
+    EXPECT_EQ(form.Layout->Root()->Children().first()->Name(), QStringLiteral("HelpMessage")) << "at the top";
+    EXPECT_EQ(form.ControlsToString().count(QStringLiteral("\r\n")), 5) << "the message is no input";
     EXPECT_EQ(form.height(), h + 140);
     form.ClearLayout();
     EXPECT_EQ(form.ControlsToString(), QString());

@@ -1,5 +1,6 @@
 // The list forms against the real server: picking one and several entries, typing to search,
 // cancelling, the comments and types pickers with texts that hold quotes, and the settings name.
+#include "controls/uPickLists.h"
 #include "forms/uListForms.h"
 #include "forms_fixture.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -58,6 +59,28 @@ TEST_F(ListForms, CheckListPicksSeveralAndCancelGivesNothing)
         ListFormsPicker(Request(QStringLiteral("SearchableCheckListForm"), CommentsSQL, true));
     EXPECT_FALSE(cancelled.Picked);
     EXPECT_TRUE(cancelled.SelectedItems.isEmpty());
+}
+
+TEST_F(ListForms, ControlsCheckListPicksComeHereWithTheirIDsTicked)
+{
+    const TEngineResult ids = Side().Query(QStringLiteral(
+        "SELECT \"ID\" FROM \"Comments\" WHERE \"Memo\" IN ('Apples & pears', 'Bananas') ORDER BY \"Memo\""));
+    ASSERT_EQ(ids.Rows.size(), 2);
+    TvqCheckListPick pick;
+    pick.Request = Request(QStringLiteral("SearchableCheckListForm"), CommentsSQL, true);
+    pick.SelectedIDs = ids.Rows[0][0].toString() + QStringLiteral(", ") + ids.Rows[1][0].toString();
+    Drivers << [](QDialog &d) {
+        auto &form = dynamic_cast<TvqSearchableCheckListForm &>(d);
+        EXPECT_EQ(form.SelectedItems(), QStringLiteral("Apples & pears, Bananas"));
+        form.CheckAnItem(QStringLiteral("Cherries \"red\""));
+        return int(QDialog::Accepted);
+    };
+    Scope.reset(); // no scripted answer: the pick goes to the window
+    const TvqListPickResult r = PickFromCheckList(pick);
+    Scope = std::make_unique<TvqScopedResponder>(Responder);
+    EXPECT_TRUE(r.Picked);
+    EXPECT_EQ(r.SelectedItems, QStringLiteral("Apples & pears, Bananas, Cherries \"red\""));
+    EXPECT_EQ(r.SelectedIDs.split(QStringLiteral(", ")).size(), 3);
 }
 
 TEST_F(ListForms, SearchableListTypesToSearchAndPicksOne)

@@ -4,6 +4,7 @@
 #include "comms/uCommsHooks.h"
 #include "controls/uBaseInputForm.h"
 #include "controls/uControlsHooks.h"
+#include "controls/uIDListViewers.h"
 #include "data/uEntities.h"
 #include "tests/controls/editors_fixture.h"
 #include "tests/support/ServerFixture.h"
@@ -158,6 +159,29 @@ TEST_F(Dataviewers, ClickOnTheRenderedLinkGoesThroughOurHandler)
     QTest::mouseClick(Viewer->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(clicked, QStringList{QStringLiteral("57, Customers")});
     EXPECT_EQ(bo->ID(), 57);
+}
+
+TEST_F(Dataviewers, IDListViewerShowsItsListOnTheHtmlPanel)
+{
+    StartViews();
+    AddBusinessObject(QStringLiteral("Customers"),
+                      QStringLiteral("SELECT \"Name\", \"ID\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    OpenSample(AddSample({{QStringLiteral("Memo"), QStringLiteral(" 57, 1 ")}}));
+    auto *viewer = new TvqIDListViewer(Window.get(), Source.get(), QStringLiteral("Customers"),
+                                       QStringLiteral("Memo"), QString());
+    auto *panel = qobject_cast<TvqBaseHtPanel *>(viewer->Panel());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->StyleSheet(), IDListStyleSheet());
+    EXPECT_EQ(panel->HTML(), viewer->Html());
+    // The converter's page: its own quoted links, the names escaped.
+    EXPECT_TRUE(panel->HTML().contains(QStringLiteral("<a HREF = \"57\"> Fifty-Seven &amp; Sons,</a>")))
+        << panel->HTML().toStdString();
+    EXPECT_TRUE(panel->PopupMenu->ItemByCaption(QStringLiteral("Show / Edit List")));
+    // A click on the panel reaches the viewer: "No Records" opens the picker.
+    Responder.Answer(QStringList{QStringLiteral("First Ltd")});
+    emit panel->LinkClicked(QStringLiteral("No Records"));
+    EXPECT_EQ(Q->FieldByName(QStringLiteral("Memo"))->AsString(), QStringLiteral(" 1 "));
+    EXPECT_FALSE(panel->HTML().contains(QStringLiteral("Fifty")));
 }
 
 TEST_F(Dataviewers, NewRecordWebPageDashboardAndResource)
