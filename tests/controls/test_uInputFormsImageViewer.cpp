@@ -131,7 +131,7 @@ class ImageViewerOnRecords : public ImageViewerDB
     // A JPEG file with a hostile name in the test's folder.
     QString JpegFile(const QString &aName, const QByteArray &aData)
     {
-        const QString path = Dir.path() + u'/' + aName;
+        QString path = Dir.path() + u'/' + aName;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(aData);
