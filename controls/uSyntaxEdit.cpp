@@ -12,6 +12,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldDataLink.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QAction>
 #include <QApplication>
@@ -463,7 +464,7 @@ void TvqDBSyntaxEdit::LoadWordLists()
 
 QString TvqDBSyntaxEdit::TextAsHTML() const
 {
-    QString body = text();
+    QString body = HtmlEscape(text());
     body.replace(u'\r', QLatin1String("<br/>"));
     return Format(QStringLiteral("<font face=\"Consolas\" color=\"Green\">%s</font>"), {body});
 }

@@ -9,6 +9,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -148,7 +149,8 @@ void TvqDBObject::UpdatesExecute()
     } catch (const std::exception &e) {
         q->CloseUnprepare();
         ShowMessageOrTrace(QStringLiteral("Update failed: \r") + ExceptionMessage(e));
-        LogUpdate(QStringLiteral("MajorError"), QStringLiteral("Update Failed: <br>") + ExceptionMessage(e));
+        LogUpdate(QStringLiteral("MajorError"),
+                  QStringLiteral("Update Failed: <br>") + HtmlEscape(ExceptionMessage(e)));
     }
 }
 

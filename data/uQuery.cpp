@@ -363,7 +363,8 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
     }
     SetSQL(ReplaceParamsSQLStr);
     if (TvqDBObject *db = DBObject(); db->StatementLogging) {
-        QString entry = ReplaceParamsSQLStr;
+        // The log is a page: the statement is its text.
+        QString entry = HtmlEscape(ReplaceParamsSQLStr);
         entry.replace(u'\r', QLatin1String("<br>"));
         TvqDBLog::SaveToStatementLog(QStringLiteral("<b>TvqQuery</b><br>") + entry + QStringLiteral("<br>"));
     }

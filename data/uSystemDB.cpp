@@ -78,7 +78,8 @@ bool StoreActive()
 
 void LogRead(const char *aFormat, const QString &aSection, const QString &aKey)
 {
-    TvqDBLog::SaveToStatementLog(Format(QString::fromLatin1(aFormat), {aSection, aKey}));
+    TvqDBLog::SaveToStatementLog(
+        Format(QString::fromLatin1(aFormat), {HtmlEscape(aSection), HtmlEscape(aKey)}));
 }
 
 int ToInteger(const QString &aValue)

@@ -602,6 +602,11 @@ TEST_F(SyntaxEditDBTest, DataAwareEditorReadsAndWritesItsField)
         Side->Query(QStringLiteral("SELECT Note FROM Scratch WHERE ID = 1")).Rows.first().first().toString(),
         QStringLiteral("SELECT 10"));
     EXPECT_EQ(e.TextAsHTML(), QStringLiteral("<font face=\"Consolas\" color=\"Green\">SELECT 10</font>"));
+    TvqDBSyntaxEdit marked(&Owner, stSQL);
+    marked.setText(QStringLiteral("SELECT 1 < 2\r& \"<b>\""));
+    EXPECT_EQ(marked.TextAsHTML(), QStringLiteral("<font face=\"Consolas\" color=\"Green\">SELECT 1 &lt; "
+                                                  "2<br/>&amp; &quot;&lt;b&gt;&quot;</font>"))
+        << "the text is text, not markup";
 
     // The larger window edits the same field; "Show data in Grid" runs the whole text.
     e.EditorDblClick();

@@ -139,14 +139,15 @@ TEST_F(TActivityLogTest, ActivityCountsAddUpPerUserAndItem)
 TEST_F(TActivityLogTest, StatementLogNumbersEntriesAndSavesOnlyWhatWasWritten)
 {
     TvqDBLog::StartStatementLogging();
-    ExecQ()->RefreshData(QStringLiteral("SELECT 1\rAS One"));
+    ExecQ()->RefreshData(QStringLiteral("SELECT 1 < 2\rAS \"<One> & 'Two'\""));
     ExecQ()->CloseUnprepare();
     TvqDBLog::SaveToStatementLog(QStringLiteral("Second"));
     TStringList *log = DBObject()->StatementLog.get();
     ASSERT_TRUE(log);
     ASSERT_EQ(log->Count(), 2);
     EXPECT_TRUE(log->Strings(0).startsWith(
-        QStringLiteral("<hr><b>1. </b><b>TvqQuery</b><br>SELECT 1<br>AS One<br>. ")))
+        QStringLiteral("<hr><b>1. </b><b>TvqQuery</b><br>SELECT 1 &lt; 2<br>AS &quot;&lt;One&gt; &amp; "
+                       "&#39;Two&#39;&quot;<br>. ")))
         << log->Strings(0).toStdString();
     EXPECT_TRUE(log->Strings(1).startsWith(QStringLiteral("<hr><b>2. </b>Second. ")));
 

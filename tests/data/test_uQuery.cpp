@@ -57,9 +57,11 @@ TEST_F(QueryTest, RefreshDataOpensTheTextAndLogsTheStatement)
     EXPECT_EQ(Q.RecordCount(), 3);
     EXPECT_EQ(Q.ReplaceParamsSQLStr,
               QStringLiteral("SELECT \"ID\", \"Name\" FROM \"QPeople\"\rORDER BY \"ID\""));
-    EXPECT_EQ(Statements(),
-              QStringList{QStringLiteral(
-                  "<b>TvqQuery</b><br>SELECT \"ID\", \"Name\" FROM \"QPeople\"<br>ORDER BY \"ID\"<br>")});
+    EXPECT_EQ(
+        Statements(),
+        QStringList{QStringLiteral(
+            "<b>TvqQuery</b><br>SELECT &quot;ID&quot;, &quot;Name&quot; FROM &quot;QPeople&quot;<br>ORDER BY "
+            "&quot;ID&quot;<br>")});
     EXPECT_FALSE(Q.CanModify()) << "a plain query's rows are a copy";
     TvqSensitiveQuery live;
     live.RefreshData(QStringLiteral("SELECT * FROM \"QPeople\""));
