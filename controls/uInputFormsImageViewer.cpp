@@ -200,6 +200,8 @@ TvqImageViewerForm::TvqImageViewerForm(QWidget *aOwner) : TvqBaseInputForm(aOwne
                    Qt::WindowCloseButtonHint);
     SetClientSize(600, 600);
     setWindowTitle(kCaption);
+    // A window of its own that never keeps the program running once the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     SetWidgetColour(this, Qt::white);
     imgBrevanLogo->hide();
 
