@@ -866,14 +866,15 @@ void TvqDataGrid::ApplyColumnLooks()
 
 void TvqDataGrid::SyncDataSetFromCurrent(const QModelIndex &aCurrent)
 {
-    if (FSyncing || !aCurrent.isValid() || !FQ || !FQ->Active())
+    TDataSet *shown = FModel->DataSet();
+    if (FSyncing || !aCurrent.isValid() || !shown || !shown->Active())
         return;
     const int source = FViewModel->SourceRow(aCurrent.row());
     if (source < 0)
         return;
     FSyncing = true;
     try {
-        FQ->SetRecNo(source + 1);
+        shown->SetRecNo(source + 1);
     } catch (const std::exception &e) {
         ShowTimedMessage(QString::fromUtf8(e.what()));
     }
@@ -904,8 +905,9 @@ void TvqDataGrid::UpdateNavigator()
 {
     if (!FNavigatorInfo)
         return;
-    const int count = FQ && FQ->Active() ? FQ->RecordCount() : 0;
-    const int at = FQ && FQ->Active() ? FQ->RecNo() : 0;
+    const TDataSet *shown = FModel->DataSet();
+    const int count = shown && shown->Active() ? shown->RecordCount() : 0;
+    const int at = shown && shown->Active() ? shown->RecNo() : 0;
     FNavigatorInfo->setText(QStringLiteral("%1 %2 of %3").arg(FCaption).arg(at).arg(count));
 }
 
@@ -1069,16 +1071,18 @@ void TvqDataGrid::SetTableName(const QString &aTableName)
 
 int TvqDataGrid::GetID() const
 {
-    if (!FQ || !FQ->Active() || FQ->IsEmpty())
+    const TDataSet *shown = FModel->DataSet();
+    if (!shown || !shown->Active() || shown->IsEmpty())
         return -1;
-    TField *f = FQ->FindField(QStringLiteral("ID"));
+    TField *f = shown->FindField(QStringLiteral("ID"));
     return f ? f->AsInteger() : -1;
 }
 
 void TvqDataGrid::SetID(int aID)
 {
-    if (FQ && FQ->Active() && FQ->FindField(QStringLiteral("ID")))
-        FQ->Locate(QStringLiteral("ID"), aID);
+    TDataSet *shown = FModel->DataSet();
+    if (shown && shown->Active() && shown->FindField(QStringLiteral("ID")))
+        shown->Locate(QStringLiteral("ID"), aID);
 }
 
 QList<int> TvqDataGrid::DataRowsInOrder(bool aSelectedOnly) const
