@@ -117,7 +117,8 @@ void TvqBOViewGrid::AddBusObjGUI()
     AddDataButton = new QPushButton(QStringLiteral("Add data-record to this grid"), this);
     AddDataButton->setObjectName(QStringLiteral("AddDataButton"));
     AddDataButton->setFixedSize(200, 40);
-    AddDataButton->setIcon(ToolbarIcon(4));
+    if (ImageResources() && ImageResources()->ToolbarImages)
+        AddDataButton->setIcon(ImageResources()->ToolbarImages->Icon(4));
     AddDataButton->setVisible(false);
     connect(AddDataButton, &QPushButton::clicked, this, &TvqBOViewGrid::AddDataClick);
     PlaceAddDataButton();
@@ -262,6 +263,8 @@ void TvqBOViewGrid::ShowLinkedObject()
         splitter->setChildrenCollapsible(false);
         if (QLayout *l = holder->layout())
             delete l->replaceWidget(this, splitter);
+        else
+            splitter->setGeometry(geometry());
         splitter->addWidget(this);
         splitter->setStretchFactor(0, 1);
         splitter->show();
@@ -276,8 +279,9 @@ void TvqBOViewGrid::ShowLinkedObject()
     }
     if (width > 0)
         form->resize(width, form->height());
-    const int at = form->width() + 10;
-    Splitter->setSizes({at, qMax(1, Splitter->width() - at)});
+    // The splitter's bar stands right of the form; the form keeps its width.
+    const int at = form->width();
+    Splitter->setSizes({at, qMax(1, Splitter->width() - at - Splitter->handleWidth())});
     bo->SetID(id);
 }
 
@@ -305,15 +309,16 @@ QWidget *BusinessObjectViewGrid(TvqBusinessObject &aBO, QWidget *aExisting)
     };
     grid->SetColor(colour);
     if (pages) {
-        pages->AddTab(table, grid, aBO.ImageIndex, colour, false);
+        // Captioned as the object's GridVisible and the tiles look for it.
+        pages->AddTab(TvqFrameworkFunctions::AddSpacesToMultiCapWords(table), grid, aBO.ImageIndex, colour,
+                      false);
         QPointer<TvqPageControl> owner(pages);
-        grid->Toolbar()->AddButton(
-            QStringLiteral("&Close"), 2,
+        grid->Toolbar()->AddClose(
             [owner](QObject *aSender) {
                 if (owner)
                     owner->ReturnToViewEntities(aSender);
             },
-            QStringLiteral("Return to the System Entities page"));
+            9, QStringLiteral("&Close"));
     } else {
         // No application window: the grid is a window of its own that goes with its object.
         grid->setWindowTitle(table);
@@ -481,7 +486,8 @@ TvqCDSGrid::~TvqCDSGrid()
 
 void TvqCDSGrid::CDSAfterOpen()
 {
-    if (!ColumnsCreated || SQLChanged)
+    // Also when reopened: closing the client dataset took the columns with it.
+    if (!ColumnsCreated || SQLChanged || Model()->columnCount() == 0)
         CreateColumns();
     SQLChanged = false;
 }

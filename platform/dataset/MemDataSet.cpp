@@ -115,15 +115,27 @@ void TMemDataSet::InternalOpen()
 
 // ---- cached changes
 
+namespace {
+
+int IndexOfName(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 QVariant TMemChange::Value(const QString &aFieldName) const
 {
-    const int i = int(FieldNames.indexOf(aFieldName, 0, Qt::CaseInsensitive));
+    const int i = IndexOfName(FieldNames, aFieldName);
     return i >= 0 && i < Values.size() ? Values[i] : QVariant();
 }
 
 QVariant TMemChange::OldValue(const QString &aFieldName) const
 {
-    const int i = int(FieldNames.indexOf(aFieldName, 0, Qt::CaseInsensitive));
+    const int i = IndexOfName(FieldNames, aFieldName);
     return i >= 0 && i < OldValues.size() ? OldValues[i] : QVariant();
 }
 

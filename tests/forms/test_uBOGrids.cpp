@@ -210,7 +210,7 @@ TEST_F(BOGridsTest, ARowOpensInTheEditFormDockedAtItsFloatingWidth)
     EXPECT_EQ(grid->Splitter->parentWidget(), Host.get());
     EXPECT_EQ(grid->Splitter->indexOf(form), 0);
     EXPECT_EQ(grid->Splitter->indexOf(grid), 1);
-    EXPECT_EQ(grid->Splitter->sizes().value(0), 310);
+    EXPECT_EQ(grid->Splitter->sizes().value(0), 300);
     EXPECT_EQ(bo->ID(), beta);
 
     // Docked already: the width the user gave it stays, and the same splitter serves.
@@ -219,7 +219,7 @@ TEST_F(BOGridsTest, ARowOpensInTheEditFormDockedAtItsFloatingWidth)
     grid->Q()->First();
     grid->ShowLinkedObject();
     EXPECT_EQ(grid->Splitter, splitter);
-    EXPECT_EQ(grid->Splitter->sizes().value(0), form->width() + 10);
+    EXPECT_EQ(grid->Splitter->sizes().value(0), 200);
     EXPECT_EQ(bo->ID(), grid->ID());
     delete form;
 }
