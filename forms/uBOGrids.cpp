@@ -135,7 +135,8 @@ void TvqBOViewGrid::AddBusObjGUI()
 void TvqBOViewGrid::AddDataClick()
 {
     const QString table = GetTableName();
-    if (!GlobalDialogs() || !GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Add data record to \"%s\"?"), {table})))
+    if (!GlobalDialogs() ||
+        !GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Add data record to \"%s\"?"), {table})))
         return;
     if (TvqBusinessObject *bo = BusinessObjectByName(table))
         bo->Insert();
@@ -176,13 +177,14 @@ void TvqBOViewGrid::FocusGrid()
     GridView()->setFocus();
 }
 
-void TvqBOViewGrid::LoadGrid(const QString &aSearchName, const QString &aFilterStr, const QString &aSettingsStr,
-                             int aSaveID)
+void TvqBOViewGrid::LoadGrid(const QString &aSearchName, const QString &aFilterStr,
+                             const QString &aSettingsStr, int aSaveID)
 {
     TControlsDisabled still(Q());
     const QString table = GetTableName();
     TvqDBObject *db = DBObject();
-    if (TvqBusinessObject *bo = BusinessObjectByName(table); bo && db && bo->SecurityLevel >= db->FSecurityLevel) {
+    if (TvqBusinessObject *bo = BusinessObjectByName(table);
+        bo && db && bo->SecurityLevel >= db->FSecurityLevel) {
         Message(QStringLiteral("You do not have adequate security to view this part of the database"));
         return;
     }
@@ -217,8 +219,8 @@ void TvqBOViewGrid::LoadGrid(const QString &aSearchName, const QString &aFilterS
 void TvqBOViewGrid::FinishLoad(const QString &aSearchName, const QString &aParamsDescription)
 {
     const QString table = GetTableName();
-    ShowTimedMessage(QStringLiteral("-") + table + QStringLiteral("- ") + QStringLiteral("\n\r") + aSearchName +
-                     QStringLiteral(" grid-view loaded"));
+    ShowTimedMessage(QStringLiteral("-") + table + QStringLiteral("- ") + QStringLiteral("\n\r") +
+                     aSearchName + QStringLiteral(" grid-view loaded"));
     if (SearchPopup) {
         SearchPopup->setText(aSearchName);
         SearchPopup->CheckSearchItem(aSearchName);
@@ -512,8 +514,7 @@ void TvqCDSGrid::SetSQLStr(const QString &aSQLStr)
         return;
     }
     StoreSQLStr(aSQLStr);
-    const bool placeholders =
-        aSQLStr.contains(QLatin1String(" %")) || aSQLStr.contains(QLatin1String(" ["));
+    const bool placeholders = aSQLStr.contains(QLatin1String(" %")) || aSQLStr.contains(QLatin1String(" ["));
     if (!placeholders || SimpleOpen) {
         ReloadCDS([this, aSQLStr] { Q()->RefreshData(aSQLStr); });
     } else if (FParamID > 0) {
@@ -551,11 +552,11 @@ void TvqCDSGrid::Refresh()
 {
     if (CDS->Active()) {
         // Any cached change counts, not just the current row's: a refresh drops them all.
-        const bool unposted = CDS->ChangeCount() > 0 || CDS->State() == dsInsert ||
-                              (CDS->State() == dsEdit && CDS->Modified());
+        const bool unposted =
+            CDS->ChangeCount() > 0 || CDS->State() == dsInsert || (CDS->State() == dsEdit && CDS->Modified());
         if (unposted) {
-            if (!GlobalDialogs() ||
-                !GlobalDialogs()->SimpleCheck(QStringLiteral("Dataset is modified, ignore these changes, and refresh?")))
+            if (!GlobalDialogs() || !GlobalDialogs()->SimpleCheck(QStringLiteral(
+                                        "Dataset is modified, ignore these changes, and refresh?")))
                 return;
             CDS->CancelUpdates();
         }

@@ -86,8 +86,8 @@ TEST_F(BOGridsTest, TheGridIsRefusedUnlessTheUserIsAboveTheObjectsLevel)
         int ObjectLevel;
         bool Shown;
     };
-    for (const TCase &c : {TCase{"equal level", 50, false}, TCase{"object above", 51, false},
-                           TCase{"user above", 49, true}}) {
+    for (const TCase &c :
+         {TCase{"equal level", 50, false}, TCase{"object above", 51, false}, TCase{"user above", 49, true}}) {
         SCOPED_TRACE(c.Name);
         Responder.Asked.clear();
         bo->SecurityLevel = c.ObjectLevel;
@@ -180,7 +180,8 @@ TEST_F(BOGridsTest, ASearchWithBracketParametersIsFilledInTheSearchForm)
         return aDialog.result();
     };
     TvqBOViewGrid *grid = ViewGrid(QStringLiteral("TstNormal"));
-    grid->LoadGrid(QStringLiteral("By name"), QStringLiteral(" WHERE T.\"Name\" = [STR Name] "), QString(), 0);
+    grid->LoadGrid(QStringLiteral("By name"), QStringLiteral(" WHERE T.\"Name\" = [STR Name] "), QString(),
+                   0);
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(grid->QueryActive()) << LoggedErrors.join(u'\n').toStdString();
     EXPECT_EQ(grid->Q()->RecordCount(), 1);
@@ -304,7 +305,8 @@ TEST_F(BOGridsTest, ClientDatasetEditsStayInTheGridUntilWrittenAndRefreshAsksFir
 
     Responder.Answer(false);
     grid.Refresh();
-    EXPECT_EQ(Checks(), QStringList{QStringLiteral("Dataset is modified, ignore these changes, and refresh?")});
+    EXPECT_EQ(Checks(),
+              QStringList{QStringLiteral("Dataset is modified, ignore these changes, and refresh?")});
     EXPECT_EQ(grid.CDS->ChangeCount(), 1);
     // Only another row is current now: its changes are asked about all the same.
     grid.CDS->Last();
@@ -319,14 +321,16 @@ TEST_F(BOGridsTest, ClientDatasetEditsStayInTheGridUntilWrittenAndRefreshAsksFir
     grid.CDS->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Gamma"));
     grid.CDS->Post();
     grid.DSP->TableName = QStringLiteral("TstNormal");
-    const int history = CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal'"));
+    const int history =
+        CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal'"));
     QStringList errors;
     EXPECT_EQ(grid.CDS->ApplyUpdates(&errors), 0) << errors.join(u'\n').toStdString();
     EXPECT_EQ(grid.CDS->ChangeCount(), 0);
     EXPECT_EQ(NameOf(alpha), QStringLiteral("Alpha 'two'"));
     EXPECT_EQ(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"TstNormal\" WHERE \"Name\" = 'Gamma'")), 1);
-    EXPECT_GT(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal'")),
-              history);
+    EXPECT_GT(
+        CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal'")),
+        history);
 }
 
 TEST_F(BOGridsTest, AClientDatasetStatementWithAnArgumentWaitsForItsParamID)
