@@ -498,7 +498,10 @@ TvqDataGrid::TvqDataGrid(QWidget *aOwner) : QFrame(aOwner), FIni(std::make_uniqu
 
 TvqDataGrid::~TvqDataGrid()
 {
-    // Unbind before the query and the model go.
+    // Unbind before the query and the model go, and without rebuilding panels of a grid that is
+    // going (its window may be half destroyed already).
+    disconnect(FViewModel, nullptr, this, nullptr);
+    disconnect(FModel, nullptr, this, nullptr);
     FView->setModel(nullptr);
     FModel->SetDataSet(nullptr);
 }
@@ -814,7 +817,8 @@ void TvqDataGrid::Refresh()
 
 void TvqDataGrid::QueryAfterOpen()
 {
-    if (!ColumnsCreated || SQLChanged)
+    // A closed dataset takes its columns with it: the same statement run again needs them back.
+    if (!ColumnsCreated || SQLChanged || FModel->columnCount() == 0)
         CreateColumns();
     SQLChanged = false;
     UpdateNavigator();
@@ -866,14 +870,15 @@ void TvqDataGrid::ApplyColumnLooks()
 
 void TvqDataGrid::SyncDataSetFromCurrent(const QModelIndex &aCurrent)
 {
-    if (FSyncing || !aCurrent.isValid() || !FQ || !FQ->Active())
+    TDataSet *ds = FModel->DataSet();
+    if (FSyncing || !aCurrent.isValid() || !ds || !ds->Active())
         return;
     const int source = FViewModel->SourceRow(aCurrent.row());
     if (source < 0)
         return;
     FSyncing = true;
     try {
-        FQ->SetRecNo(source + 1);
+        ds->SetRecNo(source + 1);
     } catch (const std::exception &e) {
         ShowTimedMessage(QString::fromUtf8(e.what()));
     }
@@ -904,8 +909,11 @@ void TvqDataGrid::UpdateNavigator()
 {
     if (!FNavigatorInfo)
         return;
-    const int count = FQ && FQ->Active() ? FQ->RecordCount() : 0;
-    const int at = FQ && FQ->Active() ? FQ->RecNo() : 0;
+    // The rows shown: the grid's query, or a dataset bound from outside.
+    const TDataSet *ds = FModel->DataSet();
+    const bool open = ds && ds->Active();
+    const int count = open ? ds->RecordCount() : 0;
+    const int at = open ? ds->RecNo() : 0;
     FNavigatorInfo->setText(QStringLiteral("%1 %2 of %3").arg(FCaption).arg(at).arg(count));
 }
 
@@ -1069,16 +1077,17 @@ void TvqDataGrid::SetTableName(const QString &aTableName)
 
 int TvqDataGrid::GetID() const
 {
-    if (!FQ || !FQ->Active() || FQ->IsEmpty())
+    const TDataSet *ds = FModel->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
         return -1;
-    TField *f = FQ->FindField(QStringLiteral("ID"));
+    TField *f = ds->FindField(QStringLiteral("ID"));
     return f ? f->AsInteger() : -1;
 }
 
 void TvqDataGrid::SetID(int aID)
 {
-    if (FQ && FQ->Active() && FQ->FindField(QStringLiteral("ID")))
-        FQ->Locate(QStringLiteral("ID"), aID);
+    if (TDataSet *ds = FModel->DataSet(); ds && ds->Active() && ds->FindField(QStringLiteral("ID")))
+        ds->Locate(QStringLiteral("ID"), aID);
 }
 
 QList<int> TvqDataGrid::DataRowsInOrder(bool aSelectedOnly) const
