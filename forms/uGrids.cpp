@@ -5,6 +5,7 @@
 #include "data/uHelpContext.h"
 #include "data/uResources.h"
 #include "data/uSystemSettings.h"
+#include "forms/uForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
@@ -41,6 +42,13 @@ struct TUnitTrace
 
 QFont GridFont()
 {
+    // The main window's font a size up, once there is a main window; the settings' before.
+    if (const QWidget *main = ApplicationMainForm()) {
+        QFont f = main->font();
+        if (f.pointSize() > 0)
+            f.setPointSize(f.pointSize() + 1);
+        return f;
+    }
     TvqSystemSettings *s = SystemSettings();
     QFont f = QApplication::font();
     if (s && !s->GUIFontName.isEmpty())

@@ -6,6 +6,7 @@
 
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "forms/uForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -182,6 +183,19 @@ TEST(GridOutsideDataSet, TheNavigatorAndTheCurrentRowFollowIt)
     data->First();
     EXPECT_EQ(grid.GridView()->currentIndex().row(), 0);
     EXPECT_EQ(info->text(), QStringLiteral("Orders 1 of 3"));
+}
+
+TEST(GridLooks, TheFontIsTheMainWindowsOneSizeUpOnceThereIsOne)
+{
+    QWidget main;
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPointSize(11);
+    main.setFont(f);
+    SetApplicationMainForm(&main);
+    TvqDataGrid grid(nullptr);
+    SetApplicationMainForm(nullptr);
+    EXPECT_EQ(grid.GridStyles()->FontSize, 12);
+    EXPECT_EQ(grid.GridStyles()->FontName, main.font().family());
 }
 
 TEST(GridFooter, ABigResultShowsItsSumsJustAfterItsRows)
