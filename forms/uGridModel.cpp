@@ -1,5 +1,6 @@
 #include "forms/uGridModel.h"
 
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/FormatFloat.h"
@@ -386,8 +387,40 @@ QVariant TvqGridModel::headerData(int aSection, Qt::Orientation aOrientation, in
 
 Qt::ItemFlags TvqGridModel::flags(const QModelIndex &aIndex) const
 {
-    return aIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                            : Qt::NoItemFlags;
+    if (!aIndex.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (Editable && aIndex.column() < FColumns.size()) {
+        const TDataSet *ds = DataSet();
+        const TField *field = ds ? ds->FindField(FColumns[aIndex.column()].FieldName) : nullptr;
+        if (field && !field->ReadOnly() && field->FieldKind() == fkData)
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool TvqGridModel::setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole)
+{
+    if (!Editable || aRole != Qt::EditRole || !(flags(aIndex) & Qt::ItemIsEditable))
+        return false;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    TField *field = ds->FindField(FColumns[aIndex.column()].FieldName);
+    try {
+        if (ds->RecNo() != aIndex.row() + 1)
+            ds->SetRecNo(aIndex.row() + 1);
+        if (ds->State() == dsBrowse)
+            ds->Edit();
+        field->SetValue(aValue);
+        ds->Post();
+    } catch (const std::exception &e) {
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Cancel();
+        ShowTimedMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -807,5 +840,16 @@ Qt::ItemFlags TvqGridViewModel::flags(const QModelIndex &aIndex) const
 {
     if (!aIndex.isValid())
         return Qt::NoItemFlags;
+    const int source = SourceRow(aIndex.row());
+    if (source >= 0 && FSource->Editable)
+        return FSource->flags(FSource->index(source, aIndex.column()));
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool TvqGridViewModel::setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole)
+{
+    const int source = aIndex.isValid() ? SourceRow(aIndex.row()) : -1;
+    if (source < 0)
+        return false;
+    return FSource->setData(FSource->index(source, aIndex.column()), aValue, aRole);
 }

@@ -526,7 +526,10 @@ TvqDataGrid::TvqDataGrid(QWidget *aOwner) : QFrame(aOwner), FIni(std::make_uniqu
 
 TvqDataGrid::~TvqDataGrid()
 {
-    // Unbind before the query and the model go.
+    // Unbind before the query and the model go, and without rebuilding panels of a grid that is
+    // going (its window may be half destroyed already).
+    disconnect(FViewModel, nullptr, this, nullptr);
+    disconnect(FModel, nullptr, this, nullptr);
     FView->setModel(nullptr);
     FModel->SetDataSet(nullptr);
 }
@@ -842,7 +845,8 @@ void TvqDataGrid::Refresh()
 
 void TvqDataGrid::QueryAfterOpen()
 {
-    if (!ColumnsCreated || SQLChanged)
+    // A closed dataset takes its columns with it: the same statement run again needs them back.
+    if (!ColumnsCreated || SQLChanged || FModel->columnCount() == 0)
         CreateColumns();
     SQLChanged = false;
     UpdateNavigator();
