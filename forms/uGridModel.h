@@ -135,6 +135,8 @@ class TvqGridViewModel : public QAbstractTableModel
     // The footer summary of a column over all rows, as text ('' without a summary).
     QString FooterText(int aColumn) const;
     double FooterValue(int aColumn) const;
+    // Whether the footer summaries are summed already (they are summed on first request).
+    bool FooterReady() const { return FFooterValid; }
 
     // Every dataset row in display order with its group path (for exports: all groups expanded).
     struct TGroupInfo
