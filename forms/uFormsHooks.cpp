@@ -6,6 +6,7 @@
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -27,6 +28,12 @@ bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
     holder->show();
     holder->raise();
     return true;
+}
+
+bool ApplicationPageVisible(const QString &aCaption)
+{
+    return MainApplicationForm && MainApplicationForm->PageControl &&
+           MainApplicationForm->PageControl->PageExists(aCaption);
 }
 
 void ShowApplicationHint(const QString &aHint)
@@ -67,4 +74,6 @@ void StartForms()
     };
     SyntaxEditWindows().MakeDBSyntaxMemoForm = MakeDBSyntaxMemoForm;
     ControlsSeam().CheckListPicker = ListFormsCheckListPicker;
+    DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;
+    DataSeam().BusinessObjectWindows.GridVisible = ApplicationPageVisible;
 }
