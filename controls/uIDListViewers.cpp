@@ -221,7 +221,8 @@ namespace {
 class TvqPlainHtmlPanel : public QTextBrowser, public IvqHtmlPanel
 {
   public:
-    TvqPlainHtmlPanel(QWidget *aOwner, std::function<void(const QString &)> aOnLink) : QTextBrowser(aOwner)
+    TvqPlainHtmlPanel(QWidget *aOwner, const std::function<void(const QString &)> &aOnLink)
+        : QTextBrowser(aOwner)
     {
         setOpenLinks(false);
         setOpenExternalLinks(false);

@@ -100,9 +100,9 @@ void ShowPlanOfEntries(TvqQuery &aQuery, const QString &aText, const QString &aD
 QString ListOf(TvqQuery &aQuery, const QString &aSQL)
 {
     aQuery.RefreshData(aSQL);
-    const QString text = aQuery.Active() && !aQuery.IsEmpty() && aQuery.FieldCount() > 0
-                             ? aQuery.Fields()[0]->AsString()
-                             : QString();
+    QString text = aQuery.Active() && !aQuery.IsEmpty() && aQuery.FieldCount() > 0
+                       ? aQuery.Fields()[0]->AsString()
+                       : QString();
     aQuery.CloseUnprepare();
     return text;
 }
