@@ -3,6 +3,7 @@
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uFrameworkForms.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -38,6 +39,7 @@ void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
+    DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
