@@ -10,6 +10,7 @@
 #include "data/uEntities.h"
 #include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ScriptedResponder.h"
@@ -116,9 +117,10 @@ int main(int argc, char **argv)
             QStringLiteral("INSERT INTO \"Ref%1\" SELECT seq, CONCAT('Ref ', seq) FROM seq_1_to_200").arg(r));
     }
     side->Exec(CreateTable(40, 6));
-    side->Exec(QStringLiteral("INSERT INTO \"%1\" (\"ID\", \"Name\", \"Ref1ID\", \"Ref2ID\") VALUES (2, 'First', 5, "
-                              "7), (3, 'Second', 6, 8)")
-                   .arg(Table));
+    side->Exec(
+        QStringLiteral("INSERT INTO \"%1\" (\"ID\", \"Name\", \"Ref1ID\", \"Ref2ID\") VALUES (2, 'First', 5, "
+                       "7), (3, 'Second', 6, 8)")
+            .arg(Table));
     side->Exec(QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"DisplayScript\", "
                               "\"ListScript\", \"ViewScript\") VALUES ('%1', 'N', ' SELECT \"Name\", ID FROM "
                               "\"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM \"%1\" ORDER BY Name ', "

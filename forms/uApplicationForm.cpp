@@ -588,8 +588,7 @@ void TvqApplicationForm::AddSystemMenu()
             QStringLiteral("View / Edit ") +
                 (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) +
                 aTable,
-            [this](QObject *aSender) { SystemTableItemClick(aSender); },
-            QString(), bo ? bo->ImageIndex : -1);
+            [this](QObject *aSender) { SystemTableItemClick(aSender); }, QString(), bo ? bo->ImageIndex : -1);
     };
     for (const char *table : {"BusinessObjects", "Searches", "Types", "Status", "EditHistory", "Resources"})
         systemTable(QString::fromLatin1(table));
@@ -671,7 +670,8 @@ void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
     }
     if (name == QLatin1String("EditHistory"))
         bo->ShowGrid(QStringLiteral("Recently Added"),
-                     QStringLiteral(" WHERE DateCreated BETWEEN DATE [MinDate] AND DATE [MaxDate] "), QString(), 0);
+                     QStringLiteral(" WHERE DateCreated BETWEEN DATE [MinDate] AND DATE [MaxDate] "),
+                     QString(), 0);
     else
         bo->ShowGrid(QStringLiteral("All Records"));
 }

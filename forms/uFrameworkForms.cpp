@@ -66,7 +66,7 @@ QString RecordActionGroup(const TvqRegisteredClass &aClass)
         return FrameworkDataUnit(aClass.UnitName) ? QStringLiteral("uDB") : QStringLiteral("uObjects");
     if (aClass.CreateEditForm)
         return aClass.UnitName == QLatin1String("uFrameworkForms") ? QStringLiteral("uFrameworkForms")
-                                                                    : QStringLiteral("uEditForms");
+                                                                   : QStringLiteral("uEditForms");
     return QString();
 }
 
@@ -81,7 +81,8 @@ const TvqRegisteredClass *DataSetClassOf(const QString &aTable)
 bool HasMethod(const TvqRegisteredClass *aClass, const QString &aName)
 {
     return aClass && aClass->MetaObject &&
-           aClass->MetaObject->indexOfMethod(QMetaObject::normalizedSignature((aName + QStringLiteral("()")).toLatin1().constData())) >= 0;
+           aClass->MetaObject->indexOfMethod(
+               QMetaObject::normalizedSignature((aName + QStringLiteral("()")).toLatin1().constData())) >= 0;
 }
 
 } // namespace
@@ -204,23 +205,28 @@ void TvqBusObjForm::UpdateDataButtons()
 void TvqBusObjForm::CreateGUI()
 {
     TvqForm::CreateGUI();
-    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of BusObjForm CreateGUI"), {ClassNameOf(this), IniName}));
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of BusObjForm CreateGUI"), {ClassNameOf(this), IniName}));
     ToolbarSpacer1 = MainToolbar->AddSpacer(8);
-    tbDelete = MainToolbar->AddButton(QStringLiteral("&Delete"), 2, [this](QObject *s) { tbDeleteClick(s); },
-                                      QStringLiteral("Delete record (short-cut ALT+\"D\")"));
-    tbCancel = MainToolbar->AddButton(QStringLiteral("C&ancel"), 8, [this](QObject *s) { tbCancelClick(s); },
-                                      QStringLiteral("Cancel current changes (short-cut ALT+\"A\")"));
+    tbDelete = MainToolbar->AddButton(
+        QStringLiteral("&Delete"), 2, [this](QObject *s) { tbDeleteClick(s); },
+        QStringLiteral("Delete record (short-cut ALT+\"D\")"));
+    tbCancel = MainToolbar->AddButton(
+        QStringLiteral("C&ancel"), 8, [this](QObject *s) { tbCancelClick(s); },
+        QStringLiteral("Cancel current changes (short-cut ALT+\"A\")"));
     tbCancel->setEnabled(false);
     ToolbarSpacer2 = MainToolbar->AddSpacer(8);
-    tbPost = MainToolbar->AddButton(QStringLiteral("&Post"), 6, [this](QObject *s) { tbPostClick(s); },
-                                    QStringLiteral("Post/Save changes to database (short-cut ALT+\"P\")"));
+    tbPost = MainToolbar->AddButton(
+        QStringLiteral("&Post"), 6, [this](QObject *s) { tbPostClick(s); },
+        QStringLiteral("Post/Save changes to database (short-cut ALT+\"P\")"));
     tbPost->setEnabled(false);
-    tbNew = MainToolbar->AddButton(QStringLiteral("&New"), 4, [this](QObject *s) { tbNewClick(s); },
-                                   QStringLiteral("Insert new record (short-cut ALT+\"N\")"));
+    tbNew = MainToolbar->AddButton(
+        QStringLiteral("&New"), 4, [this](QObject *s) { tbNewClick(s); },
+        QStringLiteral("Insert new record (short-cut ALT+\"N\")"));
     ToolbarSpacer3 = MainToolbar->AddSpacer(8);
-    tbAuditTrail =
-        MainToolbar->AddButton(QStringLiteral("&Audit Trail"), 128, [this](QObject *s) { AuditTrailClick(s); },
-                               QStringLiteral("Edit history, audit trail, changes to this record"));
+    tbAuditTrail = MainToolbar->AddButton(
+        QStringLiteral("&Audit Trail"), 128, [this](QObject *s) { AuditTrailClick(s); },
+        QStringLiteral("Edit history, audit trail, changes to this record"));
     MainToolbar->SetTextOptions(0);
 
     if (BusinessObject && !BusinessObject->HideEditFormSearchPanel &&
@@ -248,8 +254,9 @@ void TvqBusObjForm::CreateGUI()
     FPageControl->setMovable(false);
     layout()->addWidget(FPageControl);
     const QString table = BusinessObject ? BusinessObject->TableName() : QString();
-    FPageControl->AddTab(table + QStringLiteral(" data"), nullptr, BusinessObject ? BusinessObject->ImageIndex : -1,
-                         FPageControl->GetNiceColor(), false);
+    FPageControl->AddTab(table + QStringLiteral(" data"), nullptr,
+                         BusinessObject ? BusinessObject->ImageIndex : -1, FPageControl->GetNiceColor(),
+                         false);
     FPageControl->setCurrentIndex(0);
     FPageControl->OnChanging = [this](TvqTabSheet *, TvqTabSheet *aNew) {
         bool allow = true;
@@ -294,7 +301,8 @@ void TvqBusObjForm::LoadItems()
         FHelpAdded = true;
         GetHelpContext()->AddHelp(this, table);
     }
-    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of BusObjForm LoadItems"), {ClassNameOf(this), IniName}));
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of BusObjForm LoadItems"), {ClassNameOf(this), IniName}));
     FPageControl->setCurrentIndex(0);
     const QList<TvqTabSheet *> pages = FPageControl->Pages();
     for (TvqTabSheet *page : pages)
@@ -379,7 +387,8 @@ void TvqBusObjForm::tbCancelClick(QObject *)
     if (!BusinessObject)
         return;
     const TvqDBObject *db = DBObject();
-    if ((db && db->TestingUnderway) || GlobalDialogs()->SimpleCheck(QStringLiteral("Cancel Changes: Are you sure?")))
+    if ((db && db->TestingUnderway) ||
+        GlobalDialogs()->SimpleCheck(QStringLiteral("Cancel Changes: Are you sure?")))
         BusinessObject->Cancel();
     UpdateDataButtons();
 }
@@ -404,9 +413,10 @@ bool TvqBusObjForm::CanCloseAfterPost()
         BusinessObject->Post();
     } catch (const std::exception &e) {
         UpdateDataButtons();
-        GlobalDialogs()->ShowMessage(QStringLiteral("Unable to close, some data is not correctly entered. Re-type "
-                                                    "data or cancel changes. \r\r Error message: \r") +
-                                     ExceptionMessage(e));
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral("Unable to close, some data is not correctly entered. Re-type "
+                           "data or cancel changes. \r\r Error message: \r") +
+            ExceptionMessage(e));
         return false;
     }
     UpdateDataButtons();
@@ -504,12 +514,13 @@ void TvqBusObjForm::pmPrintReportsPopup()
 // ---------------------------------------------------------------------------------------------
 // TvqBusObjDBLayoutForm
 
-TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject) : TvqBusObjForm(aBusinessObject)
+TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject)
+    : TvqBusObjForm(aBusinessObject)
 {
     setWindowIcon(ObjectIcon(aBusinessObject->ImageIndex));
     // A soft violet band along the toolbar, fading downwards.
-    MainToolbar->setStyleSheet(QStringLiteral(
-        "TvqToolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #C8B4F5, stop:1 #F4F0FC); }"));
+    MainToolbar->setStyleSheet(QStringLiteral("TvqToolbar { background: qlineargradient(x1:0, y1:0, x2:0, "
+                                              "y2:1, stop:0 #C8B4F5, stop:1 #F4F0FC); }"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     OnJustBeforeShow = [this](QObject *aSender) { JustBeforeShow(aSender); };
     ShowShortcutLinksBar = aBusinessObject->ShowShortcutLinksBar;
@@ -569,7 +580,8 @@ void TvqBusObjDBLayoutForm::BindLayouts()
         if (ds && ds->Active())
             DataLayout->SetDataset(ds);
     }
-    if (SearchPanel && DataLayout && DataLayout->Dataset() && SearchPanel->DataSource() != DataLayout->Datasource) {
+    if (SearchPanel && DataLayout && DataLayout->Dataset() &&
+        SearchPanel->DataSource() != DataLayout->Datasource) {
         SearchPanel->SetDataField(QStringLiteral("ID"));
         SearchPanel->SetDataSource(DataLayout->Datasource);
     }
@@ -628,6 +640,12 @@ void TvqBusObjDBLayoutForm::LoadSettings()
     UnparentedTop = FIni->ReadInteger(section, QStringLiteral("UnparentedTop"), y());
     UnparentedLeft = FIni->ReadInteger(section, QStringLiteral("UnparentedLeft"), x());
     UnparentedWidth = FIni->ReadInteger(section, QStringLiteral("UnparentedWidth"), width());
+    KeepUnparentedBounds();
+}
+
+void TvqBusObjDBLayoutForm::KeepUnparentedBounds()
+{
+    UnparentedBounds = QRect(UnparentedLeft, UnparentedTop, UnparentedWidth, UnparentedHeight);
 }
 
 void TvqBusObjDBLayoutForm::SaveSettings()
@@ -678,6 +696,7 @@ void TvqBusObjDBLayoutForm::Dock(QWidget *aParent)
         UnparentedTop = y();
         UnparentedLeft = x();
         UnparentedWidth = width();
+        KeepUnparentedBounds();
     }
     setParent(aParent, Qt::Widget);
     if (auto *splitter = qobject_cast<QSplitter *>(aParent))
@@ -690,8 +709,8 @@ void TvqBusObjDBLayoutForm::Dock(QWidget *aParent)
 void TvqBusObjDBLayoutForm::Float(bool aBringToFront)
 {
     const bool again = SizeSetUp;
-    setParent(ApplicationMainForm(), Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowCloseButtonHint);
+    setParent(ApplicationMainForm(),
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (again && UnparentedHeight > 0 && UnparentedWidth > 0) {
         const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QPoint place = screen ? OnScreen(QPoint(UnparentedLeft, UnparentedTop), screen->size())
@@ -743,6 +762,7 @@ void TvqBusObjDBLayoutForm::tbCloseClick(QObject *Sender)
         UnparentedHeight = height();
         UnparentedTop = y();
         UnparentedLeft = x();
+        KeepUnparentedBounds();
     }
     TvqBusObjForm::tbCloseClick(Sender);
 }
@@ -765,7 +785,8 @@ void TvqBusObjDBLayoutForm::LoadCustomControlsAndRTTIMethods()
 // ---------------------------------------------------------------------------------------------
 // TvqFrameworkForm
 
-TvqFrameworkForm::TvqFrameworkForm(TvqBusinessObject *aBusinessObject) : TvqBusObjDBLayoutForm(aBusinessObject)
+TvqFrameworkForm::TvqFrameworkForm(TvqBusinessObject *aBusinessObject)
+    : TvqBusObjDBLayoutForm(aBusinessObject)
 {
 }
 
@@ -782,7 +803,8 @@ void TvqFrameworkForm::LoadCustomControlsAndRTTIMethods()
         for (int i = 0; i < master->ExtensionBOList.Count(); ++i)
             if (const TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
                 AddRecordActions(ext->TableName(), i + 1);
-    DebugLog(Format(QStringLiteral("\"%s\" %s: End of FrameworkForm LoadItems"), {ClassNameOf(this), IniName}));
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: End of FrameworkForm LoadItems"), {ClassNameOf(this), IniName}));
 }
 
 int TvqFrameworkForm::AddRecordActions(const QString &aTableName, int aIndex)
@@ -834,7 +856,8 @@ void TvqFrameworkForm::RecordActionClick(TvqAction *aAction)
             QMetaObject::invokeMethod(target->Dataset(), method.toLatin1().constData());
             return;
         }
-        const TvqRegisteredClass *form = RecordActionClass(QStringLiteral("uFrameworkForms.T%1FF").arg(table));
+        const TvqRegisteredClass *form =
+            RecordActionClass(QStringLiteral("uFrameworkForms.T%1FF").arg(table));
         if (!form)
             form = RecordActionClass(QStringLiteral("uEditForms.T%1FF").arg(table));
         if (HasMethod(form, method)) {
@@ -864,9 +887,7 @@ void TvqFrameworkForm::AddContinuousImprovement()
 // ---------------------------------------------------------------------------------------------
 // TvqLinkTableForm
 
-TvqLinkTableForm::TvqLinkTableForm(TvqBusinessObject *aBusinessObject) : TvqFrameworkForm(aBusinessObject)
-{
-}
+TvqLinkTableForm::TvqLinkTableForm(TvqBusinessObject *aBusinessObject) : TvqFrameworkForm(aBusinessObject) {}
 
 void TvqLinkTableForm::LoadItems()
 {
@@ -876,9 +897,9 @@ void TvqLinkTableForm::LoadItems()
         return;
     const TField *table = ds->FindField(QStringLiteral("LinkTable"));
     const TField *id = ds->FindField(QStringLiteral("LinkID"));
-    setWindowTitle(Format(QStringLiteral("%s data for \"%s\" record ID: %d"),
-                          {BusinessObject->TableName(), table ? table->AsString() : QString(),
-                           id ? id->AsInteger() : 0}));
+    setWindowTitle(Format(
+        QStringLiteral("%s data for \"%s\" record ID: %d"),
+        {BusinessObject->TableName(), table ? table->AsString() : QString(), id ? id->AsInteger() : 0}));
 }
 
 void TvqLinkTableForm::LoadCustomControlsAndRTTIMethods()

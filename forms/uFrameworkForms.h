@@ -161,6 +161,8 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
     void SetUpFloatingSize();
     // The layouts take the datasets once these are open.
     void BindLayouts();
+    // The floating bounds as the business-object layer reads them.
+    void KeepUnparentedBounds();
 
     bool FLUsLoaded = false;
 

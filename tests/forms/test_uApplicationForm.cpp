@@ -194,8 +194,9 @@ TEST_F(ApplicationFormDB, SystemTableItemsOpenTheirTablesGrid)
                                           "[MinDate] AND DATE [MaxDate] ")}));
     QAction unknown(QStringLiteral("View / Edit System Nowhere"));
     form->SystemTableItemClick(&unknown);
-    EXPECT_TRUE(Told(TvqDialogKind::Message)
-                    .contains(QStringLiteral("Sorry, the \"Nowhere\" System-Business-Object has not been created.")));
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Message)
+            .contains(QStringLiteral("Sorry, the \"Nowhere\" System-Business-Object has not been created.")));
 }
 
 TEST_F(ApplicationFormDB, ActionsMenuFromSystemProcedures)

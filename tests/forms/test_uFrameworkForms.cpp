@@ -64,7 +64,8 @@ struct TButtons
 
 std::ostream &operator<<(std::ostream &aOut, const TButtons &aB)
 {
-    return aOut << "New " << aB.New << " Delete " << aB.Delete << " Post " << aB.Post << " Cancel " << aB.Cancel;
+    return aOut << "New " << aB.New << " Delete " << aB.Delete << " Post " << aB.Post << " Cancel "
+                << aB.Cancel;
 }
 
 constexpr TButtons Browsing{true, true, false, false};
@@ -111,7 +112,8 @@ TEST_F(FrameworkFormTest, TheButtonsFollowTheRecordAfterEveryCommand)
 {
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     ASSERT_TRUE(bo);
-    const int id = InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Before")}});
+    const int id =
+        InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Before")}});
     InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Other")},
                                             {QStringLiteral("Code"), QStringLiteral("TAKEN")}});
     TvqFrameworkForm *form = Open(bo, id);
@@ -167,8 +169,8 @@ TEST_F(FrameworkFormTest, TheButtonsFollowTheRecordAfterEveryCommand)
 TEST_F(FrameworkFormTest, ACompleteRecordIsNotDeleted)
 {
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
-    const int id = InsertRow(QStringLiteral("TstNormal"),
-                             {{QStringLiteral("Name"), QStringLiteral("Done")}, {QStringLiteral("Complete"), 1}});
+    const int id = InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Done")},
+                                                           {QStringLiteral("Complete"), 1}});
     TvqFrameworkForm *form = Open(bo, id);
     ASSERT_TRUE(form);
     form->tbDeleteClick(nullptr);
@@ -193,7 +195,8 @@ TEST_F(FrameworkFormTest, InvalidDataOnCloseKeepsTheFormOpenInEdit)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(bo->State(), dsEdit);
     ASSERT_FALSE(Messages().isEmpty());
-    EXPECT_TRUE(Messages().last().startsWith(QStringLiteral("Unable to close, some data is not correctly entered.")));
+    EXPECT_TRUE(
+        Messages().last().startsWith(QStringLiteral("Unable to close, some data is not correctly entered.")));
     // Valid data is posted and the form closes.
     bo->FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("FREE"));
     EXPECT_TRUE(form->close());
@@ -210,7 +213,8 @@ TEST_F(FrameworkFormTest, ExtensionPagesShowWithTheirDataAndOpenOnlyAtTheirLevel
     TvqBusinessObject *ext = BusinessObjectByName(QStringLiteral("TstMasterExt"));
     ASSERT_TRUE(master && ext);
     const int id = InsertRow(QStringLiteral("TstMaster"), {{QStringLiteral("Name"), QStringLiteral("Head")}});
-    InsertRow(QStringLiteral("TstMasterExt"), {{QStringLiteral("ID"), id}, {QStringLiteral("Note"), QStringLiteral("n")}});
+    InsertRow(QStringLiteral("TstMasterExt"),
+              {{QStringLiteral("ID"), id}, {QStringLiteral("Note"), QStringLiteral("n")}});
     TvqFrameworkForm *form = Open(master, id);
     ASSERT_TRUE(form);
     TvqPageControl *pages = form->PageControl();
@@ -219,7 +223,8 @@ TEST_F(FrameworkFormTest, ExtensionPagesShowWithTheirDataAndOpenOnlyAtTheirLevel
     ASSERT_TRUE(extPage && ext2Page);
     EXPECT_TRUE(extPage->TabVisible);
     EXPECT_FALSE(ext2Page->TabVisible);
-    EXPECT_EQ(form->DetailsLayoutList, (QStringList{QStringLiteral("TstMasterExt"), QStringLiteral("TstMasterExt2")}));
+    EXPECT_EQ(form->DetailsLayoutList,
+              (QStringList{QStringLiteral("TstMasterExt"), QStringLiteral("TstMasterExt2")}));
     EXPECT_TRUE(form->GetDetailsLayout(0)->FindControlByFieldName(QStringLiteral("Note")));
 
     struct TCase
@@ -292,7 +297,8 @@ TEST_F(FrameworkFormTest, RecordActionsAreTheClassesOwnMethodsAndRunByName)
 
     QStringList captions;
     for (int i = 0; i < bo->ActionsList->Count(); ++i)
-        if (TvqAction *a = bo->ActionsList->Actions(i); a->ActionType == atAction && a->ActionTarget == atRecord)
+        if (TvqAction *a = bo->ActionsList->Actions(i);
+            a->ActionType == atAction && a->ActionTarget == atRecord)
             captions << a->Caption();
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Mark Complete"), QStringLiteral("Refresh Totals"),
                                      QStringLiteral("Send Reminder")}));
@@ -332,10 +338,12 @@ TEST_F(FrameworkFormTest, ATableWithoutClassesGetsNoRecordActionsAndTheGenericFo
     EXPECT_STREQ(bo->HolderForm()->metaObject()->className(), "TvqFrameworkForm");
     EXPECT_EQ(bo->ActionsList->CountByTargetType(atRecord, atAction), 0);
     TvqBusinessObject *links = Load(QStringLiteral("TstLinks"));
-    links->SetID(InsertRow(QStringLiteral("TstLinks"), {{QStringLiteral("LinkTable"), QStringLiteral("TstNormal")},
-                                                        {QStringLiteral("LinkID"), 7}}));
+    links->SetID(
+        InsertRow(QStringLiteral("TstLinks"), {{QStringLiteral("LinkTable"), QStringLiteral("TstNormal")},
+                                               {QStringLiteral("LinkID"), 7}}));
     EXPECT_STREQ(links->HolderForm()->metaObject()->className(), "TvqLinkTableForm");
-    EXPECT_EQ(links->HolderForm()->windowTitle(), QStringLiteral("TstLinks data for \"TstNormal\" record ID: 7"));
+    EXPECT_EQ(links->HolderForm()->windowTitle(),
+              QStringLiteral("TstLinks data for \"TstNormal\" record ID: 7"));
 }
 
 } // namespace
