@@ -229,15 +229,15 @@ TEST_F(FrameworkFormTest, ExtensionPagesShowWithTheirDataAndOpenOnlyAtTheirLevel
 
     struct TCase
     {
-        int UserLevel;
         const char *Page;
+        int UserLevel;
         bool Allowed;
     };
     ext->SecurityLevel = 60;
-    const TCase cases[] = {{50, "TstMasterExt data", false},
-                           {60, "TstMasterExt data", true},
-                           {50, "Details", true},
-                           {50, "TstMaster data", true}};
+    const TCase cases[] = {{"TstMasterExt data", 50, false},
+                           {"TstMasterExt data", 60, true},
+                           {"Details", 50, true},
+                           {"TstMaster data", 50, true}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Page);
         SetUser(12, c.UserLevel);
