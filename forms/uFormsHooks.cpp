@@ -3,6 +3,7 @@
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
 #include "forms/uFrameworkForms.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
@@ -27,6 +28,12 @@ bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
     return true;
 }
 
+bool ApplicationPageVisible(const QString &aCaption)
+{
+    return MainApplicationForm && MainApplicationForm->PageControl &&
+           MainApplicationForm->PageControl->PageExists(aCaption);
+}
+
 void ShowApplicationHint(const QString &aHint)
 {
     if (MainApplicationForm)
@@ -43,4 +50,6 @@ void StartForms()
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
+    DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;
+    DataSeam().BusinessObjectWindows.GridVisible = ApplicationPageVisible;
 }
