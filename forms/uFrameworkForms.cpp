@@ -10,6 +10,7 @@
 #include "data/uRecentList.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -509,6 +510,32 @@ void TvqBusObjForm::pmPrintReportsPopup()
 {
     MainToolbar->pmPrintReports->clear();
     BusinessObject->AssignActions(MainToolbar->pmPrintReports, atReport, atRecord);
+}
+
+void TvqBusObjForm::ShowChildGrid(const QString &aSendingTable, const QString &aLinkTable,
+                                  const QString &aSQLStr)
+{
+    if (!FPageControl || !BusinessObject)
+        return;
+    const QString caption = aLinkTable + QStringLiteral(" linked to this record");
+    const int id = BusinessObject->ID();
+    if (TvqTabSheet *page = FPageControl->PageByCaption(caption)) {
+        FPageControl->SetTabVisibleOf(page, true);
+        FPageControl->SetActivePage(page);
+        if (auto *grid = page->findChild<TvqChildDataGrid *>())
+            grid->Execute(id);
+        return;
+    }
+    auto *grid = new TvqChildDataGrid(this);
+    grid->SetIniName(aSendingTable + aLinkTable + QStringLiteral("ChildGrid"));
+    grid->SetTableName(aLinkTable);
+    grid->SetSQLStr(aSQLStr);
+    const TvqBusinessObject *child = BusinessObjectByName(aLinkTable);
+    TvqTabSheet *page =
+        FPageControl->AddTab(caption, grid, child ? child->ImageIndex : -1,
+                             child ? ColorFromTColor(child->Color) : FPageControl->GetNiceColor(), false);
+    FPageControl->SetActivePage(page);
+    grid->Execute(id);
 }
 
 // ---------------------------------------------------------------------------------------------

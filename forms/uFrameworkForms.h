@@ -87,6 +87,10 @@ class TvqBusObjForm : public TvqForm, public IvqBusObjEditForm, public IvqStateF
     virtual void pmRecentPopup();
     virtual void pmPrintReportsPopup();
 
+    // The child grid of a table on its own page, run for the current record.
+    void ShowChildGrid(const QString &aSendingTable, const QString &aLinkTable,
+                       const QString &aSQLStr) override;
+
     std::function<void(QObject *Sender)> OnLoadItems;
     TvqBusinessObject *BusinessObject = nullptr;
     QWidget *Dataviewer = nullptr;

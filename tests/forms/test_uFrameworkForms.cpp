@@ -9,6 +9,7 @@
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "forms/uBOGrids.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uFrameworkForms.h"
 #include "foundation/uGUISubClasses.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QSplitter>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -344,6 +346,86 @@ TEST_F(FrameworkFormTest, ATableWithoutClassesGetsNoRecordActionsAndTheGenericFo
     EXPECT_STREQ(links->HolderForm()->metaObject()->className(), "TvqLinkTableForm");
     EXPECT_EQ(links->HolderForm()->windowTitle(),
               QStringLiteral("TstLinks data for \"TstNormal\" record ID: 7"));
+}
+
+TEST_F(FrameworkFormTest, ChildRowsShowOnOnePageOfTheirOwn)
+{
+    LoadAll();
+    TvqBusinessObject *master = BusinessObjectByName(QStringLiteral("TstMaster"));
+    ASSERT_TRUE(master);
+    const int id =
+        InsertRow(QStringLiteral("TstMaster"), {{QStringLiteral("Name"), QStringLiteral("Parent")}});
+    const int other =
+        InsertRow(QStringLiteral("TstMaster"), {{QStringLiteral("Name"), QStringLiteral("Other")}});
+    for (int parent : {id, id, other})
+        InsertRow(QStringLiteral("TstLine"), {{QStringLiteral("TstMasterID"), parent}});
+    TvqFrameworkForm *form = Open(master, id);
+    ASSERT_TRUE(form);
+    const QString sql = QStringLiteral(" SELECT * FROM \"TstLine\" WHERE \"TstMasterID\" = %d ");
+    form->ShowChildGrid(QStringLiteral("TstMaster"), QStringLiteral("TstLine"), sql);
+    form->ShowChildGrid(QStringLiteral("TstMaster"), QStringLiteral("TstLine"), sql);
+    TvqPageControl *pages = form->PageControl();
+    int count = 0;
+    for (TvqTabSheet *page : pages->Pages())
+        count += page->Caption() == QStringLiteral("TstLine linked to this record");
+    EXPECT_EQ(count, 1);
+    TvqTabSheet *page = pages->PageByCaption(QStringLiteral("TstLine linked to this record"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(pages->ActivePage(), page);
+    auto *grid = page->findChild<TvqChildDataGrid *>();
+    ASSERT_TRUE(grid && grid->Q());
+    EXPECT_EQ(grid->Q()->RecordCount(), 2);
+    EXPECT_EQ(grid->IniName(), QStringLiteral("TstMasterTstLineChildGrid"));
+}
+
+TEST_F(FrameworkFormTest, TheRoadFromASearchInTheGridToTheRowAndItsHistoryOnTheServer)
+{
+    TvqBOViewGrid::EmptyResultWait() = std::chrono::milliseconds(0);
+    TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
+    const int id = InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Road")},
+                                                           {QStringLiteral("Code"), QStringLiteral("R1")}});
+    InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Beside")}});
+    // The grid on a page of its own, as the application window holds it.
+    QWidget page;
+    auto *pageLayout = new QVBoxLayout(&page);
+    auto *grid = dynamic_cast<TvqBOViewGrid *>(bo->Grid());
+    ASSERT_TRUE(grid);
+    pageLayout->addWidget(grid);
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(bo->ShowGrid(QStringLiteral("Added lately")));
+    ASSERT_TRUE(grid->QueryActive());
+    EXPECT_GE(grid->Q()->RecordCount(), 2);
+    grid->SetID(id);
+    grid->ShowLinkedObject();
+    auto *form = dynamic_cast<TvqFrameworkForm *>(bo->HolderForm());
+    ASSERT_TRUE(form && grid->Splitter);
+    EXPECT_EQ(grid->Splitter->indexOf(form), 0);
+    EXPECT_EQ(bo->ID(), id);
+
+    const int historyBefore = CountOf(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal' AND \"LinkID\" = :ID"),
+        {{QStringLiteral("ID"), id}});
+    bo->StartEditing();
+    bo->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Road \"two\" 'quoted' \\ \u65e5"));
+    bo->FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("R2"));
+    form->tbPostClick(nullptr);
+    EXPECT_EQ(Buttons(*form), Browsing);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT CONCAT(\"Name\", '|', \"Code\") FROM \"TstNormal\" WHERE \"ID\" = :ID"),
+              {{QStringLiteral("ID"), id}})
+            .toString(),
+        QStringLiteral("Road \"two\" 'quoted' \\ \u65e5|R2"));
+    EXPECT_GT(
+        CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal' AND "
+                               "\"LinkID\" = :ID AND \"ChangeType\" = 'Edt'"),
+                {{QStringLiteral("ID"), id}}),
+        0);
+    EXPECT_GT(CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal' "
+                                     "AND \"LinkID\" = :ID"),
+                      {{QStringLiteral("ID"), id}}),
+              historyBefore);
 }
 
 } // namespace
