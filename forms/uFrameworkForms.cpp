@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +43,9 @@ void Hint(const QString &aHint)
     if (FoundationSeam().ApplicationHint)
         FoundationSeam().ApplicationHint(aHint);
 }
+
+// The edit form's width as designed (the toolbar on one row).
+constexpr int DesignedWidth = 560;
 
 bool IsEditing(const TDataSet *aDataSet)
 {
@@ -551,12 +556,29 @@ TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     OnJustBeforeShow = [this](QObject *aSender) { JustBeforeShow(aSender); };
     ShowShortcutLinksBar = aBusinessObject->ShowShortcutLinksBar;
+    // The designed size: room for the toolbar on one row and a column of editors.
+    resize(DesignedWidth, 640);
     MainToolbar->OnRequestPopOut = [this](QObject *) {
         if (!isWindow() && BusinessObject)
             BusinessObject->SetParent(nullptr);
         else
             GlobalDialogs()->ShowMessage(QStringLiteral("Window is already floating, cannot pop-out"));
     };
+    // The toolbar's menu of an edit form: its window height and the pop-out.
+    if (TvqPopupMenu *menu = MainToolbar->ToolbarMenu;
+        menu && !menu->ItemByCaption(QStringLiteral("Pop out"))) {
+        menu->AddSpacer();
+        menu->AddItem(
+            QStringLiteral("&Set Window Height"), [this](QObject *) { MainToolbar->SetWindowHeight(); },
+            QString(), 167);
+        menu->AddItem(
+            QStringLiteral("&Pop out"),
+            [this](QObject *aSender) {
+                if (MainToolbar->OnRequestPopOut)
+                    MainToolbar->OnRequestPopOut(aSender);
+            },
+            QString(), 327);
+    }
 }
 
 TvqBusObjDBLayoutForm::~TvqBusObjDBLayoutForm() = default;
@@ -662,11 +684,12 @@ void TvqBusObjDBLayoutForm::LoadSettings()
         if (layout && layout->Dataset())
             layout->LoadSettings();
     const QString section = QStringLiteral("FormSettings");
-    const int layoutHeight = DataLayout ? DataLayout->sizeHint().height() : height();
-    UnparentedHeight = FIni->ReadInteger(section, QStringLiteral("UnparentedHeight"), layoutHeight + 150);
-    UnparentedTop = FIni->ReadInteger(section, QStringLiteral("UnparentedTop"), y());
-    UnparentedLeft = FIni->ReadInteger(section, QStringLiteral("UnparentedLeft"), x());
-    UnparentedWidth = FIni->ReadInteger(section, QStringLiteral("UnparentedWidth"), width());
+    // Values never stored stay unset (-1): their defaults are taken when the form first floats, from
+    // where it stands then.
+    UnparentedHeight = FIni->ReadInteger(section, QStringLiteral("UnparentedHeight"), -1);
+    UnparentedTop = FIni->ReadInteger(section, QStringLiteral("UnparentedTop"), -1);
+    UnparentedLeft = FIni->ReadInteger(section, QStringLiteral("UnparentedLeft"), -1);
+    UnparentedWidth = FIni->ReadInteger(section, QStringLiteral("UnparentedWidth"), -1);
     KeepUnparentedBounds();
 }
 
@@ -702,14 +725,16 @@ void TvqBusObjDBLayoutForm::SetUpFloatingSize()
     if (!screen)
         return;
     const QSize area = screen->size();
-    if (UnparentedHeight > 0 && UnparentedHeight < area.height()) {
+    const int floatingHeight =
+        UnparentedHeight > 0 ? UnparentedHeight : (DataLayout ? DataLayout->height() : height()) + 150;
+    if (floatingHeight < area.height()) {
         int top = UnparentedTop > 0 ? UnparentedTop : y();
         int left = UnparentedLeft > 0 ? UnparentedLeft : x();
         if (top > area.height())
             top = 100;
         if (left > area.width())
             left = 100;
-        setGeometry(left, top, width(), UnparentedHeight);
+        setGeometry(left, top, width(), floatingHeight);
     }
     if (UnparentedWidth > area.width())
         resize(area.width() - area.width() / 5, height());
@@ -726,9 +751,20 @@ void TvqBusObjDBLayoutForm::Dock(QWidget *aParent)
         KeepUnparentedBounds();
     }
     setParent(aParent, Qt::Widget);
-    if (auto *splitter = qobject_cast<QSplitter *>(aParent))
+    // Docked beside the grid at its floating width, never narrower than its toolbar needs.
+    const int docked = width() < DesignedWidth ? std::max(UnparentedWidth, int(DesignedWidth)) : width();
+    resize(docked, height());
+    if (auto *splitter = qobject_cast<QSplitter *>(aParent)) {
         splitter->insertWidget(0, this);
-    else if (aParent && aParent->layout() && aParent->layout()->indexOf(this) < 0)
+        // A splitter made for the docking has no width until its page is laid out: the form's
+        // share is set once it has one.
+        QTimer::singleShot(0, this, [this, docked, splitter = QPointer<QSplitter>(splitter)] {
+            if (!splitter || parentWidget() != splitter.data() || splitter->count() < 2)
+                return;
+            const int total = std::max(splitter->width(), docked + 100);
+            splitter->setSizes({std::min(docked, total - 100), total - std::min(docked, total - 100)});
+        });
+    } else if (aParent && aParent->layout() && aParent->layout()->indexOf(this) < 0)
         aParent->layout()->addWidget(this);
     setVisible(true);
 }
@@ -736,8 +772,11 @@ void TvqBusObjDBLayoutForm::Dock(QWidget *aParent)
 void TvqBusObjDBLayoutForm::Float(bool aBringToFront)
 {
     const bool again = SizeSetUp;
+    // A docked form floats where it stood, at its size.
+    const QRect standing = isWindow() ? geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
     setParent(ApplicationMainForm(),
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setGeometry(standing);
     if (again && UnparentedHeight > 0 && UnparentedWidth > 0) {
         const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QPoint place = screen ? OnScreen(QPoint(UnparentedLeft, UnparentedTop), screen->size())
