@@ -261,10 +261,12 @@ void TvqStatusCombo::InitPopup()
 
 void TvqStatusCombo::CloseUp()
 {
-    if (currentIndex() >= 0 && DBConnected) {
-        const int id = StatusQ()->IDByName(currentText());
-        FID = id;
-    }
+    // The item's own ID: the cache's names are those read at its start, so a state added since
+    // would be taken for none.
+    if (currentIndex() >= 0 && currentData().isValid())
+        FID = currentData().toInt();
+    else if (currentIndex() >= 0 && DBConnected)
+        FID = StatusQ()->IDByName(currentText());
     TvqBaseDBCombo::CloseUp();
     if (!DataModified)
         SetID(FID);
@@ -394,7 +396,9 @@ void TvqTypesCombo::InitPopup()
 
 void TvqTypesCombo::CloseUp()
 {
-    if (currentIndex() >= 0 && DBConnected) {
+    if (currentIndex() >= 0 && currentData().isValid()) {
+        FID = currentData().toInt(); // as the state combo: a type added since the cache's start
+    } else if (currentIndex() >= 0 && DBConnected) {
         TTypesCacheKeeper keeper;
         keeper.Q()->LinkTable = FLinkTable;
         keeper.Q()->LinkField = FLinkField;

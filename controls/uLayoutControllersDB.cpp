@@ -616,7 +616,8 @@ void TvqBaseDBLayout::SubstituteIDListViewer(const QString &aDataField, const QS
         ShowMessageOrTrace(ExceptionMessage(E));
         return;
     }
-    viewer->setMinimumHeight(50);
+    // Its own height: a text browser would otherwise take every free pixel of the layout.
+    viewer->setFixedHeight(50);
     SubstituteControl(viewer, aDataField);
 }
 
