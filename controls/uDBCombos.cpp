@@ -626,14 +626,8 @@ TvqDBBusObjCombo::TvqDBBusObjCombo(QWidget *aOwner, const QString &aDataField)
 {
     SetDataField(aDataField);
     if (const TvqSystemSettings *settings = SystemSettings();
-        settings && settings->BusinessObjectsColor.isValid()) {
-        for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Edit())}) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Base, settings->BusinessObjectsColor);
-            p.setColor(QPalette::Window, settings->BusinessObjectsColor);
-            w->setPalette(p);
-        }
-    }
+        settings && settings->BusinessObjectsColor.isValid())
+        SetTextComboColour(this, settings->BusinessObjectsColor);
     FViewButton = MakeViewButton(this, HolderPanel(), height());
     FViewButton->setToolTip(QStringLiteral("click to view linked Business Object's record"));
     FHolderPanel->resize(FHolderPanel->width() + FViewButton->width() + 2, FHolderPanel->height());
