@@ -480,11 +480,8 @@ TvqCDSGrid::TvqCDSGrid(QWidget *aOwner) : TvqDataGrid(aOwner)
     FilterEditPanel()->SetDataset(CDS);
 }
 
-TvqCDSGrid::~TvqCDSGrid()
-{
-    GridView()->setModel(nullptr);
-    Model()->SetDataSet(nullptr);
-}
+// The data grid unbinds its model; the client dataset, a child, is still there then.
+TvqCDSGrid::~TvqCDSGrid() = default;
 
 void TvqCDSGrid::CDSAfterOpen()
 {

@@ -352,3 +352,24 @@ TEST_F(BOGridsTest, AClientDatasetStatementWithAnArgumentWaitsForItsParamID)
     blank.SetSQLStr(QStringLiteral("not a statement"));
     EXPECT_TRUE(blank.SQLStr().isEmpty());
 }
+
+TEST_F(BOGridsTest, TheObjectsGridComesThroughTheSeamAndRunsASavedSearch)
+{
+    TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
+    InsertRow(QStringLiteral("TstNormal"), {{"Name", "Alpha"}, {"Code", "X"}});
+    InsertRow(QStringLiteral("TstNormal"), {{"Name", "Beta"}, {"Code", "Y"}});
+    const int search =
+        InsertRow(QStringLiteral("Searches"),
+                  {{"Name", "Coded X"}, {"LinkTable", "TstNormal"}, {"SQLStr", " WHERE T.\"Code\" = 'X' "}});
+    EXPECT_TRUE(bo->ShowGrid(QStringLiteral("Coded X")));
+    QPointer<TvqBOViewGrid> grid = qobject_cast<TvqBOViewGrid *>(bo->Grid());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(bo->Grid(), grid.data()) << "made once";
+    EXPECT_EQ(grid->Q()->RecordCount(), 1);
+    EXPECT_EQ(grid->SaveID(), search);
+    EXPECT_EQ(grid->IniName(), QStringLiteral("TstNormalViewGrid"));
+    EXPECT_EQ(grid->Toolbar()->Title(), QStringLiteral("TstNormal - Coded X. 1 records. "));
+    // Without an application window the grid is a window of its own that goes with its object.
+    BusinessObjectList()->FreeBOs();
+    EXPECT_TRUE(grid.isNull());
+}
