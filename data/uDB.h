@@ -191,12 +191,12 @@ class TvqStoredProc : public QObject
 // already there); false when the user cancelled.
 bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage);
 // Runs a procedure by name as the database objects do: asks first when aConfirmFirst, asks for its IN
-// values, runs it and tells how long it took. The text of its "Result" and "UserMessage" outputs;
-// nothing when the user declined or cancelled (the procedure is closed then). Raises what the server
-// raises.
-std::optional<QString> RunProcByName(TvqStoredProc &aProc, const QString &aProcName,
-                                     const QString &aShownName, const QString &aTitle, bool aConfirmFirst,
-                                     const QString &aUserMessage);
+// values, runs it, tells how long it took and shows its rows with aShowRows (titled aTitle, else
+// "Running Procedure: <name>"). The text of its "Result" and "UserMessage" outputs; '' when the user
+// declined or cancelled. Without rows the procedure is closed. Raises what the server raises.
+QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
+                      const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
+                      const std::function<void(const QString &aTitle)> &aShowRows);
 
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams
@@ -420,6 +420,9 @@ class TvqDBObject : public QObject
     QString ApplicationTitle() const;
     // Whether the session's server still accepts connections.
     bool ServerReachable() const;
+    // The first value of the one-row query as an integer; 0 without a row or when it fails (told on
+    // the message log).
+    int FirstInteger(const QString &aSQL);
 
     QPointer<TvqScript> FScript;
     QPointer<TvqStoredProc> FStoredProc;

@@ -197,10 +197,12 @@ bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QStri
     return true;
 }
 
-std::optional<QString> RunProcByName(TvqStoredProc &aProc, const QString &aProcName,
-                                     const QString &aShownName, const QString &aTitle, bool aConfirmFirst,
-                                     const QString &aUserMessage)
+QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
+                      const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
+                      const std::function<void(const QString &aTitle)> &aShowRows)
 {
+    const QString title =
+        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aShownName : aTitle;
     aProc.CloseUnprepare();
     aProc.StoredProcName = aProcName;
     aProc.Params.clear();
@@ -209,12 +211,12 @@ std::optional<QString> RunProcByName(TvqStoredProc &aProc, const QString &aProcN
     if (aConfirmFirst && !(dialogs && dialogs->SimpleCheck(Format(
                                           QStringLiteral("Execute Procedure: \"%s\"?"), {aShownName})))) {
         aProc.CloseUnprepare();
-        return std::nullopt;
+        return QString();
     }
-    if (!aProc.ParamDefs().isEmpty() && !AskProcedureParams(aProc, aTitle, aUserMessage)) {
+    if (!aProc.ParamDefs().isEmpty() && !AskProcedureParams(aProc, title, aUserMessage)) {
         ShowTimedMessage(QStringLiteral("Procedure cancelled"));
         aProc.CloseUnprepare();
-        return std::nullopt;
+        return QString();
     }
     QDateTime started, ended;
     {
@@ -230,24 +232,18 @@ std::optional<QString> RunProcByName(TvqStoredProc &aProc, const QString &aProcN
     ShowMessageOrTrace(Format(
         QStringLiteral("Procedure \"%s\" Completed: %s.\r%s"),
         {aShownName, TvqFrameworkFunctions::SQLDurationIntervalMessage(started, ended, false), result}));
+    if (!aProc.Results.isEmpty() && !aProc.Results.first().Rows.isEmpty())
+        aShowRows(title);
+    else
+        aProc.CloseUnprepare();
     return result;
 }
 
 QString TvqDBObject::ExecuteProcByName(const QString &aStoredProcName, const QString &aTitle,
                                        bool aConfirmFirst, const QString &aUserMessage)
 {
-    const QString title =
-        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aStoredProcName : aTitle;
-    TvqStoredProc &proc = *StoredProc();
-    const std::optional<QString> result =
-        RunProcByName(proc, aStoredProcName, aStoredProcName, title, aConfirmFirst, aUserMessage);
-    if (!result)
-        return QString();
-    if (!proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty())
-        ShowProcDataGrid(title);
-    else
-        proc.CloseUnprepare();
-    return *result;
+    return RunProcByName(*StoredProc(), aStoredProcName, aStoredProcName, aTitle, aConfirmFirst, aUserMessage,
+                         [this](const QString &aShownTitle) { ShowProcDataGrid(aShownTitle); });
 }
 
 void TvqDBObject::ShowProcDataGrid(const QString &aTitle)
@@ -286,44 +282,35 @@ int TvqDBObject::UID()
 
 int TvqDBObject::MaxID(const QString &aTableName)
 {
-    AutoOpen();
-    if (!FLocalQ || !Connected())
-        return 0;
-    int id = 0;
-    try {
-        FLocalQ->CloseUnprepare();
-        FLocalQ->SetSQL(
-            QStringLiteral("SELECT MAX(\"ID\") FROM %1 WHERE \"ID\" <= (SELECT MIN(\"UID\") FROM "
-                           "%2.\"UIDGenerator\")")
-                .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(SystemDBName)));
-        FLocalQ->Open();
-        if (!FLocalQ->IsEmpty())
-            id = FLocalQ->Fields()[0]->AsInteger();
-    } catch (const std::exception &e) {
-        MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
-    }
-    FLocalQ->CloseUnprepare();
-    return id;
+    return FirstInteger(
+        QStringLiteral(
+            "SELECT MAX(\"ID\") FROM %1 WHERE \"ID\" <= (SELECT MIN(\"UID\") FROM %2.\"UIDGenerator\")")
+            .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(SystemDBName)));
 }
 
 int TvqDBObject::CurrentUID()
 {
+    return FirstInteger(QStringLiteral("SELECT MIN(\"UID\") - 1 FROM %1.\"UIDGenerator\"")
+                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+}
+
+int TvqDBObject::FirstInteger(const QString &aSQL)
+{
     AutoOpen();
     if (!FLocalQ || !Connected())
         return 0;
-    int id = 0;
+    int value = 0;
     try {
         FLocalQ->CloseUnprepare();
-        FLocalQ->SetSQL(QStringLiteral("SELECT MIN(\"UID\") - 1 FROM %1.\"UIDGenerator\"")
-                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+        FLocalQ->SetSQL(aSQL);
         FLocalQ->Open();
         if (!FLocalQ->IsEmpty())
-            id = FLocalQ->Fields()[0]->AsInteger();
+            value = FLocalQ->Fields()[0]->AsInteger();
     } catch (const std::exception &e) {
         MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
     }
     FLocalQ->CloseUnprepare();
-    return id;
+    return value;
 }
 
 bool TvqDBObject::RecordExists(const QString &aTableName, int aID)

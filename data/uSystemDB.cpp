@@ -446,19 +446,10 @@ TvqStoredProc *TvqSystemDB::StoredProc()
 QString TvqSystemDB::ExecuteProcByName(const QString &aProcName, const QString &aTitle, bool aConfirmFirst,
                                        const QString &aUserMessage)
 {
-    const QString title =
-        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aProcName : aTitle;
-    TvqStoredProc &proc = *StoredProc();
-    const std::optional<QString> result =
-        RunProcByName(proc, aProcName.contains(u'.') ? aProcName : SystemDBName + u'.' + aProcName, aProcName,
-                      title, aConfirmFirst, aUserMessage);
-    if (!result)
-        return QString();
-    if (!proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty())
-        ShowProcDataGrid(title);
-    else
-        proc.CloseUnprepare();
-    return *result;
+    return RunProcByName(*StoredProc(),
+                         aProcName.contains(u'.') ? aProcName : SystemDBName + u'.' + aProcName, aProcName,
+                         aTitle, aConfirmFirst, aUserMessage,
+                         [this](const QString &aShownTitle) { ShowProcDataGrid(aShownTitle); });
 }
 
 void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
