@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
 # HALDEN_SANITIZE=1 then runs the platform and data tests once more in a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer (not yet part of CI's run). A full run ends with
+# AddressSanitizer and UndefinedBehaviorSanitizer (CI's run, .ci/run, asks for it). A full run ends with
 # scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
 # since the branch left main).
 set -euo pipefail
@@ -12,7 +12,8 @@ asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
 sanitize="${HALDEN_SANITIZE:-}"
 asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
 if [ -z "$sanitize" ]; then
-  # Asked for until the pass has been seen green on the whole tree.
+  # A second build of the lower layers: CI asks for it; a landing run or a run by hand leaves it out
+  # unless asked.
   sanitize=0
 fi
 "$here/scripts/deps.sh"
