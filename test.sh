@@ -149,8 +149,7 @@ if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with
 
 if [ "$sanitize" = 1 ]; then
   echo "test.sh: tests matching $asan_regex again under AddressSanitizer and UndefinedBehaviorSanitizer"
-  # Leaks are not reported: Qt and the client library keep allocations for the life of the process.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" "$@" || status=$?
   if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
