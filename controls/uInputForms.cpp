@@ -526,13 +526,33 @@ void TvqScriptEditorForm::btnSaveClick()
 
 void TvqScriptEditorForm::btnCloseClick()
 {
+    close();
+}
+
+void TvqScriptEditorForm::reject()
+{
+    // Close and Escape alike: unsaved changes are not dropped without a question.
     if (btnSave->isEnabled()) {
         TvqGlobalDialogs *dialogs = GlobalDialogs();
         if (!dialogs ||
             !dialogs->SimpleCheck(QStringLiteral("Script has been changed, are you sure you want to exit?")))
             return;
     }
-    close();
+    TvqBaseInputForm::reject();
+}
+
+std::optional<QString> ShowScriptEditorForm(TvqResource &aResource)
+{
+    const QString before = aResource.ObjectProperties;
+    TvqScriptEditorForm form;
+    form.SetResourceID(aResource.ID);
+    form.ShowModal();
+    // Each save writes the cached resource: its text now is what was saved last.
+    const TvqResource *cached = ResourceByID(aResource.ID);
+    const QString after = cached ? cached->ObjectProperties : before;
+    if (after == before)
+        return std::nullopt;
+    return after;
 }
 
 // ---------------------------------------------------------------------------------------------

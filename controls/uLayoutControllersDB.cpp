@@ -606,11 +606,14 @@ void TvqBaseDBLayout::SubstituteIDListViewer(const QString &aDataField, const QS
 {
     if (!FindItemByFieldName(aDataField))
         Raise(QStringLiteral("Unable to create IDList Panel"));
-    QWidget *viewer =
-        LayoutPickers::MakeIDListViewer(ControlParent(), Datasource, aTable, aDataField,
-                                        aLookupField.isEmpty() ? aDataField : aLookupField, aListWHERE);
-    if (!viewer) {
-        Trace(QStringLiteral(": no ID-list viewer for ") + aDataField);
+    QWidget *viewer = nullptr;
+    try {
+        viewer =
+            LayoutPickers::MakeIDListViewer(ControlParent(), Datasource, aTable, aDataField,
+                                            aLookupField.isEmpty() ? aDataField : aLookupField, aListWHERE);
+    } catch (const std::exception &E) {
+        // The linked table's metadata is missing: told, and the field keeps its editor.
+        ShowMessageOrTrace(ExceptionMessage(E));
         return;
     }
     viewer->setMinimumHeight(50);

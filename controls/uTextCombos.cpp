@@ -24,19 +24,23 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
-namespace {
-
-void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR)
+void SetTextComboColour(TvqPopupEdit *aCombo, const QColor &aColour)
 {
-    const QColor colour = ColorFromTColor(aBGR);
     for (QWidget *w : {static_cast<QWidget *>(aCombo), static_cast<QWidget *>(aCombo->Edit())}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, colour);
-        p.setColor(QPalette::Window, colour);
+        p.setColor(QPalette::Base, aColour);
+        p.setColor(QPalette::Window, aColour);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     }
 }
+
+void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR)
+{
+    SetTextComboColour(aCombo, ColorFromTColor(aBGR));
+}
+
+namespace {
 
 QString FieldText(const TFieldDataLink &aLink)
 {

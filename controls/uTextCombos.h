@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+class QColor;
 class TvqDBLookup;
 class TvqPopupMenu;
 class TvqSearchableCheckList;
@@ -59,6 +60,10 @@ class TvqDBSearchableTextCheckCombo : public TvqPopupEdit
     bool FPreparing = false;
     bool FEntering = false;
 };
+
+// The background of a text combo and its edit, as a colour or a Windows colour value ($BBGGRR).
+void SetTextComboColour(TvqPopupEdit *aCombo, const QColor &aColour);
+void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR);
 
 enum TvqDistinctType { dtAllRecords, dtComplete, dtNotComplete };
 
