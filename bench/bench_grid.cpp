@@ -108,6 +108,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: without TZ, every local date-time shown reads the zone file again.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     const long before = ResidentBytes();
     const TEngineResult rows = MakeRows();
@@ -117,10 +120,13 @@ int main(int argc, char **argv)
 
     // Both windows exist and are shown, as a grid tab does; what is timed is a result arriving
     // (the model bound, the columns built) and the first screen painted.
+    // The bare view shows as many rows per screen as the grid, so both paint the same first screen.
+    const int rowHeight = TvqDataGrid(nullptr).GridView()->verticalHeader()->defaultSectionSize();
     std::vector<double> bare, grid, construct;
     for (int run = 0; run < Runs; ++run) {
         {
             QTableView view;
+            view.verticalHeader()->setDefaultSectionSize(rowHeight);
             view.resize(1100, 700);
             view.show();
             view.grab();

@@ -172,9 +172,16 @@ class TPictureView : public QWidget
   protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (FPicture.isNull())
-            return;
         QPainter p(this);
+        if (FPicture.isNull()) {
+            // As the record's picture editors say it.
+            p.setPen(QColor(0x80, 0x80, 0x80));
+            QFont f = font();
+            f.setPointSize(10);
+            p.setFont(f);
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("no image"));
+            return;
+        }
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize fitted = FPicture.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
@@ -193,6 +200,8 @@ TvqImageViewerForm::TvqImageViewerForm(QWidget *aOwner) : TvqBaseInputForm(aOwne
                    Qt::WindowCloseButtonHint);
     SetClientSize(600, 600);
     setWindowTitle(kCaption);
+    // A window of its own that never keeps the program running once the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     SetWidgetColour(this, Qt::white);
     imgBrevanLogo->hide();
 

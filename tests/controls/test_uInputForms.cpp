@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +32,8 @@ TEST_F(InputForms, ExportChoiceReadsTheBoxesAndCancelOrTheFrameGeneratesNothing)
     Drivers << [](QDialog &aDialog) {
         auto &form = dynamic_cast<TvqBusObjExportForm &>(aDialog);
         EXPECT_TRUE(form.cbFunctions->isChecked() && form.cbResources->isChecked()) << "all start checked";
+        EXPECT_GE(form.lbTitle->width(), form.lbTitle->sizeHint().width()) << "the title is not cut off";
+        EXPECT_LE(form.lbTitle->geometry().right(), form.width());
         form.cbTypes->setChecked(false);
         form.btnOK->click();
         return aDialog.result();
