@@ -7,6 +7,7 @@
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
+#include "forms/uFrameworkForms.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -65,6 +66,7 @@ void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
+    DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;

@@ -435,6 +435,9 @@ TvqGridViewModel::TvqGridViewModel(TvqGridModel *aSource, QObject *aParent)
         const int n = FSource->columnCount();
         FSort.removeIf([n](const QPair<int, Qt::SortOrder> &s) { return s.first >= n; });
         FGrouping.removeIf([n](int c) { return c >= n; });
+        // New rows or columns: new totals. A new sort or grouping keeps them (they add up the
+        // dataset's rows in its own order).
+        FFooterValid = false;
         Rebuild();
         endResetModel();
     });
@@ -514,7 +517,6 @@ void TvqGridViewModel::Rebuild()
     FGroups.clear();
     FRows.clear();
     FInverseValid = false;
-    FFooterValid = false;
     const int n = FSource->rowCount();
     const int columns = FSource->columnCount();
     QList<QPair<int, Qt::SortOrder>> keys;

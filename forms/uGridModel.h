@@ -137,6 +137,8 @@ class TvqGridViewModel : public QAbstractTableModel
     double FooterValue(int aColumn) const;
     // Whether the footer summaries are summed already (they are summed on first request).
     bool FooterReady() const { return FFooterValid; }
+    // The columns' summary kinds changed: the totals are summed again when next asked.
+    void SummariesChanged() { FFooterValid = false; }
 
     // Every dataset row in display order with its group path (for exports: all groups expanded).
     struct TGroupInfo

@@ -1426,6 +1426,7 @@ void TvqDataGrid::ApplyLayout(const QString &aText)
             else if (summary == QLatin1String("None"))
                 FModel->Columns()[c].Summary = TvqSummaryKind::None;
         }
+        FViewModel->SummariesChanged();
         QList<QPair<int, Qt::SortOrder>> sort;
         for (int i = 0; i < ini.ReadInteger(section, QStringLiteral("SortCount"), 0); ++i) {
             const int c = ColumnIndex(ini.ReadString(section, QStringLiteral("Sort%1").arg(i), QString()));

@@ -14,13 +14,17 @@
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uResources.h"
+#include "data/uStatus.h"
 #include "data/uSystemDB.h"
 #include "data/uSystemSettings.h"
+#include "data/uTypes.h"
 #include "editors_fixture.h"
 #include "foundation/uToolbars.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLocale>
@@ -396,6 +400,7 @@ TEST_F(Layouts, ForeignKeysAndTagsPlaceTheirPickers)
     for (const auto &c : cases)
         EXPECT_EQ(c.Got.toStdString(), c.Expected.toStdString()) << c.Field;
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(placed("Kinds")->height(), 50) << "the viewer keeps its own height";
 
     auto *status = qobject_cast<TvqStatusCombo *>(placed("StatusID"));
     ASSERT_TRUE(status);
@@ -418,6 +423,75 @@ TEST_F(Layouts, ForeignKeysAndTagsPlaceTheirPickers)
     EXPECT_EQ(buyer->SearchableCombo->SearchableList->SQLStr,
               ResourceByName(QStringLiteral("BuyerList"))->SQLStr);
     EXPECT_EQ(buyer->SearchableCombo->DependentControl(), placed("PartID"));
+    delete layout;
+}
+
+TEST_F(Layouts, ChoosingAndTypingInThePlacedPickersReachesTheRow)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Types\" (\"Name\", \"LinkTable\", \"LinkField\") VALUES "
+                               "('Crate', 'Tagged Rows', 'TypeID'), ('Drum', 'Tagged Rows', 'TypeID')"));
+    Side().Exec(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LinkTable\", \"LogicalOrder\") VALUES "
+                               "('Packed', 'Tagged Rows', 1), ('Shipped', 'Tagged Rows', 2)"));
+    TypesQ()->Refresh();
+    StatusQ()->Refresh();
+    auto idOf = [&](const char *aTable, const char *aName) {
+        return Side()
+            .Query(QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"Name\" = '%2'")
+                       .arg(TEngineConnection::QuoteIdentifier(QString::fromLatin1(aTable)),
+                            QString::fromLatin1(aName)))
+            .Rows.value(0)
+            .value(0)
+            .toInt();
+    };
+    Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+    Side().Exec(QStringLiteral("INSERT INTO \"Tagged Rows\" (\"ID\", \"TypeID\") VALUES (1, %1)")
+                    .arg(idOf("Types", "Drum")));
+    TvqLiveQuery rows(nullptr, QStringLiteral("Tagged Rows"));
+    rows.SetID(1);
+    auto *layout = new TvqBusObjDBLayout(Window.get(), QString());
+    layout->resize(500, 1200);
+    layout->SetDataset(&rows);
+    layout->Arrange();
+    auto combo = [&](const char *aField) {
+        QWidget *control = layout->FindControlByFieldName(QString::fromLatin1(aField));
+        if (auto *holder = qobject_cast<TvqSaveablePanel *>(control))
+            control = holder->MainControl;
+        return qobject_cast<QComboBox *>(control);
+    };
+    // As a person does: open the list, move to the item, Enter.
+    auto choose = [&](const char *aField, const QString &aText) {
+        QComboBox *box = combo(aField);
+        ASSERT_TRUE(box) << aField;
+        box->showPopup();
+        const int at = box->findText(aText);
+        ASSERT_GE(at, 0) << aField;
+        box->view()->setCurrentIndex(box->model()->index(at, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+    };
+    EXPECT_EQ(combo("TypeID")->currentText(), QStringLiteral("Drum"));
+    choose("TypeID", QStringLiteral("Crate"));
+    choose("StatusID", QStringLiteral("Shipped"));
+    choose("DOWComboShift", QStringLiteral("Friday"));
+    auto *tone = qobject_cast<TvqDBDistinctCombo *>(layout->FindControlByFieldName(QStringLiteral("Tone")));
+    ASSERT_TRUE(tone);
+    const QString typed = QStringLiteral("Frozen 'q' \\ ✓");
+    tone->Edit()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, typed); // Shift: no drop-down
+    QApplication::sendEvent(tone->Edit(), &press);
+    EXPECT_FALSE(tone->DroppedDown());
+    combo("TypeID")->setFocus();
+    ASSERT_NO_THROW(rows.Post());
+    auto stored = [&](const char *aColumn) {
+        return Side()
+            .Query(QStringLiteral("SELECT %1 FROM \"Tagged Rows\" WHERE \"ID\" = 1")
+                       .arg(TEngineConnection::QuoteIdentifier(QString::fromLatin1(aColumn))))
+            .Rows.value(0)
+            .value(0);
+    };
+    EXPECT_EQ(stored("TypeID").toInt(), idOf("Types", "Crate"));
+    EXPECT_EQ(stored("StatusID").toInt(), idOf("Status", "Shipped"));
+    EXPECT_EQ(stored("Shift").toInt(), 5);
+    EXPECT_EQ(stored("Tone").toString(), typed);
     delete layout;
 }
 
