@@ -276,8 +276,9 @@ void TvqBusObjForm::CreateGUI()
 void TvqBusObjForm::AddDetailsPage()
 {
     if (!Dataviewer) {
-        if (ControlsSeam().MakeHtmlViewer)
-            Dataviewer = ControlsSeam().MakeHtmlViewer(this, QStringLiteral("Dataviewer"));
+        if (ControlsSeam().MakeHtmlPanel)
+            if (IvqHtmlPanel *panel = ControlsSeam().MakeHtmlPanel(this, QStringLiteral("Dataviewer"), {}))
+                Dataviewer = panel->PanelWidget();
         if (!Dataviewer)
             Dataviewer = new QTextBrowser(this);
         Dataviewer->setObjectName(QStringLiteral("Dataviewer"));
