@@ -219,7 +219,8 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("key-buffer-size=1M"),
         QStringLiteral("aria-pagecache-buffer-size=8M"),
         QStringLiteral("performance-schema=OFF"),
-        QStringLiteral("plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
+        QStringLiteral(
+            "plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
         QStringLiteral("log-warnings=1"),
     };
     const QString user = RootUser();
@@ -253,10 +254,9 @@ QByteArray SystemTablesScript()
 {
     const QStringList folders = {QStringLiteral("/usr/share/mysql"), QStringLiteral("/usr/share/mariadb"),
                                  QStringLiteral("/usr/local/share/mysql")};
-    const QStringList files = {QStringLiteral("mysql_system_tables.sql"),
-                               QStringLiteral("mysql_performance_tables.sql"),
-                               QStringLiteral("mysql_system_tables_data.sql"),
-                               QStringLiteral("maria_add_gis_sp_bootstrap.sql")};
+    const QStringList files = {
+        QStringLiteral("mysql_system_tables.sql"), QStringLiteral("mysql_performance_tables.sql"),
+        QStringLiteral("mysql_system_tables_data.sql"), QStringLiteral("maria_add_gis_sp_bootstrap.sql")};
     for (const QString &folder : folders) {
         QByteArray script;
         bool complete = true;
@@ -315,19 +315,17 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
     if (!systemTables.isEmpty()) {
         // The server's bootstrap, fed the system tables and then ours, without a sync per statement.
         QDir().mkpath(staging);
-        QStringList args = {QStringLiteral("--defaults-file=") + p.Config,
-                            QStringLiteral("--bootstrap"),
-                            QStringLiteral("--datadir=") + staging,
-                            QStringLiteral("--log-warnings=0"),
-                            QStringLiteral("--enforce-storage-engine="),
-                            QStringLiteral("--max-allowed-packet=8M"),
-                            QStringLiteral("--net-buffer-length=16K"),
-                            QStringLiteral("--debug-no-sync")};
+        QStringList args = {
+            QStringLiteral("--defaults-file=") + p.Config, QStringLiteral("--bootstrap"),
+            QStringLiteral("--datadir=") + staging,        QStringLiteral("--log-warnings=0"),
+            QStringLiteral("--enforce-storage-engine="),   QStringLiteral("--max-allowed-packet=8M"),
+            QStringLiteral("--net-buffer-length=16K"),     QStringLiteral("--debug-no-sync")};
         if (!user.isEmpty())
             args.append(QStringLiteral("--user=") + user);
         const QString socketUser = user.isEmpty() ? QString::fromLocal8Bit(qgetenv("USER")) : user;
         QByteArray script = "CREATE DATABASE IF NOT EXISTS mysql;\nUSE mysql;\n";
-        script += "SET @auth_root_socket=" + SqlString(socketUser.isEmpty() ? QStringLiteral("root") : socketUser).toUtf8() + ";\n";
+        script += "SET @auth_root_socket=" +
+                  SqlString(socketUser.isEmpty() ? QStringLiteral("root") : socketUser).toUtf8() + ";\n";
         script += systemTables + (sql.join(u'\n') + u'\n').toUtf8();
         install.start(FindProgram(QStringLiteral("mariadbd")), args);
         if (install.waitForStarted(10000)) {
@@ -336,8 +334,10 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
         }
     } else {
         initFile = p.Folder + QStringLiteral("/install.sql");
-        WriteFile(initFile, (sql.join(u'\n') + u'\n').toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QStringList args = {QStringLiteral("--defaults-file=") + p.Config, QStringLiteral("--datadir=") + staging,
+        WriteFile(initFile, (sql.join(u'\n') + u'\n').toUtf8(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QStringList args = {QStringLiteral("--defaults-file=") + p.Config,
+                            QStringLiteral("--datadir=") + staging,
                             QStringLiteral("--auth-root-authentication-method=socket"),
                             QStringLiteral("--skip-test-db"), QStringLiteral("--extra-file=") + initFile};
         if (!user.isEmpty())
@@ -622,7 +622,8 @@ bool TLocalServer::StorePassword(const QString &folder, const QString &password)
         return false;
     const QString name = PasswordFileName(folder);
     // Created with the owner's rights only, before anything is written to it.
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     QFile f;
