@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
 # HALDEN_SANITIZE=1 then runs the platform and data tests once more in a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer (not yet part of CI's run). A full run ends with
+# AddressSanitizer and UndefinedBehaviorSanitizer (CI's run, .ci/run, asks for it). A full run ends with
 # scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
 # since the branch left main).
 set -euo pipefail
@@ -12,7 +12,8 @@ asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
 sanitize="${HALDEN_SANITIZE:-}"
 asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
 if [ -z "$sanitize" ]; then
-  # Asked for until the pass has been seen green on the whole tree.
+  # A second build of the lower layers: CI asks for it; a landing run or a run by hand leaves it out
+  # unless asked.
   sanitize=0
 fi
 "$here/scripts/deps.sh"
@@ -148,8 +149,7 @@ if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with
 
 if [ "$sanitize" = 1 ]; then
   echo "test.sh: tests matching $asan_regex again under AddressSanitizer and UndefinedBehaviorSanitizer"
-  # Leaks are not reported: Qt and the client library keep allocations for the life of the process.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" "$@" || status=$?
   if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi

@@ -1,7 +1,8 @@
 // What the data grid costs over a bare table view: 100,000 rows of 10 typed columns held by a
-// dataset, the grid opened on them (columns built, footer summed) and its first screen painted,
-// against a bare QTableView over a plain model holding the same rows, in one run. Also sorting and
-// grouping by one column, and the memory per row. Goals: first paint <= 1.2x the bare view; sort
+// dataset, the grid opened on them (columns built) and its first screen painted, against a bare
+// QTableView over a plain model holding the same rows, in one run; a result this big shows its footer
+// sums just after its first screen, and their time is printed on its own. Also sorting and grouping
+// by one column, and the memory per row. Goals: first paint <= 1.2x the bare view; sort
 // and group each under 1 s. Figures are printed as "RATIO <name> <value>" lines (a ratio, _ms for
 // milliseconds, _bytes for bytes).
 #include "forms/uGrids.h"
@@ -108,6 +109,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: without TZ, every local date-time shown reads the zone file again.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     const long before = ResidentBytes();
     const TEngineResult rows = MakeRows();
@@ -117,10 +121,13 @@ int main(int argc, char **argv)
 
     // Both windows exist and are shown, as a grid tab does; what is timed is a result arriving
     // (the model bound, the columns built) and the first screen painted.
-    std::vector<double> bare, grid, construct;
+    // The bare view shows as many rows per screen as the grid, so both paint the same first screen.
+    const int rowHeight = TvqDataGrid(nullptr).GridView()->verticalHeader()->defaultSectionSize();
+    std::vector<double> bare, grid, construct, footer;
     for (int run = 0; run < Runs; ++run) {
         {
             QTableView view;
+            view.verticalHeader()->setDefaultSectionSize(rowHeight);
             view.resize(1100, 700);
             view.show();
             view.grab();
@@ -146,12 +153,16 @@ int main(int argc, char **argv)
             g.CreateColumns();
             g.grab();
             grid.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            g.ViewModel()->FooterValue(0);
+            footer.push_back(t.nsecsElapsed() / 1e6);
         }
     }
     Print("grid_first_paint_vs_bare_view", Median(grid) / Median(bare));
     Print("grid_first_paint_ms", Median(grid));
     Print("bare_view_first_paint_ms", Median(bare));
     Print("grid_window_construct_ms", Median(construct));
+    Print("grid_footer_sums_after_first_paint_ms", Median(footer));
 
     TvqDataGrid g(nullptr);
     g.resize(1100, 700);

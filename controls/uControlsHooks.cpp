@@ -12,28 +12,22 @@
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/Exception.h"
 
 #include <QDesktopServices>
-#include <QLabel>
 #include <QUrl>
 
 namespace {
 
-void ShowPlainViewer(const TvqImageViewerRequest &aRequest)
+// The shared viewer on a record's picture, fitted to the picture when asked.
+void ShowImageInViewer(const QString &aTableName, const QString &aField, int aID, bool aFitToPicture)
 {
-    auto *view = new QLabel(aRequest.Owner, Qt::Window);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setWindowTitle(QStringLiteral("%1 image %2").arg(aRequest.TableName).arg(aRequest.ID));
-    view->setAlignment(Qt::AlignCenter);
-    if (aRequest.Shown.isNull())
-        view->setText(QStringLiteral("no image"));
-    else
-        view->setPixmap(aRequest.Shown);
-    view->resize(aRequest.Shown.isNull() ? QSize(240, 160)
-                                         : aRequest.Shown.size().boundedTo(QSize(1024, 768)));
-    view->show();
+    TvqImageViewerForm *viewer = TvqImageViewerForm::Global();
+    viewer->ShowImage(aField, aID, aTableName);
+    if (aFitToPicture)
+        viewer->SizeFormToImageSize();
 }
 
 void EditMemoInDialog(TDataSet &aDataSet, const QString &aField, bool aEditable)
@@ -69,12 +63,21 @@ void StartControls()
     data.DBServices.QueryBuilder = ShowQueryBuilder;
     data.SystemTables.OrderList = ShowOrderList;
     data.Scripts.BusObjExportForm = ShowBusObjExportForm;
+    data.SystemTables.ScriptEditor = ShowScriptEditorForm;
     TvqFoundationSeam &foundation = FoundationSeam();
     foundation.SaveableExchange = ExchangeSaveableSettings;
     foundation.Toolbar.PickCommentsLinkedToTable = PickCommentsLinkedToTable;
     TvqControlsSeam &controls = ControlsSeam();
     controls.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
-    controls.ShowImageViewer = ShowPlainViewer;
+    controls.ShowImageViewer = [](const TvqImageViewerRequest &aRequest) {
+        ShowImageInViewer(aRequest.TableName, aRequest.ImageField, aRequest.ID, false);
+    };
+    data.SystemTables.ImageViewer = [](const QString &aTableName, const QString &aField, int aID) {
+        ShowImageInViewer(aTableName, aField, aID, true);
+    };
+    ShortcutLinkServices().ShowImage = [](int aImageID) {
+        ShowImageInViewer(QStringLiteral("Images"), QStringLiteral("Image"), aImageID, true);
+    };
     controls.ShowMemoForm = EditMemoInDialog;
     InstallSyntaxEditSearchTargets();
 }

@@ -4,6 +4,7 @@
 // ARCHITECTURE.md.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -28,9 +29,16 @@ struct TvqControlsSeam
     // Opens a file or web address with the program the desktop associates with it; false when
     // the desktop could not. StartControls(): the desktop services. Unset: nothing opens.
     std::function<bool(const QUrl &aUrl)> OpenUrl;
-    // The image viewer of a record's picture. StartControls(): a plain window showing the picture.
-    // Unset: no viewer.
+    // The image viewer of a record's picture. StartControls(): the shared image viewer. Unset: no
+    // viewer.
     std::function<void(const TvqImageViewerRequest &aRequest)> ShowImageViewer;
+    // The image processor of the views layer, the writer of the Images table's pictures: a new row
+    // linked to aLinkTable/aLinkID (its ID), and the three pictures of a row replaced; errors
+    // raise. Unset: the image viewer's own writer, which scales the picture to the three widths.
+    std::function<int(const QImage &aPicture, const QString &aName, const QString &aDescription,
+                      bool aPreferred, const QString &aLinkTable, int aLinkID)>
+        InsertImage;
+    std::function<void(int aImageID, const QImage &aPicture)> UpdateImage;
     // The data grid of the forms layer over a query (read-only sub-views of several rows). Unset:
     // a plain table of the query's rows.
     std::function<QWidget *(QWidget *aOwner, TvqQuery *aQuery)> MakeDataGrid;

@@ -261,10 +261,12 @@ void TvqStatusCombo::InitPopup()
 
 void TvqStatusCombo::CloseUp()
 {
-    if (currentIndex() >= 0 && DBConnected) {
-        const int id = StatusQ()->IDByName(currentText());
-        FID = id;
-    }
+    // The item's own ID: the cache's names are those read at its start, so a state added since
+    // would be taken for none.
+    if (currentIndex() >= 0 && currentData().isValid())
+        FID = currentData().toInt();
+    else if (currentIndex() >= 0 && DBConnected)
+        FID = StatusQ()->IDByName(currentText());
     TvqBaseDBCombo::CloseUp();
     if (!DataModified)
         SetID(FID);
@@ -394,7 +396,9 @@ void TvqTypesCombo::InitPopup()
 
 void TvqTypesCombo::CloseUp()
 {
-    if (currentIndex() >= 0 && DBConnected) {
+    if (currentIndex() >= 0 && currentData().isValid()) {
+        FID = currentData().toInt(); // as the state combo: a type added since the cache's start
+    } else if (currentIndex() >= 0 && DBConnected) {
         TTypesCacheKeeper keeper;
         keeper.Q()->LinkTable = FLinkTable;
         keeper.Q()->LinkField = FLinkField;
@@ -622,14 +626,8 @@ TvqDBBusObjCombo::TvqDBBusObjCombo(QWidget *aOwner, const QString &aDataField)
 {
     SetDataField(aDataField);
     if (const TvqSystemSettings *settings = SystemSettings();
-        settings && settings->BusinessObjectsColor.isValid()) {
-        for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(Edit())}) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Base, settings->BusinessObjectsColor);
-            p.setColor(QPalette::Window, settings->BusinessObjectsColor);
-            w->setPalette(p);
-        }
-    }
+        settings && settings->BusinessObjectsColor.isValid())
+        SetTextComboColour(this, settings->BusinessObjectsColor);
     FViewButton = MakeViewButton(this, HolderPanel(), height());
     FViewButton->setToolTip(QStringLiteral("click to view linked Business Object's record"));
     FHolderPanel->resize(FHolderPanel->width() + FViewButton->width() + 2, FHolderPanel->height());

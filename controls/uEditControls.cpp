@@ -435,7 +435,7 @@ void TvqEditorLook::Save(const TvqEditorLink &aLink, bool aSwallowErrors)
 
 // ---- TvqDBTextEdit ---------------------------------------------------------------------------
 
-TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), FLook(this)
+TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), TvqSaveableLook(this, FLink, true)
 {
     SetEditorBackground(this, EditorColours::Normal);
     FLink.Show = [this](TField *f) {
@@ -489,7 +489,7 @@ void TvqDBTextEdit::keyPressEvent(QKeyEvent *event)
 // ---- TvqDBDateEdit ---------------------------------------------------------------------------
 
 TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
-    : QDateEdit(aOwner), FLook(this)
+    : QDateEdit(aOwner), TvqSaveableLook(this, FLink, false)
 {
     setFrame(true);
     setCalendarPopup(true);
@@ -671,7 +671,7 @@ void TvqInt64SpinBox::fixup(QString &input) const
 // ---- TvqDBSpinEdit ---------------------------------------------------------------------------
 
 TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
-    : TvqInt64SpinBox(aOwner), FLook(this)
+    : TvqInt64SpinBox(aOwner), TvqSaveableLook(this, FLink, false)
 {
     Increment = 1;
     setFrame(true);
@@ -974,13 +974,13 @@ void TvqDBCalculatorEdit::keyPressEvent(QKeyEvent *event)
 
 // ---- TvqDateTimePicker -----------------------------------------------------------------------
 
-TvqDateTimePicker::TvqDateTimePicker(QWidget *aOwner) : QFrame(aOwner), FLook(this)
+TvqDateTimePicker::TvqDateTimePicker(QWidget *aOwner) : QFrame(aOwner), TvqSaveableLook(this, FDateLink, true)
 {
     Build();
 }
 
 TvqDateTimePicker::TvqDateTimePicker(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
-    : QFrame(aOwner), FLook(this)
+    : QFrame(aOwner), TvqSaveableLook(this, FDateLink, true)
 {
     Build();
     SetDataField(aDataField);

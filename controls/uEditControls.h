@@ -127,6 +127,50 @@ class TvqEditorLook
     std::unique_ptr<TvqMemIni> m_ini;
 };
 
+// The field an editor shows, through its editor link.
+class TvqFieldEditor
+{
+  public:
+    TDataSource *DataSource() const { return FLink.DataSource(); }
+    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
+    QString DataField() const { return FLink.DataField(); }
+    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
+    TvqEditorLink &EditorLink() { return FLink; }
+
+  protected:
+    TvqEditorLink FLink;
+};
+
+// An editor whose look the layout keeps: its menu, and its keys in the layout's INI text.
+class TvqSaveableLook : public ISaveable
+{
+  public:
+    TvqSaveableLook(const TvqSaveableLook &) = delete;
+    TvqSaveableLook &operator=(const TvqSaveableLook &) = delete;
+
+    bool NeedToSave() const { return FLook.NeedToSave; }
+    QMenu *PopupMenu() const { return FLook.PopupMenu(); }
+    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FLook.SetIni(std::move(aIni)); }
+    TvqMemIni *GetIni() override { return FLook.Ini(); }
+    void LoadSettings() override { FLook.Load(FLookLink); }
+    void SaveSettings() override { FLook.Save(FLookLink, FSwallowSaveErrors); }
+
+  protected:
+    // aLink is the editor's link (it may be made after this part); aSwallowSaveErrors as
+    // TvqEditorLook::Save.
+    TvqSaveableLook(QWidget *aEditor, const TvqEditorLink &aLink, bool aSwallowSaveErrors)
+        : FLook(aEditor), FLookLink(aLink), FSwallowSaveErrors(aSwallowSaveErrors)
+    {
+    }
+    ~TvqSaveableLook() override = default;
+
+    TvqEditorLook FLook;
+
+  private:
+    const TvqEditorLink &FLookLink;
+    bool FSwallowSaveErrors;
+};
+
 // Pictures of the shared image lists for menus and buttons (an empty icon when there is none).
 QIcon ToolbarIcon(int aImageIndex);
 QIcon FrameworkIcon(int aImageIndex);
@@ -137,25 +181,12 @@ void SetEditorBackground(QWidget *aWidget, const QColor &aColour);
 
 // ---------------------------------------------------------------------------------------------
 
-class TvqDBTextEdit : public QLineEdit, public ISaveable
+class TvqDBTextEdit : public QLineEdit, public TvqFieldEditor, public TvqSaveableLook
 {
     Q_OBJECT
     Q_INTERFACES(ISaveable)
   public:
     explicit TvqDBTextEdit(QWidget *aOwner = nullptr);
-
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
-
-    bool NeedToSave() const { return FLook.NeedToSave; }
-    QMenu *PopupMenu() const { return FLook.PopupMenu(); }
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FLook.SetIni(std::move(aIni)); }
-    TvqMemIni *GetIni() override { return FLook.Ini(); }
-    void LoadSettings() override { FLook.Load(FLink); }
-    void SaveSettings() override { FLook.Save(FLink, true); }
 
   protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -164,36 +195,21 @@ class TvqDBTextEdit : public QLineEdit, public ISaveable
     void keyPressEvent(QKeyEvent *event) override;
     // The text of the field as shown; the calculator edit shows numbers its own way.
     virtual QString DisplayText(const TField &aField) const;
-
-    TvqEditorLink FLink;
-    TvqEditorLook FLook;
 };
 
 // The date edit: an empty field shows an empty edit; F2 asks the dialog service for a date;
 // Enter or Space opens the calendar.
-class TvqDBDateEdit : public QDateEdit, public ISaveable
+class TvqDBDateEdit : public QDateEdit, public TvqFieldEditor, public TvqSaveableLook
 {
     Q_OBJECT
     Q_INTERFACES(ISaveable)
   public:
     TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
     // The date shown; null for an empty field.
     QDate Value() const;
     void SetValue(const QDate &aDate);
     void OpenCalendar();
-
-    bool NeedToSave() const { return FLook.NeedToSave; }
-    QMenu *PopupMenu() const { return FLook.PopupMenu(); }
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FLook.SetIni(std::move(aIni)); }
-    TvqMemIni *GetIni() override { return FLook.Ini(); }
-    void LoadSettings() override { FLook.Load(FLink); }
-    void SaveSettings() override { FLook.Save(FLink, false); }
 
     // The stand-in for "no date" (the first date the edit can hold).
     static QDate NullDate() { return QDate(100, 1, 1); }
@@ -202,10 +218,6 @@ class TvqDBDateEdit : public QDateEdit, public ISaveable
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-
-  private:
-    TvqEditorLink FLink;
-    TvqEditorLook FLook;
 };
 
 // A whole-number spin editor over the full 64-bit range.
@@ -238,33 +250,16 @@ class TvqInt64SpinBox : public QAbstractSpinBox
     bool m_setting = false;
 };
 
-class TvqDBSpinEdit : public TvqInt64SpinBox, public ISaveable
+class TvqDBSpinEdit : public TvqInt64SpinBox, public TvqFieldEditor, public TvqSaveableLook
 {
     Q_OBJECT
     Q_INTERFACES(ISaveable)
   public:
     TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
-
-    bool NeedToSave() const { return FLook.NeedToSave; }
-    QMenu *PopupMenu() const { return FLook.PopupMenu(); }
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FLook.SetIni(std::move(aIni)); }
-    TvqMemIni *GetIni() override { return FLook.Ini(); }
-    void LoadSettings() override { FLook.Load(FLink); }
-    void SaveSettings() override { FLook.Save(FLink, false); }
-
   protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-
-  private:
-    TvqEditorLink FLink;
-    TvqEditorLook FLook;
 };
 
 // The small calculator that drops down from the calculator edit.
@@ -317,7 +312,7 @@ class TvqDBCalculatorEdit : public TvqDBTextEdit
 };
 
 // A date part and a time part side by side, both editing the same field.
-class TvqDateTimePicker : public QFrame, public ISaveable
+class TvqDateTimePicker : public QFrame, public TvqSaveableLook
 {
     Q_OBJECT
     Q_INTERFACES(ISaveable)
@@ -334,13 +329,6 @@ class TvqDateTimePicker : public QFrame, public ISaveable
     bool ReadOnly() const;
     void SetReadOnly(bool aReadOnly);
 
-    bool NeedToSave() const { return FLook.NeedToSave; }
-    QMenu *PopupMenu() const { return FLook.PopupMenu(); }
-    void SetIni(std::unique_ptr<TvqMemIni> aIni) override { FLook.SetIni(std::move(aIni)); }
-    TvqMemIni *GetIni() override { return FLook.Ini(); }
-    void LoadSettings() override { FLook.Load(FDateLink); }
-    void SaveSettings() override { FLook.Save(FDateLink, true); }
-
     QDateEdit *DatePick = nullptr;
     QTimeEdit *TimePick = nullptr;
 
@@ -353,31 +341,24 @@ class TvqDateTimePicker : public QFrame, public ISaveable
     void ShowField(TField *aField);
     // One link for both parts: each writes back the other's part as shown.
     TvqEditorLink FDateLink;
-    TvqEditorLook FLook;
     bool FReadOnly = false;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Editors that keep no look
 
-class TvqDBCheckBox : public QCheckBox
+class TvqDBCheckBox : public QCheckBox, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     explicit TvqDBCheckBox(QWidget *aOwner = nullptr);
     TvqDBCheckBox(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
     QVariant ValueChecked = true;
     QVariant ValueUnchecked = false;
 
   private:
     void Init();
-    TvqEditorLink FLink;
 };
 
 // A web address; a double click opens it.

@@ -64,6 +64,20 @@ int PortOrRaise(const QString &aText)
     return port;
 }
 
+// A long value shows its beginning, not its end.
+void ShowFromStart(QLineEdit *aEdit, const QString &aText)
+{
+    aEdit->setText(aText);
+    aEdit->setCursorPosition(0);
+}
+
+// The label on the line of its control, its text level with the control's.
+void AlignLabel(QLabel *aLabel, const QWidget *aControl)
+{
+    aLabel->setGeometry(aLabel->x(), aControl->y(), aLabel->width(), aControl->height());
+    aLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 const char *const kPop3 = "Pop3";
 const char *const kSmtp = "Smtp";
 
@@ -165,6 +179,13 @@ void TvqEmailSettingsForm::CreateGUI()
     edtPWD = edit(tsSMTP, 210, 132, 212, 22, QString());
     edtPWD->setEchoMode(QLineEdit::Password);
     edtPWD->installEventFilter(this);
+    AlignLabel(lbPOPServer, edtPOPServerName);
+    AlignLabel(lbPOPPort, edtPOPServerPort);
+    AlignLabel(lbSMTPServer, edtSMTPServerName);
+    AlignLabel(lbSMTPPort, edtSMTPServerPort);
+    AlignLabel(lblAuthenticationType, cboSMTPAuthType);
+    AlignLabel(lbEmailAddress, edtEmailAddress);
+    AlignLabel(lbPWD, edtPWD);
 
     setTabOrder(btnOK, pcSetup);
     setTabOrder(pcSetup, edtDownloadDir);
@@ -343,7 +364,7 @@ QString TvqEmailSettingsForm::POPServerName() const
 }
 void TvqEmailSettingsForm::SetPOPServerName(const QString &aValue)
 {
-    edtPOPServerName->setText(aValue);
+    ShowFromStart(edtPOPServerName, aValue);
 }
 int TvqEmailSettingsForm::POPServerPort() const
 {
@@ -359,7 +380,7 @@ QString TvqEmailSettingsForm::SMTPServerName() const
 }
 void TvqEmailSettingsForm::SetSMTPServerName(const QString &aValue)
 {
-    edtSMTPServerName->setText(aValue);
+    ShowFromStart(edtSMTPServerName, aValue);
 }
 int TvqEmailSettingsForm::SMTPServerPort() const
 {
@@ -383,7 +404,7 @@ QString TvqEmailSettingsForm::DownloadDir() const
 }
 void TvqEmailSettingsForm::SetDownloadDir(const QString &aValue)
 {
-    edtDownloadDir->setText(aValue);
+    ShowFromStart(edtDownloadDir, aValue);
 }
 QString TvqEmailSettingsForm::UploadDir() const
 {
@@ -391,7 +412,7 @@ QString TvqEmailSettingsForm::UploadDir() const
 }
 void TvqEmailSettingsForm::SetUploadDir(const QString &aValue)
 {
-    edtUploadDir->setText(aValue);
+    ShowFromStart(edtUploadDir, aValue);
 }
 QString TvqEmailSettingsForm::EmailAddress() const
 {
@@ -399,7 +420,7 @@ QString TvqEmailSettingsForm::EmailAddress() const
 }
 void TvqEmailSettingsForm::SetEmailAddress(const QString &aValue)
 {
-    edtEmailAddress->setText(aValue);
+    ShowFromStart(edtEmailAddress, aValue);
 }
 QString TvqEmailSettingsForm::PWD() const
 {
@@ -526,13 +547,33 @@ void TvqScriptEditorForm::btnSaveClick()
 
 void TvqScriptEditorForm::btnCloseClick()
 {
+    close();
+}
+
+void TvqScriptEditorForm::reject()
+{
+    // Close and Escape alike: unsaved changes are not dropped without a question.
     if (btnSave->isEnabled()) {
         TvqGlobalDialogs *dialogs = GlobalDialogs();
         if (!dialogs ||
             !dialogs->SimpleCheck(QStringLiteral("Script has been changed, are you sure you want to exit?")))
             return;
     }
-    close();
+    TvqBaseInputForm::reject();
+}
+
+std::optional<QString> ShowScriptEditorForm(TvqResource &aResource)
+{
+    const QString before = aResource.ObjectProperties;
+    TvqScriptEditorForm form;
+    form.SetResourceID(aResource.ID);
+    form.ShowModal();
+    // Each save writes the cached resource: its text now is what was saved last.
+    const TvqResource *cached = ResourceByID(aResource.ID);
+    const QString after = cached ? cached->ObjectProperties : before;
+    if (after == before)
+        return std::nullopt;
+    return after;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,6 +622,12 @@ void TvqBusObjExportForm::CreateGUI()
     setTabOrder(cbTypes, cbSearches);
     setTabOrder(cbSearches, cbStatus);
     setTabOrder(cbStatus, cbResources);
+    // The title in its large bold font needs more room than the design gave it: the dialog widens
+    // (the buttons keep to its right edge) rather than cut the title off.
+    const QSize title = lbTitle->sizeHint();
+    Place(lbTitle, 8, 16, title.width(), qMax(23, title.height()));
+    if (title.width() + 16 > 314)
+        SetClientSize(title.width() + 16, 350);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         ActionConfirmed = true;
         accept();

@@ -1,14 +1,19 @@
-// The small forms of the framework: the user's e-mail settings, the script editor of a script
-// resource, the choice of what a business object's generated script holds, and the choice of what
-// the framework's self-test checks.
+// The small forms of the framework: the user's e-mail settings, the shared viewer of a record's
+// picture, the script editor of a script resource, the choice of what a business object's
+// generated script holds, and the choice of what the framework's self-test checks.
 #pragma once
 
 #include "controls/uBaseInputForm.h"
 #include "data/uDB.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +21,9 @@ class QLineEdit;
 class TvqPageControl;
 class TvqTabSheet;
 class TDM;
+class TvqResource;
 class TvqBaseSyntaxEdit;
+class TvqToolbar;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -103,6 +110,80 @@ class TvqEmailSettingsForm : public TvqBaseInputForm
     bool FDone = false;
 };
 
+enum TImageFormState { ifsEmpty, ifsLoaded, ifsCleared, ifsChanged, ifsUpdated };
+
+// The one shared window that shows the JPEG picture of a record's picture field and lets the
+// user replace it from a file, clear it, export it and save a new one back. The Images table is
+// handled apart: a cleared picture deletes its row, and a new one goes in through the image
+// processor as a new row with the same link.
+class TvqImageViewerForm : public TvqBaseInputForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TvqImageViewerForm(QWidget *aOwner = nullptr);
+    ~TvqImageViewerForm() override;
+
+    // The shared viewer, made on first use and freed when the program quits.
+    static TvqImageViewerForm *Global();
+
+    // Loads the picture of that record's field and brings the window to the front.
+    void ShowImage(const QString &aDataField, int aID, const QString &aTableName);
+    // Fits the window to the picture on the largest screen.
+    void SizeFormToImageSize();
+    // The window's frame position and client size for a picture over those screens (work areas),
+    // with a toolbar that high; the first of equal largest screens is taken.
+    static QRect FittedGeometry(QSize aPicture, const QList<QRect> &aScreens, int aToolbarHeight);
+
+    QString DataField() const { return FDataField; }
+    virtual void SetDataField(const QString &aValue);
+    int ID() const { return FID; }
+    // Loads the picture of that record, then keeps the ID.
+    void SetID(int aValue);
+    TImageFormState State() const { return FState; }
+    // Keeps the state and enables the toolbar's buttons for it.
+    void SetState(TImageFormState aValue);
+    QString TableName() const { return FTableName; }
+    virtual void SetTableName(const QString &aValue);
+    // The file loaded, or the record's name.
+    QString ImageFileName() const { return FImageFileName; }
+    // The picture shown (null when none).
+    QImage Picture() const { return jpgImage; }
+
+    virtual void ClearImageClick();
+    virtual void LoadImageClick();
+    void SaveImageClick();
+    void ExportImageClick();
+    // Asks before closing while a new picture is not saved.
+    void CloseClick();
+
+    // The link of an Images row, remembered when its picture is cleared.
+    QString LinkTable;
+    int LinkID = 0;
+    bool Preferred = false;
+    TvqToolbar *MainToolbar = nullptr;
+    QWidget *MainImage = nullptr;
+    bool ReadOnly = false;
+
+    // Every way of closing (the button, the close box, Escape) comes here.
+    void reject() override;
+
+  private:
+    bool IsImagesTable() const;
+    void ShowPicture(const QImage &aPicture, const QByteArray &aJpeg);
+    void SaveToTable();
+    void SaveToImages();
+
+    QString FDataField;
+    int FID = 0;
+    QString FTableName;
+    QImage jpgImage;
+    // The JPEG data the picture came from, written to the database as it is.
+    QByteArray FJpegData;
+    TImageFormState FState = ifsEmpty;
+    QString FImageFileName;
+};
+
 // Edits, compiles and saves the script of a script resource (its ObjectProperties).
 class TvqScriptEditorForm : public TvqBaseInputForm
 {
@@ -123,8 +204,9 @@ class TvqScriptEditorForm : public TvqBaseInputForm
     void btnTestClick();
     // Writes the editor's text to the resource's row and to the cached resource.
     void btnSaveClick();
-    // Asks before closing with unsaved changes.
     void btnCloseClick();
+    // Every way of closing comes here: asks first while there are unsaved changes.
+    void reject() override;
 
     QPushButton *btnClose = nullptr;
     QPushButton *btnTest = nullptr;
@@ -142,6 +224,10 @@ class TvqScriptEditorForm : public TvqBaseInputForm
     QString FScriptContent;
     std::unique_ptr<TDM> FOwnDM;
 };
+
+// The script editor on a script resource, shown modally (the data layer's seam, filled by
+// StartControls()): the text last saved, none when nothing was saved.
+std::optional<QString> ShowScriptEditorForm(TvqResource &aResource);
 
 // The sections of a business object's generated script; every box starts checked.
 class TvqBusObjExportForm : public TvqBaseInputForm

@@ -42,22 +42,6 @@ void UnitInitialization()
 }
 Q_COREAPP_STARTUP_FUNCTION(UnitInitialization)
 
-QString Clean(const QString &aText)
-{
-    return TvqFrameworkFunctions::RemoveSpacesCommasStops(aText);
-}
-
-QFont GUIFont()
-{
-    QFont font;
-    if (const TvqSystemSettings *s = SystemSettings()) {
-        if (!s->GUIFontName.isEmpty())
-            font.setFamily(s->GUIFontName);
-        font.setPointSize(qMax(1, s->GUIFontSize));
-    }
-    return font;
-}
-
 int GUIFontSizeSetting()
 {
     const TvqSystemSettings *s = SystemSettings();
@@ -85,6 +69,22 @@ void SetPointSize(QWidget *aWidget, int aSize)
 }
 
 } // namespace
+
+QString CleanName(const QString &aText)
+{
+    return TvqFrameworkFunctions::RemoveSpacesCommasStops(aText);
+}
+
+QFont LayoutGUIFont()
+{
+    QFont font;
+    if (const TvqSystemSettings *s = SystemSettings()) {
+        if (!s->GUIFontName.isEmpty())
+            font.setFamily(s->GUIFontName);
+        font.setPointSize(qMax(1, s->GUIFontSize));
+    }
+    return font;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -167,7 +167,7 @@ bool ControlIsReadOnly(const QWidget *aControl)
 
 TvqBaseLayout::TvqBaseLayout(QWidget *aOwner, const QString &aIniName) : TvqLayoutControl(aOwner)
 {
-    IniName = Clean(aIniName);
+    IniName = CleanName(aIniName);
     setObjectName(QStringLiteral("DataLayout") + IniName);
     SetLookAndFeel(LayoutLookAndFeelList());
     FPopupMenu = new TvqPopupMenu(this);
@@ -281,7 +281,7 @@ void TvqBaseLayout::AddControl(QWidget *aControl, bool aShowCaption, bool aCreat
 TvqLayoutGroup *TvqBaseLayout::AddGroupedControl(QWidget *aControl, const QString &aCaption,
                                                  const QString &aControlName)
 {
-    const QString name = aControlName.trimmed().isEmpty() ? Clean(aCaption) : Clean(aControlName);
+    const QString name = aControlName.trimmed().isEmpty() ? CleanName(aCaption) : CleanName(aControlName);
     TvqLayoutGroup *group = AddGroup(Root(), QStringLiteral("Group") + name, aCaption);
     group->FillHeight = true;
     TvqLayoutItem *item = AddItem(group, QStringLiteral("Item") + name, aControl, aCaption, false);
@@ -303,9 +303,9 @@ void TvqBaseLayout::AddTopControl(const QString &aText)
 void TvqBaseLayout::AddTitle(const QString &aTitle, int aFontSize)
 {
     auto *panel = new QLabel(this);
-    panel->setObjectName(Clean(aTitle));
+    panel->setObjectName(CleanName(aTitle));
     panel->setFrameShape(QFrame::NoFrame);
-    QFont font = GUIFont();
+    QFont font = LayoutGUIFont();
     font.setBold(true);
     font.setPointSize(qMax(1, aFontSize));
     panel->setFont(font);
@@ -346,7 +346,7 @@ namespace {
 void ValueLook(QWidget *aControl, bool aShowBold, bool aReadOnly, bool aFont = true)
 {
     if (aFont) {
-        QFont font = GUIFont();
+        QFont font = LayoutGUIFont();
         font.setBold(aShowBold);
         aControl->setFont(font);
     }
@@ -359,7 +359,7 @@ void ValueLook(QWidget *aControl, bool aShowBold, bool aReadOnly, bool aFont = t
 QWidget *TvqBaseLayout::AddEditWithValue(const QString &aValue, const QString &aCaption, bool, bool aShowBold,
                                          bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *edit = new QLineEdit(this);
     edit->setObjectName(name + QStringLiteral("Edit"));
     edit->setText(aValue);
@@ -373,7 +373,7 @@ QWidget *TvqBaseLayout::AddEditWithValue(const QString &aValue, const QString &a
 QWidget *TvqBaseLayout::AddSpinEditWithValue(int aValue, const QString &aCaption, bool, bool aShowBold,
                                              bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *spin = new TvqInt64SpinBox(this);
     spin->setObjectName(name + QStringLiteral("SpinEdit"));
     spin->SetValue(aValue);
@@ -386,7 +386,7 @@ QWidget *TvqBaseLayout::AddSpinEditWithValue(int aValue, const QString &aCaption
 QWidget *TvqBaseLayout::AddDateEditWithValue(const QDateTime &aValue, const QString &aCaption, bool,
                                              bool aShowBold, bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *date = new QDateEdit(this);
     date->setObjectName(name + QStringLiteral("Edit"));
     date->setCalendarPopup(true);
@@ -401,7 +401,7 @@ QWidget *TvqBaseLayout::AddDateEditWithValue(const QDateTime &aValue, const QStr
 QWidget *TvqBaseLayout::AddMemoWithValue(const QString &aValue, const QString &aCaption, bool, bool aShowBold,
                                          bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *memo = new QPlainTextEdit(ControlParent());
     memo->setObjectName(name + QStringLiteral("Memo"));
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -415,7 +415,7 @@ QWidget *TvqBaseLayout::AddMemoWithValue(const QString &aValue, const QString &a
 
 QWidget *TvqBaseLayout::AddCheckBoxWithValue(bool aValue, const QString &aCaption, bool, bool, bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *box = new QCheckBox(this);
     box->setObjectName(name + QStringLiteral("CheckBox"));
     box->setChecked(aValue);
@@ -428,7 +428,7 @@ QWidget *TvqBaseLayout::AddCheckBoxWithValue(bool aValue, const QString &aCaptio
 QWidget *TvqBaseLayout::AddFloatEditWithValue(double aValue, const QString &aCaption, bool, bool aShowBold,
                                               bool aReadOnly)
 {
-    const QString name = Clean(aCaption);
+    const QString name = CleanName(aCaption);
     auto *edit = new TvqDBCalculatorEdit(this);
     edit->setObjectName(name + QStringLiteral("Edit"));
     edit->setText(FormatFloat(QStringLiteral("#,##0.##########"), aValue));
@@ -503,7 +503,7 @@ void TvqBaseLayout::ChangeFontLarge(const QString &aFieldName)
 void TvqBaseLayout::UpdateControlWithValue(const QVariant &aValue, const QString &aItemCaption)
 {
     // The Add...WithValue items are named after the cleaned caption; the caller may pass either.
-    const QString cleaned = Clean(aItemCaption);
+    const QString cleaned = CleanName(aItemCaption);
     for (TvqLayoutItem *item : AbsoluteItems()) {
         if (item->Name() != aItemCaption && item->Name() != cleaned)
             continue;
@@ -649,6 +649,19 @@ void TvqBaseLayout::LoadSettings()
     EndUpdate();
 }
 
+void TvqBaseLayout::SaveOfflineFile()
+{
+    ShowTimedMessage(QStringLiteral("No database, layout saved to \"ini\" file on-disk"));
+    TvqMemIni file;
+    SaveArrangement(file);
+    try {
+        QFile::remove(OfflineFileName());
+        file.SaveToFile(OfflineFileName());
+    } catch (const std::exception &e) {
+        ShowMessageOrTrace(ExceptionMessage(e));
+    }
+}
+
 void TvqBaseLayout::SaveSettings()
 {
     if (!AllowSaveSettings) {
@@ -656,15 +669,7 @@ void TvqBaseLayout::SaveSettings()
         return;
     }
     if (!DBConnected) {
-        ShowTimedMessage(QStringLiteral("No database, layout saved to \"ini\" file on-disk"));
-        TvqMemIni file;
-        SaveArrangement(file);
-        try {
-            QFile::remove(OfflineFileName());
-            file.SaveToFile(OfflineFileName());
-        } catch (const std::exception &e) {
-            ShowMessageOrTrace(ExceptionMessage(e));
-        }
+        SaveOfflineFile();
         return;
     }
     // The text starts again from the arrangement; each control adds its keys after it.

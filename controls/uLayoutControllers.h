@@ -116,6 +116,8 @@ class TvqBaseLayout : public TvqLayoutControl, public IvqHelpContext, public ISa
     void ArrangementToIni();
     void ArrangementFromIni();
     void ApplyLookAndFeelCounter(const QString &aSection);
+    // Without a database: the arrangement into the offline file, and the user told so.
+    void SaveOfflineFile();
     // The parent for controls the operations place (the layout's parent, else the layout).
     QWidget *ControlParent();
     void ShowPopup(const QPoint &aGlobalPos);
@@ -195,6 +197,8 @@ class TvqBaseDBLayout : public TvqBaseLayout
 
   protected:
     void CreateGUI() override;
+    // The reset entry under the base menu.
+    void AddResetEntry();
     TDataSet *DataSet() const;
     TvqLiveQuery *LiveQuery() const;
     QString LiveTableName() const;

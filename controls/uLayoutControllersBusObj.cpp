@@ -310,15 +310,7 @@ void TvqBusObjDBLayout::SaveSettings()
         if (TvqBusinessObject *bo = BusinessObjectByName(table))
             bo->Settings = FIni->AsString();
     } else {
-        ShowTimedMessage(QStringLiteral("No database, layout saved to \"ini\" file on-disk"));
-        TvqMemIni file;
-        SaveArrangement(file);
-        try {
-            QFile::remove(OfflineFileName());
-            file.SaveToFile(OfflineFileName());
-        } catch (const std::exception &e) {
-            ShowMessageOrTrace(ExceptionMessage(e));
-        }
+        SaveOfflineFile();
     }
     Trace(QStringLiteral(": End of TvqBusObjDBLayout.SaveSettings ") + IniName);
 }

@@ -32,22 +32,6 @@ namespace {
 
 const QColor ReadOnlyText = ColorFromTColor(0x5A7692);
 
-QString Clean(const QString &aText)
-{
-    return TvqFrameworkFunctions::RemoveSpacesCommasStops(aText);
-}
-
-QFont GUIFont()
-{
-    QFont font;
-    if (const TvqSystemSettings *s = SystemSettings()) {
-        if (!s->GUIFontName.isEmpty())
-            font.setFamily(s->GUIFontName);
-        font.setPointSize(qMax(1, s->GUIFontSize));
-    }
-    return font;
-}
-
 void BoldReadOnlyLook(QWidget *aControl)
 {
     QFont font = aControl->font();
@@ -109,13 +93,8 @@ void OnDoubleClick(QWidget *aWidget, std::function<void()> aHandler)
 TvqBaseDBLayout::TvqBaseDBLayout(QWidget *aOwner, const QString &aIniName) : TvqBaseLayout(aOwner, aIniName)
 {
     Datasource = new TDataSource(this);
-    Trace(QStringLiteral(": Start of TvqBaseDBLayout.CreateGUI"));
-    resize(300, height());
-    FPopupMenu->addSeparator();
-    miResetConfig = FPopupMenu->AddItem(
-        QStringLiteral("Reset configuration-settings for this Edit Window"),
-        [this](QObject *) { ResetConfigClick(); }, QString(), 103);
-    UpdateMenu();
+    // The base constructor made the base menu; this layout's part follows it.
+    AddResetEntry();
 }
 
 TvqBaseDBLayout::~TvqBaseDBLayout()
@@ -127,6 +106,11 @@ TvqBaseDBLayout::~TvqBaseDBLayout()
 void TvqBaseDBLayout::CreateGUI()
 {
     TvqBaseLayout::CreateGUI();
+    AddResetEntry();
+}
+
+void TvqBaseDBLayout::AddResetEntry()
+{
     Trace(QStringLiteral(": Start of TvqBaseDBLayout.CreateGUI"));
     resize(300, height());
     FPopupMenu->addSeparator();
@@ -304,7 +288,7 @@ QWidget *TvqBaseDBLayout::CreateDefaultControl(TField *aField)
         QFont font = calc->font();
         if (const TvqSystemSettings *s = SystemSettings(); s && !s->GUIFontName.isEmpty())
             font.setFamily(s->GUIFontName);
-        font.setPointSize(qMax(1, readOnly ? GUIFont().pointSize() : FontSize()));
+        font.setPointSize(qMax(1, readOnly ? LayoutGUIFont().pointSize() : FontSize()));
         calc->setFont(font);
         calc->setMinimumWidth(readOnly ? 130 : 100);
         calc->SetDataSource(Datasource);
@@ -366,7 +350,7 @@ QWidget *TvqBaseDBLayout::CreateDefaultControl(TField *aField)
         } else {
             auto *memo = new TvqDBCLOBEditor(ControlParent());
             memo->setFrameShape(QFrame::StyledPanel);
-            memo->setFont(GUIFont());
+            memo->setFont(LayoutGUIFont());
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->SetDataSource(Datasource);
             memo->SetDataField(name);
@@ -383,7 +367,7 @@ QWidget *TvqBaseDBLayout::CreateDefaultControl(TField *aField)
     default: {
         auto *edit = new TvqDBTextEdit(this);
         edit->setFrame(true);
-        QFont font = GUIFont();
+        QFont font = LayoutGUIFont();
         font.setBold(name == QLatin1String("Name") || name == QLatin1String("Title"));
         edit->setFont(font);
         edit->setMinimumWidth(130);
@@ -606,14 +590,18 @@ void TvqBaseDBLayout::SubstituteIDListViewer(const QString &aDataField, const QS
 {
     if (!FindItemByFieldName(aDataField))
         Raise(QStringLiteral("Unable to create IDList Panel"));
-    QWidget *viewer =
-        LayoutPickers::MakeIDListViewer(ControlParent(), Datasource, aTable, aDataField,
-                                        aLookupField.isEmpty() ? aDataField : aLookupField, aListWHERE);
-    if (!viewer) {
-        Trace(QStringLiteral(": no ID-list viewer for ") + aDataField);
+    QWidget *viewer = nullptr;
+    try {
+        viewer =
+            LayoutPickers::MakeIDListViewer(ControlParent(), Datasource, aTable, aDataField,
+                                            aLookupField.isEmpty() ? aDataField : aLookupField, aListWHERE);
+    } catch (const std::exception &E) {
+        // The linked table's metadata is missing: told, and the field keeps its editor.
+        ShowMessageOrTrace(ExceptionMessage(E));
         return;
     }
-    viewer->setMinimumHeight(50);
+    // Its own height: a text browser would otherwise take every free pixel of the layout.
+    viewer->setFixedHeight(50);
     SubstituteControl(viewer, aDataField);
 }
 
@@ -733,7 +721,7 @@ QWidget *TvqBaseDBLayout::AddROLayout(TvqResource *aResource)
 {
     if (!aResource)
         return nullptr;
-    return AddROLayout(Clean(aResource->ResName), aResource->SQLStr, QStringLiteral("ID"));
+    return AddROLayout(CleanName(aResource->ResName), aResource->SQLStr, QStringLiteral("ID"));
 }
 
 QWidget *TvqBaseDBLayout::AddROLayout(const QString &aName, const QString &aSQLStr,
@@ -773,7 +761,7 @@ QWidget *TvqBaseDBLayout::AddROViewer(const QString &aCaption, const QString &aR
         Trace(QStringLiteral(": no list view for ") + aCaption);
         return nullptr;
     }
-    TvqLayoutItem *item = AddItem(Root(), QStringLiteral("Item") + Clean(aCaption), view, aCaption, true);
+    TvqLayoutItem *item = AddItem(Root(), QStringLiteral("Item") + CleanName(aCaption), view, aCaption, true);
     item->Tag = 100;
     item->FillWidth = true;
     item->FillHeight = true;

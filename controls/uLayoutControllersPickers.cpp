@@ -2,10 +2,16 @@
 // a foreign key or a tagged field is made here.
 #include "controls/uLayoutControllers_p.h"
 
+#include "controls/uDBCombos.h"
+#include "controls/uFileList.h"
+#include "controls/uIDListViewers.h"
 #include "controls/uLookups.h"
+#include "controls/uTextCombos.h"
+#include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
 
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -72,65 +78,119 @@ QWidget *MakeDependentLookup(QWidget *aOwner, TDataSource *aSource, const QStrin
     return lookup;
 }
 
-QWidget *MakeDependentTextCombo(QWidget *, TDataSource *, const QString &, const QString &, QWidget *, bool)
+QWidget *MakeDependentTextCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField,
+                                const QString &aResource, QWidget *aMasterControl, bool aMultiSelect)
 {
-    return nullptr;
+    auto *combo = new TvqDBDependentTextCombo(aOwner, aResource, qobject_cast<TvqDBLookup *>(aMasterControl),
+                                              aMultiSelect);
+    combo->setObjectName(aField);
+    SetTextComboColour(combo, ComboColours::DependentLookup);
+    combo->SetDataField(aField);
+    combo->SetDataSource(aSource);
+    return combo;
 }
 
-QWidget *MakeDistinctCombo(QWidget *, TDataSource *, const QString &, const QString &, int)
+QWidget *MakeDistinctCombo(QWidget *aOwner, TDataSource *aSource, const QString &aTable,
+                           const QString &aField, int aDistinctType)
 {
-    return nullptr;
+    auto *combo = new TvqDBDistinctCombo(aOwner, aSource, aField, aTable, TvqDistinctType(aDistinctType));
+    combo->setObjectName(aField);
+    return combo;
 }
 
-QWidget *MakeTypesCombo(QWidget *, TDataSource *, const QString &, const QString &, const QString &)
+QWidget *MakeTypesCombo(QWidget *aOwner, TDataSource *aSource, const QString &aDataField,
+                        const QString &aLinkTable, const QString &aSharedField)
 {
-    return nullptr;
+    auto *combo = new TvqTypesCombo(aOwner, aLinkTable, aDataField, aSharedField);
+    combo->setObjectName(aDataField);
+    combo->SetDataSource(aSource);
+    return combo->HolderPanel();
 }
 
-bool RepointTypesCombo(QWidget *, const QString &, const QString &)
+bool RepointTypesCombo(QWidget *aHolder, const QString &aLinkTable, const QString &aLinkField)
 {
-    return false;
+    auto *holder = qobject_cast<TvqSaveablePanel *>(aHolder);
+    auto *combo = holder ? qobject_cast<TvqTypesCombo *>(holder->MainControl.data()) : nullptr;
+    if (!combo)
+        return false;
+    combo->SetLinkTable(aLinkTable);
+    combo->SetLinkField(aLinkField);
+    return true;
 }
 
-QWidget *MakeStatusCombo(QWidget *, TDataSource *, const QString &, const QString &)
+QWidget *MakeStatusCombo(QWidget *aOwner, TDataSource *aSource, const QString &aLinkTable,
+                         const QString &aLinkField)
 {
-    return nullptr;
+    auto *combo = new TvqStatusCombo(aOwner, aLinkTable, aLinkField);
+    combo->setObjectName(aLinkField);
+    combo->SetDataSource(aSource);
+    return combo->HolderPanel();
 }
 
-QWidget *MakeBusObjCombo(QWidget *, TDataSource *, const QString &)
+QWidget *MakeBusObjCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    return nullptr;
+    auto *combo = new TvqDBBusObjCombo(aOwner, aField);
+    combo->setObjectName(aField);
+    combo->SetDataSource(aSource);
+    return combo->HolderPanel();
 }
 
-QWidget *MakeIDListViewer(QWidget *, TDataSource *, const QString &, const QString &, const QString &,
-                          const QString &)
+QWidget *MakeIDListViewer(QWidget *aOwner, TDataSource *aSource, const QString &aTable,
+                          const QString &aDataField, const QString &aLinkedField, const QString &aListWHERE)
 {
-    return nullptr;
+    // Missing metadata of the linked table throws from here; nothing is left behind then.
+    auto viewer = std::make_unique<TvqIDListViewer>(aOwner, aSource, aTable, aDataField, aLinkedField);
+    viewer->setObjectName(aDataField);
+    if (!aListWHERE.trimmed().isEmpty())
+        viewer->SetSearchListWhereSQL(aListWHERE);
+    return viewer.release();
 }
 
-QWidget *MakeFileList(QWidget *, TDataSource *, const QString &, const QString &)
+QWidget *MakeFileList(QWidget *aOwner, TDataSource *aSource, const QString &aField, const QString &aName)
 {
-    return nullptr;
+    auto *list = new TvqDBFileList(aOwner);
+    list->setObjectName(aName);
+    list->SetDataField(aField);
+    list->SetDataSource(aSource);
+    return list;
 }
 
-QWidget *MakeIconsCombo(QWidget *, TDataSource *, const QString &)
+QWidget *MakeIconsCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    return nullptr;
+    auto *combo = new TvqDBIconsCombo(aOwner);
+    combo->setObjectName(aField);
+    combo->SetDataField(aField);
+    combo->SetDataSource(aSource);
+    return combo;
 }
 
-QWidget *MakeDOWCombo(QWidget *, TDataSource *, const QString &)
+QWidget *MakeDOWCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    return nullptr;
+    auto *combo = new TvqDOWCombo(aOwner);
+    combo->SetDataField(aField);
+    combo->SetDataSource(aSource);
+    return combo;
 }
 
-QWidget *MakeHtMemo(QWidget *, TDataSource *, const QString &)
+QWidget *MakeHtMemo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    return nullptr;
+    auto *memo = new TvqDBHtMemo(aOwner);
+    memo->setObjectName(aField);
+    memo->SetDataField(aField);
+    memo->SetDataSource(aSource);
+    return memo;
 }
 
-QWidget *MakeHtListView(QWidget *, const QString &, TDataSource *, const QString &)
+QWidget *MakeHtListView(QWidget *aOwner, const QString &aSettingsName, TDataSource *aSource,
+                        const QString &aLinkedTable)
 {
-    return nullptr;
+    auto *view = new TvqHtListView(aOwner, aSettingsName);
+    view->setObjectName(TvqFrameworkFunctions::RemoveSpacesCommasStops(aSettingsName));
+    view->SetDataField(QStringLiteral("ID"));
+    view->SetDataSource(aSource);
+    if (!aLinkedTable.isEmpty())
+        view->SetTableName(aLinkedTable);
+    return view;
 }
 
 bool SetFontSize(QWidget *aControl, int aSize, int aHeight, bool aRelative)

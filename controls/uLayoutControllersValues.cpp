@@ -4,6 +4,7 @@
 
 #include "controls/uControlsHooks.h"
 #include "controls/uEditControls.h"
+#include "controls/uLayoutControllers_p.h"
 #include "controls/uSyntaxEdit.h"
 #include "data/uQuery.h"
 #include "data/uSystemSettings.h"
@@ -24,17 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont GUIFont()
-{
-    QFont font;
-    if (const TvqSystemSettings *s = SystemSettings()) {
-        if (!s->GUIFontName.isEmpty())
-            font.setFamily(s->GUIFontName);
-        font.setPointSize(qMax(1, s->GUIFontSize));
-    }
-    return font;
-}
 
 // The rows of a query in a plain table, until the forms layer's grid is there.
 class TPlainRowsGrid : public QTableWidget
@@ -218,7 +208,7 @@ QWidget *TvqLayout::Place(QWidget *aControl, const QString &aName, bool aMemo)
 QWidget *TvqLayout::AddEdit(const QString &aName, const QString &aValue)
 {
     auto *edit = new QLineEdit(this);
-    edit->setFont(GUIFont());
+    edit->setFont(LayoutGUIFont());
     edit->setMinimumWidth(130);
     edit->setText(aValue);
     edit->setCursorPosition(0);
@@ -228,7 +218,7 @@ QWidget *TvqLayout::AddEdit(const QString &aName, const QString &aValue)
 QWidget *TvqLayout::AddInteger(const QString &aName, int aValue)
 {
     auto *spin = new TvqInt64SpinBox(this);
-    spin->setFont(GUIFont());
+    spin->setFont(LayoutGUIFont());
     spin->setMinimumWidth(130);
     spin->SetValue(aValue);
     return Place(spin, aName, false);
@@ -237,7 +227,7 @@ QWidget *TvqLayout::AddInteger(const QString &aName, int aValue)
 QWidget *TvqLayout::AddFloat(const QString &aName, double aValue)
 {
     auto *calc = new TvqDBCalculatorEdit(this);
-    calc->setFont(GUIFont());
+    calc->setFont(LayoutGUIFont());
     calc->setMinimumWidth(100);
     calc->setText(FormatFloat(QStringLiteral("#,##0.##########"), aValue));
     return Place(calc, aName, false);
@@ -253,7 +243,7 @@ QWidget *TvqLayout::AddDate(const QString &aName, const QDateTime &aValue)
     auto *date = new QDateEdit(this);
     date->setCalendarPopup(true);
     date->setDisplayFormat(ShortDateDisplayFormat());
-    date->setFont(GUIFont());
+    date->setFont(LayoutGUIFont());
     date->setMinimumWidth(130);
     date->setDate(aValue.date());
     return Place(date, aName, false);
@@ -290,7 +280,7 @@ QWidget *TvqLayout::AddMemo(const QString &aName, const QString &aValue, TvqLayo
         control->setProperty("HtmlViewer", true);
     } else {
         auto *memo = new QPlainTextEdit(this);
-        memo->setFont(GUIFont());
+        memo->setFont(LayoutGUIFont());
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setPlainText(aValue);
         SetControlHint(memo, QStringLiteral(" Edit data for: ") + aName);
@@ -306,7 +296,7 @@ void TvqLayout::SetTitle(const QString &aTitle)
     if (!FTitleLabel) {
         FTitleLabel = new QLabel(this);
         FTitleLabel->setTextFormat(Qt::PlainText);
-        QFont font = GUIFont();
+        QFont font = LayoutGUIFont();
         if (const TvqSystemSettings *s = SystemSettings())
             font.setPointSize(qMax(1, s->GUILargeFontSize));
         font.setBold(true);

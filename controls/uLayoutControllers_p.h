@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class QFont;
 class QWidget;
 class TDataSource;
 
@@ -17,6 +18,11 @@ class TvqLookHolder : public QObject
     using QObject::QObject;
     TvqLayoutLookAndFeel Look;
 };
+
+// A caption or name with its blanks and punctuation taken out, as items and groups are named.
+QString CleanName(const QString &aText);
+// The system settings' GUI font: its name and size.
+QFont LayoutGUIFont();
 
 // Editors of the edit family and the special editors that have a read-only state.
 void SetControlReadOnly(QWidget *aControl);

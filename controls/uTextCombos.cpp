@@ -24,19 +24,23 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
-namespace {
-
-void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR)
+void SetTextComboColour(TvqPopupEdit *aCombo, const QColor &aColour)
 {
-    const QColor colour = ColorFromTColor(aBGR);
     for (QWidget *w : {static_cast<QWidget *>(aCombo), static_cast<QWidget *>(aCombo->Edit())}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, colour);
-        p.setColor(QPalette::Window, colour);
+        p.setColor(QPalette::Base, aColour);
+        p.setColor(QPalette::Window, aColour);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     }
 }
+
+void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR)
+{
+    SetTextComboColour(aCombo, ColorFromTColor(aBGR));
+}
+
+namespace {
 
 QString FieldText(const TFieldDataLink &aLink)
 {
@@ -78,6 +82,92 @@ int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TvqTextFieldBinding
+
+TvqTextFieldBinding::TvqTextFieldBinding(TvqPopupEdit &aCombo) : FCombo(aCombo)
+{
+    FDataLink.OnDataChange = [this] { ShowField(); };
+    FDataLink.OnUpdateData = [this] {
+        // A pending text goes with the post; a refusal of the field refuses the post.
+        TField *f = FDataLink.Field();
+        if (f && DataModified && f->AsString() != FCombo.Text())
+            f->SetAsString(FCombo.Text());
+        DataModified = false;
+    };
+}
+
+TvqTextFieldBinding::~TvqTextFieldBinding()
+{
+    FDataLink.OnDataChange = nullptr;
+    FDataLink.OnUpdateData = nullptr;
+}
+
+void TvqTextFieldBinding::SetDataSource(TDataSource *aSource)
+{
+    FDataLink.SetDataSource(aSource);
+    ShowField();
+}
+
+void TvqTextFieldBinding::ShowField()
+{
+    // Starting the edit tells every control of the record again; this one keeps what was typed.
+    if (FDataLink.FieldName().isEmpty() || FEntering)
+        return;
+    const QScopedValueRollback showing(FShowing, true);
+    FCombo.SetText(FieldText(FDataLink));
+    DataModified = false;
+}
+
+void TvqTextFieldBinding::TextChanged()
+{
+    if (FShowing)
+        return;
+    bool editing = false;
+    {
+        const QScopedValueRollback entering(FEntering, true);
+        editing = StartEditing(FDataLink);
+    }
+    if (!editing) {
+        ShowField();
+        return;
+    }
+    DataModified = true;
+    FDataLink.Modified();
+}
+
+bool TvqTextFieldBinding::WriteText()
+{
+    TField *f = FDataLink.Field();
+    if (!f || !DataModified)
+        return true;
+    if (f->AsString() == FCombo.Text()) {
+        DataModified = false;
+        return true;
+    }
+    if (!StartEditing(FDataLink))
+        return false;
+    try {
+        f->SetAsString(FCombo.Text());
+        DataModified = false;
+        return true;
+    } catch (const std::exception &E) {
+        // The text stays shown and pending; the user is told and stays here to correct it.
+        FDataLink.Modified();
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+        FCombo.Edit()->setFocus();
+        return false;
+    }
+}
+
+void TvqTextFieldBinding::WritePendingText()
+{
+    if (DataModified && FCombo.Text() != FieldText(FDataLink))
+        WriteText();
+    else
+        DataModified = false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TvqDBSearchableTextCheckCombo
 
 TvqDBSearchableTextCheckCombo::TvqDBSearchableTextCheckCombo(QWidget *aOwner, const QString &aResource,
@@ -88,7 +178,7 @@ TvqDBSearchableTextCheckCombo::TvqDBSearchableTextCheckCombo(QWidget *aOwner, co
 
 TvqDBSearchableTextCheckCombo::TvqDBSearchableTextCheckCombo(QWidget *aOwner, const QString &aResource,
                                                              bool aResourceIsSQL, bool aMultiSelect)
-    : TvqPopupEdit(aOwner)
+    : TvqPopupEdit(aOwner), TvqTextFieldBinding(static_cast<TvqPopupEdit &>(*this))
 {
     SQLStr = aResourceIsSQL ? aResource : ResourceSQLText(aResource);
     SearchableList = new TvqSearchableCheckList(nullptr, SQLStr, aMultiSelect);
@@ -106,59 +196,12 @@ TvqDBSearchableTextCheckCombo::TvqDBSearchableTextCheckCombo(QWidget *aOwner, co
     menu->AddItem(
         QStringLiteral("&Refresh Data"), [this](QObject *) { RefreshData(); }, QString(), 48);
     PopupMenu = menu;
-    FDataLink.OnDataChange = [this] { ShowField(); };
-    FDataLink.OnUpdateData = [this] {
-        // A pending text goes with the post; a refusal of the field refuses the post.
-        TField *f = FDataLink.Field();
-        if (f && DataModified && f->AsString() != Text())
-            f->SetAsString(Text());
-        DataModified = false;
-    };
-}
-
-TvqDBSearchableTextCheckCombo::~TvqDBSearchableTextCheckCombo()
-{
-    FDataLink.OnDataChange = nullptr;
-    FDataLink.OnUpdateData = nullptr;
-}
-
-void TvqDBSearchableTextCheckCombo::SetDataSource(TDataSource *aSource)
-{
-    FDataLink.SetDataSource(aSource);
-    ShowField();
-}
-
-void TvqDBSearchableTextCheckCombo::ShowField()
-{
-    // Starting the edit tells every control of the record again; this one keeps what was typed.
-    if (FDataLink.FieldName().isEmpty() || FEntering)
-        return;
-    const QScopedValueRollback showing(FShowing, true);
-    SetText(FieldText(FDataLink));
-    DataModified = false;
 }
 
 void TvqDBSearchableTextCheckCombo::RefreshData()
 {
     if (!SearchableList->SQLStr.isEmpty())
         SearchableList->Refresh(true);
-}
-
-void TvqDBSearchableTextCheckCombo::Change()
-{
-    if (FShowing)
-        return;
-    bool editing = false;
-    {
-        const QScopedValueRollback entering(FEntering, true);
-        editing = StartEditing(FDataLink);
-    }
-    if (!editing) {
-        ShowField();
-        return;
-    }
-    DataModified = true;
-    FDataLink.Modified();
 }
 
 void TvqDBSearchableTextCheckCombo::InitPopup()
@@ -222,31 +265,6 @@ void TvqDBSearchableTextCheckCombo::CloseUp()
         SearchableList->FillItems();
 }
 
-bool TvqDBSearchableTextCheckCombo::WriteText()
-{
-    TField *f = FDataLink.Field();
-    if (!f || !DataModified)
-        return true;
-    if (f->AsString() == Text()) {
-        DataModified = false;
-        return true;
-    }
-    if (!StartEditing(FDataLink))
-        return false;
-    try {
-        const QString text = Text();
-        f->SetAsString(text);
-        DataModified = false;
-        return true;
-    } catch (const std::exception &E) {
-        // The text stays shown and pending; the user is told and stays here to correct it.
-        FDataLink.Modified();
-        ShowMessageOrTrace(QString::fromUtf8(E.what()));
-        Edit()->setFocus();
-        return false;
-    }
-}
-
 bool TvqDBSearchableTextCheckCombo::EditKeyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -256,14 +274,6 @@ bool TvqDBSearchableTextCheckCombo::EditKeyDown(QKeyEvent *event)
     if (OpenWithSearchKey(*this, *SearchableList, event))
         return true;
     return TvqPopupEdit::EditKeyDown(event);
-}
-
-void TvqDBSearchableTextCheckCombo::EditExit()
-{
-    if (DataModified && Text() != FieldText(FDataLink))
-        WriteText();
-    else
-        DataModified = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -624,51 +634,9 @@ bool TvqSearchableTextCombo::EditKeyDown(QKeyEvent *event)
 
 TvqDBSearchableTextCombo::TvqDBSearchableTextCombo(QWidget *aOwner, const QString &aResource,
                                                    bool aResourceIsSQL)
-    : TvqSearchableTextCombo(aOwner, aResource, aResourceIsSQL)
+    : TvqSearchableTextCombo(aOwner, aResource, aResourceIsSQL),
+      TvqTextFieldBinding(static_cast<TvqPopupEdit &>(*this))
 {
-    FDataLink.OnDataChange = [this] {
-        if (FDataLink.FieldName().isEmpty() || FEntering)
-            return;
-        const QScopedValueRollback showing(FShowing, true);
-        SetText(FieldText(FDataLink));
-        DataModified = false;
-    };
-    FDataLink.OnUpdateData = [this] {
-        TField *f = FDataLink.Field();
-        if (f && DataModified && f->AsString() != Text())
-            f->SetAsString(Text());
-        DataModified = false;
-    };
-}
-
-TvqDBSearchableTextCombo::~TvqDBSearchableTextCombo()
-{
-    FDataLink.OnDataChange = nullptr;
-    FDataLink.OnUpdateData = nullptr;
-}
-
-void TvqDBSearchableTextCombo::SetDataSource(TDataSource *aSource)
-{
-    FDataLink.SetDataSource(aSource);
-    if (FDataLink.OnDataChange)
-        FDataLink.OnDataChange();
-}
-
-void TvqDBSearchableTextCombo::Change()
-{
-    if (FShowing)
-        return;
-    bool editing = false;
-    {
-        const QScopedValueRollback entering(FEntering, true);
-        editing = StartEditing(FDataLink);
-    }
-    if (!editing) {
-        FDataLink.OnDataChange();
-        return;
-    }
-    DataModified = true;
-    FDataLink.Modified();
 }
 
 void TvqDBSearchableTextCombo::Popup()
@@ -691,35 +659,4 @@ void TvqDBSearchableTextCombo::CloseUp()
             WriteText();
         }
     }
-}
-
-bool TvqDBSearchableTextCombo::WriteText()
-{
-    TField *f = FDataLink.Field();
-    if (!f || !DataModified)
-        return true;
-    if (f->AsString() == Text()) {
-        DataModified = false;
-        return true;
-    }
-    if (!StartEditing(FDataLink))
-        return false;
-    try {
-        f->SetAsString(Text());
-        DataModified = false;
-        return true;
-    } catch (const std::exception &E) {
-        FDataLink.Modified();
-        ShowMessageOrTrace(QString::fromUtf8(E.what()));
-        Edit()->setFocus();
-        return false;
-    }
-}
-
-void TvqDBSearchableTextCombo::EditExit()
-{
-    if (DataModified && Text() != FieldText(FDataLink))
-        WriteText();
-    else
-        DataModified = false;
 }

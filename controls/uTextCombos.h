@@ -11,18 +11,20 @@
 #include <QPointer>
 #include <QString>
 
+class QColor;
 class TvqDBLookup;
 class TvqPopupMenu;
 class TvqSearchableCheckList;
 class TvqSearchableList;
 
-class TvqDBSearchableTextCheckCombo : public TvqPopupEdit
+// The field of a bound text combo: shown when the record changes; a typed or chosen text kept
+// pending until it is written on leaving the combo, on close-up or with the post; a refused text
+// told and kept, with the focus back in the combo.
+class TvqTextFieldBinding
 {
-    Q_OBJECT
   public:
-    // aResource is the list SQL itself when aResourceIsSQL, else the name of its resource.
-    TvqDBSearchableTextCheckCombo(QWidget *aOwner, const QString &aResource, bool aResourceIsSQL);
-    ~TvqDBSearchableTextCheckCombo() override;
+    TvqTextFieldBinding(const TvqTextFieldBinding &) = delete;
+    TvqTextFieldBinding &operator=(const TvqTextFieldBinding &) = delete;
 
     QString DataField() const { return FDataLink.FieldName(); }
     void SetDataField(const QString &aField) { FDataLink.SetFieldName(aField); }
@@ -30,12 +32,42 @@ class TvqDBSearchableTextCheckCombo : public TvqPopupEdit
     void SetDataSource(TDataSource *aSource);
     TFieldDataLink &DataLink() { return FDataLink; }
 
+    bool DataModified = false;
+
+  protected:
+    explicit TvqTextFieldBinding(TvqPopupEdit &aCombo);
+    ~TvqTextFieldBinding();
+
+    // The field's text into the combo (not while the combo itself starts the edit).
+    void ShowField();
+    // The user changed the text: the dataset goes into editing and the text is pending; a field
+    // that cannot be changed is shown again.
+    void TextChanged();
+    // Writes a pending text into the field; a refusal is told and the text stays pending.
+    bool WriteText();
+    // Leaving the combo: a pending text that differs from the field is written.
+    void WritePendingText();
+
+    TFieldDataLink FDataLink;
+    bool FShowing = false;
+    bool FEntering = false;
+
+  private:
+    TvqPopupEdit &FCombo;
+};
+
+class TvqDBSearchableTextCheckCombo : public TvqPopupEdit, public TvqTextFieldBinding
+{
+    Q_OBJECT
+  public:
+    // aResource is the list SQL itself when aResourceIsSQL, else the name of its resource.
+    TvqDBSearchableTextCheckCombo(QWidget *aOwner, const QString &aResource, bool aResourceIsSQL);
+
     // The list again from the database.
     virtual void RefreshData();
 
     TvqSearchableCheckList *SearchableList = nullptr;
     QString SQLStr;
-    bool DataModified = false;
 
   protected:
     TvqDBSearchableTextCheckCombo(QWidget *aOwner, const QString &aResource, bool aResourceIsSQL,
@@ -44,21 +76,19 @@ class TvqDBSearchableTextCheckCombo : public TvqPopupEdit
     void InitPopup() override;
     void CloseUp() override;
     bool EditKeyDown(QKeyEvent *event) override;
-    void EditExit() override;
-    void Change() override;
-    // Writes a changed text into the field; a refusal is told and the text stays pending.
-    bool WriteText();
-    void ShowField();
+    void EditExit() override { WritePendingText(); }
+    void Change() override { TextChanged(); }
     // Checks the items the text names.
     void MarkText();
 
-    TFieldDataLink FDataLink;
-    bool FShowing = false;
     // The user chose in the list since it opened (a check, Enter or a double-click).
     bool FPicked = false;
     bool FPreparing = false;
-    bool FEntering = false;
 };
+
+// The background of a text combo and its edit, as a colour or a Windows colour value ($BBGGRR).
+void SetTextComboColour(TvqPopupEdit *aCombo, const QColor &aColour);
+void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR);
 
 enum TvqDistinctType { dtAllRecords, dtComplete, dtNotComplete };
 
@@ -134,29 +164,15 @@ class TvqSearchableTextCombo : public TvqPopupEdit
     bool FPicked = false;
 };
 
-class TvqDBSearchableTextCombo : public TvqSearchableTextCombo
+class TvqDBSearchableTextCombo : public TvqSearchableTextCombo, public TvqTextFieldBinding
 {
     Q_OBJECT
   public:
     TvqDBSearchableTextCombo(QWidget *aOwner, const QString &aResource, bool aResourceIsSQL);
-    ~TvqDBSearchableTextCombo() override;
-
-    QString DataField() const { return FDataLink.FieldName(); }
-    void SetDataField(const QString &aField) { FDataLink.SetFieldName(aField); }
-    TDataSource *DataSource() const { return FDataLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource);
-    TFieldDataLink &DataLink() { return FDataLink; }
-
-    bool DataModified = false;
 
   protected:
     void Popup() override;
     void CloseUp() override;
-    void EditExit() override;
-    void Change() override;
-    bool WriteText();
-
-    TFieldDataLink FDataLink;
-    bool FShowing = false;
-    bool FEntering = false;
+    void EditExit() override { WritePendingText(); }
+    void Change() override { TextChanged(); }
 };

@@ -171,6 +171,11 @@ class TvqStoredProc : public QObject
     void ExecProc();
     void Close();
     void UnPrepare();
+    void CloseUnprepare()
+    {
+        Close();
+        UnPrepare();
+    }
     bool Prepared() const { return FPrepared; }
     QList<TEngineProcParam> ParamDefs() const { return FParamDefs; }
     // IN and INOUT values by name before ExecProc; OUT and INOUT values by name after it.
@@ -181,6 +186,17 @@ class TvqStoredProc : public QObject
     bool FPrepared = false;
     QList<TEngineProcParam> FParamDefs;
 };
+
+// The procedure's IN values: the forms layer's window, else one input box each (offering the value
+// already there); false when the user cancelled.
+bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage);
+// Runs a procedure by name as the database objects do: asks first when aConfirmFirst, asks for its IN
+// values, runs it, tells how long it took and shows its rows with aShowRows (titled aTitle, else
+// "Running Procedure: <name>"). The text of its "Result" and "UserMessage" outputs; '' when the user
+// declined or cancelled. Without rows the procedure is closed. Raises what the server raises.
+QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
+                      const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
+                      const std::function<void(const QString &aTitle)> &aShowRows);
 
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams
@@ -404,6 +420,9 @@ class TvqDBObject : public QObject
     QString ApplicationTitle() const;
     // Whether the session's server still accepts connections.
     bool ServerReachable() const;
+    // The first value of the one-row query as an integer; 0 without a row or when it fails (told on
+    // the message log).
+    int FirstInteger(const QString &aSQL);
 
     QPointer<TvqScript> FScript;
     QPointer<TvqStoredProc> FStoredProc;

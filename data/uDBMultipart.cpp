@@ -86,32 +86,6 @@ const QList<std::pair<QString, QString>> &SpecifierMarkers()
     return pairs;
 }
 
-void CloseAndUnprepare(TvqStoredProc &aProc)
-{
-    aProc.Close();
-    aProc.UnPrepare();
-}
-
-// Each IN value asked for with the dialog service; false when the user cancelled.
-bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
-{
-    if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
-        return form(aProc, aTitle, aUserMessage);
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (!dialogs)
-        return false;
-    for (const TEngineProcParam &p : aProc.ParamDefs()) {
-        if (p.Mode == TEngineParamMode::Out)
-            continue;
-        const std::optional<QString> value =
-            dialogs->GetStringInputOrCancel(QString(), Format(QStringLiteral("%s: %s"), {aTitle, p.Name}));
-        if (!value)
-            return false;
-        aProc.Params.insert(p.Name, *value);
-    }
-    return true;
-}
-
 // Without the forms layer's window the rows are told as text.
 void ShowRowsAsText(const QString &aTitle, const TEngineResult &aResult)
 {
@@ -204,47 +178,72 @@ QString TvqDBObject::FormatSpecifiersToMarkers(const QString &aText)
     return text;
 }
 
-QString TvqDBObject::ExecuteProcByName(const QString &aStoredProcName, const QString &aTitle,
-                                       bool aConfirmFirst, const QString &aUserMessage)
+bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
 {
-    QString result;
-    const QString title =
-        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aStoredProcName : aTitle;
-    TvqStoredProc &proc = *StoredProc();
-    CloseAndUnprepare(proc);
-    proc.StoredProcName = aStoredProcName;
-    proc.Params.clear();
-    proc.Prepare();
+    if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
+        return form(aProc, aTitle, aUserMessage);
     TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (aConfirmFirst &&
-        !(dialogs &&
-          dialogs->SimpleCheck(Format(QStringLiteral("Execute Procedure: \"%s\"?"), {aStoredProcName})))) {
-        CloseAndUnprepare(proc);
-        return result;
+    if (!dialogs)
+        return false;
+    for (const TEngineProcParam &p : aProc.ParamDefs()) {
+        if (p.Mode == TEngineParamMode::Out)
+            continue;
+        const std::optional<QString> value = dialogs->GetStringInputOrCancel(
+            aProc.Params.value(p.Name).toString(), Format(QStringLiteral("%s: %s"), {aTitle, p.Name}));
+        if (!value)
+            return false;
+        aProc.Params.insert(p.Name, *value);
     }
-    if (!proc.ParamDefs().isEmpty() && !AskProcedureParams(proc, title, aUserMessage)) {
+    return true;
+}
+
+QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
+                      const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
+                      const std::function<void(const QString &aTitle)> &aShowRows)
+{
+    const QString title =
+        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aShownName : aTitle;
+    aProc.CloseUnprepare();
+    aProc.StoredProcName = aProcName;
+    aProc.Params.clear();
+    aProc.Prepare();
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    if (aConfirmFirst && !(dialogs && dialogs->SimpleCheck(Format(
+                                          QStringLiteral("Execute Procedure: \"%s\"?"), {aShownName})))) {
+        aProc.CloseUnprepare();
+        return QString();
+    }
+    if (!aProc.ParamDefs().isEmpty() && !AskProcedureParams(aProc, title, aUserMessage)) {
         ShowTimedMessage(QStringLiteral("Procedure cancelled"));
-        CloseAndUnprepare(proc);
-        return result;
+        aProc.CloseUnprepare();
+        return QString();
     }
     QDateTime started, ended;
     {
         TvqBusyCursor cursor;
         started = QDateTime::currentDateTime();
-        proc.ExecProc();
+        aProc.ExecProc();
         ended = QDateTime::currentDateTime();
     }
-    for (const TEngineProcParam &p : proc.ParamDefs())
+    QString result;
+    for (const TEngineProcParam &p : aProc.ParamDefs())
         if (p.Name == QLatin1String("Result") || p.Name == QLatin1String("UserMessage"))
-            result += p.Name.toUpper() + u'\r' + proc.Params.value(p.Name).toString() + u'\r';
+            result += p.Name.toUpper() + u'\r' + aProc.Params.value(p.Name).toString() + u'\r';
     ShowMessageOrTrace(Format(
         QStringLiteral("Procedure \"%s\" Completed: %s.\r%s"),
-        {aStoredProcName, TvqFrameworkFunctions::SQLDurationIntervalMessage(started, ended, false), result}));
-    if (!proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty())
-        ShowProcDataGrid(title);
+        {aShownName, TvqFrameworkFunctions::SQLDurationIntervalMessage(started, ended, false), result}));
+    if (!aProc.Results.isEmpty() && !aProc.Results.first().Rows.isEmpty())
+        aShowRows(title);
     else
-        CloseAndUnprepare(proc);
+        aProc.CloseUnprepare();
     return result;
+}
+
+QString TvqDBObject::ExecuteProcByName(const QString &aStoredProcName, const QString &aTitle,
+                                       bool aConfirmFirst, const QString &aUserMessage)
+{
+    return RunProcByName(*StoredProc(), aStoredProcName, aStoredProcName, aTitle, aConfirmFirst, aUserMessage,
+                         [this](const QString &aShownTitle) { ShowProcDataGrid(aShownTitle); });
 }
 
 void TvqDBObject::ShowProcDataGrid(const QString &aTitle)
@@ -254,25 +253,25 @@ void TvqDBObject::ShowProcDataGrid(const QString &aTitle)
         ShowMessageOrTrace(QStringLiteral(
             "Procedure returned no record, or procedure is not active, cannot show data-grid"));
         if (proc)
-            CloseAndUnprepare(*proc);
+            proc->CloseUnprepare();
         return;
     }
     if (!DataSeam().ProcDataGrid) {
         ShowRowsAsText(aTitle, proc->Results.first());
-        CloseAndUnprepare(*proc);
+        proc->CloseUnprepare();
         return;
     }
     QPointer<TvqStoredProc> guarded(proc);
     DataSeam().ProcDataGrid(aTitle, proc->Results.first(), [guarded] {
         if (guarded)
-            CloseAndUnprepare(*guarded);
+            guarded->CloseUnprepare();
     });
 }
 
 int TvqDBObject::UID()
 {
     TvqStoredProc &proc = *StoredProc();
-    CloseAndUnprepare(proc);
+    proc.CloseUnprepare();
     proc.StoredProcName = QStringLiteral("UID");
     proc.Params.clear();
     proc.ExecProc();
@@ -283,44 +282,35 @@ int TvqDBObject::UID()
 
 int TvqDBObject::MaxID(const QString &aTableName)
 {
-    AutoOpen();
-    if (!FLocalQ || !Connected())
-        return 0;
-    int id = 0;
-    try {
-        FLocalQ->CloseUnprepare();
-        FLocalQ->SetSQL(
-            QStringLiteral("SELECT MAX(\"ID\") FROM %1 WHERE \"ID\" <= (SELECT MIN(\"UID\") FROM "
-                           "%2.\"UIDGenerator\")")
-                .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(SystemDBName)));
-        FLocalQ->Open();
-        if (!FLocalQ->IsEmpty())
-            id = FLocalQ->Fields()[0]->AsInteger();
-    } catch (const std::exception &e) {
-        MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
-    }
-    FLocalQ->CloseUnprepare();
-    return id;
+    return FirstInteger(
+        QStringLiteral(
+            "SELECT MAX(\"ID\") FROM %1 WHERE \"ID\" <= (SELECT MIN(\"UID\") FROM %2.\"UIDGenerator\")")
+            .arg(QuotedTableIdentifier(aTableName), TEngineConnection::QuoteIdentifier(SystemDBName)));
 }
 
 int TvqDBObject::CurrentUID()
 {
+    return FirstInteger(QStringLiteral("SELECT MIN(\"UID\") - 1 FROM %1.\"UIDGenerator\"")
+                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+}
+
+int TvqDBObject::FirstInteger(const QString &aSQL)
+{
     AutoOpen();
     if (!FLocalQ || !Connected())
         return 0;
-    int id = 0;
+    int value = 0;
     try {
         FLocalQ->CloseUnprepare();
-        FLocalQ->SetSQL(QStringLiteral("SELECT MIN(\"UID\") - 1 FROM %1.\"UIDGenerator\"")
-                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+        FLocalQ->SetSQL(aSQL);
         FLocalQ->Open();
         if (!FLocalQ->IsEmpty())
-            id = FLocalQ->Fields()[0]->AsInteger();
+            value = FLocalQ->Fields()[0]->AsInteger();
     } catch (const std::exception &e) {
         MessageLogSQLError(FLocalQ->SQL(), ExceptionMessage(e));
     }
     FLocalQ->CloseUnprepare();
-    return id;
+    return value;
 }
 
 bool TvqDBObject::RecordExists(const QString &aTableName, int aID)

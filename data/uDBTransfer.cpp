@@ -114,6 +114,48 @@ QVariant ImportValue(const TCsvCell &aCell, const QString &aType, const TFormatS
     return t;
 }
 
+// A line of the file that holds nothing.
+bool IsBlankRecord(const QList<TCsvCell> &aRecord)
+{
+    return aRecord.size() == 1 && aRecord[0].Text.isEmpty() && !aRecord[0].Quoted;
+}
+
+// The statement a transfer stands for, for the trace: aHead is "EXPORT TABLE \"%s\" TO" or
+// "IMPORT TABLE \"%s\" FROM".
+QString TransferStatement(const QString &aHead, const QString &aTableFileName, const QString &aFileName,
+                          const QString &aStoreName, const QString &aCommaFieldList,
+                          const QString &aDateFormat, bool aUseHeaders)
+{
+    const QString head = u' ' + Format(aHead, {aTableFileName}) +
+                         Format(QStringLiteral(" \"%s\" IN STORE \"%s\" "), {aFileName, aStoreName});
+    return aUseHeaders ? head + Format(QStringLiteral("FORMAT DELIMITED  DATE FORMAT '%s' INCLUDE HEADERS "),
+                                       {aDateFormat})
+                       : head + Format(QStringLiteral("(%s) FORMAT DELIMITED  DATE FORMAT '%s' "),
+                                       {aCommaFieldList, aDateFormat});
+}
+
+// Runs a transfer on the database object's session and tells it as every transfer does: the rows the
+// body moved, or the error that stopped it.
+QString RunTransfer(TvqDBObject &aDB, const QString &aStarted,
+                    const std::function<int(TEngineConnection &aConnection)> &aBody)
+{
+    TvqBusyCursor cursor;
+    QString result = aStarted;
+    try {
+        aDB.AutoOpen();
+        TEngineConnection *c = aDB.Connected() ? aDB.Connection() : nullptr;
+        if (!c)
+            throw Exception(QStringLiteral("The database is not connected"));
+        const int rows = aBody(*c);
+        result += u'\r' + Format(QStringLiteral("SQL Executed OK, %d rows affected."), {rows});
+    } catch (const std::exception &e) {
+        result += QStringLiteral("\rERROR: ") + ExceptionMessage(e);
+    }
+    result += QStringLiteral("\rProcess Complete");
+    ShowTimedMessage(QStringLiteral("Done"));
+    return result;
+}
+
 } // namespace
 
 TvqTaskState TvqDBObject::BackupDatabase()
@@ -172,30 +214,16 @@ QString TvqDBObject::ExportToTableToCSV(const QString &aTableFileName, const QSt
                                         const QString &aStoreName, const QString &aCommaFieldList,
                                         const QString &aDateFormat, bool aUseHeaders)
 {
-    TvqBusyCursor cursor;
-    QString result = QStringLiteral("Export Table started ");
-    const QString statement =
-        aUseHeaders
-            ? Format(QStringLiteral(
-                         " EXPORT TABLE \"%s\" TO \"%s\" IN STORE \"%s\" FORMAT DELIMITED  DATE FORMAT "
-                         "'%s' INCLUDE HEADERS "),
-                     {aTableFileName, aFileName, aStoreName, aDateFormat})
-            : Format(QStringLiteral(
-                         " EXPORT TABLE \"%s\" TO \"%s\" IN STORE \"%s\" (%s) FORMAT DELIMITED  DATE FORMAT "
-                         "'%s' "),
-                     {aTableFileName, aFileName, aStoreName, aCommaFieldList, aDateFormat});
-    DebugLogFmt(QStringLiteral("Export: %s"), {statement});
-    try {
-        AutoOpen();
-        TEngineConnection *c = Connected() ? Connection() : nullptr;
-        if (!c)
-            throw Exception(QStringLiteral("The database is not connected"));
+    DebugLogFmt(QStringLiteral("Export: %s"),
+                {TransferStatement(QStringLiteral("EXPORT TABLE \"%s\" TO"), aTableFileName, aFileName,
+                                   aStoreName, aCommaFieldList, aDateFormat, aUseHeaders)});
+    return RunTransfer(*this, QStringLiteral("Export Table started "), [&](TEngineConnection &c) {
         const QStringList fields = FieldNames(aCommaFieldList);
         if (!aUseHeaders && fields.isEmpty())
             throw Exception(QStringLiteral("No fields are given for the export without headers"));
-        const TEngineResult r = c->Query(QStringLiteral("SELECT %1 FROM %2")
-                                             .arg(aUseHeaders ? QStringLiteral("*") : QuotedList(fields),
-                                                  QuotedTableIdentifier(aTableFileName)));
+        const TEngineResult r = c.Query(QStringLiteral("SELECT %1 FROM %2")
+                                            .arg(aUseHeaders ? QStringLiteral("*") : QuotedList(fields),
+                                                 QuotedTableIdentifier(aTableFileName)));
         QString text;
         if (aUseHeaders) {
             QStringList names;
@@ -203,47 +231,27 @@ QString TvqDBObject::ExportToTableToCSV(const QString &aTableFileName, const QSt
                 names << CsvQuote(column.Name);
             text += names.join(u',') + QStringLiteral("\r\n");
         }
+        const QString dateFormat = aDateFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd") : aDateFormat;
         for (const auto &row : r.Rows) {
             QStringList cells;
             for (int i = 0; i < row.size(); ++i)
-                cells << CsvCell(row[i], r.Columns[i],
-                                 aDateFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd") : aDateFormat);
+                cells << CsvCell(row[i], r.Columns[i], dateFormat);
             text += cells.join(u',') + QStringLiteral("\r\n");
         }
-        TvqFileStores(*c, SystemDBName).PutData(aStoreName, aFileName, text.toUtf8());
-        result += u'\r' + Format(QStringLiteral("SQL Executed OK, %d rows affected."), {int(r.Rows.size())});
-    } catch (const std::exception &e) {
-        result += QStringLiteral("\rERROR: ") + ExceptionMessage(e);
-    }
-    result += QStringLiteral("\rProcess Complete");
-    ShowTimedMessage(QStringLiteral("Done"));
-    return result;
+        TvqFileStores(c, SystemDBName).PutData(aStoreName, aFileName, text.toUtf8());
+        return int(r.Rows.size());
+    });
 }
 
 QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const QString &aFileName,
                                           const QString &aStoreName, const QString &aCommaFieldList,
                                           const QString &aDateFormat, bool aUseHeaders)
 {
-    TvqBusyCursor cursor;
-    QString result = QStringLiteral("Import Table started ");
-    const QString statement =
-        aUseHeaders
-            ? Format(QStringLiteral(
-                         " IMPORT TABLE \"%s\" FROM \"%s\" IN STORE \"%s\" FORMAT DELIMITED  DATE FORMAT "
-                         "'%s' INCLUDE HEADERS "),
-                     {aTableFileName, aFileName, aStoreName, aDateFormat})
-            : Format(
-                  QStringLiteral(
-                      " IMPORT TABLE \"%s\" FROM \"%s\" IN STORE \"%s\" (%s) FORMAT DELIMITED  DATE FORMAT "
-                      "'%s' "),
-                  {aTableFileName, aFileName, aStoreName, aCommaFieldList, aDateFormat});
-    DebugLogFmt(QStringLiteral("Import: %s"), {statement});
-    try {
-        AutoOpen();
-        TEngineConnection *c = Connected() ? Connection() : nullptr;
-        if (!c)
-            throw Exception(QStringLiteral("The database is not connected"));
-        QString text = QString::fromUtf8(TvqFileStores(*c, SystemDBName).GetData(aStoreName, aFileName));
+    DebugLogFmt(QStringLiteral("Import: %s"),
+                {TransferStatement(QStringLiteral("IMPORT TABLE \"%s\" FROM"), aTableFileName, aFileName,
+                                   aStoreName, aCommaFieldList, aDateFormat, aUseHeaders)});
+    return RunTransfer(*this, QStringLiteral("Import Table started "), [&](TEngineConnection &c) {
+        QString text = QString::fromUtf8(TvqFileStores(c, SystemDBName).GetData(aStoreName, aFileName));
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
         QList<QList<TCsvCell>> records = CsvRecords(text);
@@ -260,7 +268,7 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             throw Exception(QStringLiteral("No fields to import into"));
         QHash<QString, QString> types;
         if (!aTableFileName.contains(u'.'))
-            for (const TCatalogColumn &column : TCatalog(*c).Columns(aTableFileName))
+            for (const TCatalogColumn &column : TCatalog(c).Columns(aTableFileName))
                 types.insert(column.Name.toUpper(), column.Type);
         QStringList params;
         for (int i = 0; i < fields.size(); ++i)
@@ -269,12 +277,13 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
                                    .arg(QuotedTableIdentifier(aTableFileName), QuotedList(fields),
                                         params.join(QStringLiteral(", ")));
         const TFormatSettings dates = DateSettings(aDateFormat);
-        c->Begin();
+        int count = 0;
+        c.Begin();
         try {
             for (int r = 0; r < records.size(); ++r) {
                 const QList<TCsvCell> &record = records[r];
-                if (record.size() == 1 && record[0].Text.isEmpty() && !record[0].Quoted)
-                    continue; // a blank line
+                if (IsBlankRecord(record))
+                    continue;
                 if (record.size() != fields.size())
                     throw Exception(QStringLiteral("Line %1 has %2 values for %3 fields")
                                         .arg(r + (aUseHeaders ? 2 : 1))
@@ -284,22 +293,14 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
                 for (int i = 0; i < fields.size(); ++i)
                     values.insert(QStringLiteral("p%1").arg(i),
                                   ImportValue(record[i], types.value(fields[i].toUpper()), dates));
-                c->Exec(insert, values);
+                c.Exec(insert, values);
+                ++count;
             }
-            c->Commit();
+            c.Commit();
         } catch (...) {
-            c->Rollback();
+            c.Rollback();
             throw;
         }
-        int count = 0;
-        for (const auto &record : records)
-            if (!(record.size() == 1 && record[0].Text.isEmpty() && !record[0].Quoted))
-                ++count;
-        result += u'\r' + Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count});
-    } catch (const std::exception &e) {
-        result += QStringLiteral("\rERROR: ") + ExceptionMessage(e);
-    }
-    result += QStringLiteral("\rProcess Complete");
-    ShowTimedMessage(QStringLiteral("Done"));
-    return result;
+        return count;
+    });
 }

@@ -23,34 +23,6 @@
 
 using namespace EntitiesDetail;
 
-namespace {
-
-void CloseAndUnprepare(TvqStoredProc &aProc)
-{
-    aProc.Close();
-    aProc.UnPrepare();
-}
-
-// The procedure's IN values: the forms layer's window, else one text input each (the value
-// already filled from the record offered).
-bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QString &aUserMessage)
-{
-    if (DataSeam().ProcedureParamsForm)
-        return DataSeam().ProcedureParamsForm(aProc, aTitle, aUserMessage);
-    for (const TEngineProcParam &p : aProc.ParamDefs()) {
-        if (p.Mode == TEngineParamMode::Out)
-            continue;
-        const std::optional<QString> value = GlobalDialogs()->GetStringInputOrCancel(
-            aProc.Params.value(p.Name).toString(), Format(QStringLiteral("%s: %s"), {aTitle, p.Name}));
-        if (!value)
-            return false;
-        aProc.Params.insert(p.Name, *value);
-    }
-    return true;
-}
-
-} // namespace
-
 // ---- grids ---------------------------------------------------------------------------------
 
 bool TvqBusinessObject::LoadGrid(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings,
@@ -271,7 +243,7 @@ void TvqBusinessObject::ExecuteProcedure(TvqAction *aAction)
     const QString caption = aAction->Caption();
     Post();
     TvqStoredProc &proc = *DBObject()->StoredProc();
-    CloseAndUnprepare(proc);
+    proc.CloseUnprepare();
     proc.StoredProcName = name;
     proc.Params.clear();
     std::optional<TvqBusyCursor> cursor(std::in_place);
@@ -281,7 +253,7 @@ void TvqBusinessObject::ExecuteProcedure(TvqAction *aAction)
         if (aAction->CheckFirst &&
             !GlobalDialogs()->SimpleCheck(caption + u'\r' + QStringLiteral("Are you Sure?"))) {
             ShowTimedMessage(QStringLiteral("cancelled ..."));
-            CloseAndUnprepare(proc);
+            proc.CloseUnprepare();
             return;
         }
         if (!proc.ParamDefs().isEmpty()) {
@@ -295,7 +267,7 @@ void TvqBusinessObject::ExecuteProcedure(TvqAction *aAction)
                     proc.Params.insert(it.key(), it.value());
             if (!AskProcedureParams(proc, caption, aAction->Hint())) {
                 ShowTimedMessage(QStringLiteral("Procedure cancelled"));
-                CloseAndUnprepare(proc);
+                proc.CloseUnprepare();
                 return;
             }
         }
@@ -317,11 +289,11 @@ void TvqBusinessObject::ExecuteProcedure(TvqAction *aAction)
         if (!proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty())
             DBObject()->ShowProcDataGrid(caption); // closes the procedure when its window closes
         else
-            CloseAndUnprepare(proc);
+            proc.CloseUnprepare();
     } catch (const std::exception &e) {
         cursor.reset();
         Tell(Format(QStringLiteral("Unable to execute procedure \"%s\"\r"), {name}) + ExceptionMessage(e));
-        CloseAndUnprepare(proc);
+        proc.CloseUnprepare();
     }
 }
 

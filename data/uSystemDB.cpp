@@ -446,69 +446,10 @@ TvqStoredProc *TvqSystemDB::StoredProc()
 QString TvqSystemDB::ExecuteProcByName(const QString &aProcName, const QString &aTitle, bool aConfirmFirst,
                                        const QString &aUserMessage)
 {
-    QString result;
-    const QString title =
-        aTitle.trimmed().isEmpty() ? QStringLiteral("Running Procedure: ") + aProcName : aTitle;
-    TvqStoredProc &proc = *StoredProc();
-    proc.Close();
-    proc.UnPrepare();
-    proc.StoredProcName = aProcName.contains(u'.') ? aProcName : SystemDBName + u'.' + aProcName;
-    proc.Params.clear();
-    proc.Prepare();
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    auto giveUp = [&proc] {
-        proc.Close();
-        proc.UnPrepare();
-    };
-    if (aConfirmFirst && !(dialogs && dialogs->SimpleCheck(Format(
-                                          QStringLiteral("Execute Procedure: \"%s\"?"), {aProcName})))) {
-        giveUp();
-        return result;
-    }
-    if (!proc.ParamDefs().isEmpty()) {
-        bool filled = false;
-        if (const TvqProcedureParamsForm &form = DataSeam().ProcedureParamsForm)
-            filled = form(proc, title, aUserMessage);
-        else if (dialogs) {
-            filled = true;
-            for (const TEngineProcParam &p : proc.ParamDefs()) {
-                if (p.Mode == TEngineParamMode::Out)
-                    continue;
-                const std::optional<QString> value = dialogs->GetStringInputOrCancel(
-                    QString(), Format(QStringLiteral("%s: %s"), {title, p.Name}));
-                if (!value) {
-                    filled = false;
-                    break;
-                }
-                proc.Params.insert(p.Name, *value);
-            }
-        }
-        if (!filled) {
-            ShowTimedMessage(QStringLiteral("Procedure cancelled"));
-            giveUp();
-            return result;
-        }
-    }
-    QDateTime started, ended;
-    {
-        TvqBusyCursor cursor;
-        started = QDateTime::currentDateTime();
-        proc.ExecProc();
-        ended = QDateTime::currentDateTime();
-    }
-    for (const TEngineProcParam &p : proc.ParamDefs())
-        if (p.Name == QLatin1String("Result") || p.Name == QLatin1String("UserMessage"))
-            result += p.Name.toUpper() + u'\r' + proc.Params.value(p.Name).toString() + u'\r';
-    if (dialogs)
-        dialogs->ShowMessage(Format(
-            QStringLiteral("Procedure \"%s\" Completed: %s.\r%s"),
-            {aProcName, TvqFrameworkFunctions::SQLDurationIntervalMessage(started, ended, false), result}));
-    const bool hasRows = !proc.Results.isEmpty() && !proc.Results.first().Rows.isEmpty();
-    if (hasRows)
-        ShowProcDataGrid(title);
-    else
-        giveUp();
-    return result;
+    return RunProcByName(*StoredProc(),
+                         aProcName.contains(u'.') ? aProcName : SystemDBName + u'.' + aProcName, aProcName,
+                         aTitle, aConfirmFirst, aUserMessage,
+                         [this](const QString &aShownTitle) { ShowProcDataGrid(aShownTitle); });
 }
 
 void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
@@ -518,10 +459,8 @@ void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
         if (TvqGlobalDialogs *dialogs = GlobalDialogs())
             dialogs->ShowMessage(QStringLiteral(
                 "Procedure returned no record, or procedure is not active, cannot show data-grid"));
-        if (proc) {
-            proc->Close();
-            proc->UnPrepare();
-        }
+        if (proc)
+            proc->CloseUnprepare();
         return;
     }
     const TvqProcedureResultWindow &show = DataSeam().ProcedureResultWindow;
@@ -530,10 +469,8 @@ void TvqSystemDB::ShowProcDataGrid(const QString &aTitle)
         return;
     }
     QWidget *window = show(ProcGrid.get(), aTitle, proc->Results.first(), [this] {
-        if (FStoredProc) {
-            FStoredProc->Close();
-            FStoredProc->UnPrepare();
-        }
+        if (FStoredProc)
+            FStoredProc->CloseUnprepare();
     });
     if (window != ProcGrid.get())
         ProcGrid.reset(window);

@@ -18,10 +18,12 @@ QString NowText()
     return now.date().toString(Qt::ISODate) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-struct TUnitFinalization
+// Traced when the application object goes, as the other units do: a static's destructor would run
+// after the main thread's own objects (the date formats the trace uses) are gone.
+void UnitFinalization()
 {
-    ~TUnitFinalization() { DebugLog(QStringLiteral("uThreads Finalization")); }
-};
+    DebugLog(QStringLiteral("uThreads Finalization"));
+}
 
 } // namespace
 
@@ -89,7 +91,11 @@ void TvqDataUpdateThread::run()
 
 TvqThreadCaller::TvqThreadCaller(QObject *aOwner) : QObject(aOwner)
 {
-    static TUnitFinalization finalization;
+    static bool initialised = false;
+    if (!initialised) {
+        initialised = true;
+        qAddPostRoutine(UnitFinalization);
+    }
 }
 
 TvqThreadCaller::~TvqThreadCaller()

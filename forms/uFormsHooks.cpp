@@ -3,6 +3,7 @@
 #include "data/uDataHooks.h"
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -26,6 +27,12 @@ bool PopOutSheet(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)
     return true;
 }
 
+bool ApplicationPageVisible(const QString &aCaption)
+{
+    return MainApplicationForm && MainApplicationForm->PageControl &&
+           MainApplicationForm->PageControl->PageExists(aCaption);
+}
+
 void ShowApplicationHint(const QString &aHint)
 {
     if (MainApplicationForm)
@@ -41,4 +48,6 @@ void StartForms()
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
+    DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;
+    DataSeam().BusinessObjectWindows.GridVisible = ApplicationPageVisible;
 }

@@ -1,5 +1,6 @@
 #include "forms/uGridModel.h"
 
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/FormatFloat.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 namespace {
@@ -31,6 +33,43 @@ bool IsNumberType(int aType)
     default:
         return false;
     }
+}
+
+// A cell as a number for sums. Money arrives as decimal text: it is read here without the locale
+// machinery of QString::toDouble, which costs more than the rest of a footer over many rows; the
+// value is the same correctly rounded one, and any other text takes the general way.
+double NumberOf(const QVariant &aValue)
+{
+    if (aValue.isNull())
+        return 0.0;
+    switch (aValue.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double *>(aValue.constData());
+    case QMetaType::Int:
+        return *static_cast<const int *>(aValue.constData());
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(aValue.constData());
+        char buffer[40];
+        const qsizetype n = text.size();
+        if (n == 0 || n > qsizetype(sizeof buffer))
+            break;
+        const QChar *p = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-'))
+                return aValue.toDouble();
+            buffer[i] = char(c);
+        }
+        double v = 0;
+        const auto [end, error] = std::from_chars(buffer, buffer + n, v);
+        if (error == std::errc() && end == buffer + n)
+            return v;
+        break;
+    }
+    default:
+        break;
+    }
+    return aValue.toDouble();
 }
 
 const QStringList ScriptFields = {QStringLiteral("SQLStr"),        QStringLiteral("ViewScript"),
@@ -250,8 +289,12 @@ QVariant TvqGridModel::Value(int aRow, int aColumn) const
 
 double TvqGridModel::NumberValue(int aRow, int aColumn) const
 {
-    const QVariant v = Value(aRow, aColumn);
-    return v.isNull() ? 0.0 : v.toDouble();
+    const TDataSet *ds = DataSet();
+    if (!ds || aColumn < 0 || aColumn >= FColumns.size())
+        return 0.0;
+    const QVector<QVariant> &row = ds->RowValues(aRow);
+    const int f = FColumns[aColumn].FieldIndex;
+    return f >= 0 && f < row.size() ? NumberOf(row[f]) : 0.0;
 }
 
 QString TvqGridModel::FormatValue(const QVariant &aValue, int aColumn) const
@@ -344,8 +387,40 @@ QVariant TvqGridModel::headerData(int aSection, Qt::Orientation aOrientation, in
 
 Qt::ItemFlags TvqGridModel::flags(const QModelIndex &aIndex) const
 {
-    return aIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                            : Qt::NoItemFlags;
+    if (!aIndex.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (Editable && aIndex.column() < FColumns.size()) {
+        const TDataSet *ds = DataSet();
+        const TField *field = ds ? ds->FindField(FColumns[aIndex.column()].FieldName) : nullptr;
+        if (field && !field->ReadOnly() && field->FieldKind() == fkData)
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool TvqGridModel::setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole)
+{
+    if (!Editable || aRole != Qt::EditRole || !(flags(aIndex) & Qt::ItemIsEditable))
+        return false;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    TField *field = ds->FindField(FColumns[aIndex.column()].FieldName);
+    try {
+        if (ds->RecNo() != aIndex.row() + 1)
+            ds->SetRecNo(aIndex.row() + 1);
+        if (ds->State() == dsBrowse)
+            ds->Edit();
+        field->SetValue(aValue);
+        ds->Post();
+    } catch (const std::exception &e) {
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Cancel();
+        ShowTimedMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,6 +435,9 @@ TvqGridViewModel::TvqGridViewModel(TvqGridModel *aSource, QObject *aParent)
         const int n = FSource->columnCount();
         FSort.removeIf([n](const QPair<int, Qt::SortOrder> &s) { return s.first >= n; });
         FGrouping.removeIf([n](int c) { return c >= n; });
+        // New rows or columns: new totals. A new sort or grouping keeps them (they add up the
+        // dataset's rows in its own order).
+        FFooterValid = false;
         Rebuild();
         endResetModel();
     });
@@ -439,7 +517,6 @@ void TvqGridViewModel::Rebuild()
     FGroups.clear();
     FRows.clear();
     FInverseValid = false;
-    FFooterValid = false;
     const int n = FSource->rowCount();
     const int columns = FSource->columnCount();
     QList<QPair<int, Qt::SortOrder>> keys;
@@ -688,15 +765,21 @@ double TvqGridViewModel::FooterValue(int aColumn) const
         const int columns = FSource->columnCount();
         const int n = FSource->rowCount();
         FFooter.fill(0.0, columns);
+        // One pass over the rows for every summed column, each row's values read once.
+        QVector<QPair<int, int>> summed; // column, field
         for (int c = 0; c < columns; ++c) {
-            const TvqSummaryKind kind = FSource->Columns()[c].Summary;
-            if (kind == TvqSummaryKind::Count) {
+            const TvqGridColumn &col = FSource->Columns()[c];
+            if (col.Summary == TvqSummaryKind::Count)
                 FFooter[c] = n;
-            } else if (kind == TvqSummaryKind::Sum) {
-                double sum = 0;
-                for (int r = 0; r < n; ++r)
-                    sum += FSource->NumberValue(r, c);
-                FFooter[c] = sum;
+            else if (col.Summary == TvqSummaryKind::Sum)
+                summed.append({c, col.FieldIndex});
+        }
+        if (const TDataSet *ds = FSource->DataSet(); ds && !summed.isEmpty()) {
+            for (int r = 0; r < n; ++r) {
+                const QVector<QVariant> &row = ds->RowValues(r);
+                for (const auto &[c, f] : std::as_const(summed))
+                    if (f >= 0 && f < row.size())
+                        FFooter[c] += NumberOf(row[f]);
             }
         }
         FFooterValid = true;
@@ -759,5 +842,16 @@ Qt::ItemFlags TvqGridViewModel::flags(const QModelIndex &aIndex) const
 {
     if (!aIndex.isValid())
         return Qt::NoItemFlags;
+    const int source = SourceRow(aIndex.row());
+    if (source >= 0 && FSource->Editable)
+        return FSource->flags(FSource->index(source, aIndex.column()));
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool TvqGridViewModel::setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole)
+{
+    const int source = aIndex.isValid() ? SourceRow(aIndex.row()) : -1;
+    if (source < 0)
+        return false;
+    return FSource->setData(FSource->index(source, aIndex.column()), aValue, aRole);
 }

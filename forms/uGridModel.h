@@ -66,6 +66,11 @@ class TvqGridModel : public QAbstractTableModel
     QVariant headerData(int aSection, Qt::Orientation aOrientation,
                         int aRole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &aIndex) const override;
+    // Only when Editable: the value goes into the dataset's row and is posted there.
+    bool setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole = Qt::EditRole) override;
+
+    // Cells of fields that are not read-only can be edited (grids over in-memory rows).
+    bool Editable = false;
 
     // The stored value of a visible row of the dataset and the text a cell shows for it.
     QVariant Value(int aRow, int aColumn) const;
@@ -120,6 +125,7 @@ class TvqGridViewModel : public QAbstractTableModel
     QVariant headerData(int aSection, Qt::Orientation aOrientation,
                         int aRole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &aIndex) const override;
+    bool setData(const QModelIndex &aIndex, const QVariant &aValue, int aRole = Qt::EditRole) override;
 
     TRowKind RowKind(int aRow) const;
     // The dataset row of a data row, -1 for group rows.
@@ -129,6 +135,10 @@ class TvqGridViewModel : public QAbstractTableModel
     // The footer summary of a column over all rows, as text ('' without a summary).
     QString FooterText(int aColumn) const;
     double FooterValue(int aColumn) const;
+    // Whether the footer summaries are summed already (they are summed on first request).
+    bool FooterReady() const { return FFooterValid; }
+    // The columns' summary kinds changed: the totals are summed again when next asked.
+    void SummariesChanged() { FFooterValid = false; }
 
     // Every dataset row in display order with its group path (for exports: all groups expanded).
     struct TGroupInfo

@@ -5,6 +5,7 @@
 #include "data/uHelpContext.h"
 #include "data/uResources.h"
 #include "data/uSystemSettings.h"
+#include "forms/uForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,12 +42,31 @@ struct TUnitTrace
 
 QFont GridFont()
 {
+    // The main window's font a size up, once there is a main window; the settings' before.
+    if (const QWidget *main = ApplicationMainForm()) {
+        QFont f = main->font();
+        if (f.pointSize() > 0)
+            f.setPointSize(f.pointSize() + 1);
+        return f;
+    }
     TvqSystemSettings *s = SystemSettings();
     QFont f = QApplication::font();
     if (s && !s->GUIFontName.isEmpty())
         f.setFamily(s->GUIFontName);
     f.setPointSize(s ? s->GUIGridFontSize : 9);
     return f;
+}
+
+// Where a group row's arrow and caption start: at its level's indent from the left of the first
+// visible column, kept in sight when the rows are scrolled sideways.
+int GroupCaptionLeft(const QTableView *aView, int aLevel)
+{
+    const QHeaderView *h = aView->horizontalHeader();
+    int first = -1;
+    for (int v = 0; v < h->count() && first < 0; ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            first = h->logicalIndex(v);
+    return qMax(0, first >= 0 ? aView->columnViewportPosition(first) : 0) + 4 + aLevel * 16;
 }
 
 QIcon ToolbarIcon(int aIndex)
@@ -81,15 +102,9 @@ class TGridDelegate : public QStyledItemDelegate
         aPainter->setClipRect(aOption.rect);
         int captionEnd = -1;
         if (header) {
-            // The caption starts at the row's first visible column and runs across the cells.
+            // The caption runs across the cells.
             QTableView *view = FGrid->GridView();
-            QHeaderView *h = view->horizontalHeader();
-            int first = -1;
-            for (int v = 0; v < h->count() && first < 0; ++v)
-                if (!h->isSectionHidden(h->logicalIndex(v)))
-                    first = h->logicalIndex(v);
-            const int level = aIndex.data(TvqGridViewModel::GroupLevelRole).toInt();
-            const int x = view->columnViewportPosition(first) + 4 + level * 16;
+            const int x = GroupCaptionLeft(view, aIndex.data(TvqGridViewModel::GroupLevelRole).toInt());
             const bool open = static_cast<TvqGridViewModel *>(view->model())->IsExpanded(aIndex.row());
             QFont bold = look.Font;
             bold.setBold(true);
@@ -130,6 +145,20 @@ class TGridFooter : public QWidget
         p.fillRect(rect(), look.Background);
         p.setFont(look.Font);
         p.setPen(look.Text);
+        // The sums run over every row: a new result shows its rows first and its sums a moment
+        // later, so a big result does not hold up its first screen.
+        constexpr int SumAtOnce = 20000; // rows; a smaller result shows its sums with its rows
+        if (!FGrid->ViewModel()->FooterReady() && FGrid->ViewModel()->Source()->rowCount() > SumAtOnce) {
+            if (!FPending) {
+                FPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    FPending = false;
+                    FGrid->ViewModel()->FooterValue(0);
+                    update();
+                });
+            }
+            return;
+        }
         QTableView *view = FGrid->GridView();
         QHeaderView *h = view->horizontalHeader();
         // The viewport and the strip are both inside the grid.
@@ -150,6 +179,7 @@ class TGridFooter : public QWidget
 
   private:
     TvqDataGrid *FGrid;
+    bool FPending = false;
 };
 
 QString LayoutSection(const QString &aIniName)
@@ -445,9 +475,7 @@ void TvqGridTableView::mousePressEvent(QMouseEvent *aEvent)
     const QModelIndex at = indexAt(aEvent->position().toPoint());
     // A click on a group row's arrow opens or closes it.
     if (at.isValid() && FGrid->ViewModel()->RowKind(at.row()) == TvqGridViewModel::rkGroupHeader) {
-        const int level = at.data(TvqGridViewModel::GroupLevelRole).toInt();
-        const int first = horizontalHeader()->logicalIndex(0);
-        const int x = columnViewportPosition(first) + 4 + level * 16;
+        const int x = GroupCaptionLeft(this, at.data(TvqGridViewModel::GroupLevelRole).toInt());
         const int px = int(aEvent->position().x());
         if (px >= x - 4 && px <= x + 14) {
             FGrid->ToggleGroupRow(at.row());
@@ -498,7 +526,10 @@ TvqDataGrid::TvqDataGrid(QWidget *aOwner) : QFrame(aOwner), FIni(std::make_uniqu
 
 TvqDataGrid::~TvqDataGrid()
 {
-    // Unbind before the query and the model go.
+    // Unbind before the query and the model go, and without rebuilding panels of a grid that is
+    // going (its window may be half destroyed already).
+    disconnect(FViewModel, nullptr, this, nullptr);
+    disconnect(FModel, nullptr, this, nullptr);
     FView->setModel(nullptr);
     FModel->SetDataSet(nullptr);
 }
@@ -814,7 +845,8 @@ void TvqDataGrid::Refresh()
 
 void TvqDataGrid::QueryAfterOpen()
 {
-    if (!ColumnsCreated || SQLChanged)
+    // A closed dataset takes its columns with it: the same statement run again needs them back.
+    if (!ColumnsCreated || SQLChanged || FModel->columnCount() == 0)
         CreateColumns();
     SQLChanged = false;
     UpdateNavigator();
@@ -845,8 +877,11 @@ void TvqDataGrid::CreateColumns()
         FView->setColumnWidth(c, col.Width);
     }
     ApplyColumnLooks();
-    FViewModel->SetSort({});
-    FViewModel->SetGrouping({});
+    // Each of these rebuilds the rows: only when there is something to undo.
+    if (!FViewModel->Sort().isEmpty())
+        FViewModel->SetSort({});
+    if (!FViewModel->Grouping().isEmpty())
+        FViewModel->SetGrouping({});
     h->setSortIndicator(-1, Qt::AscendingOrder);
     if (OnCustomiseColumns)
         OnCustomiseColumns(*this);
@@ -860,20 +895,24 @@ void TvqDataGrid::ApplyColumnLooks()
     for (TvqGridColumn &c : FModel->Columns())
         c.Look = FStyles->LookFor(c.Kind);
     FView->setFont(FStyles->GridBody.Font);
-    FView->verticalHeader()->setDefaultSectionSize(QFontMetrics(FStyles->GridBody.Font).height() + 6);
+    // Setting the row height walks every row, even to the same height.
+    const int rowHeight = QFontMetrics(FStyles->GridBody.Font).height() + 6;
+    if (FView->verticalHeader()->defaultSectionSize() != rowHeight)
+        FView->verticalHeader()->setDefaultSectionSize(rowHeight);
     FView->viewport()->update();
 }
 
 void TvqDataGrid::SyncDataSetFromCurrent(const QModelIndex &aCurrent)
 {
-    if (FSyncing || !aCurrent.isValid() || !FQ || !FQ->Active())
+    TDataSet *ds = FModel->DataSet();
+    if (FSyncing || !aCurrent.isValid() || !ds || !ds->Active())
         return;
     const int source = FViewModel->SourceRow(aCurrent.row());
     if (source < 0)
         return;
     FSyncing = true;
     try {
-        FQ->SetRecNo(source + 1);
+        ds->SetRecNo(source + 1);
     } catch (const std::exception &e) {
         ShowTimedMessage(QString::fromUtf8(e.what()));
     }
@@ -904,8 +943,11 @@ void TvqDataGrid::UpdateNavigator()
 {
     if (!FNavigatorInfo)
         return;
-    const int count = FQ && FQ->Active() ? FQ->RecordCount() : 0;
-    const int at = FQ && FQ->Active() ? FQ->RecNo() : 0;
+    // The rows shown: the grid's query, or a dataset bound from outside.
+    const TDataSet *ds = FModel->DataSet();
+    const bool open = ds && ds->Active();
+    const int count = open ? ds->RecordCount() : 0;
+    const int at = open ? ds->RecNo() : 0;
     FNavigatorInfo->setText(QStringLiteral("%1 %2 of %3").arg(FCaption).arg(at).arg(count));
 }
 
@@ -1049,9 +1091,9 @@ QStringList TvqDataGrid::GroupedBy() const
 
 QString TvqDataGrid::GetTableName()
 {
-    if (FQ && FQ->Active() && !FQ->IsEmpty() && DBObject()) {
+    if (TDataSet *ds = FModel->DataSet(); ds && ds->Active() && !ds->IsEmpty() && DBObject()) {
         for (const QString &field : {QStringLiteral("TableName"), QStringLiteral("LinkTable")}) {
-            if (TField *f = FQ->FindField(field)) {
+            if (TField *f = ds->FindField(field)) {
                 const QString value = f->AsString();
                 if (!value.isEmpty() && DBObject()->TableExists(value))
                     FTableName = value;
@@ -1069,16 +1111,17 @@ void TvqDataGrid::SetTableName(const QString &aTableName)
 
 int TvqDataGrid::GetID() const
 {
-    if (!FQ || !FQ->Active() || FQ->IsEmpty())
+    const TDataSet *ds = FModel->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
         return -1;
-    TField *f = FQ->FindField(QStringLiteral("ID"));
+    TField *f = ds->FindField(QStringLiteral("ID"));
     return f ? f->AsInteger() : -1;
 }
 
 void TvqDataGrid::SetID(int aID)
 {
-    if (FQ && FQ->Active() && FQ->FindField(QStringLiteral("ID")))
-        FQ->Locate(QStringLiteral("ID"), aID);
+    if (TDataSet *ds = FModel->DataSet(); ds && ds->Active() && ds->FindField(QStringLiteral("ID")))
+        ds->Locate(QStringLiteral("ID"), aID);
 }
 
 QList<int> TvqDataGrid::DataRowsInOrder(bool aSelectedOnly) const
@@ -1136,15 +1179,16 @@ void TvqDataGrid::DblClick()
         setUpdatesEnabled(true);
         return;
     }
-    if (MostRecentCellHitTest.isValid() && FQ && FQ->Active()) {
+    TDataSet *ds = FModel->DataSet();
+    if (MostRecentCellHitTest.isValid() && ds && ds->Active()) {
         const int c = MostRecentCellHitTest.column();
         const QString field =
             c >= 0 && c < FModel->columnCount() ? FModel->Columns()[c].FieldName : QString();
-        TField *f = field.isEmpty() ? nullptr : FQ->FindField(field);
+        TField *f = field.isEmpty() ? nullptr : ds->FindField(field);
         if (f && (f->DataType() == ftBlob || f->DataType() == ftMemo)) {
             setUpdatesEnabled(true);
             if (MemoViewer())
-                MemoViewer()(FQ, field);
+                MemoViewer()(ds, field);
             else if (GlobalDialogs())
                 GlobalDialogs()->ShowMessage(f->AsString());
             return;
@@ -1160,17 +1204,17 @@ void TvqDataGrid::ShowLinkedObject()
         OnDblClick(*this);
         return;
     }
-    if (FQ && FQ->Active() && !FQ->IsEmpty()) {
-        if (TField *res = FQ->FindField(QStringLiteral("ResourceName")); res && !res->AsString().isEmpty()) {
+    if (TDataSet *ds = FModel->DataSet(); ds && ds->Active() && !ds->IsEmpty()) {
+        if (TField *res = ds->FindField(QStringLiteral("ResourceName")); res && !res->AsString().isEmpty()) {
             if (TvqResource *r = ResourceByName(res->AsString())) {
-                if (FQ->FindField(QStringLiteral("ID")))
+                if (ds->FindField(QStringLiteral("ID")))
                     r->SetVariableID(GetID());
                 r->Execute();
                 return;
             }
         }
         const QString table = GetTableName();
-        if (FQ->FindField(QStringLiteral("ID")) && GetID() >= 1 && !table.isEmpty()) {
+        if (ds->FindField(QStringLiteral("ID")) && GetID() >= 1 && !table.isEmpty()) {
             if (TvqBusinessObject *bo = BusinessObjectByName(table)) {
                 if (bo->Parent())
                     bo->SetParent(nullptr);
@@ -1293,7 +1337,8 @@ void TvqDataGrid::AddReport(const QString &aReportName, int aID)
     QAction *item = static_cast<TvqPopupMenu *>(pmPrint)->AddItem(
         aReportName,
         [this, aID](QObject *) {
-            const int variable = FQ && FQ->Active() && FQ->FindField(QStringLiteral("ID")) ? GetID() : -1;
+            const TDataSet *ds = FModel->DataSet();
+            const int variable = ds && ds->Active() && ds->FindField(QStringLiteral("ID")) ? GetID() : -1;
             if (ReportRunner())
                 ReportRunner()(aID, GetTableName(), variable);
             else
@@ -1381,6 +1426,7 @@ void TvqDataGrid::ApplyLayout(const QString &aText)
             else if (summary == QLatin1String("None"))
                 FModel->Columns()[c].Summary = TvqSummaryKind::None;
         }
+        FViewModel->SummariesChanged();
         QList<QPair<int, Qt::SortOrder>> sort;
         for (int i = 0; i < ini.ReadInteger(section, QStringLiteral("SortCount"), 0); ++i) {
             const int c = ColumnIndex(ini.ReadString(section, QStringLiteral("Sort%1").arg(i), QString()));

@@ -188,7 +188,7 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     void ShowHideNavigatorClick();
     void WordWrapClick();
     void AutoWidthClick();
-    void ShowLinkedObject();
+    virtual void ShowLinkedObject();
     virtual void DblClick();
     void PickFont();
     void ApplyFont(const QFont &aFont);
@@ -233,6 +233,8 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     QList<int> ExportColumns() const;
 
   protected:
+    // Keeps the statement without running it (grids that run it themselves).
+    void StoreSQLStr(const QString &aSQLStr) { FSQLStr = aSQLStr; }
     virtual void CreateView();
     virtual void CreateMenus();
     virtual void QueryAfterOpen();

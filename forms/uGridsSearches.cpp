@@ -12,13 +12,63 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int ActionRole = Qt::UserRole + 1;
+constexpr int DescriptionGap = 12;
+
+// A search's name and description ("name<tab>description") in two columns: every description
+// starts where the longest name ends, a name too long for its column is shortened.
+class TSearchItemDelegate : public QStyledItemDelegate
+{
+  public:
+    explicit TSearchItemDelegate(TvqGridSearchesPanel *aPanel) : QStyledItemDelegate(aPanel), FPanel(aPanel)
+    {
+    }
+
+    void paint(QPainter *aPainter, const QStyleOptionViewItem &aOption,
+               const QModelIndex &aIndex) const override
+    {
+        QStyleOptionViewItem opt(aOption);
+        initStyleOption(&opt, aIndex);
+        const QString text = opt.text;
+        const qsizetype tab = text.indexOf(u'\t');
+        if (tab < 0) {
+            QStyledItemDelegate::paint(aPainter, aOption, aIndex);
+            return;
+        }
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, aPainter, w);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(2, 0, -2, 0);
+        const int column = area.left() + FPanel->NameColumnWidth(area.width());
+        const QRect name(area.left(), area.top(), qMax(0, column - DescriptionGap - area.left()),
+                         area.height());
+        const QRect description(column, area.top(), qMax(0, area.right() - column), area.height());
+        const QFontMetrics fm(opt.font);
+        aPainter->save();
+        aPainter->setFont(opt.font);
+        const bool selected = opt.state & QStyle::State_Selected;
+        aPainter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        aPainter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                           fm.elidedText(text.left(tab), Qt::ElideRight, name.width()));
+        if (!selected)
+            aPainter->setPen(opt.palette.color(QPalette::PlaceholderText));
+        aPainter->drawText(description, Qt::AlignLeft | Qt::AlignVCenter,
+                           fm.elidedText(text.mid(tab + 1), Qt::ElideRight, description.width()));
+        aPainter->restore();
+    }
+
+  private:
+    TvqGridSearchesPanel *FPanel;
+};
 
 } // namespace
 
@@ -36,6 +86,7 @@ TvqGridSearchesPanel::TvqGridSearchesPanel(QWidget *aOwner) : QFrame(aOwner)
     SearchCheckList->setFrameStyle(QFrame::NoFrame);
     SearchCheckList->setUniformItemSizes(true);
     SearchCheckList->setStyleSheet(QStringLiteral("QListWidget::item { height: 17px; }"));
+    SearchCheckList->setItemDelegate(new TSearchItemDelegate(this));
     layout->addWidget(SearchCheckList, 1);
     SearchFieldsHolder = new QWidget(this);
     SearchFieldsHolder->setObjectName(QStringLiteral("SearchFieldsHolder"));
@@ -102,6 +153,18 @@ void TvqGridSearchesPanel::AddSearch(int aID, const QString &aName, const QStrin
     item->setCheckState(Qt::Unchecked);
     item->setData(ActionRole, QVariant::fromValue(action));
     item->setToolTip(aDescription);
+}
+
+int TvqGridSearchesPanel::NameColumnWidth(int aRowWidth) const
+{
+    // The longest name and a gap; at most half the row, so descriptions stay in sight.
+    const QFontMetrics fm(SearchCheckList->font());
+    int longest = 0;
+    for (int i = 0; i < SearchCheckList->count(); ++i) {
+        const QString text = SearchCheckList->item(i)->text();
+        longest = qMax(longest, fm.horizontalAdvance(text.left(text.indexOf(u'\t'))));
+    }
+    return qMin(longest + DescriptionGap, qMax(0, aRowWidth / 2));
 }
 
 int TvqGridSearchesPanel::CheckedRow() const

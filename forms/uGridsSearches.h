@@ -34,6 +34,8 @@ class TvqGridSearchesPanel : public QFrame
     QString CurrentSearchStr() const;
     int CurrentID() const;
     QString SelectedSearchName() const;
+    // The list shows names and descriptions in two columns: the names' width in a row of that width.
+    int NameColumnWidth(int aRowWidth) const;
     // 20 per listed search, the inputs and the buttons.
     int PanelHeight() const;
     // Ticks the row (the click in the list: at most that row stays ticked) and rebuilds the inputs.

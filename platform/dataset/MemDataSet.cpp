@@ -38,20 +38,8 @@ void TMemDataSet::LoadFromDataSet(const TDataSet &source)
 {
     if (!source.Active())
         throw EDatabaseError(QStringLiteral("Cannot load from a closed dataset"));
-    QVector<QVector<QVariant>> rows;
-    const int count = source.RecordCount();
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append(source.RowValues(i));
     Close();
-    m_fieldDefs.clear();
-    for (const TField *f : source.Fields()) {
-        if (f->FieldKind() != fkData)
-            break; // data fields come first; calculated ones have no stored values
-        m_fieldDefs.append({f->FieldName(), f->DataType(), f->Size(), f->Required()});
-        m_pendingFields.append(f);
-    }
-    m_pendingRows = std::move(rows);
+    TakeFromDataSet(source);
     try {
         Open();
     } catch (...) {
@@ -60,8 +48,29 @@ void TMemDataSet::LoadFromDataSet(const TDataSet &source)
     }
 }
 
+void TMemDataSet::TakeFromDataSet(const TDataSet &source)
+{
+    QVector<QVector<QVariant>> rows;
+    const int count = source.RecordCount();
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(source.RowValues(i));
+    m_fieldDefs.clear();
+    m_pendingFields.clear();
+    for (const TField *f : source.Fields()) {
+        if (f->FieldKind() != fkData)
+            break; // data fields come first; calculated ones have no stored values
+        m_fieldDefs.append({f->FieldName(), f->DataType(), f->Size(), f->Required()});
+        m_pendingFields.append(f);
+    }
+    m_pendingRows = std::move(rows);
+}
+
 void TMemDataSet::EmptyDataSet()
 {
+    ForgetChanges();
+    m_original.clear();
+    m_rowCount = 0;
     ReplaceRecords({});
 }
 
@@ -93,8 +102,219 @@ void TMemDataSet::InternalOpen()
     if (m_pendingRows) {
         QVector<QVector<QVariant>> rows = std::move(*m_pendingRows);
         m_pendingRows.reset();
+        m_original = rows; // shared until a row is changed
+        m_rowCount = int(rows.size());
         SetRecords(std::move(rows));
     } else {
+        m_original.clear();
+        m_rowCount = 0;
         SetRecords({});
     }
+    ForgetChanges();
+}
+
+// ---- cached changes
+
+namespace {
+
+int IndexOfName(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QVariant TMemChange::Value(const QString &aFieldName) const
+{
+    const int i = IndexOfName(FieldNames, aFieldName);
+    return i >= 0 && i < Values.size() ? Values[i] : QVariant();
+}
+
+QVariant TMemChange::OldValue(const QString &aFieldName) const
+{
+    const int i = IndexOfName(FieldNames, aFieldName);
+    return i >= 0 && i < OldValues.size() ? OldValues[i] : QVariant();
+}
+
+QStringList TMemChange::ChangedFields() const
+{
+    QStringList names;
+    for (int i = 0; i < FieldNames.size() && i < Values.size(); ++i) {
+        const QVariant old = i < OldValues.size() ? OldValues[i] : QVariant();
+        if (Status == usInserted || old.isNull() != Values[i].isNull() || old != Values[i])
+            names << FieldNames[i];
+    }
+    return names;
+}
+
+TUpdateStatus TMemDataSet::UpdateStatus() const
+{
+    if (State() == dsInsert)
+        return usInserted;
+    const TBookmark at = GetBookmark();
+    if (at.IsNull())
+        return usUnmodified;
+    const auto it = m_changes.constFind(at.Row);
+    return it == m_changes.cend() ? usUnmodified : it->Status;
+}
+
+QList<TMemChange> TMemDataSet::Changes() const
+{
+    QStringList names;
+    for (const TField *f : Fields())
+        if (f->FieldKind() == fkData)
+            names << f->FieldName();
+    QList<TMemChange> list;
+    for (int row : m_changeOrder) {
+        const TRowChange &c = m_changes[row];
+        TMemChange change;
+        change.Status = c.Status;
+        change.FieldNames = names;
+        change.Values = c.Values;
+        if (c.Status != usInserted && row < m_original.size())
+            change.OldValues = m_original[row];
+        change.Row = row;
+        list.append(change);
+    }
+    return list;
+}
+
+void TMemDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(m_original.size());
+    for (const QVector<QVariant> &r : std::as_const(m_original))
+        if (!r.isEmpty())
+            rows.append(r);
+    ForgetChanges();
+    m_original = rows;
+    m_rowCount = int(rows.size());
+    ReplaceRecords(std::move(rows));
+}
+
+void TMemDataSet::MergeChangeLog()
+{
+    const QList<int> rows(m_changeOrder.cbegin(), m_changeOrder.cend());
+    for (int row : rows)
+        ChangeApplied(row);
+}
+
+void TMemDataSet::ChangeApplied(int row)
+{
+    const auto it = m_changes.find(row);
+    if (it == m_changes.end())
+        return;
+    if (row >= m_original.size())
+        m_original.resize(row + 1); // rows between stay empty: inserted and not yet written
+    m_original[row] = it->Status == usDeleted ? QVector<QVariant>() : it->Values;
+    m_changes.erase(it);
+    m_changeOrder.removeOne(row);
+}
+
+void TMemDataSet::ForgetChanges()
+{
+    m_changes.clear();
+    m_changeOrder.clear();
+}
+
+void TMemDataSet::InternalClose()
+{
+    ForgetChanges();
+    m_original.clear();
+    m_rowCount = 0;
+}
+
+void TMemDataSet::InternalPost()
+{
+    int row = -1;
+    if (State() == dsInsert) {
+        row = m_rowCount; // the post appends the row after every row held
+    } else {
+        row = GetBookmark().Row;
+        if (row < 0)
+            return;
+    }
+    auto it = m_changes.find(row);
+    if (it == m_changes.end()) {
+        it = m_changes.insert(row, {State() == dsInsert ? usInserted : usModified, {}});
+        m_changeOrder.append(row);
+    }
+    it->Values = EditValues();
+    if (State() == dsInsert)
+        ++m_rowCount;
+}
+
+void TMemDataSet::InternalDelete()
+{
+    const int row = GetBookmark().Row;
+    if (row < 0)
+        return;
+    const auto it = m_changes.find(row);
+    if (it != m_changes.end() && it->Status == usInserted) {
+        // It never existed where the rows came from.
+        m_changes.erase(it);
+        m_changeOrder.removeOne(row);
+        return;
+    }
+    if (it == m_changes.end()) {
+        m_changes.insert(row, {usDeleted, {}});
+        m_changeOrder.append(row);
+    } else {
+        it->Status = usDeleted;
+        it->Values.clear();
+    }
+}
+
+// ---- provider and client dataset
+
+TDataSetProvider::TDataSetProvider(QObject *parent) : QObject(parent) {}
+
+int TDataSetProvider::ApplyUpdates(TClientDataSet &client, QStringList *errors)
+{
+    if (client.State() == dsEdit || client.State() == dsInsert)
+        client.Post();
+    int failed = 0;
+    for (const TMemChange &change : client.Changes()) {
+        try {
+            ApplyChange(change);
+            client.ChangeApplied(change.Row);
+        } catch (const std::exception &e) {
+            ++failed;
+            if (errors)
+                errors->append(QString::fromUtf8(e.what()));
+        }
+    }
+    return failed;
+}
+
+void TDataSetProvider::ApplyChange(const TMemChange &)
+{
+    throw EDatabaseError(QStringLiteral("The provider does not write changes back"));
+}
+
+TClientDataSet::TClientDataSet(QObject *parent) : TMemDataSet(parent) {}
+
+int TClientDataSet::ApplyUpdates(QStringList *errors)
+{
+    if (!m_provider)
+        throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+    return m_provider->ApplyUpdates(*this, errors);
+}
+
+void TClientDataSet::InternalOpen()
+{
+    if (m_provider) {
+        TDataSet *source = m_provider->DataSet();
+        if (!source || !source->Active())
+            throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
+        TakeFromDataSet(*source);
+    }
+    TMemDataSet::InternalOpen();
 }

@@ -448,20 +448,35 @@ TFormatSettings SystemSettings(const QLocale &loc)
 
 const QDate ZeroDate(1899, 12, 30);
 
+// The formats of the last locale asked for, one per thread. A trace written while the program exits
+// (a static's destructor) runs after the thread's objects are destroyed; the flag, which has nothing
+// to destroy, tells it so.
+thread_local bool formatCacheGone = false;
+struct TFormatCache
+{
+    QString Key;
+    TFormatSettings Settings;
+    TFormatCache() = default;
+    TFormatCache(const TFormatCache &) = delete;
+    TFormatCache &operator=(const TFormatCache &) = delete;
+    ~TFormatCache() { formatCacheGone = true; }
+};
+
 } // namespace
 
 TFormatSettings FormatSettings()
 {
-    // Built once per locale: formatting runs for every grid cell.
-    thread_local QString cachedName;
-    thread_local TFormatSettings cached;
     const QLocale loc;
+    if (formatCacheGone)
+        return SystemSettings(loc);
+    // Built once per locale: formatting runs for every grid cell.
+    thread_local TFormatCache cache;
     const QString key = loc.bcp47Name() + u'|' + QString::number(int(loc.language()));
-    if (key != cachedName || cached.ShortDateFormat.isEmpty()) {
-        cached = SystemSettings(loc);
-        cachedName = key;
+    if (key != cache.Key || cache.Settings.ShortDateFormat.isEmpty()) {
+        cache.Settings = SystemSettings(loc);
+        cache.Key = key;
     }
-    return cached;
+    return cache.Settings;
 }
 
 TFormatSettings FormatSettingsEnGB()

@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include "data/uDB.h"
+#include "data/uResources.h"
 #include "data/uScriptModule.h"
 #include "data/uSecrets.h"
 #include "data/uSystemDB.h"
@@ -30,6 +32,8 @@ TEST_F(InputForms, ExportChoiceReadsTheBoxesAndCancelOrTheFrameGeneratesNothing)
     Drivers << [](QDialog &aDialog) {
         auto &form = dynamic_cast<TvqBusObjExportForm &>(aDialog);
         EXPECT_TRUE(form.cbFunctions->isChecked() && form.cbResources->isChecked()) << "all start checked";
+        EXPECT_GE(form.lbTitle->width(), form.lbTitle->sizeHint().width()) << "the title is not cut off";
+        EXPECT_LE(form.lbTitle->geometry().right(), form.width());
         form.cbTypes->setChecked(false);
         form.btnOK->click();
         return aDialog.result();
@@ -160,10 +164,10 @@ TEST_F(ScriptEditor, TestPutsTheCaretOnTheErrorLineAndSaysWhenItCompiles)
     EXPECT_TRUE(Told(TvqDialogKind::Message).first().contains(QStringLiteral("line 3")));
 
     Responder.Asked.clear();
-    form.SetScriptContent(QStringLiteral("var a = 1;\n"));
+    form.SetScriptContent(QStringLiteral("var a = 1;\nthrow new Error('ran');\n"));
     form.btnTestClick();
-    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{TDM::CompiledOK});
-    EXPECT_EQ(form.ScriptContent(), QStringLiteral("var a = 1;\n"));
+    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList{TDM::CompiledOK}) << "compiled, never run";
+    EXPECT_EQ(form.ScriptContent(), QStringLiteral("var a = 1;\nthrow new Error('ran');\n"));
 }
 
 using ScriptEditorDB = TLogOnTest;
@@ -188,6 +192,33 @@ TEST_F(ScriptEditorDB, SaveWritesTheRowAndTheCacheAndNeedsAnID)
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows.first().value(0).toString(), hostile);
     EXPECT_EQ(Told(TvqDialogKind::TimedMessage), QStringList{"Script saved"});
+
+    // Opened from the Resources dataset: what was saved comes back; Escape with changes asks first.
+    TvqResource *resource = ResourceByID(9801);
+    ASSERT_TRUE(resource);
+    Drivers << [](QDialog &aDialog) {
+        auto &editor = dynamic_cast<TvqScriptEditorForm &>(aDialog);
+        editor.ScriptEdit->setText(QStringLiteral("var saved = 2;"));
+        editor.btnSave->setEnabled(true);
+        editor.btnSave->click();
+        editor.btnClose->click();
+        return aDialog.result();
+    };
+    EXPECT_EQ(DataSeam().SystemTables.ScriptEditor(*resource), QStringLiteral("var saved = 2;"));
+    Drivers << [this](QDialog &aDialog) {
+        auto &editor = dynamic_cast<TvqScriptEditorForm &>(aDialog);
+        editor.show();
+        editor.ScriptEdit->setFocus();
+        QTest::keyClick(editor.ScriptEdit, Qt::Key_B);
+        Responder.Answer(false);
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        EXPECT_TRUE(editor.isVisible()) << "No keeps the changes";
+        Responder.Answer(true);
+        editor.reject();
+        EXPECT_FALSE(editor.isVisible());
+        return aDialog.result();
+    };
+    EXPECT_EQ(DataSeam().SystemTables.ScriptEditor(*resource), std::nullopt);
     Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9801"));
 }
 

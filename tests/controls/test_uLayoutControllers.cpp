@@ -5,18 +5,26 @@
 #include "controls/uLayoutControllers.h"
 
 #include "controls/uConditionalFormats.h"
+#include "controls/uDBCombos.h"
+#include "controls/uFileList.h"
+#include "controls/uIDListViewers.h"
 #include "controls/uLookups.h"
 #include "controls/uSpecialEditors.h"
 #include "controls/uSyntaxEdit.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "data/uResources.h"
+#include "data/uStatus.h"
 #include "data/uSystemDB.h"
 #include "data/uSystemSettings.h"
+#include "data/uTypes.h"
 #include "editors_fixture.h"
 #include "foundation/uToolbars.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLocale>
@@ -69,6 +77,43 @@ class Layouts : public TEditorsTest
                 QStringLiteral("CREATE TABLE \"ValueRows\" (\"ID\" INT NOT NULL, \"Settings\" LONGTEXT NULL, "
                                "PRIMARY KEY (\"ID\"))"));
             Side().Exec(QStringLiteral("INSERT INTO \"ValueRows\" VALUES (1, NULL)"));
+            // The pickers' table: foreign keys to the framework's tables and one tag a column.
+            Side().Exec(QStringLiteral(
+                "CREATE TABLE \"Tagged Rows\" (\"ID\" INT NOT NULL DEFAULT 0, \"TypeID\" INT NULL, "
+                "\"StatusID\" INT NULL, \"BusObjID\" INT NULL, \"LinkTable\" VARCHAR(60) NULL, "
+                "\"CategoryID\" INT NULL, "
+                "\"ProductID\" INT NULL COMMENT 'Dependent, ProductLU, CategoryID', "
+                "\"PartID\" INT NULL COMMENT '[Properties]\r\nDependent=1\r\nResourceName=ProductLU\r\n"
+                "TargetField=Buyer\r\nTargetTable=Parts', "
+                "\"Spare\" INT NULL COMMENT '[Properties]\r\nDependent=0\r\nResourceName=ProductLU\r\n"
+                "TargetField=CategoryID', "
+                "\"Kinds\" VARCHAR(255) NULL COMMENT 'IDList', "
+                "\"Buyers\" VARCHAR(255) NULL COMMENT 'IDList, Customers, CustomerID', "
+                "\"Picks\" VARCHAR(255) NULL COMMENT '[Properties]\r\nIDListTableName=Customers\r\n"
+                "IDListWHERESQL=WHERE \"ID\" > 1', "
+                "\"Grade\" INT NULL COMMENT 'Types, Grades, GradeKind', "
+                "\"Size\" INT NULL COMMENT 'Types, Sizes', "
+                "\"Buyer\" INT NULL COMMENT 'Custom, Customers, BuyerList', "
+                "\"Tone\" VARCHAR(60) NULL COMMENT 'Distinct', "
+                "\"Later\" VARCHAR(60) NULL COMMENT 'IDList, Customers Distinct', "
+                "\"Shift\" INT NULL COMMENT 'DayOfWeek', "
+                "\"Files\" LONGTEXT NULL, \"Page\" LONGTEXT NULL, \"Icon\" INT NULL, "
+                "\"Flavour\" VARCHAR(100) NULL, "
+                "PRIMARY KEY (\"ID\"), "
+                "CONSTRAINT \"RowType\" FOREIGN KEY (\"TypeID\") REFERENCES \"Types\" (\"ID\"), "
+                "CONSTRAINT \"RowStatus\" FOREIGN KEY (\"StatusID\") REFERENCES \"Status\" (\"ID\"), "
+                "CONSTRAINT \"RowObject\" FOREIGN KEY (\"BusObjID\") REFERENCES \"BusinessObjects\" "
+                "(\"ID\"), "
+                "CONSTRAINT \"RowCategory\" FOREIGN KEY (\"CategoryID\") REFERENCES \"Customers\" (\"ID\"), "
+                "CONSTRAINT \"RowGrade\" FOREIGN KEY (\"Grade\") REFERENCES \"Types\" (\"ID\"), "
+                "CONSTRAINT \"RowSize\" FOREIGN KEY (\"Size\") REFERENCES \"Types\" (\"ID\"), "
+                "CONSTRAINT \"RowBuyer\" FOREIGN KEY (\"Buyer\") REFERENCES \"Customers\" (\"ID\"))"));
+            Side().Exec(QStringLiteral(
+                "INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"SecurityLevel\") VALUES "
+                "('ProductLU', 'SELECT \"Name\", \"ID\" FROM \"Customers\" WHERE \"ID\" > %d', 0), "
+                "('BuyerList', 'SELECT \"Name\", \"ID\" FROM \"Customers\" ORDER BY \"ID\" DESC', 0), "
+                "('FlavourLU', 'SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d', 0), "
+                "('RowNotes', 'SELECT \"Name\", \"ID\" FROM \"Customers\" WHERE \"ID\" = %d', 0)"));
         }
         Side().Exec(QStringLiteral("DELETE FROM \"Sample Items\""));
         Side().Exec(QStringLiteral("UPDATE \"ValueRows\" SET \"Settings\" = NULL"));
@@ -287,6 +332,210 @@ TEST_F(Layouts, EveryLayoutTagInItsOrder)
     ASSERT_TRUE(tagged);
     EXPECT_TRUE(tagged->TagSearching());
     EXPECT_FALSE(Editor<TvqDBCLOBEditor>(layout, QStringLiteral("Notes"))->TagSearching());
+}
+
+TEST_F(Layouts, ForeignKeysAndTagsPlaceTheirPickers)
+{
+    for (const char *table : {"Types", "Product", "Parts"})
+        AddBusinessObject(QString::fromLatin1(table),
+                          QStringLiteral("SELECT \"Name\", \"ID\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    AddBusinessObject(QStringLiteral("Customers"),
+                      QStringLiteral("SELECT CONCAT('C ', \"Name\"), \"ID\" FROM \"Customers\" WHERE "
+                                     "\"ID\" = %d"));
+    Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+    Side().Exec(QStringLiteral("INSERT INTO \"Tagged Rows\" (\"ID\") VALUES (1)"));
+    TvqLiveQuery rows(nullptr, QStringLiteral("Tagged Rows"));
+    rows.SetID(1);
+    auto *layout = new TvqBusObjDBLayout(Window.get(), QString());
+    layout->SetDataset(&rows);
+
+    // The combo a holder panel holds, or the control itself.
+    auto placed = [&](const char *aField) {
+        QWidget *control = layout->FindControlByFieldName(QString::fromLatin1(aField));
+        if (auto *holder = qobject_cast<TvqSaveablePanel *>(control))
+            return static_cast<QWidget *>(holder->MainControl.data());
+        return control;
+    };
+    auto types = [&](const char *aField) {
+        auto *combo = qobject_cast<TvqTypesCombo *>(placed(aField));
+        return combo ? combo->LinkTable() + u'.' + combo->LinkField() : QStringLiteral("no Types combo");
+    };
+    auto viewer = [&](const char *aField) {
+        auto *v = qobject_cast<TvqIDListViewer *>(placed(aField));
+        return v ? v->TableName() + u'|' + v->SearchListWhereSQL() : QStringLiteral("no ID-list viewer");
+    };
+    auto dependent = [&](const char *aField) {
+        auto *lookup = qobject_cast<TvqDBDependentLookup *>(placed(aField));
+        return lookup ? lookup->TableName() + u'|' + lookup->MasterFieldName + u'|' + lookup->DependentSQLStr
+                      : QStringLiteral("no dependent lookup");
+    };
+    auto className = [&](const char *aField) {
+        QWidget *control = placed(aField);
+        return control ? QString::fromLatin1(control->metaObject()->className()) : QStringLiteral("none");
+    };
+    const QString productLU = ResourceByName(QStringLiteral("ProductLU"))->SQLStr;
+    struct
+    {
+        const char *Field;
+        QString Got;
+        QString Expected;
+    } cases[] = {
+        {"TypeID", types("TypeID"), QStringLiteral("Tagged Rows.TypeID")},
+        {"Grade", types("Grade"), QStringLiteral("Grades.GradeKind")},
+        {"Size", types("Size"), QStringLiteral("Sizes.Size")},
+        {"StatusID", className("StatusID"), QStringLiteral("TvqStatusCombo")},
+        {"LinkTable", className("LinkTable"), QStringLiteral("TvqDBBusObjCombo")},
+        {"BusObjID", className("BusObjID"), QStringLiteral("TvqDBSpinEdit")},
+        {"Kinds", viewer("Kinds"), QStringLiteral("Types| WHERE UPPER(LinkField) = UPPER('Kinds') ")},
+        {"Buyers", viewer("Buyers"), QStringLiteral("Customers|")},
+        {"Picks", viewer("Picks"), QStringLiteral("Customers|WHERE \"ID\" > 1")},
+        {"ProductID", dependent("ProductID"), QStringLiteral("Product|CategoryID|") + productLU},
+        {"PartID", dependent("PartID"), QStringLiteral("Parts|Buyer|") + productLU},
+        {"Spare", className("Spare"), QStringLiteral("TvqDBSpinEdit")},
+        {"Tone", className("Tone"), QStringLiteral("TvqDBDistinctCombo")},
+        {"Later", className("Later"), QStringLiteral("TvqDBDistinctCombo")},
+        {"Shift", className("Shift"), QStringLiteral("TvqDBSpinEdit")},
+        {"DOWComboShift", className("DOWComboShift"), QStringLiteral("TvqDOWCombo")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.Got.toStdString(), c.Expected.toStdString()) << c.Field;
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(placed("Kinds")->height(), 50) << "the viewer keeps its own height";
+
+    auto *status = qobject_cast<TvqStatusCombo *>(placed("StatusID"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->LinkTable(), QStringLiteral("Tagged Rows"));
+    EXPECT_EQ(status->DataField(), QStringLiteral("StatusID"));
+    auto *tone = qobject_cast<TvqDBDistinctCombo *>(placed("Tone"));
+    EXPECT_EQ(tone->TableName(), QStringLiteral("Tagged Rows"));
+    EXPECT_EQ(qobject_cast<TvqDOWCombo *>(placed("DOWComboShift"))->DataField(), QStringLiteral("Shift"));
+    EXPECT_EQ(qobject_cast<TvqDBBusObjCombo *>(placed("LinkTable"))->DataField(),
+              QStringLiteral("LinkTable"));
+    // Each dependent lookup follows its master's lookup.
+    auto *category = qobject_cast<TvqDBLookup *>(placed("CategoryID"));
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->SearchableCombo->DependentControl(), placed("ProductID"));
+    // "Custom, " gives the lookup the business object's display script and the resource's list.
+    auto *buyer = qobject_cast<TvqDBLookup *>(placed("Buyer"));
+    ASSERT_TRUE(buyer);
+    EXPECT_EQ(buyer->SearchableCombo->SQLStr,
+              BusinessObjectList()->DisplayScript(QStringLiteral("Customers")));
+    EXPECT_EQ(buyer->SearchableCombo->SearchableList->SQLStr,
+              ResourceByName(QStringLiteral("BuyerList"))->SQLStr);
+    EXPECT_EQ(buyer->SearchableCombo->DependentControl(), placed("PartID"));
+    delete layout;
+}
+
+TEST_F(Layouts, ChoosingAndTypingInThePlacedPickersReachesTheRow)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Types\" (\"Name\", \"LinkTable\", \"LinkField\") VALUES "
+                               "('Crate', 'Tagged Rows', 'TypeID'), ('Drum', 'Tagged Rows', 'TypeID')"));
+    Side().Exec(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LinkTable\", \"LogicalOrder\") VALUES "
+                               "('Packed', 'Tagged Rows', 1), ('Shipped', 'Tagged Rows', 2)"));
+    TypesQ()->Refresh();
+    StatusQ()->Refresh();
+    auto idOf = [&](const char *aTable, const char *aName) {
+        return Side()
+            .Query(QStringLiteral("SELECT \"ID\" FROM %1 WHERE \"Name\" = '%2'")
+                       .arg(TEngineConnection::QuoteIdentifier(QString::fromLatin1(aTable)),
+                            QString::fromLatin1(aName)))
+            .Rows.value(0)
+            .value(0)
+            .toInt();
+    };
+    Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+    Side().Exec(QStringLiteral("INSERT INTO \"Tagged Rows\" (\"ID\", \"TypeID\") VALUES (1, %1)")
+                    .arg(idOf("Types", "Drum")));
+    TvqLiveQuery rows(nullptr, QStringLiteral("Tagged Rows"));
+    rows.SetID(1);
+    auto *layout = new TvqBusObjDBLayout(Window.get(), QString());
+    layout->resize(500, 1200);
+    layout->SetDataset(&rows);
+    layout->Arrange();
+    auto combo = [&](const char *aField) {
+        QWidget *control = layout->FindControlByFieldName(QString::fromLatin1(aField));
+        if (auto *holder = qobject_cast<TvqSaveablePanel *>(control))
+            control = holder->MainControl;
+        return qobject_cast<QComboBox *>(control);
+    };
+    // As a person does: open the list, move to the item, Enter.
+    auto choose = [&](const char *aField, const QString &aText) {
+        QComboBox *box = combo(aField);
+        ASSERT_TRUE(box) << aField;
+        box->showPopup();
+        const int at = box->findText(aText);
+        ASSERT_GE(at, 0) << aField;
+        box->view()->setCurrentIndex(box->model()->index(at, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+    };
+    EXPECT_EQ(combo("TypeID")->currentText(), QStringLiteral("Drum"));
+    choose("TypeID", QStringLiteral("Crate"));
+    choose("StatusID", QStringLiteral("Shipped"));
+    choose("DOWComboShift", QStringLiteral("Friday"));
+    auto *tone = qobject_cast<TvqDBDistinctCombo *>(layout->FindControlByFieldName(QStringLiteral("Tone")));
+    ASSERT_TRUE(tone);
+    const QString typed = QStringLiteral("Frozen 'q' \\ ✓");
+    tone->Edit()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, typed); // Shift: no drop-down
+    QApplication::sendEvent(tone->Edit(), &press);
+    EXPECT_FALSE(tone->DroppedDown());
+    combo("TypeID")->setFocus();
+    ASSERT_NO_THROW(rows.Post());
+    auto stored = [&](const char *aColumn) {
+        return Side()
+            .Query(QStringLiteral("SELECT %1 FROM \"Tagged Rows\" WHERE \"ID\" = 1")
+                       .arg(TEngineConnection::QuoteIdentifier(QString::fromLatin1(aColumn))))
+            .Rows.value(0)
+            .value(0);
+    };
+    EXPECT_EQ(stored("TypeID").toInt(), idOf("Types", "Crate"));
+    EXPECT_EQ(stored("StatusID").toInt(), idOf("Status", "Shipped"));
+    EXPECT_EQ(stored("Shift").toInt(), 5);
+    EXPECT_EQ(stored("Tone").toString(), typed);
+    delete layout;
+}
+
+TEST_F(Layouts, TheOperationsCalledInCodePlaceTheirPickers)
+{
+    AddBusinessObject(QStringLiteral("Customers"), QString());
+    Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+    Side().Exec(QStringLiteral("INSERT INTO \"Tagged Rows\" (\"ID\", \"CategoryID\", \"Page\") VALUES "
+                               "(1, 57, '<b>Bold & \"quoted\"</b>')"));
+    TvqLiveQuery rows(nullptr, QStringLiteral("Tagged Rows"));
+    rows.SetID(1);
+    auto *layout = new TvqBusObjDBLayout(Window.get(), QString());
+    layout->SetDataset(&rows);
+    layout->SubstituteFileList(QStringLiteral("Files"));
+    layout->AddIconCombo(QStringLiteral("Icon"));
+    layout->AddHtmlDBMemo(QStringLiteral("Page"));
+    layout->SubstituteDependentTextCombo(QStringLiteral("Flavour"), QStringLiteral("FlavourLU"),
+                                         QStringLiteral("CategoryID"), true);
+    QWidget *view = layout->AddROViewer(QStringLiteral("Row notes"), QStringLiteral("RowNotes"),
+                                        QStringLiteral("Customers"));
+
+    auto *files = qobject_cast<TvqDBFileList *>(layout->FindControlByFieldName(QStringLiteral("Files")));
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->objectName(), QStringLiteral("FileListTagged Rows"));
+    EXPECT_EQ(files->minimumHeight(), 180);
+    EXPECT_EQ(files->DataField(), QStringLiteral("Files"));
+    auto *icon = qobject_cast<TvqDBIconsCombo *>(layout->FindControlByFieldName(QStringLiteral("Icon")));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->DataField(), QStringLiteral("Icon"));
+    auto *page = qobject_cast<TvqDBHtMemo *>(layout->FindControlByFieldName(QStringLiteral("Page")));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Html(), QStringLiteral("<b>Bold & \"quoted\"</b>"));
+    auto *flavour =
+        qobject_cast<TvqDBDependentTextCombo *>(layout->FindControlByFieldName(QStringLiteral("Flavour")));
+    ASSERT_TRUE(flavour);
+    EXPECT_EQ(flavour->MasterLU, layout->FindControlByFieldName(QStringLiteral("CategoryID")));
+    EXPECT_EQ(flavour->DataField(), QStringLiteral("Flavour"));
+    auto *list = qobject_cast<TvqHtListView *>(view);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(layout->FindControlByFieldName(QStringLiteral("Rownotes")), view);
+    EXPECT_EQ(list->TableName(), QStringLiteral("Customers"));
+    EXPECT_EQ(list->SQLStr, ResourceByName(QStringLiteral("RowNotes"))->SQLStr);
+    EXPECT_TRUE(list->Html().contains(QLatin1String("First Ltd"))) << "the rows of the record's ID";
+    delete layout;
 }
 
 TEST_F(Layouts, SecurityTagsFollowTheUsersLevel)

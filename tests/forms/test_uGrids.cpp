@@ -6,14 +6,17 @@
 
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "forms/uForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/engine/Engine.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -115,6 +118,101 @@ TEST(GridColumns, EachFieldTypeGetsItsColumn)
         EXPECT_EQ(c.Hidden, r.Hidden);
         EXPECT_EQ(c.Summary, r.Summary);
     }
+}
+
+// Rows of an ID and a money column (kept as decimal text, as the server sends it) in a dataset the
+// grid did not open.
+std::unique_ptr<TMemDataSet> OutsideRows(const QStringList &aAmounts)
+{
+    TEngineResult r;
+    r.Columns.resize(2);
+    r.Columns[0].Name = QStringLiteral("ID");
+    r.Columns[0].Type = TEngineType::Integer;
+    r.Columns[1].Name = QStringLiteral("Amount");
+    r.Columns[1].Type = TEngineType::BCD;
+    for (int i = 0; i < aAmounts.size(); ++i)
+        r.Rows.append({i + 1, aAmounts[i].isNull() ? QVariant() : QVariant(aAmounts[i])});
+    auto data = std::make_unique<TMemDataSet>();
+    data->LoadFromResult(std::move(r));
+    return data;
+}
+
+TEST(GridFooter, SumsDecimalTextAsTheGeneralReadingDoes)
+{
+    // Plain decimals take a quick way; whatever else the text holds takes the general one.
+    const QStringList amounts = {QStringLiteral("10.50"),
+                                 QStringLiteral("-0.10"),
+                                 QString(),
+                                 QString(QStringLiteral("")),
+                                 QStringLiteral("12345678901234.56"),
+                                 QStringLiteral("0.1"),
+                                 QStringLiteral("1e3"),
+                                 QStringLiteral(" 7"),
+                                 QStringLiteral("+3"),
+                                 QStringLiteral("abc"),
+                                 QStringLiteral("1.2.3"),
+                                 QStringLiteral("-"),
+                                 QString(60, u'9') + QStringLiteral(".5")};
+    double expected = 0;
+    for (const QString &a : amounts)
+        expected += a.toDouble();
+    const auto data = OutsideRows(amounts);
+    TvqDataGrid grid(nullptr);
+    grid.Model()->SetDataSet(data.get());
+    grid.CreateColumns();
+    const int amount = grid.ColumnIndex(QStringLiteral("Amount"));
+    EXPECT_EQ(grid.ViewModel()->FooterValue(amount), expected);
+    EXPECT_EQ(grid.ViewModel()->FooterText(grid.ColumnIndex(QStringLiteral("ID"))),
+              QString::number(amounts.size()));
+}
+
+TEST(GridOutsideDataSet, TheNavigatorAndTheCurrentRowFollowIt)
+{
+    const auto data = OutsideRows({QStringLiteral("1.00"), QStringLiteral("2.00"), QStringLiteral("3.00")});
+    TvqDataGrid grid(nullptr);
+    grid.SetCaption(QStringLiteral("Orders"));
+    grid.Model()->SetDataSet(data.get());
+    grid.CreateColumns();
+    auto *info = grid.Navigator()->findChild<QLabel *>(QStringLiteral("NavigatorInfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text(), QStringLiteral("Orders 1 of 3"));
+    grid.GridView()->setCurrentIndex(grid.ViewModel()->index(2, 0));
+    EXPECT_EQ(data->RecNo(), 3);
+    EXPECT_EQ(info->text(), QStringLiteral("Orders 3 of 3"));
+    EXPECT_EQ(grid.GetID(), 3);
+    data->First();
+    EXPECT_EQ(grid.GridView()->currentIndex().row(), 0);
+    EXPECT_EQ(info->text(), QStringLiteral("Orders 1 of 3"));
+}
+
+TEST(GridLooks, TheFontIsTheMainWindowsOneSizeUpOnceThereIsOne)
+{
+    QWidget main;
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPointSize(11);
+    main.setFont(f);
+    SetApplicationMainForm(&main);
+    TvqDataGrid grid(nullptr);
+    SetApplicationMainForm(nullptr);
+    EXPECT_EQ(grid.GridStyles()->FontSize, 12);
+    EXPECT_EQ(grid.GridStyles()->FontName, main.font().family());
+}
+
+TEST(GridFooter, ABigResultShowsItsSumsJustAfterItsRows)
+{
+    QStringList amounts;
+    for (int i = 0; i < 30000; ++i)
+        amounts << QStringLiteral("0.25");
+    const auto data = OutsideRows(amounts);
+    TvqDataGrid grid(nullptr);
+    grid.resize(600, 300);
+    grid.show();
+    grid.Model()->SetDataSet(data.get());
+    grid.CreateColumns();
+    grid.FooterStrip()->grab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.ViewModel()->FooterReady(); }, 5000));
+    EXPECT_EQ(grid.ViewModel()->FooterText(grid.ColumnIndex(QStringLiteral("Amount"))),
+              QStringLiteral("7,500.00"));
 }
 
 TEST_F(GridTest, ShowsTheResultWithFootersGroupsAndTheColourColumn)

@@ -6,6 +6,7 @@
 #include "data/uDBLogOn.h"
 #include "forms/uGridsSearches.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,6 +86,21 @@ TEST_F(SearchesTest, TheChosenSearchGetsItsInputsAndItsFilledText)
     Panel->ClearSearchClick();
     ASSERT_EQ(Done.size(), 2);
     EXPECT_EQ(Done[1][1], QString());
+}
+
+TEST_F(SearchesTest, DescriptionsStartInOneColumnThatALongNameCannotPushAway)
+{
+    const QFontMetrics fm(Panel->SearchCheckList->font());
+    Panel->AddSearch(1, QStringLiteral("X"), QStringLiteral("1=1"), QStringLiteral("short"));
+    Panel->AddSearch(2, QStringLiteral("Open orders"), QStringLiteral("1=1"),
+                     QStringLiteral("not delivered"));
+    const int names = Panel->NameColumnWidth(300);
+    EXPECT_GT(names, fm.horizontalAdvance(QStringLiteral("Open orders"))) << "past the longest name";
+    EXPECT_LT(names, fm.horizontalAdvance(QStringLiteral("Open orders")) + 30) << "and not far past it";
+    Panel->AddSearch(3, QString(300, u'W'), QStringLiteral("1=1"), QStringLiteral("long"));
+    EXPECT_LE(Panel->NameColumnWidth(300), 150) << "descriptions keep half the row";
+    Panel->ChooseRow(2);
+    EXPECT_EQ(Panel->SelectedSearchName(), QString(300, u'W')) << "the item keeps name and description";
 }
 
 TEST_F(SearchesTest, MissingListsAreReportedAndBuildNothing)

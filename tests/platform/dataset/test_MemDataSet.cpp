@@ -155,3 +155,139 @@ TEST_F(MemDataSetLoad, CopiesTheVisibleRowsOfAnotherDataset)
 }
 
 } // namespace
+
+namespace {
+
+// Three rows as loaded: IDs 1 to 3, names a to c.
+void LoadThree(TMemDataSet &aDs)
+{
+    TMemDataSet source;
+    source.AddFieldDef(QStringLiteral("ID"), ftInteger);
+    source.AddFieldDef(QStringLiteral("Name"), ftString, 20);
+    source.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        source.Append();
+        source.FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        source.FieldByName(QStringLiteral("Name"))->SetAsString(QString(QChar(u'a' + i - 1)));
+        source.Post();
+    }
+    aDs.LoadFromDataSet(source);
+}
+
+void Rename(TMemDataSet &aDs, int aID, const QString &aName)
+{
+    ASSERT_TRUE(aDs.Locate(QStringLiteral("ID"), aID));
+    aDs.Edit();
+    aDs.FieldByName(QStringLiteral("Name"))->SetAsString(aName);
+    aDs.Post();
+}
+
+} // namespace
+
+TEST(MemDataSet, ChangesAreLoggedAndCancelAllGivesBackTheRowsAsLoaded)
+{
+    TMemDataSet ds;
+    LoadThree(ds);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+
+    Rename(ds, 2, QStringLiteral("b2"));
+    Rename(ds, 2, QStringLiteral("b3")); // one change per row
+    EXPECT_EQ(ds.UpdateStatus(), usModified);
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("d"));
+    EXPECT_EQ(ds.UpdateStatus(), usInserted) << "while inserting";
+    ds.Post();
+    EXPECT_EQ(ds.UpdateStatus(), usInserted);
+    Rename(ds, 4, QStringLiteral("d2")); // an inserted row edited stays inserted
+    EXPECT_EQ(ds.UpdateStatus(), usInserted);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 1));
+    ds.Delete();
+
+    const QList<TMemChange> changes = ds.Changes();
+    ASSERT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes[0].Status, usModified);
+    EXPECT_EQ(changes[0].Value(QStringLiteral("Name")).toString(), QStringLiteral("b3"));
+    EXPECT_EQ(changes[0].OldValue(QStringLiteral("name")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(changes[0].ChangedFields(), QStringList{QStringLiteral("Name")});
+    EXPECT_EQ(changes[1].Status, usInserted);
+    EXPECT_EQ(changes[1].Value(QStringLiteral("Name")).toString(), QStringLiteral("d2"));
+    EXPECT_TRUE(changes[1].OldValues.isEmpty());
+    EXPECT_EQ(changes[2].Status, usDeleted);
+    EXPECT_EQ(changes[2].OldValue(QStringLiteral("ID")).toInt(), 1);
+
+    // An inserted row that is deleted again leaves nothing to write.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 4));
+    ds.Delete();
+    EXPECT_EQ(ds.ChangeCount(), 2);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("unposted"));
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(Names(ds), (QStringList{"a", "b", "c"}));
+}
+
+TEST(MemDataSet, MergedChangesAreTheNewStartingPoint)
+{
+    TMemDataSet ds;
+    LoadThree(ds);
+    Rename(ds, 3, QStringLiteral("c2"));
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("d"));
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 1));
+    ds.Delete();
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    Rename(ds, 2, QStringLiteral("b2"));
+    ds.CancelUpdates();
+    EXPECT_EQ(Names(ds), (QStringList{"b", "c2", "d"}));
+    // Reopening starts a fresh log.
+    Rename(ds, 2, QStringLiteral("b3"));
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST(MemDataSet, AClientDatasetTakesItsProvidersRowsAndWritesBackChangeByChange)
+{
+    class TCountingProvider : public TDataSetProvider
+    {
+      public:
+        QStringList Written;
+
+      protected:
+        void ApplyChange(const TMemChange &aChange) override
+        {
+            if (aChange.Value(QStringLiteral("Name")).toString() == QStringLiteral("refused"))
+                throw EDatabaseError(QStringLiteral("refused by the table"));
+            Written << aChange.Value(QStringLiteral("Name")).toString();
+        }
+    };
+    TMemDataSet source;
+    LoadThree(source);
+    TCountingProvider provider;
+    TClientDataSet cds;
+    cds.SetProvider(&provider);
+    EXPECT_THROW(cds.Open(), EDatabaseError) << "no dataset behind the provider";
+    provider.SetDataSet(&source);
+    cds.Open();
+    EXPECT_EQ(Names(cds), (QStringList{"a", "b", "c"}));
+
+    Rename(cds, 1, QStringLiteral("a2"));
+    Rename(cds, 2, QStringLiteral("refused"));
+    QStringList errors;
+    EXPECT_EQ(cds.ApplyUpdates(&errors), 1);
+    EXPECT_EQ(provider.Written, QStringList{QStringLiteral("a2")});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("refused by the table")});
+    // What failed stays to be written or cancelled; what was written stays.
+    ASSERT_EQ(cds.ChangeCount(), 1);
+    cds.CancelUpdates();
+    EXPECT_EQ(Names(cds), (QStringList{"a2", "b", "c"}));
+    EXPECT_EQ(Names(source), (QStringList{"a", "b", "c"})) << "the provider's rows are untouched";
+}

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -107,6 +108,24 @@ TEST_F(SystemLocale, PatternsFollowTheLocale)
     EXPECT_EQ(DateTimeToStr(Stamp), "3/5/2024 2:07:09 PM");
     EXPECT_EQ(StrToDateTime("3/5/2024 2:07 PM", FormatSettings()),
               QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+}
+
+// A thread's last object formats after the thread's cache of formats is gone, as a trace written by
+// a static's destructor does when the program exits.
+TEST(DateFormats, FormatsAfterTheThreadsCacheIsGone)
+{
+    QString written;
+    std::thread([&written] {
+        struct TLastWords
+        {
+            QString *Out = nullptr;
+            ~TLastWords() { *Out = ShortDateFormat(); }
+        };
+        thread_local TLastWords last;
+        last.Out = &written;
+        ShortDateFormat(); // the cache, made after `last`, is destroyed before it
+    }).join();
+    EXPECT_EQ(written, ShortDateFormat());
 }
 
 TEST(DateFormats, StrToDateTimeReadsEnGBAndIso)
