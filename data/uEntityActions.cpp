@@ -366,10 +366,13 @@ QString TvqActionList::GetLinkTable(int aIndex) const
 
 QStringList TvqActionList::RecordActionMethods(const QObject *aTarget)
 {
+    return aTarget ? RecordActionMethods(*aTarget->metaObject()) : QStringList();
+}
+
+QStringList TvqActionList::RecordActionMethods(const QMetaObject &aClass)
+{
     QStringList names;
-    if (!aTarget)
-        return names;
-    const QMetaObject *mo = aTarget->metaObject();
+    const QMetaObject *mo = &aClass;
     for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
         const QMetaMethod m = mo->method(i);
         // Q_INVOKABLE methods only (moc lists them in declaration order); a default argument's

@@ -119,6 +119,7 @@ class TvqActionList : public QObject
     // that the class declares itself (not those it inherits) whose names hold "_", in
     // declaration order.
     static QStringList RecordActionMethods(const QObject *aTarget);
+    static QStringList RecordActionMethods(const QMetaObject &aClass);
     // Adds them as record actions of the table: caption = the name with blanks for "_";
     // choosing one invokes that method on the object. Answers how many were added.
     int AddRecordActions(QObject *aTarget, const QString &aLinkTable);

@@ -588,15 +588,7 @@ void TvqApplicationForm::AddSystemMenu()
             QStringLiteral("View / Edit ") +
                 (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) +
                 aTable,
-            [aTable](QObject *) {
-                TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(aTable);
-                if (!target || !DataSeam().BusinessObjectWindows.Grid) {
-                    NotInThisVersion(QStringLiteral("The system-table window"));
-                    return;
-                }
-                target->Grid();
-            },
-            QString(), bo ? bo->ImageIndex : -1);
+            [this](QObject *aSender) { SystemTableItemClick(aSender); }, QString(), bo ? bo->ImageIndex : -1);
     };
     for (const char *table : {"BusinessObjects", "Searches", "Types", "Status", "EditHistory", "Resources"})
         systemTable(QString::fromLatin1(table));
@@ -655,6 +647,33 @@ void TvqApplicationForm::AddSystemMenu()
             a->setIcon(toolbar->Icon(56));
     }
     MainToolbar->AddDropButton(QStringLiteral("&System"), 137, pmSystem);
+}
+
+void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
+{
+    const auto *item = qobject_cast<QAction *>(Sender);
+    if (!item)
+        return;
+    const QString name = QString(item->text())
+                             .remove(u'&')
+                             .remove(QStringLiteral("View / Edit "))
+                             .remove(QStringLiteral("System "));
+    TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(name);
+    if (!bo) {
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral("Sorry, the \"%s\" System-Business-Object has not been created."), {name}));
+        return;
+    }
+    if (!DataSeam().BusinessObjectWindows.Grid) {
+        NotInThisVersion(QStringLiteral("The data grid"));
+        return;
+    }
+    if (name == QLatin1String("EditHistory"))
+        bo->ShowGrid(QStringLiteral("Recently Added"),
+                     QStringLiteral(" WHERE DateCreated BETWEEN DATE [MinDate] AND DATE [MaxDate] "),
+                     QString(), 0);
+    else
+        bo->ShowGrid(QStringLiteral("All Records"));
 }
 
 void TvqApplicationForm::HandleCommandLine(const QStringList &aArguments)

@@ -82,6 +82,9 @@ class TvqApplicationForm : public TBaseApplicationForm
     void AddSystemMenu();
     void AddProcedureActions();
     void AddCalendarUpdaterItem();
+    // A System menu item "View / Edit [System ]<Table>": that table's grid ("Recently Added"
+    // between two dates asked for EditHistory, else "All Records").
+    void SystemTableItemClick(QObject *Sender);
     // Opens the record a "SHOW <BusinessObject> <ID>" command line names.
     void HandleCommandLine(const QStringList &aArguments);
 

@@ -4,6 +4,7 @@
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
+#include "forms/uFrameworkForms.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -45,6 +46,7 @@ void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
+    DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     SheetPopOut() = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;

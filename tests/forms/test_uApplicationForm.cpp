@@ -164,6 +164,41 @@ TEST_F(ApplicationFormDB, SystemMenuByLevel)
     }
 }
 
+TEST_F(ApplicationFormDB, SystemTableItemsOpenTheirTablesGrid)
+{
+    // The view grid as the business object reaches it: what it was asked to load.
+    struct TGrid : QWidget, IvqBOViewGrid
+    {
+        void LoadSearch(const QString &aTitle, const QString &aWhereSQLStr, const QString &, int) override
+        {
+            Loaded << Table + QStringLiteral(": ") + aTitle + QStringLiteral(" |") + aWhereSQLStr;
+        }
+        bool QueryActive() const override { return true; }
+        QString Table;
+        QStringList Loaded;
+    } grid;
+    DataHooks->BusinessObjectWindows.Grid = [&grid](TvqBusinessObject &aBO, QWidget *) -> QWidget * {
+        grid.Table = aBO.TableName();
+        return &grid;
+    };
+    auto form = NewForm(100);
+    form->AddSystemMenu();
+    for (const char *caption : {"View / Edit System Types", "View / Edit System EditHistory"}) {
+        QAction *item = form->pmSystem->ItemByCaption(QString::fromLatin1(caption));
+        ASSERT_TRUE(item) << caption;
+        item->trigger();
+    }
+    EXPECT_EQ(grid.Loaded,
+              (QStringList{QStringLiteral("Types: All Records |"),
+                           QStringLiteral("EditHistory: Recently Added | WHERE DateCreated BETWEEN DATE "
+                                          "[MinDate] AND DATE [MaxDate] ")}));
+    QAction unknown(QStringLiteral("View / Edit System Nowhere"));
+    form->SystemTableItemClick(&unknown);
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Message)
+            .contains(QStringLiteral("Sorry, the \"Nowhere\" System-Business-Object has not been created.")));
+}
+
 TEST_F(ApplicationFormDB, ActionsMenuFromSystemProcedures)
 {
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"CloseTheMonth\""));

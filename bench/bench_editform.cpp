@@ -1,0 +1,142 @@
+// What opening a record from the grid costs: the business object of a 40-column table (mixed types,
+// 6 foreign keys) docks its edit form beside the grid and opens a record (the form and its layout
+// made, the record loaded and shown), then opens a second record in the same form; best of five
+// fresh business objects on the tests' server. Goals: the first open under 150 ms, the second
+// under 30 ms. Printed as "RATIO editform_first_open_ms" and "RATIO editform_second_open_ms" with
+// their goals.
+#include "controls/uControlsHooks.h"
+#include "data/uDB.h"
+#include "data/uDataHooks.h"
+#include "data/uEntities.h"
+#include "forms/uFormsHooks.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "tests/data/frameworkdb_fixture.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSplitter>
+#include <cstdio>
+
+namespace {
+
+const QString Table = QStringLiteral("Wide40");
+
+// A table of aColumns columns: every sixth a foreign key to one of the reference tables, the rest
+// a round of text, whole number, money, date, date-time, flag and memo.
+QString CreateTable(int aColumns, int aKeys)
+{
+    QStringList columns{QStringLiteral("\"ID\" INT NOT NULL"), QStringLiteral("\"Name\" VARCHAR(100) NULL")};
+    QStringList keys;
+    const QStringList kinds{QStringLiteral("VARCHAR(60)"),   QStringLiteral("INT"),
+                            QStringLiteral("DECIMAL(14,4)"), QStringLiteral("DATE"),
+                            QStringLiteral("DATETIME"),      QStringLiteral("TINYINT(1)"),
+                            QStringLiteral("DOUBLE"),        QStringLiteral("LONGTEXT")};
+    int made = 0;
+    for (int i = 2; i < aColumns; ++i) {
+        if (made < aKeys && i % 6 == 0) {
+            const QString name = QStringLiteral("Ref%1ID").arg(made + 1);
+            columns << QStringLiteral("\"%1\" INT NULL").arg(name);
+            keys << QStringLiteral("CONSTRAINT \"%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"Ref%3\" (\"ID\")")
+                        .arg(Table, name)
+                        .arg(made % 6 + 1);
+            ++made;
+        } else {
+            columns << QStringLiteral("\"Col%1\" %2 NULL").arg(i).arg(kinds[i % kinds.size()]);
+        }
+    }
+    return QStringLiteral("CREATE TABLE \"%1\" (%2, PRIMARY KEY (\"ID\"), %3)")
+        .arg(Table, columns.join(QStringLiteral(", ")), keys.join(u','));
+}
+
+struct TTimes
+{
+    qint64 First = -1;
+    qint64 Second = -1;
+};
+
+TTimes Time()
+{
+    TTimes best;
+    for (int run = 0; run < 5; ++run) {
+        BusinessObjectList()->FreeBOs();
+        BusinessObjectList()->CreateNormalBO(Table);
+        TvqBusinessObject *bo = BusinessObjectByName(Table);
+        QSplitter holder;
+        auto *grid = new QWidget(&holder);
+        holder.addWidget(grid);
+        holder.resize(1200, 900);
+        holder.show();
+        QElapsedTimer t;
+        t.start();
+        bo->SetParent(&holder);
+        bo->SetID(2);
+        QCoreApplication::processEvents();
+        const qint64 first = t.elapsed();
+        t.restart();
+        bo->SetID(3);
+        QCoreApplication::processEvents();
+        const qint64 second = t.elapsed();
+        best.First = best.First < 0 ? first : std::min(best.First, first);
+        best.Second = best.Second < 0 ? second : std::min(best.Second, second);
+        // The form goes with its business object, before the window it is docked in.
+        BusinessObjectList()->FreeBOs();
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TvqScriptedResponder responder;
+    TvqScopedResponder scope(responder);
+    StartFoundation();
+    StartData();
+    StartControls();
+    StartForms();
+    const QString db = CreateTestDatabase(QStringLiteral("bencheditform"));
+    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
+    if (!DBObject()->Connected()) {
+        std::fprintf(stderr, "not connected\n");
+        return 1;
+    }
+    DBObject()->FSecurityLevel = 100;
+    const auto side = TestConnection(db);
+    for (int r = 1; r <= 6; ++r) {
+        side->Exec(
+            QStringLiteral(
+                "CREATE TABLE \"Ref%1\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(60), PRIMARY KEY (\"ID\"))")
+                .arg(r));
+        side->Exec(
+            QStringLiteral("INSERT INTO \"Ref%1\" SELECT seq, CONCAT('Ref ', seq) FROM seq_1_to_200").arg(r));
+    }
+    side->Exec(CreateTable(40, 6));
+    side->Exec(
+        QStringLiteral("INSERT INTO \"%1\" (\"ID\", \"Name\", \"Ref1ID\", \"Ref2ID\") VALUES (2, 'First', 5, "
+                       "7), (3, 'Second', 6, 8)")
+            .arg(Table));
+    side->Exec(QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\", \"DisplayScript\", "
+                              "\"ListScript\", \"ViewScript\") VALUES ('%1', 'N', ' SELECT \"Name\", ID FROM "
+                              "\"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM \"%1\" ORDER BY Name ', "
+                              "' SELECT T.* FROM \"%1\" T %s ')")
+                   .arg(Table));
+    // The column lists of the new table are read at connection.
+    DBObject()->Disconnect();
+    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
+    DBObject()->FSecurityLevel = 100;
+    Time(); // the first open pays for the catalog and the caches
+    const TTimes times = Time();
+    std::printf("RATIO editform_first_open_ms %lld\n", static_cast<long long>(times.First));
+    std::printf("RATIO editform_first_open_ms_goal 150\n");
+    std::printf("RATIO editform_second_open_ms %lld\n", static_cast<long long>(times.Second));
+    std::printf("RATIO editform_second_open_ms_goal 30\n");
+    AppExiting = true;
+    DBObject()->Disconnect();
+    return 0;
+}

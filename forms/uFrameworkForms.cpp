@@ -1,0 +1,983 @@
+#include "forms/uFrameworkForms.h"
+
+#include "controls/uBaseInputForm.h"
+#include "controls/uControlsHooks.h"
+#include "controls/uLayoutControllers.h"
+#include "data/uActivityLog.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "data/uHelpContext.h"
+#include "data/uRecentList.h"
+#include "data/uSystemSettings.h"
+#include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uImageResources.h"
+#include "foundation/uToolbars.h"
+#include "platform/rtl/Colors.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+QString ClassNameOf(const QObject *aObject)
+{
+    return QString::fromLatin1(aObject->metaObject()->className());
+}
+
+void Hint(const QString &aHint)
+{
+    if (FoundationSeam().ApplicationHint)
+        FoundationSeam().ApplicationHint(aHint);
+}
+
+// The edit form's width as designed (the toolbar on one row).
+constexpr int DesignedWidth = 560;
+
+bool IsEditing(const TDataSet *aDataSet)
+{
+    return aDataSet && aDataSet->Active() && (aDataSet->State() == dsEdit || aDataSet->State() == dsInsert);
+}
+
+QIcon ObjectIcon(int aImageIndex)
+{
+    TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
+    return images && images->ValidIndex(aImageIndex) ? images->Icon(aImageIndex) : QIcon();
+}
+
+// The units whose classes the framework itself registers; every other unit is the application's.
+bool FrameworkDataUnit(const QString &aUnit)
+{
+    return aUnit == QLatin1String("uDB") || aUnit == QLatin1String("uBusinessObjectsQ") ||
+           aUnit == QLatin1String("uSystemTablesQ");
+}
+
+// The four groups a record action looks in, by the unit a class was registered from.
+QString RecordActionGroup(const TvqRegisteredClass &aClass)
+{
+    if (aClass.CreateDataSet)
+        return FrameworkDataUnit(aClass.UnitName) ? QStringLiteral("uDB") : QStringLiteral("uObjects");
+    if (aClass.CreateEditForm)
+        return aClass.UnitName == QLatin1String("uFrameworkForms") ? QStringLiteral("uFrameworkForms")
+                                                                   : QStringLiteral("uEditForms");
+    return QString();
+}
+
+const TvqRegisteredClass *DataSetClassOf(const QString &aTable)
+{
+    const QString name = QStringLiteral("T%1Q").arg(aTable);
+    if (const TvqRegisteredClass *c = RecordActionClass(QStringLiteral("uDB.") + name))
+        return c;
+    return RecordActionClass(QStringLiteral("uObjects.") + name);
+}
+
+bool HasMethod(const TvqRegisteredClass *aClass, const QString &aName)
+{
+    return aClass && aClass->MetaObject &&
+           aClass->MetaObject->indexOfMethod(
+               QMetaObject::normalizedSignature((aName + QStringLiteral("()")).toLatin1().constData())) >= 0;
+}
+
+} // namespace
+
+const TvqRegisteredClass *RecordActionClass(const QString &aQualifiedName)
+{
+    const qsizetype dot = aQualifiedName.indexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    const QString unit = aQualifiedName.left(dot);
+    const TvqRegisteredClass *c = RegisteredClasses().FindClass(aQualifiedName.mid(dot + 1));
+    return c && RecordActionGroup(*c) == unit ? c : nullptr;
+}
+
+QWidget *CreateBusinessObjectEditForm(TvqBusinessObject &aBO, bool aLinkTableForm)
+{
+    if (aLinkTableForm)
+        return new TvqLinkTableForm(&aBO);
+    return new TvqFrameworkForm(&aBO);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqEditFormSearchPanel
+
+TvqEditFormSearchPanel::TvqEditFormSearchPanel(QWidget *aOwner, TvqBusinessObject *aBusinessObject)
+    : TvqDBSearchableIDCombo(aOwner), FBusinessObject(aBusinessObject)
+{
+    setObjectName(QStringLiteral("EditFormSearchPanel"));
+    SQLStr = aBusinessObject->DisplayScript();
+    SearchableList->SQLStr = aBusinessObject->ListScript();
+    setFixedHeight(28);
+    setMinimumSize(20, 20);
+    resize(100, 28);
+    setMinimumWidth(100);
+    if (TvqSystemSettings *settings = SystemSettings(); settings && !settings->GUIFontName.isEmpty())
+        setFont(QFont(settings->GUIFontName, settings->GUIFontSize));
+    setFocusPolicy(Qt::ClickFocus);
+    Edit()->setFocusPolicy(Qt::ClickFocus);
+    setToolTip(QStringLiteral(
+        "Search Panel: type here to find any record.\rIf database is large search may be slow"));
+    EditExit();
+}
+
+void TvqEditFormSearchPanel::EditEnter()
+{
+    QPalette p = Edit()->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    Edit()->setPalette(p);
+}
+
+void TvqEditFormSearchPanel::EditExit()
+{
+    QPalette p = Edit()->palette();
+    p.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
+    Edit()->setPalette(p);
+}
+
+void TvqEditFormSearchPanel::InitPopup()
+{
+    TvqDBSearchableIDCombo::InitPopup();
+    SetPopupWidth(DropDownWidth);
+}
+
+void TvqEditFormSearchPanel::CloseUp()
+{
+    const int picked = !CloseCancelled() && SearchableList->currentItem() ? SearchableList->ID() : -1;
+    if (SearchableList->HolderPanel)
+        DropDownWidth = SearchableList->HolderPanel->width();
+    SearchableList->SearchText.clear();
+    SearchableList->ListTimer->stop();
+    if (picked > 0 && picked != FID) {
+        SetID(picked);
+        if (FBusinessObject)
+            FBusinessObject->SetID(picked);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqBusObjForm
+
+TvqBusObjForm::TvqBusObjForm(TvqBusinessObject *aBusinessObject)
+    : TvqForm(nullptr, aBusinessObject->TableName() + QStringLiteral("EF")), BusinessObject(aBusinessObject)
+{
+}
+
+TvqBusObjForm::~TvqBusObjForm()
+{
+    BusinessObject = nullptr;
+}
+
+TvqHelpContext *TvqBusObjForm::GetHelpContext()
+{
+    if (!FHelpContext)
+        FHelpContext = new TvqHelpContext(this);
+    return FHelpContext;
+}
+
+bool TvqBusObjForm::Editing() const
+{
+    return BusinessObject && IsEditing(BusinessObject->DatasetIfCreated());
+}
+
+void TvqBusObjForm::SetDataButtons(bool aEditing)
+{
+    if (tbCancel)
+        tbCancel->setEnabled(aEditing);
+    if (tbPost)
+        tbPost->setEnabled(aEditing);
+    if (tbNew)
+        tbNew->setEnabled(!aEditing);
+    if (tbDelete)
+        tbDelete->setEnabled(!aEditing);
+}
+
+void TvqBusObjForm::UpdateDataButtons()
+{
+    SetDataButtons(Editing());
+}
+
+void TvqBusObjForm::CreateGUI()
+{
+    TvqForm::CreateGUI();
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of BusObjForm CreateGUI"), {ClassNameOf(this), IniName}));
+    ToolbarSpacer1 = MainToolbar->AddSpacer(8);
+    tbDelete = MainToolbar->AddButton(
+        QStringLiteral("&Delete"), 2, [this](QObject *s) { tbDeleteClick(s); },
+        QStringLiteral("Delete record (short-cut ALT+\"D\")"));
+    tbCancel = MainToolbar->AddButton(
+        QStringLiteral("C&ancel"), 8, [this](QObject *s) { tbCancelClick(s); },
+        QStringLiteral("Cancel current changes (short-cut ALT+\"A\")"));
+    tbCancel->setEnabled(false);
+    ToolbarSpacer2 = MainToolbar->AddSpacer(8);
+    tbPost = MainToolbar->AddButton(
+        QStringLiteral("&Post"), 6, [this](QObject *s) { tbPostClick(s); },
+        QStringLiteral("Post/Save changes to database (short-cut ALT+\"P\")"));
+    tbPost->setEnabled(false);
+    tbNew = MainToolbar->AddButton(
+        QStringLiteral("&New"), 4, [this](QObject *s) { tbNewClick(s); },
+        QStringLiteral("Insert new record (short-cut ALT+\"N\")"));
+    ToolbarSpacer3 = MainToolbar->AddSpacer(8);
+    tbAuditTrail = MainToolbar->AddButton(
+        QStringLiteral("&Audit Trail"), 128, [this](QObject *s) { AuditTrailClick(s); },
+        QStringLiteral("Edit history, audit trail, changes to this record"));
+    MainToolbar->SetTextOptions(0);
+
+    if (BusinessObject && !BusinessObject->HideEditFormSearchPanel &&
+        BusinessObject->ListScript().contains(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+        SearchPanel = new TvqEditFormSearchPanel(MainToolbar, BusinessObject);
+        MainToolbar->AddControl(SearchPanel);
+    }
+
+    MainToolbar->CreateBusObjItems();
+    const std::pair<TvqPopupMenu *, void (TvqBusObjForm::*)()> menus[] = {
+        {MainToolbar->pmNewItems, &TvqBusObjForm::pmNewItemsPopup},
+        {MainToolbar->pmLinkTableItems, &TvqBusObjForm::pmLinkTableItemsPopup},
+        {MainToolbar->pmActions, &TvqBusObjForm::pmActionsPopup},
+        {MainToolbar->pmRecent, &TvqBusObjForm::pmRecentPopup},
+        {MainToolbar->pmDashboards, &TvqBusObjForm::pmDashboardsPopup},
+        {MainToolbar->pmPrintReports, &TvqBusObjForm::pmPrintReportsPopup},
+        {MainToolbar->pmGridItems, &TvqBusObjForm::pmGridItemsPopup},
+    };
+    for (const auto &[menu, popup] : menus)
+        if (menu)
+            connect(menu, &QMenu::aboutToShow, this, [this, popup = popup] { (this->*popup)(); });
+
+    FPageControl = new TvqPageControl(this);
+    FPageControl->setObjectName(QStringLiteral("PageControl"));
+    FPageControl->setMovable(false);
+    layout()->addWidget(FPageControl);
+    const QString table = BusinessObject ? BusinessObject->TableName() : QString();
+    FPageControl->AddTab(table + QStringLiteral(" data"), nullptr,
+                         BusinessObject ? BusinessObject->ImageIndex : -1, FPageControl->GetNiceColor(),
+                         false);
+    FPageControl->setCurrentIndex(0);
+    FPageControl->OnChanging = [this](TvqTabSheet *, TvqTabSheet *aNew) {
+        bool allow = true;
+        PageChanging(FPageControl->indexOf(aNew), allow);
+        return allow;
+    };
+    AddDetailsPage();
+    DebugLog(Format(QStringLiteral("\"%s\" %s: End of BusObjForm CreateGUI"), {ClassNameOf(this), IniName}));
+}
+
+void TvqBusObjForm::AddDetailsPage()
+{
+    if (!Dataviewer) {
+        if (ControlsSeam().MakeHtmlViewer)
+            Dataviewer = ControlsSeam().MakeHtmlViewer(this, QStringLiteral("Dataviewer"));
+        if (!Dataviewer)
+            Dataviewer = new QTextBrowser(this);
+        Dataviewer->setObjectName(QStringLiteral("Dataviewer"));
+        SetWidgetColour(Dataviewer, Qt::white);
+    }
+    if (!FPageControl->PageExists(QStringLiteral("Details")))
+        FPageControl->AddTab(QStringLiteral("Details"), Dataviewer, -1, QColor(Qt::white), true);
+}
+
+TvqTabSheet *TvqBusObjForm::FirstPage() const
+{
+    return FPageControl ? qobject_cast<TvqTabSheet *>(FPageControl->widget(0)) : nullptr;
+}
+
+void TvqBusObjForm::showEvent(QShowEvent *event)
+{
+    TvqForm::showEvent(event);
+    UpdateDataButtons();
+}
+
+void TvqBusObjForm::LoadItems()
+{
+    if (!BusinessObject || !FPageControl)
+        return;
+    const QString table = BusinessObject->TableName();
+    if (!FHelpAdded && BusinessObjectByName(QStringLiteral("HelpItems"))) {
+        FHelpAdded = true;
+        GetHelpContext()->AddHelp(this, table);
+    }
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: Start of BusObjForm LoadItems"), {ClassNameOf(this), IniName}));
+    FPageControl->setCurrentIndex(0);
+    const QList<TvqTabSheet *> pages = FPageControl->Pages();
+    for (TvqTabSheet *page : pages)
+        if (page != FirstPage())
+            FPageControl->SetTabVisibleOf(page, false);
+
+    if (TvqToolbar *t = MainToolbar) {
+        if (t->tbRecent)
+            t->tbRecent->setEnabled(BusinessObject->RecentList && BusinessObject->RecentList->Count() > 0);
+        const auto present = [this](TvqActionType aType) {
+            return BusinessObject->ActionsPresent(atRecord, aType);
+        };
+        const std::pair<TvqToolButton *, bool> buttons[] = {
+            {t->tbNewItems, present(atNewChild) || present(atNewLinkTableItem)},
+            {t->tbLinkTableItems, present(atLinkTableGrid)},
+            {t->tbActions, present(atAction)},
+            {t->tbGridItems, present(atChildGrid)},
+            {t->tbDashboards, present(atDashboard)},
+            {t->tbPrintReports, present(atReport)},
+        };
+        for (const auto &[button, visible] : buttons)
+            if (button)
+                button->setVisible(visible);
+    }
+
+    if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject)) {
+        for (int i = 0; i < master->ExtensionBOList.Count(); ++i) {
+            TvqBusinessObject *ext = master->ExtensionBOList.Items(i);
+            if (!ext)
+                continue;
+            if (TvqTabSheet *page = FPageControl->PageByCaption(ext->TableName() + QStringLiteral(" data")))
+                FPageControl->SetTabVisibleOf(page, ext->DataPresent());
+        }
+        FPageControl->setCurrentIndex(0);
+    }
+    UpdateDataButtons();
+    if (OnLoadItems)
+        OnLoadItems(this);
+    DebugLog(Format(QStringLiteral("\"%s\" %s: End of BusObjForm LoadItems"), {ClassNameOf(this), IniName}));
+}
+
+void TvqBusObjForm::FocusOnFirstPage()
+{
+    try {
+        if (TvqTabSheet *first = FirstPage()) {
+            FPageControl->SetTabVisibleOf(first, true);
+            FPageControl->setCurrentIndex(0);
+        }
+        focusNextChild();
+    } catch (const std::exception &) {
+        // Focus is a convenience only.
+    }
+}
+
+void TvqBusObjForm::tbNewClick(QObject *)
+{
+    if (!BusinessObject)
+        return;
+    BusinessObject->Insert();
+    UpdateDataButtons();
+    Hint(Format(QStringLiteral("New Record Inserted ID %d, table %s"),
+                {BusinessObject->ID(), BusinessObject->TableName()}));
+}
+
+void TvqBusObjForm::tbPostClick(QObject *)
+{
+    if (!BusinessObject)
+        return;
+    try {
+        BusinessObject->Post();
+    } catch (...) {
+        // The record stays in edit: Post and Cancel stay offered.
+        UpdateDataButtons();
+        throw;
+    }
+    UpdateDataButtons();
+    Hint(QStringLiteral("Record Posted"));
+}
+
+void TvqBusObjForm::tbCancelClick(QObject *)
+{
+    if (!BusinessObject)
+        return;
+    const TvqDBObject *db = DBObject();
+    if ((db && db->TestingUnderway) ||
+        GlobalDialogs()->SimpleCheck(QStringLiteral("Cancel Changes: Are you sure?")))
+        BusinessObject->Cancel();
+    UpdateDataButtons();
+}
+
+void TvqBusObjForm::tbDeleteClick(QObject *)
+{
+    if (BusinessObject && BusinessObject->Delete()) {
+        SetDataButtons(false);
+        if (tbDelete)
+            tbDelete->setEnabled(false);
+        close();
+        return;
+    }
+    UpdateDataButtons();
+}
+
+bool TvqBusObjForm::CanCloseAfterPost()
+{
+    if (!Editing())
+        return true;
+    try {
+        BusinessObject->Post();
+    } catch (const std::exception &e) {
+        UpdateDataButtons();
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral("Unable to close, some data is not correctly entered. Re-type "
+                           "data or cancel changes. \r\r Error message: \r") +
+            ExceptionMessage(e));
+        return false;
+    }
+    UpdateDataButtons();
+    return true;
+}
+
+void TvqBusObjForm::DoCloseQuery(bool &aCanClose)
+{
+    aCanClose = CanCloseAfterPost();
+    if (aCanClose)
+        TvqForm::DoCloseQuery(aCanClose);
+}
+
+void TvqBusObjForm::PageChanging(int aNewIndex, bool &aAllowChange)
+{
+    aAllowChange = true;
+    const auto *page = FPageControl ? qobject_cast<TvqTabSheet *>(FPageControl->widget(aNewIndex)) : nullptr;
+    if (!page)
+        return;
+    QString name = page->Caption();
+    if (name.endsWith(QLatin1String(" data")))
+        name.chop(5);
+    if (const TvqBusinessObject *bo = BusinessObjectByName(name))
+        aAllowChange = CurrentSecurityLevel() >= bo->SecurityLevel;
+}
+
+void TvqBusObjForm::ShowMapClick(QObject *)
+{
+    GlobalDialogs()->ShowMessage(QStringLiteral("Reinstate mapping elements: ShowMapClick uFF 2950"));
+}
+
+void TvqBusObjForm::AuditTrailClick(QObject *)
+{
+    NotInThisVersion(QStringLiteral("The audit trail view"));
+}
+
+void TvqBusObjForm::pmActionsPopup()
+{
+    MainToolbar->pmActions->clear();
+    BusinessObject->AssignActions(MainToolbar->pmActions, atAction, atRecord);
+}
+
+void TvqBusObjForm::pmDashboardsPopup()
+{
+    MainToolbar->pmDashboards->clear();
+    BusinessObject->AssignActions(MainToolbar->pmDashboards, atDashboard, atRecord);
+    BusinessObject->AssignActions(MainToolbar->pmDashboards, atWorkSurface, atRecord);
+}
+
+void TvqBusObjForm::pmGridItemsPopup()
+{
+    MainToolbar->pmGridItems->clear();
+    BusinessObject->AssignActions(MainToolbar->pmGridItems, atChildGrid, atRecord);
+}
+
+void TvqBusObjForm::pmLinkTableItemsPopup()
+{
+    MainToolbar->pmLinkTableItems->clear();
+    BusinessObject->AssignActions(MainToolbar->pmLinkTableItems, atLinkTableGrid, atRecord);
+}
+
+void TvqBusObjForm::pmNewItemsPopup()
+{
+    MainToolbar->pmNewItems->clear();
+    BusinessObject->AssignActions(MainToolbar->pmNewItems, atNewChild, atRecord);
+    MainToolbar->pmNewItems->addSeparator();
+    BusinessObject->AssignActions(MainToolbar->pmNewItems, atNewLinkTableItem, atRecord);
+}
+
+void TvqBusObjForm::pmRecentPopup()
+{
+    TvqPopupMenu *menu = MainToolbar->pmRecent;
+    menu->clear();
+    if (BusinessObject->RecentList)
+        BusinessObject->RecentList->AssignList(menu, true);
+    menu->addSeparator();
+    QAction *search = menu->AddItem(
+        Format(QStringLiteral(" Search: %s"), {BusinessObject->TableName()}),
+        [bo = QPointer<TvqBusinessObject>(BusinessObject)](QObject *) {
+            if (bo)
+                bo->RecordSearch();
+        },
+        QString(), -1);
+    if (TvqImageList *images = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
+        images && images->ValidIndex(177))
+        search->setIcon(images->Icon(177));
+}
+
+void TvqBusObjForm::pmPrintReportsPopup()
+{
+    MainToolbar->pmPrintReports->clear();
+    BusinessObject->AssignActions(MainToolbar->pmPrintReports, atReport, atRecord);
+}
+
+void TvqBusObjForm::ShowChildGrid(const QString &aSendingTable, const QString &aLinkTable,
+                                  const QString &aSQLStr)
+{
+    if (!FPageControl || !BusinessObject)
+        return;
+    const QString caption = aLinkTable + QStringLiteral(" linked to this record");
+    const int id = BusinessObject->ID();
+    if (TvqTabSheet *page = FPageControl->PageByCaption(caption)) {
+        FPageControl->SetTabVisibleOf(page, true);
+        FPageControl->SetActivePage(page);
+        if (auto *grid = page->findChild<TvqChildDataGrid *>())
+            grid->Execute(id);
+        return;
+    }
+    auto *grid = new TvqChildDataGrid(this);
+    grid->SetIniName(aSendingTable + aLinkTable + QStringLiteral("ChildGrid"));
+    grid->SetTableName(aLinkTable);
+    grid->SetSQLStr(aSQLStr);
+    const TvqBusinessObject *child = BusinessObjectByName(aLinkTable);
+    TvqTabSheet *page =
+        FPageControl->AddTab(caption, grid, child ? child->ImageIndex : -1,
+                             child ? ColorFromTColor(child->Color) : FPageControl->GetNiceColor(), false);
+    FPageControl->SetActivePage(page);
+    grid->Execute(id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqBusObjDBLayoutForm
+
+TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject)
+    : TvqBusObjForm(aBusinessObject)
+{
+    setWindowIcon(ObjectIcon(aBusinessObject->ImageIndex));
+    // A soft violet band along the toolbar, fading downwards.
+    MainToolbar->setStyleSheet(QStringLiteral("TvqToolbar { background: qlineargradient(x1:0, y1:0, x2:0, "
+                                              "y2:1, stop:0 #C8B4F5, stop:1 #F4F0FC); }"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    OnJustBeforeShow = [this](QObject *aSender) { JustBeforeShow(aSender); };
+    ShowShortcutLinksBar = aBusinessObject->ShowShortcutLinksBar;
+    // The designed size: room for the toolbar on one row and a column of editors.
+    resize(DesignedWidth, 640);
+    MainToolbar->OnRequestPopOut = [this](QObject *) {
+        if (!isWindow() && BusinessObject)
+            BusinessObject->SetParent(nullptr);
+        else
+            GlobalDialogs()->ShowMessage(QStringLiteral("Window is already floating, cannot pop-out"));
+    };
+    // The toolbar's menu of an edit form: its window height and the pop-out.
+    if (TvqPopupMenu *menu = MainToolbar->ToolbarMenu;
+        menu && !menu->ItemByCaption(QStringLiteral("Pop out"))) {
+        menu->AddSpacer();
+        menu->AddItem(
+            QStringLiteral("&Set Window Height"), [this](QObject *) { MainToolbar->SetWindowHeight(); },
+            QString(), 167);
+        menu->AddItem(
+            QStringLiteral("&Pop out"),
+            [this](QObject *aSender) {
+                if (MainToolbar->OnRequestPopOut)
+                    MainToolbar->OnRequestPopOut(aSender);
+            },
+            QString(), 327);
+    }
+}
+
+TvqBusObjDBLayoutForm::~TvqBusObjDBLayoutForm() = default;
+
+void TvqBusObjDBLayoutForm::CreateGUI()
+{
+    TvqBusObjForm::CreateGUI();
+    TvqTabSheet *first = FirstPage();
+    const QColor colour = ColorFromTColor(BusinessObject->Color);
+    first->TabColor = colour;
+    auto *pageLayout = new QVBoxLayout(first);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    DataLayout = new TvqBusObjDBLayout(first, BusinessObject->TableName());
+    DataLayout->setObjectName(QStringLiteral("DataLayout"));
+    SetWidgetColour(DataLayout, colour);
+    pageLayout->addWidget(DataLayout);
+    if (qobject_cast<TvqMasterBO *>(BusinessObject))
+        AddExtensionPages();
+    BindLayouts();
+    AddLinksMenu();
+}
+
+void TvqBusObjDBLayoutForm::AddExtensionPages()
+{
+    auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+    for (int i = 0; i < master->ExtensionBOList.Count(); ++i) {
+        TvqBusinessObject *ext = master->ExtensionBOList.Items(i);
+        if (!ext || ext == BusinessObject)
+            continue;
+        const QString name = ext->TableName();
+        auto *layout = new TvqBusObjDBLayout(nullptr, name);
+        SetWidgetColour(layout, ColorFromTColor(ext->Color));
+        TvqTabSheet *page = FPageControl->AddTab(name + QStringLiteral(" data"), layout, ext->ImageIndex,
+                                                 ColorFromTColor(ext->Color), false);
+        page->setObjectName(name + QStringLiteral("EF"));
+        layout->setObjectName(QStringLiteral("DataLayout") + name);
+        DetailsLayoutList << name;
+        DetailsLayouts << layout;
+        if (!ext->HolderFormIfCreated())
+            ext->SetHolderForm(this);
+    }
+}
+
+void TvqBusObjDBLayoutForm::BindLayouts()
+{
+    if (DataLayout && !DataLayout->Dataset()) {
+        TvqLiveQuery *ds = BusinessObject->DatasetIfCreated();
+        if (ds && ds->Active())
+            DataLayout->SetDataset(ds);
+    }
+    if (SearchPanel && DataLayout && DataLayout->Dataset() &&
+        SearchPanel->DataSource() != DataLayout->Datasource) {
+        SearchPanel->SetDataField(QStringLiteral("ID"));
+        SearchPanel->SetDataSource(DataLayout->Datasource);
+    }
+    auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+    if (!master)
+        return;
+    for (int i = 0; i < DetailsLayouts.size(); ++i) {
+        TvqBusObjDBLayout *layout = DetailsLayouts[i];
+        TvqBusinessObject *ext = BusinessObjectByName(DetailsLayoutList.value(i));
+        if (!layout || layout->Dataset() || !ext)
+            continue;
+        TvqLiveQuery *ds = ext->DatasetIfCreated();
+        if (ds && ds->Active())
+            layout->SetDataset(ds);
+    }
+}
+
+void TvqBusObjDBLayoutForm::BindDataSet(TvqLiveQuery *aDataSet)
+{
+    if (DataLayout && aDataSet && aDataSet->Active() && DataLayout->Dataset() != aDataSet)
+        DataLayout->SetDataset(aDataSet);
+}
+
+TvqBusObjDBLayout *TvqBusObjDBLayoutForm::GetDetailsLayout(int aIndex) const
+{
+    return aIndex >= 0 && aIndex < DetailsLayouts.size() ? DetailsLayouts[aIndex].data() : nullptr;
+}
+
+void TvqBusObjDBLayoutForm::SetColor(int aColour)
+{
+    const QColor colour = ColorFromTColor(aColour);
+    if (DataLayout)
+        SetWidgetColour(DataLayout, colour);
+    SetWidgetColour(this, colour);
+}
+
+void TvqBusObjDBLayoutForm::AddNewMenuItem(const QString &aChildTable,
+                                           const std::function<void(TvqAction *)> &aHandler)
+{
+    const TvqBusinessObject *child = BusinessObjectByName(aChildTable);
+    BusinessObject->AddNewItemAction(aChildTable, child ? child->ImageIndex : -1, false, aHandler);
+}
+
+void TvqBusObjDBLayoutForm::LoadSettings()
+{
+    TvqForm::LoadSettings();
+    LoadCustomControlsAndRTTIMethods();
+    if (DataLayout && DataLayout->Dataset())
+        DataLayout->LoadSettings();
+    for (const QPointer<TvqBusObjDBLayout> &layout : std::as_const(DetailsLayouts))
+        if (layout && layout->Dataset())
+            layout->LoadSettings();
+    const QString section = QStringLiteral("FormSettings");
+    // Values never stored stay unset (-1): their defaults are taken when the form first floats, from
+    // where it stands then.
+    UnparentedHeight = FIni->ReadInteger(section, QStringLiteral("UnparentedHeight"), -1);
+    UnparentedTop = FIni->ReadInteger(section, QStringLiteral("UnparentedTop"), -1);
+    UnparentedLeft = FIni->ReadInteger(section, QStringLiteral("UnparentedLeft"), -1);
+    UnparentedWidth = FIni->ReadInteger(section, QStringLiteral("UnparentedWidth"), -1);
+    KeepUnparentedBounds();
+}
+
+void TvqBusObjDBLayoutForm::KeepUnparentedBounds()
+{
+    UnparentedBounds = QRect(UnparentedLeft, UnparentedTop, UnparentedWidth, UnparentedHeight);
+}
+
+void TvqBusObjDBLayoutForm::SaveSettings()
+{
+    if (SettingsLoaded && Floating()) {
+        const QString section = QStringLiteral("FormSettings");
+        FIni->WriteInteger(section, QStringLiteral("UnparentedHeight"), height());
+        FIni->WriteInteger(section, QStringLiteral("UnparentedTop"), y());
+        FIni->WriteInteger(section, QStringLiteral("UnparentedLeft"), x());
+        FIni->WriteInteger(section, QStringLiteral("UnparentedWidth"), width());
+    }
+    TvqForm::SaveSettings();
+}
+
+void TvqBusObjDBLayoutForm::showEvent(QShowEvent *event)
+{
+    TvqBusObjForm::showEvent(event);
+    if (isWindow())
+        SetUpFloatingSize();
+}
+
+void TvqBusObjDBLayoutForm::SetUpFloatingSize()
+{
+    if (SizeSetUp || !SettingsLoaded)
+        return;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize area = screen->size();
+    const int floatingHeight =
+        UnparentedHeight > 0 ? UnparentedHeight : (DataLayout ? DataLayout->height() : height()) + 150;
+    if (floatingHeight < area.height()) {
+        int top = UnparentedTop > 0 ? UnparentedTop : y();
+        int left = UnparentedLeft > 0 ? UnparentedLeft : x();
+        if (top > area.height())
+            top = 100;
+        if (left > area.width())
+            left = 100;
+        setGeometry(left, top, width(), floatingHeight);
+    }
+    if (UnparentedWidth > area.width())
+        resize(area.width() - area.width() / 5, height());
+    SizeSetUp = true;
+}
+
+void TvqBusObjDBLayoutForm::Dock(QWidget *aParent)
+{
+    if (isWindow() && isVisible()) {
+        UnparentedHeight = height();
+        UnparentedTop = y();
+        UnparentedLeft = x();
+        UnparentedWidth = width();
+        KeepUnparentedBounds();
+    }
+    setParent(aParent, Qt::Widget);
+    // Docked beside the grid at its floating width, never narrower than its toolbar needs.
+    const int docked = width() < DesignedWidth ? std::max(UnparentedWidth, int(DesignedWidth)) : width();
+    resize(docked, height());
+    if (auto *splitter = qobject_cast<QSplitter *>(aParent)) {
+        splitter->insertWidget(0, this);
+        // A splitter made for the docking has no width until its page is laid out: the form's
+        // share is set once it has one.
+        QTimer::singleShot(0, this, [this, docked, splitter = QPointer<QSplitter>(splitter)] {
+            if (!splitter || parentWidget() != splitter.data() || splitter->count() < 2)
+                return;
+            const int total = std::max(splitter->width(), docked + 100);
+            splitter->setSizes({std::min(docked, total - 100), total - std::min(docked, total - 100)});
+        });
+    } else if (aParent && aParent->layout() && aParent->layout()->indexOf(this) < 0)
+        aParent->layout()->addWidget(this);
+    setVisible(true);
+}
+
+void TvqBusObjDBLayoutForm::Float(bool aBringToFront)
+{
+    const bool again = SizeSetUp;
+    // A docked form floats where it stood, at its size.
+    const QRect standing = isWindow() ? geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    setParent(ApplicationMainForm(),
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setGeometry(standing);
+    if (again && UnparentedHeight > 0 && UnparentedWidth > 0) {
+        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QPoint place = screen ? OnScreen(QPoint(UnparentedLeft, UnparentedTop), screen->size())
+                                    : QPoint(UnparentedLeft, UnparentedTop);
+        setGeometry(place.x(), place.y(), UnparentedWidth, UnparentedHeight);
+    }
+    setVisible(true);
+    if (aBringToFront) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TvqBusObjDBLayoutForm::LoadItems()
+{
+    BindLayouts();
+    TvqBusObjForm::LoadItems();
+}
+
+void TvqBusObjDBLayoutForm::tbNewClick(QObject *Sender)
+{
+    TvqBusObjForm::tbNewClick(Sender);
+    JustBeforeShow(this);
+    LoadItems();
+    try {
+        if (DataLayout)
+            DataLayout->FocusFirstControl();
+    } catch (const std::exception &) {
+        // Focus is a convenience only.
+    }
+}
+
+void TvqBusObjDBLayoutForm::tbDeleteClick(QObject *Sender)
+{
+    const TvqLiveQuery *ds = BusinessObject ? BusinessObject->DatasetIfCreated() : nullptr;
+    if (const TField *complete = ds && ds->Active() ? ds->FindField(QStringLiteral("Complete")) : nullptr;
+        complete && complete->AsBoolean()) {
+        ShowTimedMessage(QStringLiteral("Marked complete, cannot delete"));
+        return;
+    }
+    TvqBusObjForm::tbDeleteClick(Sender);
+    if (isVisible())
+        LoadItems();
+}
+
+void TvqBusObjDBLayoutForm::tbCloseClick(QObject *Sender)
+{
+    if (!Editing() && Floating()) {
+        UnparentedHeight = height();
+        UnparentedTop = y();
+        UnparentedLeft = x();
+        KeepUnparentedBounds();
+    }
+    TvqBusObjForm::tbCloseClick(Sender);
+}
+
+void TvqBusObjDBLayoutForm::LoadCustomControlsAndRTTIMethods()
+{
+    const TvqLiveQuery *ds = BusinessObject ? BusinessObject->DatasetIfCreated() : nullptr;
+    if (!ds || !ds->Active()) {
+        ShowTimedMessage(QStringLiteral("Query not active, cannot register basic LUs"));
+        return;
+    }
+    if (FLUsLoaded)
+        return;
+    FLUsLoaded = true;
+    AfterCreate();
+    if (OnLoadCustomControlsAndRTTIMethods)
+        OnLoadCustomControlsAndRTTIMethods(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqFrameworkForm
+
+TvqFrameworkForm::TvqFrameworkForm(TvqBusinessObject *aBusinessObject)
+    : TvqBusObjDBLayoutForm(aBusinessObject)
+{
+}
+
+void TvqFrameworkForm::LoadCustomControlsAndRTTIMethods()
+{
+    const bool first = !FLUsLoaded;
+    TvqBusObjDBLayoutForm::LoadCustomControlsAndRTTIMethods();
+    if (!first || !FLUsLoaded)
+        return;
+    DebugLog(Format(QStringLiteral("\"%s\" %s: Start of LiveForm LoadCustomControlsAndRTTIMethods"),
+                    {ClassNameOf(this), IniName}));
+    AddRecordActions(BusinessObject->TableName(), 0);
+    if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
+        for (int i = 0; i < master->ExtensionBOList.Count(); ++i)
+            if (const TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
+                AddRecordActions(ext->TableName(), i + 1);
+    DebugLog(
+        Format(QStringLiteral("\"%s\" %s: End of FrameworkForm LoadItems"), {ClassNameOf(this), IniName}));
+}
+
+int TvqFrameworkForm::AddRecordActions(const QString &aTableName, int aIndex)
+{
+    int added = 0;
+    const auto addFrom = [&](const TvqRegisteredClass *aClass) {
+        if (!aClass || !aClass->MetaObject)
+            return;
+        for (const QString &name : TvqActionList::RecordActionMethods(*aClass->MetaObject)) {
+            try {
+                TvqBusinessObject *bo = BusinessObjectByName(aTableName);
+                if (!bo)
+                    continue;
+                TvqAction *a = bo->AddAction(
+                    QString(name).replace(u'_', u' '),
+                    [form = QPointer<TvqFrameworkForm>(this)](TvqAction *aAction) {
+                        if (form)
+                            form->RecordActionClick(aAction);
+                    },
+                    atAction, atRecord, 0, -1);
+                a->LinkTable = aTableName;
+                a->Tag = aIndex;
+                ++added;
+            } catch (const std::exception &e) {
+                DebugLog(Format(QStringLiteral("Record action \"%s\" of \"%s\" not added: %s"),
+                                {name, aTableName, ExceptionMessage(e)}));
+            }
+        }
+    };
+    addFrom(DataSetClassOf(aTableName));
+    addFrom(RecordActionClass(QStringLiteral("uFrameworkForms.T%1FF").arg(aTableName)));
+    addFrom(RecordActionClass(QStringLiteral("uEditForms.T%1FF").arg(aTableName)));
+    return added;
+}
+
+void TvqFrameworkForm::RecordActionClick(TvqAction *aAction)
+{
+    if (!aAction || !BusinessObject)
+        return;
+    const QString method = aAction->Caption().replace(u' ', u'_');
+    TvqBusinessObject *target = BusinessObject;
+    if (aAction->Tag > 0) {
+        auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+        target = master ? master->ExtensionBOList.Items(aAction->Tag - 1) : nullptr;
+    }
+    if (target) {
+        const QString table = target->TableName();
+        if (HasMethod(DataSetClassOf(table), method)) {
+            QMetaObject::invokeMethod(target->Dataset(), method.toLatin1().constData());
+            return;
+        }
+        const TvqRegisteredClass *form =
+            RecordActionClass(QStringLiteral("uFrameworkForms.T%1FF").arg(table));
+        if (!form)
+            form = RecordActionClass(QStringLiteral("uEditForms.T%1FF").arg(table));
+        if (HasMethod(form, method)) {
+            QMetaObject::invokeMethod(target->HolderForm(), method.toLatin1().constData());
+            return;
+        }
+    }
+    GlobalDialogs()->ShowMessage(Format(QStringLiteral("Unable to find method %s"), {method}));
+}
+
+void TvqFrameworkForm::AddContinuousImprovement()
+{
+    if (ContinuousImprovementAdded || !BusinessObject)
+        return;
+    ContinuousImprovementAdded = true;
+    TvqToolButton *button = MainToolbar->AddButton(
+        QStringLiteral("Add CI"), 141,
+        [bo = QPointer<TvqBusinessObject>(BusinessObject)](QObject *aSender) {
+            if (bo && bo->Dataset())
+                bo->Dataset()->AddCIClick(aSender);
+        },
+        QStringLiteral("Add CI to this Record"));
+    Q_UNUSED(button);
+    BusinessObject->AddChildGridItem(QStringLiteral("CIS"), QStringLiteral("LinkID"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqLinkTableForm
+
+TvqLinkTableForm::TvqLinkTableForm(TvqBusinessObject *aBusinessObject) : TvqFrameworkForm(aBusinessObject) {}
+
+void TvqLinkTableForm::LoadItems()
+{
+    TvqFrameworkForm::LoadItems();
+    const TvqLiveQuery *ds = BusinessObject ? BusinessObject->DatasetIfCreated() : nullptr;
+    if (!ds || !ds->Active())
+        return;
+    const TField *table = ds->FindField(QStringLiteral("LinkTable"));
+    const TField *id = ds->FindField(QStringLiteral("LinkID"));
+    setWindowTitle(Format(
+        QStringLiteral("%s data for \"%s\" record ID: %d"),
+        {BusinessObject->TableName(), table ? table->AsString() : QString(), id ? id->AsInteger() : 0}));
+}
+
+void TvqLinkTableForm::LoadCustomControlsAndRTTIMethods()
+{
+    const bool first = !FLUsLoaded;
+    TvqFrameworkForm::LoadCustomControlsAndRTTIMethods();
+    if (!first || !FLUsLoaded || !DataLayout || !DataLayout->Dataset())
+        return;
+    const TDataSet *ds = DataLayout->Dataset();
+    if (ds->FindField(QStringLiteral("LinkTable")) && ds->FindField(QStringLiteral("LinkID"))) {
+        DataLayout->HideItemByFieldName(QStringLiteral("LinkTable"));
+        DataLayout->HideItemByFieldName(QStringLiteral("LinkID"));
+        DataLayout->AddLinkTableCombo(true, QStringLiteral("LinkTable"), QStringLiteral("LinkID"));
+    }
+}
