@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,13 +42,37 @@ QPointer<TMainForm> &MainFormOfProgram()
     return form;
 }
 
+// Set once the desktop session ends or the program is told to stop.
+bool TerminationRequested = false;
+
 void EndOfSession()
 {
     WindowsSessionEnding() = true;
+    TerminationRequested = true;
     if (TMainForm *form = MainFormOfProgram())
         form->close();
-    QCoreApplication::quit();
+    // Before the message loop runs (a start-up window is up) quit() does nothing: every loop is
+    // left, and the start ends at its next step.
+    QCoreApplication::exit(ExitTerminated);
 }
+
+// The start's waits and timed messages do not hold it; given back before the message loop.
+class TStartWithoutWaits
+{
+  public:
+    TStartWithoutWaits()
+    {
+        if (TvqGlobalDialogs *d = GlobalDialogs())
+            d->SetHoldWaits(false);
+    }
+    ~TStartWithoutWaits()
+    {
+        if (TvqGlobalDialogs *d = AppExiting ? nullptr : GlobalDialogs())
+            d->SetHoldWaits(true);
+    }
+    TStartWithoutWaits(const TStartWithoutWaits &) = delete;
+    TStartWithoutWaits &operator=(const TStartWithoutWaits &) = delete;
+};
 
 // The wait cursor for one step of the start; given back before any window asks something.
 class TStartCursor
@@ -89,9 +114,14 @@ int ProgramMainBlock()
     TvqDBObject *db = DBObject();
     try {
         DebugLog(QStringLiteral("First Message from Project Source Initialization"));
+        std::optional<TStartWithoutWaits> noWaits(std::in_place);
         {
             TStartCursor cursor;
             db->Connect(QString());
+        }
+        if (TerminationRequested) {
+            AppExiting = true;
+            return ExitTerminated;
         }
         if (!db->Connected()) {
             GlobalDialogs()->ShowMessage(
@@ -99,7 +129,12 @@ int ProgramMainBlock()
             AppExiting = true;
             return ExitConnectionFailed;
         }
-        if (!LogOn(db)) {
+        const bool loggedOn = LogOn(db);
+        if (TerminationRequested) {
+            AppExiting = true;
+            return ExitTerminated;
+        }
+        if (!loggedOn) {
             // LogOn has said "Could not log on, terminating." and disconnected.
             DebugLog(QStringLiteral("Log on failed. "));
             AppExiting = true;
@@ -118,6 +153,12 @@ int ProgramMainBlock()
             form->FormCreate();
             form->showMaximized();
             form->activateWindow();
+        }
+        noWaits.reset();
+        if (TerminationRequested) {
+            delete MainFormOfProgram().data();
+            AppExiting = true;
+            return ExitTerminated;
         }
         DebugLog(QStringLiteral("Last Message from Project Source Initialization, into Main code."));
         result = QApplication::exec();

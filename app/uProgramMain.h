@@ -11,6 +11,8 @@ int ProgramMainBlock();
 constexpr int ExitConnectionFailed = 1;
 constexpr int ExitLogOnFailed = 2;
 constexpr int ExitStartFailed = 3;
+// Told to stop (SIGTERM, the desktop session's end) before the main window's message loop ran.
+constexpr int ExitTerminated = 143;
 
 // A killed-by-logout program (SIGTERM) saves what it saves at close, then ends.
 void InstallTerminationHandler();

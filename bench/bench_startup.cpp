@@ -7,6 +7,7 @@
 // Printed as "RATIO first_start_ms <ms>" and "RATIO warm_start_ms <ms>".
 #include "app/uProgramMain.h"
 #include "controls/uBaseInputForm.h"
+#include "platform/engine/EngineLocalServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +56,11 @@ qint64 TimeStart(const QString &aHome, QString &aWindow)
             aWindow = QString::fromUtf8(out.mid(at + 13, out.indexOf('\n', at) - at - 13));
         }
     }
-    child.waitForFinished(60000);
+    // The start ends at that window once told to stop, and gives the folder's server back.
+    child.terminate();
+    if (!child.waitForFinished(20000))
+        child.kill();
+    child.waitForFinished(5000);
     return shown;
 }
 
@@ -73,6 +78,7 @@ int main(int argc, char **argv)
     std::printf("first start reached %s, warm start reached %s\n", qPrintable(first), qPrintable(warm));
     std::printf("RATIO first_start_ms %lld\n", static_cast<long long>(firstMs));
     std::printf("RATIO warm_start_ms %lld\n", static_cast<long long>(warmMs));
+    TLocalServer::WaitStopped(home.path() + QStringLiteral("/.local/share/Brevan/Halden/Database"), 20000);
     // The database folder keeps some files read-only.
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), home.path()});
     return firstMs < 0 || warmMs < 0 ? 1 : 0;

@@ -312,8 +312,9 @@ QWidget *BusinessObjectViewGrid(TvqBusinessObject &aBO, QWidget *aExisting)
     grid->SetColor(colour);
     if (pages) {
         // Captioned as the object's GridVisible and the tiles look for it.
-        pages->AddTab(TvqFrameworkFunctions::AddSpacesToMultiCapWords(table), grid, aBO.ImageIndex, colour,
-                      false);
+        TvqTabSheet *sheet = pages->AddTab(TvqFrameworkFunctions::AddSpacesToMultiCapWords(table), grid,
+                                           aBO.ImageIndex, colour, false);
+        pages->SetActivePage(sheet); // the grid asked for is the one shown
         QPointer<TvqPageControl> owner(pages);
         grid->Toolbar()->AddClose(
             [owner](QObject *aSender) {

@@ -245,6 +245,16 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     window->SetSemiTransparent(window->SemiTransparent());
     const bool quick = dialogs && dialogs->ZeroWait();
     LetMessagesRun(window, quick);
+    if (dialogs && !dialogs->HoldWaits() && !quick) {
+        // A later message keeps the window for its own time.
+        static int shown = 0;
+        const int mine = ++shown;
+        QTimer::singleShot(layout.DurationMs, window, [window, mine] {
+            if (mine == shown && window->CloseAfterInterval && window->isVisible())
+                window->close();
+        });
+        return;
+    }
     if (dialogs)
         dialogs->Wait(layout.DurationMs);
     QCoreApplication::processEvents();
@@ -314,7 +324,7 @@ bool TvqGlobalDialogs::Ask(const TvqDialogRequest &request, QVariant &answer)
 
 void TvqGlobalDialogs::Wait(int milliseconds)
 {
-    if (m_zeroWait || milliseconds <= 0)
+    if (m_zeroWait || !m_holdWaits || milliseconds <= 0)
         return;
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }

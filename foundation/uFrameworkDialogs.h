@@ -442,6 +442,10 @@ class TvqGlobalDialogs : public QObject
     TvqDialogResponder *Responder() const { return m_responder; }
     void SetZeroWait(bool on) { m_zeroWait = on; }
     bool ZeroWait() const { return m_zeroWait; }
+    // While off (the program's start), a timed message stays up for its time but does not hold
+    // the caller, and waits return at once: the start's work goes on behind the message.
+    void SetHoldWaits(bool on) { m_holdWaits = on; }
+    bool HoldWaits() const { return m_holdWaits; }
 
     bool SimpleCheck(const QString &aCheckMessage, bool aNoFirst = false);
     bool SimpleCheck(const QString &aCheckMessage, const QVariantList &Args, bool aNoFirst = false);
@@ -546,6 +550,7 @@ class TvqGlobalDialogs : public QObject
     QList<QPointer<QWidget>> m_owned;
     TvqDialogResponder *m_responder = nullptr;
     bool m_zeroWait = false;
+    bool m_holdWaits = true;
     bool m_lastInputCancelled = false;
 };
 

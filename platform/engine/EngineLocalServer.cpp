@@ -219,7 +219,8 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("key-buffer-size=1M"),
         QStringLiteral("aria-pagecache-buffer-size=8M"),
         QStringLiteral("performance-schema=OFF"),
-        QStringLiteral("plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
+        QStringLiteral(
+            "plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
         QStringLiteral("log-warnings=1"),
     };
     const QString user = RootUser();
@@ -246,6 +247,45 @@ QString ErrorLogTail(const QString &path, qint64 from)
     return errors.mid(std::max<qsizetype>(0, errors.size() - 8)).join(u'\n');
 }
 
+// The server's own scripts that make its system tables, as its installer runs them, less the help
+// texts and the "sys" schema (neither is used here, and the latter is most of the installer's time).
+// Empty when the server's script folder is not where it is looked for.
+QByteArray SystemTablesScript()
+{
+    const QStringList folders = {QStringLiteral("/usr/share/mysql"), QStringLiteral("/usr/share/mariadb"),
+                                 QStringLiteral("/usr/local/share/mysql")};
+    const QStringList files = {
+        QStringLiteral("mysql_system_tables.sql"), QStringLiteral("mysql_performance_tables.sql"),
+        QStringLiteral("mysql_system_tables_data.sql"), QStringLiteral("maria_add_gis_sp_bootstrap.sql")};
+    for (const QString &folder : folders) {
+        QByteArray script;
+        bool complete = true;
+        for (const QString &name : files) {
+            QFile f(folder + u'/' + name);
+            if (!f.open(QIODevice::ReadOnly)) {
+                complete = false;
+                break;
+            }
+            script += f.readAll() + '\n';
+        }
+        if (complete)
+            return script;
+    }
+    return QByteArray();
+}
+
+// Everything written below the folder reaches the disk (the bootstrap itself skips every sync).
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        Refuse(QStringLiteral("Cannot write the new server files in %1 to the disk").arg(folder));
+    }
+    ::close(fd);
+}
+
 void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
 {
     const QString staging = p.DataDir + QStringLiteral(".new");
@@ -266,21 +306,47 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
                 QStringLiteral(
                     "CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;")
                     .arg(BacktickName(db.trimmed())));
-    const QString initFile = p.Folder + QStringLiteral("/install.sql");
-    WriteFile(initFile, (sql.join(u'\n') + u'\n').toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
-    QStringList args = {QStringLiteral("--defaults-file=") + p.Config, QStringLiteral("--datadir=") + staging,
-                        QStringLiteral("--auth-root-authentication-method=socket"),
-                        QStringLiteral("--skip-test-db"), QStringLiteral("--extra-file=") + initFile};
     const QString user = RootUser();
-    if (!user.isEmpty())
-        args.append(QStringLiteral("--user=") + user);
     const qint64 logStart = QFileInfo(p.ErrorLog).size();
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(FindProgram(QStringLiteral("mariadb-install-db")), args);
+    const QByteArray systemTables = SystemTablesScript();
+    QString initFile;
+    if (!systemTables.isEmpty()) {
+        // The server's bootstrap, fed the system tables and then ours, without a sync per statement.
+        QDir().mkpath(staging);
+        QStringList args = {
+            QStringLiteral("--defaults-file=") + p.Config, QStringLiteral("--bootstrap"),
+            QStringLiteral("--datadir=") + staging,        QStringLiteral("--log-warnings=0"),
+            QStringLiteral("--enforce-storage-engine="),   QStringLiteral("--max-allowed-packet=8M"),
+            QStringLiteral("--net-buffer-length=16K"),     QStringLiteral("--debug-no-sync")};
+        if (!user.isEmpty())
+            args.append(QStringLiteral("--user=") + user);
+        const QString socketUser = user.isEmpty() ? QString::fromLocal8Bit(qgetenv("USER")) : user;
+        QByteArray script = "CREATE DATABASE IF NOT EXISTS mysql;\nUSE mysql;\n";
+        script += "SET @auth_root_socket=" +
+                  SqlString(socketUser.isEmpty() ? QStringLiteral("root") : socketUser).toUtf8() + ";\n";
+        script += systemTables + (sql.join(u'\n') + u'\n').toUtf8();
+        install.start(FindProgram(QStringLiteral("mariadbd")), args);
+        if (install.waitForStarted(10000)) {
+            install.write(script);
+            install.closeWriteChannel();
+        }
+    } else {
+        initFile = p.Folder + QStringLiteral("/install.sql");
+        WriteFile(initFile, (sql.join(u'\n') + u'\n').toUtf8(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QStringList args = {QStringLiteral("--defaults-file=") + p.Config,
+                            QStringLiteral("--datadir=") + staging,
+                            QStringLiteral("--auth-root-authentication-method=socket"),
+                            QStringLiteral("--skip-test-db"), QStringLiteral("--extra-file=") + initFile};
+        if (!user.isEmpty())
+            args.append(QStringLiteral("--user=") + user);
+        install.start(FindProgram(QStringLiteral("mariadb-install-db")), args);
+    }
     const bool finished = install.waitForStarted(10000) && install.waitForFinished(180000);
-    QFile::remove(initFile);
+    if (!initFile.isEmpty())
+        QFile::remove(initFile);
     if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(install.readAll()).trimmed();
         const QString log = ErrorLogTail(p.ErrorLog, logStart);
@@ -290,8 +356,10 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
                                   : output.isEmpty() ? install.errorString()
                                                      : output.right(2000)));
     }
+    SyncFolder(staging);
     if (!QDir().rename(staging, p.DataDir))
         Refuse(QStringLiteral("Cannot move the new server files to %1").arg(p.DataDir));
+    SyncFolder(p.Folder);
 }
 
 // Starts the supervising script detached from this program; it holds the supervisor lock on return.
@@ -554,7 +622,8 @@ bool TLocalServer::StorePassword(const QString &folder, const QString &password)
         return false;
     const QString name = PasswordFileName(folder);
     // Created with the owner's rights only, before anything is written to it.
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     QFile f;

@@ -109,6 +109,9 @@ TEST_F(TActivityLogTest, EditHistoryKeepsTheCutRuleAndSkipsRowsWithoutALink)
 TEST_F(TActivityLogTest, ActivityCountsAddUpPerUserAndItem)
 {
     std::unique_ptr<TEngineConnection> side = SideConnection();
+    // The system database outlives this program's own database on the shared server.
+    side->Exec(
+        QStringLiteral("DELETE FROM \"SystemDB\".\"ApplicationActivities\" WHERE \"AuthorID\" IN (21, 22)"));
     TvqDBLog::LogActivity(aatSearches, QStringLiteral("All Records"), QStringLiteral("People"), 5, 1);
     EXPECT_TRUE(Activities(*side, 21).isEmpty()); // switched off until the application window is up
 

@@ -254,6 +254,9 @@ TEST_F(TLiveQueryOpsTest, InsertOfABusinessObjectsRecordIsCountedAndRemembered)
     BusinessObjects->AddToRecentList = [&recent](const QString &aTable, const QString &aCaption, int aID) {
         recent << QStringLiteral("%1|%2|%3").arg(aTable, aCaption).arg(aID);
     };
+    // The system database outlives this program's own database on the shared server.
+    SideConnection()->Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"ApplicationActivities\" "
+                                          "WHERE \"AuthorID\" = 4711 AND \"LinkTable\" = 'Customers'"));
     DBObject()->LogApplicationActivities = true;
     SetUser(4711, 50);
     auto q = Live(QStringLiteral("Customers"));
