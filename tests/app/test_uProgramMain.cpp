@@ -50,12 +50,12 @@ enum class TWhoCanLogOn { Nobody, Someone };
 struct TFailedStartCase
 {
     const char *Name;
+    const char *Mode;        // what the child's log-on window does
+    const char *LastMessage; // "%1" the database; empty: no message box at all
     TServerUsed Server;
     TWhoCanLogOn People;
-    const char *Mode; // what the child's log-on window does
-    bool StopAtWindow;
     int ExitCode;
-    const char *LastMessage; // "%1" the database; empty: no message box at all
+    bool StopAtWindow;
     bool LogOnWindow;
 };
 
@@ -63,18 +63,18 @@ const char *const ConnectionFailed = "Connection Failed for \"%1\" Database";
 const char *const LogOnFailed = "Could not log on, terminating.";
 
 const TFailedStartCase FailedStartCases[] = {
-    {"no_server_on_the_port", TServerUsed::Refused, TWhoCanLogOn::Someone, "cancel", false,
-     ExitConnectionFailed, ConnectionFailed, false},
-    {"wrong_password", TServerUsed::WrongPassword, TWhoCanLogOn::Someone, "cancel", false,
-     ExitConnectionFailed, ConnectionFailed, false},
-    {"log_on_cancelled", TServerUsed::TestServer, TWhoCanLogOn::Someone, "cancel", false, ExitLogOnFailed,
-     LogOnFailed, true},
-    {"first_administrator_declined", TServerUsed::TestServer, TWhoCanLogOn::Nobody, "cancel", false,
-     ExitLogOnFailed, LogOnFailed, false},
-    {"stopped_at_the_log_on_window", TServerUsed::TestServer, TWhoCanLogOn::Someone, "wait", true,
-     ExitTerminated, LogOnFailed, true},
-    {"exception_at_the_log_on_window", TServerUsed::TestServer, TWhoCanLogOn::Someone, "throw", false,
-     ExitStartFailed, "", true},
+    {"no_server_on_the_port", "cancel", ConnectionFailed, TServerUsed::Refused, TWhoCanLogOn::Someone,
+     ExitConnectionFailed, false, false},
+    {"wrong_password", "cancel", ConnectionFailed, TServerUsed::WrongPassword, TWhoCanLogOn::Someone,
+     ExitConnectionFailed, false, false},
+    {"log_on_cancelled", "cancel", LogOnFailed, TServerUsed::TestServer, TWhoCanLogOn::Someone,
+     ExitLogOnFailed, false, true},
+    {"first_administrator_declined", "cancel", LogOnFailed, TServerUsed::TestServer, TWhoCanLogOn::Nobody,
+     ExitLogOnFailed, false, false},
+    {"stopped_at_the_log_on_window", "wait", LogOnFailed, TServerUsed::TestServer, TWhoCanLogOn::Someone,
+     ExitTerminated, true, true},
+    {"exception_at_the_log_on_window", "throw", "", TServerUsed::TestServer, TWhoCanLogOn::Someone,
+     ExitStartFailed, false, true},
 };
 
 void PrintTo(const TFailedStartCase &aCase, std::ostream *aOut)
