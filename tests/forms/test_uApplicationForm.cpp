@@ -240,6 +240,43 @@ TEST_F(ApplicationFormDB, LogOffAnsweredNoChangesNothing)
     EXPECT_EQ(AuthorID(), 0);
 }
 
+// Logged off, the window logs on again on the same database objects, which then work as before.
+TEST_F(ApplicationFormDB, LogOffThenOnAgainKeepsTheWindowWorking)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" IN (12, 13)"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\", \"Password\", "
+                       "\"Current\") VALUES (12, 'Ann', 'Lee', NULL, 1), (13, 'Kay', 'Smith', 'x-set', 1)"));
+    int shown = 0;
+    DataHooks->LogOnForm = [&shown](TvqDBObject &) {
+        ++shown;
+        return TvqLogOnResult{true, 13, 60};
+    };
+    auto form = NewForm(100);
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    ASSERT_NE(people, nullptr);
+    Responder.Answer(true);
+    form->LogOffOnClick();
+    EXPECT_EQ(AuthorID(), 0);
+    EXPECT_FALSE(DBObject()->Connected());
+    EXPECT_EQ(shown, 0);
+
+    form->LogOffOnClick();
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(AuthorID(), 13);
+    EXPECT_EQ(SecurityLevel(), 60);
+    form->HandleCommandLine({"SHOW", "People", "12"});
+    EXPECT_EQ(people->ID(), 12);
+
+    // Logged on again, the button asks about logging off and never shows the log-on window.
+    Responder.Answer(false);
+    form->LogOffOnClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(AuthorID(), 13);
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 2);
+}
+
 TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)
 {
     Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 12"));
