@@ -702,7 +702,8 @@ bool TvqApplicationForm::UIDDashboardWanted()
         q->CloseUnprepare();
         return found;
     } catch (const std::exception &e) {
-        Trace(QStringLiteral("The update procedures could not be looked for: ") + QString::fromUtf8(e.what()));
+        Trace(QStringLiteral("The update procedures could not be looked for: ") +
+              QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -820,7 +821,8 @@ void TvqApplicationForm::ShowRecentPopupMessagesClick()
 QString RecentCommentsSQL()
 {
     return QStringLiteral(
-        " SELECT C.LinkID, C.LinkTable, CONCAT(COALESCE(CONCAT(C.Name, IF(C.Complete = 1, ' (COMPLETE)', ''), "
+        " SELECT C.LinkID, C.LinkTable, CONCAT(COALESCE(CONCAT(C.Name, IF(C.Complete = 1, ' (COMPLETE)', "
+        "''), "
         "'\r\n'), '-no name-'), COALESCE(CAST(C.Memo AS CHAR(500)), '-no memo-')) AS Content, "
         "IF(C.AuthorID = :CurrentUser, 'I ', P.FullName) AS Author, C.DateCreated FROM Comments C "
         "LEFT JOIN People P ON P.ID = C.AuthorID WHERE C.DateCreated > CURRENT_DATE - INTERVAL 1 MONTH "

@@ -345,8 +345,9 @@ void TvqResourcesTreeForm::SetPanelHeight(int aHeight)
 
 TvqBusinessObject *TvqResourcesTreeForm::VisibleResourcesEditForm()
 {
-    TvqBusinessObject *bo =
-        DatabaseConnected() ? BusinessObjectList()->BusinessObjectByName(QStringLiteral("Resources")) : nullptr;
+    TvqBusinessObject *bo = DatabaseConnected()
+                                ? BusinessObjectList()->BusinessObjectByName(QStringLiteral("Resources"))
+                                : nullptr;
     return bo && bo->HolderFormIfCreated() && bo->Visible() ? bo : nullptr;
 }
 

@@ -51,7 +51,7 @@ class ApplicationServices : public TFormsDBTest
             Log.append({aClass, aText, aLink, aHidden});
         };
         DataHooks->MessageLogWindow.AddMenuItem = [this](const QString &aCaption, int,
-                                                   const std::function<void()> &aRun) {
+                                                         const std::function<void()> &aRun) {
             LogMenu.append({aCaption, aRun});
         };
         DataHooks->MessageLogWindow.Show = [this] { ++Shows; };
