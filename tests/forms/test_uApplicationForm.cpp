@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QVersionNumber>
+#include <utility>
 
 namespace {
 
@@ -275,6 +277,28 @@ TEST_F(ApplicationFormDB, LogOffThenOnAgainKeepsTheWindowWorking)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(AuthorID(), 13);
     EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 2);
+}
+
+// What the window's close writes as the program version: only a newer running version replaces
+// the stored one.
+TEST_F(ApplicationFormDB, SavingKeepsTheNewerProgramVersion)
+{
+    auto form = NewForm(100);
+    const QString running = form->ProgramVersion();
+    ASSERT_FALSE(QVersionNumber::fromString(running).isNull()) << running.toStdString();
+    const QString older = QVersionNumber(0).toString();
+    const QString newer = QVersionNumber(QVersionNumber::fromString(running).majorVersion() + 10).toString();
+    for (const auto &[stored, kept] :
+         {std::pair{older, running}, std::pair{running, running}, std::pair{newer, newer}}) {
+        form->SettingsLoaded = true;
+        form->Ini()->WriteString(QStringLiteral("System Settings"), QStringLiteral("Program Version"),
+                                 stored);
+        form->SaveSettings();
+        EXPECT_EQ(form->Ini()->ReadString(QStringLiteral("System Settings"),
+                                          QStringLiteral("Program Version"), QString()),
+                  kept)
+            << stored.toStdString();
+    }
 }
 
 TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)
