@@ -229,6 +229,7 @@ TEST_F(ProgramStart, FirstAdministratorReachesTheMainWindow)
     EXPECT_EQ(run.Status, QProcess::NormalExit) << run.Trace.toStdString();
     EXPECT_EQ(run.ExitCode, ExitTerminated) << run.Trace.toStdString();
     EXPECT_TRUE(run.Shown.contains(QStringLiteral("TMainForm")));
+    EXPECT_TRUE(run.Asks(TvqDialogKind::Splash));
     EXPECT_TRUE(run.Messages().isEmpty()) << run.Messages().join(QLatin1Char('\n')).toStdString();
     // Told to stop, the window closes without asking.
     for (const TvqDialogRequest &r : run.Asked)
