@@ -30,7 +30,8 @@ struct TStartRun
     int ExitCode = -1;
     QList<TvqDialogRequest> Asked;
     QStringList Windows, Shown;
-    QString Trace;
+    QString Trace; // the child's standard error
+    std::string TraceTail() const { return Trace.right(4000).toStdString(); }
     QStringList Messages() const
     {
         QStringList texts;
@@ -153,7 +154,7 @@ class ProgramStart : public TFormsDBTest
         out += child.readAllStandardOutput();
         run.Status = child.exitStatus();
         run.ExitCode = child.exitCode();
-        run.Trace = QString::fromUtf8(child.readAllStandardError()).right(4000);
+        run.Trace = QString::fromUtf8(child.readAllStandardError());
         for (const QByteArray &line : out.split('\n')) {
             const qsizetype blank = line.indexOf(' ');
             const QString text = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(blank + 1)));
@@ -200,9 +201,9 @@ TEST_P(FailedStart, EndsWithItsMessageAndExitCode)
 
     const TStartRun run =
         Start({QString::fromLatin1(c.Mode)}, c.StopAtWindow ? QByteArray("WINDOW ") : QByteArray());
-    ASSERT_TRUE(run.Ended) << "The start did not end; its trace:\n" << run.Trace.toStdString();
-    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.Trace.toStdString();
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Trace.toStdString();
+    ASSERT_TRUE(run.Ended) << "The start did not end; its trace:\n" << run.TraceTail();
+    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.TraceTail();
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.TraceTail();
     const QStringList messages = run.Messages();
     const QString last = QString::fromUtf8(c.LastMessage).arg(TestDatabase());
     if (last.isEmpty())
@@ -236,15 +237,17 @@ TEST_F(ProgramStart, FirstAdministratorReachesTheMainWindowAndTheRecordOfTheComm
     const TStartRun run = Start(
         {QStringLiteral("admin"), QStringLiteral("SHOW"), QStringLiteral("People"), QString::number(kay)},
         "SHOWN TvqFrameworkForm");
-    ASSERT_TRUE(run.Ended) << run.Trace.toStdString();
-    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.Trace.toStdString();
-    EXPECT_EQ(run.ExitCode, ExitTerminated) << run.Trace.toStdString();
+    ASSERT_TRUE(run.Ended) << run.TraceTail();
+    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.TraceTail();
+    EXPECT_EQ(run.ExitCode, ExitTerminated) << run.TraceTail();
     EXPECT_EQ(run.Shown, (QStringList{QStringLiteral("TMainForm"), QStringLiteral("TvqFrameworkForm")}));
     EXPECT_TRUE(run.Asks(TvqDialogKind::Splash));
     EXPECT_TRUE(run.Messages().isEmpty()) << run.Messages().join(QLatin1Char('\n')).toStdString();
-    // Told to stop, the window closes without asking.
+    // Told to stop, the window closes without asking and saves what it saves at close.
     for (const TvqDialogRequest &r : run.Asked)
         EXPECT_NE(r.Text, QStringLiteral("Exit Halden?"));
+    EXPECT_TRUE(run.Trace.contains(QStringLiteral("Out of TvqApplicationForm SaveSettings")))
+        << run.TraceTail();
     const TEngineResult r = Side().Query(QStringLiteral("SELECT \"SecurityLevelID\" FROM \"People\" WHERE "
                                                         "\"FirstName\" = 'Anna' AND \"LastName\" = 'Smith'"));
     ASSERT_EQ(r.Rows.size(), 1);
