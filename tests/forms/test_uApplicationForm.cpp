@@ -73,9 +73,15 @@ struct TCommandCase
 };
 
 const TCommandCase CommandCases[] = {
-    {"show_opens_twelve", {"SHOW", "People", "12"}, 12}, {"lower_case_show", {"show", "People", "12"}, 12},
-    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1}, {"no_id_ignored", {"SHOW", "People"}, -1},
-    {"zero_ignored", {"SHOW", "People", "0"}, -1},       {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+    {"show_opens_twelve", {"SHOW", "People", "12"}, 12},
+    {"lower_case_show", {"show", "People", "12"}, 12},
+    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1},
+    {"no_id_ignored", {"SHOW", "People"}, -1},
+    {"zero_ignored", {"SHOW", "People", "0"}, -1},
+    {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+    {"too_large_ignored", {"SHOW", "People", "99999999999"}, -1},
+    {"signed_ignored", {"SHOW", "People", "+12"}, -1},
+    {"other_digits_ignored", {"SHOW", "People", "\u0661\u0662"}, -1},
 };
 
 class CommandLine : public ::testing::TestWithParam<TCommandCase>
