@@ -337,6 +337,22 @@ QString FieldTypeName(TFieldType type)
     return i >= 0 && i < int(std::size(names)) ? QLatin1String(names[i]) : QStringLiteral("Unknown");
 }
 
+bool IsNumericFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TField::TField(TDataSet *dataSet, const QString &fieldName, TFieldType dataType, int size)
     : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size)
 {
