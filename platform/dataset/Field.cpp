@@ -143,7 +143,7 @@ QString DecimalText(const QVariant &value)
         return std::fabs(d) < 1e15 ? QString::number(d, 'g', 15) : QString::number(d, 'f', 0);
     }
     default: {
-        const QString s = value.toString().trimmed();
+        QString s = value.toString().trimmed();
         if (!IsDecimalText(s))
             ConvertFail(value, "decimal value");
         return s;
