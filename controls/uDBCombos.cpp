@@ -24,15 +24,6 @@
 
 namespace {
 
-void PaintCombo(QWidget *aWidget, const QColor &aColour)
-{
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Base, aColour);
-    p.setColor(QPalette::Window, aColour);
-    p.setColor(QPalette::Button, aColour);
-    aWidget->setPalette(p);
-}
-
 TvqValueList PairsOf(const TvqIDStore *aStore)
 {
     TvqValueList pairs;
