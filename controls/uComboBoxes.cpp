@@ -194,6 +194,20 @@ bool StartEditing(TFieldDataLink &aLink)
     return false;
 }
 
+bool WritePendingChange(TFieldDataLink &aLink)
+{
+    if (!aLink.IsModified() || !aLink.Editing())
+        return true;
+    try {
+        aLink.UpdateRecord();
+        return true;
+    } catch (const std::exception &E) {
+        aLink.Modified();
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+        return false;
+    }
+}
+
 bool SearchableComboKeyDown(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -608,15 +622,8 @@ bool TvqDBSearchableIDCombo::EditKeyDown(QKeyEvent *event)
 
 void TvqDBSearchableIDCombo::EditExit()
 {
-    if (FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            // The pick stays shown and pending; the user is told and stays here to correct it.
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-            Edit()->setFocus();
-        }
-    }
+    // A refused pick stays shown and pending; the user stays here to correct it.
+    if (!WritePendingChange(FDataLink))
+        Edit()->setFocus();
     DataModified = false;
 }

@@ -224,6 +224,10 @@ TvqPopupMenu *RefreshDataMenu(TvqPopupEdit &aEdit, std::function<void()> aRefres
 // bound). A refusal of the table rules is told.
 bool StartEditing(TFieldDataLink &aLink);
 
+// Leaving a control: a pending change of the record being edited goes into the record now; a
+// refused value is told and stays pending, so the post refuses it again. False when refused.
+bool WritePendingChange(TFieldDataLink &aLink);
+
 // The keys of a searchable combo's text: Enter drops the list down; letters, digits and the
 // list's punctuation without Shift, Ctrl or Alt open it with the key already passed to its list.
 // True when the key was taken.

@@ -553,15 +553,8 @@ void TvqDBIconsCombo::keyPressEvent(QKeyEvent *event)
 void TvqDBIconsCombo::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (DataModified && FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-            setFocus();
-        }
-    }
+    if (DataModified && !WritePendingChange(FDataLink))
+        setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -650,12 +643,5 @@ void TvqSimpleDBCombo::SetDataSource(TDataSource *aSource)
 void TvqSimpleDBCombo::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-        }
-    }
+    WritePendingChange(FDataLink);
 }
