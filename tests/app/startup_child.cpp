@@ -4,7 +4,7 @@
 // ("SHOWN <class>"); texts are percent-encoded, so a line is always one line.
 // The first argument says what the log-on window does: "cancel" (closed), "wait" (stays up until
 // the program is told to stop), "throw" (an exception leaves it); "admin" answers the first
-// administrator's questions.
+// administrator's questions. The arguments after it are the program's own.
 #include "app/uProgramMain.h"
 #include "controls/uBaseInputForm.h"
 #include "tests/support/ScriptedResponder.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,10 @@ int main(int argc, char **argv)
             throw std::runtime_error("thrown at the first window");
         return int(QDialog::Rejected);
     };
-    // The mode is the child's own, not the program's command line.
-    return RunProgram(1, argv);
+    // The mode is the child's own; what follows it is the program's command line.
+    std::vector<char *> program{argv[0]};
+    for (int i = 2; i < argc; ++i)
+        program.push_back(argv[i]);
+    program.push_back(nullptr);
+    return RunProgram(int(program.size()) - 1, program.data());
 }

@@ -1,6 +1,7 @@
 // The program's start as a user meets it, each start a child process (startup_child.cpp) running
 // the program's own entry against the tests' server: every way a start fails ends with its message
-// and exit code and never shows the main window; a start that gets through shows it.
+// and exit code and never shows the main window; a start that gets through shows it and opens the
+// record its command line names.
 #include "tests/forms/forms_fixture.h"
 
 #include "app/uProgramMain.h"
@@ -29,7 +30,8 @@ struct TStartRun
     int ExitCode = -1;
     QList<TvqDialogRequest> Asked;
     QStringList Windows, Shown;
-    QString Trace;
+    QString Trace; // the child's standard error
+    std::string TraceTail() const { return Trace.right(4000).toStdString(); }
     QStringList Messages() const
     {
         QStringList texts;
@@ -115,7 +117,7 @@ class ProgramStart : public TFormsDBTest
     }
 
     // Runs the child to its end; told to stop once it reports a line starting with aStopAt.
-    TStartRun Start(const QString &aMode, const QByteArray &aStopAt = QByteArray())
+    TStartRun Start(const QStringList &aArguments, const QByteArray &aStopAt = QByteArray())
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -128,7 +130,8 @@ class ProgramStart : public TFormsDBTest
             env.remove(QString::fromLatin1(name));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_startup_child"), {aMode});
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_startup_child"),
+                    aArguments);
         TStartRun run;
         // Generous: only a start that hangs waits this long.
         const QDeadlineTimer deadline(std::chrono::minutes(4));
@@ -151,7 +154,7 @@ class ProgramStart : public TFormsDBTest
         out += child.readAllStandardOutput();
         run.Status = child.exitStatus();
         run.ExitCode = child.exitCode();
-        run.Trace = QString::fromUtf8(child.readAllStandardError()).right(4000);
+        run.Trace = QString::fromUtf8(child.readAllStandardError());
         for (const QByteArray &line : out.split('\n')) {
             const qsizetype blank = line.indexOf(' ');
             const QString text = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(blank + 1)));
@@ -197,10 +200,10 @@ TEST_P(FailedStart, EndsWithItsMessageAndExitCode)
     }
 
     const TStartRun run =
-        Start(QString::fromLatin1(c.Mode), c.StopAtWindow ? QByteArray("WINDOW ") : QByteArray());
-    ASSERT_TRUE(run.Ended) << "The start did not end; its trace:\n" << run.Trace.toStdString();
-    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.Trace.toStdString();
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Trace.toStdString();
+        Start({QString::fromLatin1(c.Mode)}, c.StopAtWindow ? QByteArray("WINDOW ") : QByteArray());
+    ASSERT_TRUE(run.Ended) << "The start did not end; its trace:\n" << run.TraceTail();
+    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.TraceTail();
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.TraceTail();
     const QStringList messages = run.Messages();
     const QString last = QString::fromUtf8(c.LastMessage).arg(TestDatabase());
     if (last.isEmpty())
@@ -217,22 +220,34 @@ INSTANTIATE_TEST_SUITE_P(ProgramMain, FailedStart, ::testing::ValuesIn(FailedSta
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // The same watch sees the main window when the start gets through: here a new remote database's
-// first administrator is made, and the program is then told to stop at its main window.
-TEST_F(ProgramStart, FirstAdministratorReachesTheMainWindow)
+// first administrator is made, the record named on the command line opens on the first
+// activation, and the program is then told to stop.
+TEST_F(ProgramStart, FirstAdministratorReachesTheMainWindowAndTheRecordOfTheCommandLine)
 {
     const TTestServer server = TestServer();
     if (!server.Shared())
         GTEST_SKIP() << "The start reaches the tests' server as a remote one (./test.sh runs it)";
     UseServer(server.Host, server.Port, server.Password);
-    const TStartRun run = Start(QStringLiteral("admin"), "SHOWN TMainForm");
-    ASSERT_TRUE(run.Ended) << run.Trace.toStdString();
-    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.Trace.toStdString();
-    EXPECT_EQ(run.ExitCode, ExitTerminated) << run.Trace.toStdString();
-    EXPECT_TRUE(run.Shown.contains(QStringLiteral("TMainForm")));
+    const int kay =
+        Side()
+            .Query(QStringLiteral("INSERT INTO \"People\" (\"FirstName\", \"LastName\", \"Current\") "
+                                  "VALUES ('Kay', 'Smith', 1) RETURNING \"ID\""))
+            .Rows[0][0]
+            .toInt();
+    const TStartRun run = Start(
+        {QStringLiteral("admin"), QStringLiteral("SHOW"), QStringLiteral("People"), QString::number(kay)},
+        "SHOWN TvqFrameworkForm");
+    ASSERT_TRUE(run.Ended) << run.TraceTail();
+    EXPECT_EQ(run.Status, QProcess::NormalExit) << run.TraceTail();
+    EXPECT_EQ(run.ExitCode, ExitTerminated) << run.TraceTail();
+    EXPECT_EQ(run.Shown, (QStringList{QStringLiteral("TMainForm"), QStringLiteral("TvqFrameworkForm")}));
+    EXPECT_TRUE(run.Asks(TvqDialogKind::Splash));
     EXPECT_TRUE(run.Messages().isEmpty()) << run.Messages().join(QLatin1Char('\n')).toStdString();
-    // Told to stop, the window closes without asking.
+    // Told to stop, the window closes without asking and saves what it saves at close.
     for (const TvqDialogRequest &r : run.Asked)
         EXPECT_NE(r.Text, QStringLiteral("Exit Halden?"));
+    EXPECT_TRUE(run.Trace.contains(QStringLiteral("Out of TvqApplicationForm SaveSettings")))
+        << run.TraceTail();
     const TEngineResult r = Side().Query(QStringLiteral("SELECT \"SecurityLevelID\" FROM \"People\" WHERE "
                                                         "\"FirstName\" = 'Anna' AND \"LastName\" = 'Smith'"));
     ASSERT_EQ(r.Rows.size(), 1);
