@@ -169,26 +169,21 @@ TvqDatabaseScope::~TvqDatabaseScope()
 // ---------------------------------------------------------------------------------------------
 // The system's search actions in the editors
 
-void InstallSyntaxEditSearchTargets()
+TvqSearchTargets SyntaxEditSearchTargets()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    TvqSearchTargets &targets = SearchTargets();
-    targets.Describe = [previous = targets.Describe](const QWidget *aControl, bool &aReadOnly,
-                                                     bool &aHasText) {
-        if (auto *editor = qobject_cast<const QsciScintilla *>(aControl)) {
-            aReadOnly = editor->isReadOnly();
-            aHasText = editor->length() > 0;
-            return true;
-        }
-        return previous && previous(aControl, aReadOnly, aHasText);
+    TvqSearchTargets targets;
+    targets.Describe = [](const QWidget *aControl, bool &aReadOnly, bool &aHasText) {
+        auto *editor = qobject_cast<const QsciScintilla *>(aControl);
+        if (!editor)
+            return false;
+        aReadOnly = editor->isReadOnly();
+        aHasText = editor->length() > 0;
+        return true;
     };
-    targets.FindNext = [previous = targets.FindNext](QWidget *aControl, const TvqSearchOptions &aOptions) {
+    targets.FindNext = [](QWidget *aControl, const TvqSearchOptions &aOptions) {
         auto *editor = qobject_cast<QsciScintilla *>(aControl);
         if (!editor)
-            return previous && previous(aControl, aOptions);
+            return false;
         int line = 0, index = 0;
         if (aOptions.SearchBackwards && editor->hasSelectedText()) {
             int l2 = 0, i2 = 0;
@@ -199,17 +194,12 @@ void InstallSyntaxEditSearchTargets()
         return editor->findFirst(aOptions.SearchText, aOptions.RegularExpression, aOptions.CaseSensitive,
                                  false, false, !aOptions.SearchBackwards, line, index);
     };
-    targets.ReplaceSelection = [previous = targets.ReplaceSelection](QWidget *aControl,
-                                                                     const QString &aText) {
+    targets.ReplaceSelection = [](QWidget *aControl, const QString &aText) {
         auto *editor = qobject_cast<QsciScintilla *>(aControl);
-        if (!editor) {
-            if (previous)
-                previous(aControl, aText);
-            return;
-        }
-        if (editor->hasSelectedText() && !editor->isReadOnly())
+        if (editor && editor->hasSelectedText() && !editor->isReadOnly())
             editor->replaceSelectedText(aText);
     };
+    return targets;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // window). It also owns the rules by which an editor's SQL text is cut into statements.
 #pragma once
 
+#include "foundation/uFrameworkHooks.h"
+
 #include <QByteArray>
 #include <QMenu>
 #include <QPointer>
@@ -30,7 +32,7 @@ class TvqAddTextTemplatesMenu;
 class TvqSynAutoComplete;
 class TvqVirtualSQLTree;
 
-enum TvqSyntaxType { stSQL, stXML, stHTML, stPascal };
+enum TvqSyntaxType : int { stSQL, stXML, stHTML, stPascal };
 
 // The SQL highlighter with the framework's colours and two word lists of the current database: table
 // and view names (blue), function and procedure names (teal, bold).
@@ -77,9 +79,9 @@ class TvqDatabaseScope
     bool FSwitched = false;
 };
 
-// Lets the system's search actions serve the QScintilla editors; the program entry calls it once at
-// start-up (calling it again fills the same).
-void InstallSyntaxEditSearchTargets();
+// What lets the system's search actions serve the QScintilla editors (StartControls() puts it in
+// the foundation's seam).
+TvqSearchTargets SyntaxEditSearchTargets();
 
 // What a search asks: the last search of a dialog is kept for Find Next / Previous.
 struct TvqSearchRequest

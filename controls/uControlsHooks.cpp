@@ -80,9 +80,9 @@ void StartControls()
     data.SystemTables.ImageViewer = [](const QString &aTableName, const QString &aField, int aID) {
         ShowImageInViewer(aTableName, aField, aID, true);
     };
-    ShortcutLinkServices().ShowImage = [](int aImageID) {
+    foundation.ShortcutLinkServices.ShowImage = [](int aImageID) {
         ShowImageInViewer(QStringLiteral("Images"), QStringLiteral("Image"), aImageID, true);
     };
     controls.ShowMemoForm = EditMemoInDialog;
-    InstallSyntaxEditSearchTargets();
+    foundation.SearchTargets = SyntaxEditSearchTargets();
 }

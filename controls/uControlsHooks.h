@@ -17,6 +17,8 @@ class TDataSet;
 class TDataSource;
 class TvqPopupMenu;
 class TvqQuery;
+class TvqRawDataGridWindow;
+enum TvqSyntaxType : int;
 
 struct TvqImageViewerRequest
 {
@@ -60,6 +62,26 @@ struct TvqHtmlConverterHooks
     std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTML;
 };
 
+// The list-grid window of the forms layer for a statement's rows (controls/uSQLToolButton.h): shows
+// (making it on first use, named aName) the window for aSQLStr and answers it.
+using TvqRawDataGridHook = std::function<QWidget *(QWidget *aExisting, const QString &aName,
+                                                   const QString &aCaption, const QString &aSQLStr)>;
+
+// The windows of higher layers the syntax editors open (controls/uSyntaxEdit.h); unset members use
+// the editors' own small windows.
+struct TvqSyntaxEditWindows
+{
+    // The list-grid window of the forms layer (settings name aIniName) over aQuery.
+    std::function<TvqRawDataGridWindow *(QWidget *aOwner, const QString &aIniName, TvqQuery *aQuery)>
+        MakeDataGrid;
+    // The data-bound SQL editor window, its editor bound to the same source and field.
+    std::function<QWidget *(QWidget *aOwner, TvqSyntaxType aType, TDataSource *aSource,
+                            const QString &aField)>
+        MakeDBSyntaxMemoForm;
+    // The query builder: the built SQL, '' when cancelled.
+    std::function<QString()> QueryBuilder;
+};
+
 struct TvqControlsSeam
 {
     // Opens a file or web address with the program the desktop associates with it; false when
@@ -96,6 +118,11 @@ struct TvqControlsSeam
     std::function<TvqListPickResult(const TvqCheckListPick &aPick)> CheckListPicker;
     // The HTML converter's pages. StartComms(). Unset: the viewers' own plain list and page.
     TvqHtmlConverterHooks HtmlConverter;
+    // The SQL button's list-grid window. The forms layer (not yet there). Unset: a plain grid
+    // window of the button's unit.
+    TvqRawDataGridHook RawDataGrid;
+    // The syntax editors' windows (MakeDBSyntaxMemoForm: StartForms()).
+    TvqSyntaxEditWindows SyntaxEditWindows;
 };
 TvqControlsSeam &ControlsSeam();
 

@@ -1,5 +1,6 @@
 #include "controls/uSQLToolButton.h"
 
+#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -14,12 +15,6 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-TvqRawDataGridHook &RawDataGridHook()
-{
-    static TvqRawDataGridHook hook;
-    return hook;
-}
 
 QString PickCommentsLinkedToTable(const QString &aTableName)
 {
@@ -161,9 +156,9 @@ void TSQLToolButton::ShowDataInGridClick()
     TField *nameField = Dataset ? Dataset->FindField(QStringLiteral("Name")) : nullptr;
     const QString caption =
         nameField ? nameField->AsString() : QStringLiteral("Raw Data for the SQLStr ... ");
-    if (RawDataGridHook())
-        RawDataGrid = RawDataGridHook()(RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name, caption,
-                                        GridStatement());
+    if (ControlsSeam().RawDataGrid)
+        RawDataGrid = ControlsSeam().RawDataGrid(RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name,
+                                                 caption, GridStatement());
     else
         RawDataGrid = PlainGridWindow(window(), RawDataGrid, RawDataGrid ? RawDataGrid->objectName() : name,
                                       caption, *LocalQ, GridStatement());

@@ -12,12 +12,6 @@
 class TDataSet;
 class TvqSensitiveQuery;
 
-// The list-grid window of the forms layer for a statement's rows: shows (making it on first use,
-// named aName) the window for aSQLStr and answers it. Unset: a plain grid window of this unit.
-using TvqRawDataGridHook = std::function<QWidget *(QWidget *aExisting, const QString &aName,
-                                                   const QString &aCaption, const QString &aSQLStr)>;
-TvqRawDataGridHook &RawDataGridHook();
-
 // A text picked from the comments linked to a table; '' when none was picked (the toolbar's
 // service, filled by StartControls()).
 QString PickCommentsLinkedToTable(const QString &aTableName);

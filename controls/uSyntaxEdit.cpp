@@ -1,5 +1,6 @@
 #include "controls/uSyntaxEdit.h"
 
+#include "controls/uControlsHooks.h"
 #include "controls/uSQLParser.h"
 #include "controls/uSynAutoComplete.h"
 #include "data/uDB.h"
@@ -27,12 +28,6 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciprinter.h>
 
-TvqSyntaxEditWindows &SyntaxEditWindows()
-{
-    static TvqSyntaxEditWindows windows;
-    return windows;
-}
-
 namespace {
 
 QSize TwoThirdsOfScreen()
@@ -45,8 +40,8 @@ QSize TwoThirdsOfScreen()
 
 TvqRawDataGridWindow *MakeDataGrid(QWidget *aOwner, const QString &aIniName, TvqQuery *aQuery)
 {
-    TvqRawDataGridWindow *grid = SyntaxEditWindows().MakeDataGrid
-                                     ? SyntaxEditWindows().MakeDataGrid(aOwner, aIniName, aQuery)
+    TvqRawDataGridWindow *grid = ControlsSeam().SyntaxEditWindows.MakeDataGrid
+                                     ? ControlsSeam().SyntaxEditWindows.MakeDataGrid(aOwner, aIniName, aQuery)
                                      : new TvqRawDataGridWindow(aOwner, aIniName, aQuery);
     grid->resize(TwoThirdsOfScreen());
     return grid;
@@ -140,11 +135,11 @@ void ApplyWordLists(QsciScintilla &aEditor, TvqSQLLexer &aLexer)
 
 QString ModellerSQL()
 {
-    if (!SyntaxEditWindows().QueryBuilder) {
+    if (!ControlsSeam().SyntaxEditWindows.QueryBuilder) {
         ShowTimedMessage(QStringLiteral("The SQL Modeller is not available"));
         return QString();
     }
-    return SyntaxEditWindows().QueryBuilder();
+    return ControlsSeam().SyntaxEditWindows.QueryBuilder();
 }
 
 } // namespace
@@ -500,9 +495,9 @@ void TvqDBSyntaxEdit::PrintCodeClick()
 void TvqDBSyntaxEdit::EditorDblClick()
 {
     if (!FScriptMemoEditor) {
-        if (SyntaxEditWindows().MakeDBSyntaxMemoForm) {
-            FScriptMemoEditor =
-                SyntaxEditWindows().MakeDBSyntaxMemoForm(this, SyntaxType(), DataSource(), DataField());
+        if (ControlsSeam().SyntaxEditWindows.MakeDBSyntaxMemoForm) {
+            FScriptMemoEditor = ControlsSeam().SyntaxEditWindows.MakeDBSyntaxMemoForm(
+                this, SyntaxType(), DataSource(), DataField());
         } else {
             // The least window that does the job: a larger editor on the same field.
             auto *form = new QWidget(this, Qt::Window);

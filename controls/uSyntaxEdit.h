@@ -42,20 +42,6 @@ class TvqRawDataGridWindow : public QWidget
     class QTableWidget *FTable = nullptr;
 };
 
-struct TvqSyntaxEditWindows
-{
-    // The list-grid window of the forms layer (settings name aIniName) over aQuery.
-    std::function<TvqRawDataGridWindow *(QWidget *aOwner, const QString &aIniName, TvqQuery *aQuery)>
-        MakeDataGrid;
-    // The data-bound SQL editor window, its editor bound to the same source and field.
-    std::function<QWidget *(QWidget *aOwner, TvqSyntaxType aType, TDataSource *aSource,
-                            const QString &aField)>
-        MakeDBSyntaxMemoForm;
-    // The query builder: the built SQL, '' when cancelled.
-    std::function<QString()> QueryBuilder;
-};
-TvqSyntaxEditWindows &SyntaxEditWindows();
-
 // ---------------------------------------------------------------------------------------------
 
 class TvqSyntaxEdit : public TvqBaseSyntaxEdit

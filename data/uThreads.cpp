@@ -100,10 +100,9 @@ TvqThreadCaller::TvqThreadCaller(QObject *aOwner) : QObject(aOwner)
 
 TvqThreadCaller::~TvqThreadCaller()
 {
-    if (UpdateThread) {
+    // The running thread is a child of this caller: it must end before the children go.
+    if (UpdateThread)
         UpdateThread->wait();
-        delete UpdateThread.data();
-    }
 }
 
 void TvqThreadCaller::ExecuteDataUpdates()
@@ -117,7 +116,7 @@ void TvqThreadCaller::ExecuteDataUpdates()
         db->UpdatesExecute();
         return;
     }
-    UpdateThread = new TvqDataUpdateThread(nullptr);
+    UpdateThread = new TvqDataUpdateThread(this);
     UpdateThread->AuthorID = db->FAuthorID;
     connect(UpdateThread, &QThread::finished, this, &TvqThreadCaller::UpdateThreadTerminated,
             Qt::QueuedConnection);

@@ -67,14 +67,14 @@ void StartForms()
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
-    SheetPopOut() = PopOutSheet;
+    FoundationSeam().SheetPopOut = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
     FoundationSeam().Toolbar.MemoTableName = MemoTableName;
     ControlsSeam().ShowMemoForm = [](TDataSet &aDataSet, const QString &aField, bool aEditable) {
         TvqMemoForm::Global()->ShowMemo(&aDataSet, aField, !aEditable);
     };
-    SyntaxEditWindows().MakeDBSyntaxMemoForm = MakeDBSyntaxMemoForm;
+    ControlsSeam().SyntaxEditWindows.MakeDBSyntaxMemoForm = MakeDBSyntaxMemoForm;
     ControlsSeam().CheckListPicker = ListFormsCheckListPicker;
     DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;
     DataSeam().BusinessObjectWindows.GridVisible = ApplicationPageVisible;

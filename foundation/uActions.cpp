@@ -12,12 +12,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-TvqSearchTargets &SearchTargets()
-{
-    static TvqSearchTargets targets;
-    return targets;
-}
-
 bool IsSearchTarget(const QWidget *control, bool forReplace)
 {
     if (!control)
@@ -34,7 +28,8 @@ bool IsSearchTarget(const QWidget *control, bool forReplace)
     }
     bool readOnly = false;
     bool hasText = false;
-    if (SearchTargets().Describe && SearchTargets().Describe(control, readOnly, hasText))
+    const TvqSearchTargets &targets = FoundationSeam().SearchTargets;
+    if (targets.Describe && targets.Describe(control, readOnly, hasText))
         return !readOnly && hasText;
     return false;
 }
@@ -90,8 +85,8 @@ void ReplaceSelectionIn(QWidget *target, const QString &text)
         plain->textCursor().insertText(text);
     } else if (auto *rich = qobject_cast<QTextEdit *>(target)) {
         rich->textCursor().insertText(text);
-    } else if (SearchTargets().ReplaceSelection) {
-        SearchTargets().ReplaceSelection(target, text);
+    } else if (FoundationSeam().SearchTargets.ReplaceSelection) {
+        FoundationSeam().SearchTargets.ReplaceSelection(target, text);
     }
 }
 
@@ -146,7 +141,8 @@ bool FindInTarget(QWidget *target, const TvqSearchOptions &o)
         rich->setTextCursor(found);
         return true;
     }
-    return SearchTargets().FindNext && SearchTargets().FindNext(target, o);
+    const TvqSearchTargets &targets = FoundationSeam().SearchTargets;
+    return targets.FindNext && targets.FindNext(target, o);
 }
 
 int ReplaceInTarget(QWidget *target, const TvqSearchOptions &o, bool *found)

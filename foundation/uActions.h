@@ -1,7 +1,10 @@
 // The system's own search actions (find, find next, replace) that menus and toolbars of text
 // windows show. They serve whichever text control has the focus: line edits, plain and rich
-// text editors, and the editors of later layers that describe themselves through SearchTargets().
+// text editors, and the editors of later layers that describe themselves through
+// FoundationSeam().SearchTargets.
 #pragma once
+
+#include "foundation/uFrameworkHooks.h"
 
 #include <QAction>
 #include <QObject>
@@ -13,29 +16,6 @@
 class QWidget;
 class TvqFindDialog;
 class TvqReplaceDialog;
-
-struct TvqSearchOptions
-{
-    QString SearchText;
-    QString ReplaceText;
-    bool CaseSensitive = false;
-    bool SearchBackwards = false;
-    bool RegularExpression = false;
-    bool ReplaceAll = false;
-    bool PromptOnReplace = false;
-};
-
-// Text editors of later layers (the syntax editor): filled by the layer that has them.
-struct TvqSearchTargets
-{
-    // True when the control is such an editor; then tells whether it is read-only and holds text.
-    std::function<bool(const QWidget *control, bool &readOnly, bool &hasText)> Describe;
-    // Selects the next match from the editor's cursor; false when there is none.
-    std::function<bool(QWidget *control, const TvqSearchOptions &options)> FindNext;
-    // Puts the text in place of the selected match.
-    std::function<void(QWidget *control, const QString &text)> ReplaceSelection;
-};
-TvqSearchTargets &SearchTargets();
 
 // The target rule: a control the search actions serve. Find also serves a read-only rich-text
 // editor (its text can still be searched); replace never serves a read-only control.

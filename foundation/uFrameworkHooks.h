@@ -11,6 +11,11 @@
 class QMenu;
 class QObject;
 class QWidget;
+class TChart;
+class TvqChartDefinition;
+class TvqPageControl;
+class TvqPopOutHolder;
+class TvqTabSheet;
 
 class QObject;
 
@@ -90,6 +95,55 @@ struct TvqToolbarServices
     std::function<QString(const QString &aTableName)> PickCommentsLinkedToTable;
 };
 
+// The search actions' options (foundation/uActions.h).
+struct TvqSearchOptions
+{
+    QString SearchText;
+    QString ReplaceText;
+    bool CaseSensitive = false;
+    bool SearchBackwards = false;
+    bool RegularExpression = false;
+    bool ReplaceAll = false;
+    bool PromptOnReplace = false;
+};
+
+// Text editors of later layers (the syntax editor) that the search actions serve.
+struct TvqSearchTargets
+{
+    // True when the control is such an editor; then tells whether it is read-only and holds text.
+    std::function<bool(const QWidget *control, bool &readOnly, bool &hasText)> Describe;
+    // Selects the next match from the editor's cursor; false when there is none.
+    std::function<bool(QWidget *control, const TvqSearchOptions &options)> FindNext;
+    // Puts the text in place of the selected match.
+    std::function<void(QWidget *control, const QString &text)> ReplaceSelection;
+};
+
+// Finds the saved definition of a chart (foundation/uToolbars.h); none for a chart that is not a
+// framework chart.
+using TvqChartDefinitionLookup = std::function<TvqChartDefinition *(TChart *aChart)>;
+
+// What a shortcut link button does beyond the foundation: the business objects and the image
+// viewer; unset members make a click do nothing.
+struct TvqShortcutLinkServices
+{
+    // Whether a business object of that name is loaded.
+    std::function<bool(const QString &aBusinessObject)> Exists;
+    // Whether its edit window is visible and shows the record of that ID.
+    std::function<bool(const QString &aBusinessObject, int aID)> Showing;
+    std::function<void(const QString &aBusinessObject)> Close;
+    // Moves to the record and undocks the edit window into a window of its own.
+    std::function<void(const QString &aBusinessObject, int aID)> OpenUndocked;
+    // Shows the picture of an Images record in the shared image viewer, sized to the picture.
+    std::function<void(int aImageID)> ShowImage;
+};
+
+// The forms layer's window for a popped-out sheet of a page control (foundation/uGUISubClasses.h).
+using TvqPopOutHolderFactory =
+    std::function<TvqPopOutHolder *(TvqPageControl *aOwner, const QString &aSettingsName)>;
+// The forms layer's holder form of popped-out sheets: takes the sheet that stood at that index and
+// shows itself; false when it did not take it.
+using TvqSheetPopOut = std::function<bool(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)>;
+
 struct TvqFoundationSeam
 {
     // The database object. Unset: no rows (pick lists are empty, stores stay unloaded).
@@ -111,6 +165,17 @@ struct TvqFoundationSeam
     TvqSaveableExchange SaveableExchange;
     // The toolbar's services.
     TvqToolbarServices Toolbar;
+    // The syntax editors of the controls layer. StartControls(). Unset: the search actions serve
+    // only line edits and plain and rich text editors.
+    TvqSearchTargets SearchTargets;
+    // The saved chart definitions of the views layer. Unset: every chart is a plain one.
+    TvqChartDefinitionLookup ChartDefinitionLookup;
+    // The shortcut links bar's services (ShowImage: StartControls(), the shared image viewer).
+    TvqShortcutLinkServices ShortcutLinkServices;
+    // The forms layer's window for a popped-out sheet. Unset: the page control's plain holder.
+    TvqPopOutHolderFactory PopOutHolderFactory;
+    // The forms layer's tab-sheet holder form. StartForms(). Unset: the holder above.
+    TvqSheetPopOut SheetPopOut;
 };
 TvqFoundationSeam &FoundationSeam();
 

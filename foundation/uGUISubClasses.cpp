@@ -688,18 +688,6 @@ TvqPageControl *TvqTabSheet::PageControl() const
 
 // ---------------------------------------------------------------------------------------------
 
-TvqPopOutHolderFactory &PopOutHolderFactory()
-{
-    static TvqPopOutHolderFactory factory;
-    return factory;
-}
-
-TvqSheetPopOut &SheetPopOut()
-{
-    static TvqSheetPopOut popOut;
-    return popOut;
-}
-
 TvqPopOutHolder::TvqPopOutHolder(TvqPageControl *aOwner, const QString &aSettingsName)
     : QWidget(aOwner, Qt::Window)
 {
@@ -1121,14 +1109,15 @@ void TvqPageControl::PopOutClick()
     }
     const int sheetIndex = indexOf(sheet);
     sheet->SetOriginalPageControl(this);
-    if (SheetPopOut() && SheetPopOut()(this, sheet, sheetIndex)) {
+    if (FoundationSeam().SheetPopOut && FoundationSeam().SheetPopOut(this, sheet, sheetIndex)) {
         if (count() > 0)
             setCurrentIndex(qBound(0, sheetIndex - 1, count() - 1));
         return;
     }
     if (!PopOutForm) {
         const QString name = QStringLiteral("PageControlPopOutForm");
-        PopOutForm = PopOutHolderFactory() ? PopOutHolderFactory()(this, name) : nullptr;
+        const TvqPopOutHolderFactory &factory = FoundationSeam().PopOutHolderFactory;
+        PopOutForm = factory ? factory(this, name) : nullptr;
         if (!PopOutForm)
             PopOutForm = new TvqPopOutHolder(this, name);
     }

@@ -226,7 +226,7 @@ class TvqTabSheet : public QWidget
 
 // The window a popped-out sheet lives in until it is closed, which gives the sheet back to its page
 // control at its old place. The forms layer installs its own holder form through
-// PopOutHolderFactory(); unset, this plain window serves.
+// FoundationSeam().PopOutHolderFactory; unset, this plain window serves.
 class TvqPopOutHolder : public QWidget
 {
     Q_OBJECT
@@ -246,13 +246,6 @@ class TvqPopOutHolder : public QWidget
     QPointer<TvqPageControl> FFrom;
     int FPageIndex = 0;
 };
-using TvqPopOutHolderFactory =
-    std::function<TvqPopOutHolder *(TvqPageControl *aOwner, const QString &aSettingsName)>;
-TvqPopOutHolderFactory &PopOutHolderFactory();
-// The forms layer's holder form of popped-out sheets: takes the sheet that stood at that index and
-// shows itself; false when it did not take it (the holder above then serves). Unset: the holder.
-using TvqSheetPopOut = std::function<bool(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)>;
-TvqSheetPopOut &SheetPopOut();
 
 // The tab row: each tab in its sheet's colour, the current one in bold.
 class TvqTabBar : public QTabBar

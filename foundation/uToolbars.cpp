@@ -265,12 +265,6 @@ TROMenuItem::TROMenuItem(QObject *aOwner, const QString &aResStrName)
 // ---------------------------------------------------------------------------------------------
 // TvqChartMenu
 
-TvqChartDefinitionLookup &ChartDefinitionLookup()
-{
-    static TvqChartDefinitionLookup lookup;
-    return lookup;
-}
-
 TvqChartMenu::TvqChartMenu(TChart *aChart, QWidget *aOwner)
     : TvqPopupMenu(aChart ? aChart : aOwner), FChart(aChart)
 {
@@ -338,9 +332,9 @@ void TvqChartMenu::UpdateItems()
 
 void TvqChartMenu::Changed(const std::function<void(TvqChartDefinition &)> &aWrite)
 {
-    if (!FChart || !ChartDefinitionLookup())
+    if (!FChart || !FoundationSeam().ChartDefinitionLookup)
         return;
-    if (TvqChartDefinition *definition = ChartDefinitionLookup()(FChart)) {
+    if (TvqChartDefinition *definition = FoundationSeam().ChartDefinitionLookup(FChart)) {
         definition->SetNeedToSave(true);
         aWrite(*definition);
     }
@@ -465,12 +459,6 @@ void TvqChartMenu::ExportJPEGClick()
 // ---------------------------------------------------------------------------------------------
 // Shortcut links bar
 
-TvqShortcutLinkServices &ShortcutLinkServices()
-{
-    static TvqShortcutLinkServices services;
-    return services;
-}
-
 TvqShortcutLinksBarButton::TvqShortcutLinksBarButton(QToolBar *aOwner, int aID, int aImageIndex,
                                                      const QString &aCaption, TvqNotifyEvent aClick)
     : QToolButton(aOwner), Tag(aID), ImageIndex(aImageIndex)
@@ -534,7 +522,7 @@ void TvqShortcutLinksBar::LinkClick(QObject *aSender)
     auto *button = qobject_cast<TvqShortcutLinksBarButton *>(aSender);
     if (!button)
         return;
-    const TvqShortcutLinkServices &services = ShortcutLinkServices();
+    const TvqShortcutLinkServices &services = FoundationSeam().ShortcutLinkServices;
     const QString name = button->text();
     if (name == QLatin1String("Images")) {
         if (services.ShowImage)

@@ -126,11 +126,6 @@ class TvqChartDefinition
     virtual void SetNeedToSave(bool aNeedToSave) = 0;
 };
 
-// Finds the saved definition of a chart; none for a chart that is not a framework chart. The views
-// layer fills it at start-up; unset, every chart is a plain one.
-using TvqChartDefinitionLookup = std::function<TvqChartDefinition *(TChart *aChart)>;
-TvqChartDefinitionLookup &ChartDefinitionLookup();
-
 class TvqChartMenu : public TvqPopupMenu
 {
     Q_OBJECT
@@ -173,22 +168,6 @@ class TvqChartMenu : public TvqPopupMenu
 
 // ---------------------------------------------------------------------------------------------
 // Shortcut links bar
-
-// What a link button does beyond the foundation: the business objects and the image viewer. The
-// higher layers fill it; unset members make a click do nothing.
-struct TvqShortcutLinkServices
-{
-    // Whether a business object of that name is loaded.
-    std::function<bool(const QString &aBusinessObject)> Exists;
-    // Whether its edit window is visible and shows the record of that ID.
-    std::function<bool(const QString &aBusinessObject, int aID)> Showing;
-    std::function<void(const QString &aBusinessObject)> Close;
-    // Moves to the record and undocks the edit window into a window of its own.
-    std::function<void(const QString &aBusinessObject, int aID)> OpenUndocked;
-    // Shows the picture of an Images record in the shared image viewer, sized to the picture.
-    std::function<void(int aImageID)> ShowImage;
-};
-TvqShortcutLinkServices &ShortcutLinkServices();
 
 class TvqShortcutLinksBarButton : public QToolButton
 {

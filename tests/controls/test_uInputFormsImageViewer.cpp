@@ -354,7 +354,7 @@ TEST_F(ImageViewerOnRecords, TheCallersReachTheSharedViewer)
     EXPECT_EQ(viewer->ID(), 9905);
     EXPECT_EQ(viewer->Picture().size(), QSize(80, 60));
     viewer->hide();
-    ShortcutLinkServices().ShowImage(9905);
+    FoundationSeam().ShortcutLinkServices.ShowImage(9905);
     ControlsSeam().ShowImageViewer({nullptr, QStringLiteral("Image"), 9905, QStringLiteral("Images"), {}});
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewers(), 1) << "one shared window";

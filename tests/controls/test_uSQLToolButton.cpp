@@ -1,8 +1,11 @@
 // The SQL tool button over a field of a dataset: its commands enabled by the field's text, undo,
 // and the statement handed to the grid window exactly as written.
 #include "controls/uSQLToolButton.h"
+
+#include "controls/uControlsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/dataset/MemDataSet.h"
+#include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -84,7 +87,8 @@ TEST_F(SQLButtonTest, TheGridRunsTheStatementAsWritten)
     SetSQL(sql);
     QString given, caption, name;
     QWidget grid;
-    RawDataGridHook() = [&](QWidget *existing, const QString &aName, const QString &aCaption,
+    TScopedSeam<TvqControlsSeam> seam(ControlsSeam());
+    seam->RawDataGrid = [&](QWidget *existing, const QString &aName, const QString &aCaption,
                             const QString &aSQL) {
         EXPECT_TRUE(given.isEmpty() || existing == &grid) << "the window is reused";
         given = aSQL;
@@ -96,7 +100,6 @@ TEST_F(SQLButtonTest, TheGridRunsTheStatementAsWritten)
     };
     button->ShowDataInGridClick();
     button->ShowDataInGridClick();
-    RawDataGridHook() = nullptr;
     EXPECT_EQ(given, sql);
     EXPECT_EQ(caption, QStringLiteral("Dog owners"));
     EXPECT_TRUE(name.startsWith(QStringLiteral("ModellerRawDataGrid")));

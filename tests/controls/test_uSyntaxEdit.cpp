@@ -324,9 +324,8 @@ TEST_F(SyntaxEditTest, SearchForwardBackwardAndReplaceWithConfirmation)
     EXPECT_EQ(Responder.Asked.last().Text, QStringLiteral("alpha"));
     EXPECT_EQ(e->selectedText(), QStringLiteral("beta"));
     // The system's search actions reach the editor too, once the start-up has described it.
-    InstallSyntaxEditSearchTargets();
     bool readOnly = true, hasText = false;
-    ASSERT_TRUE(SearchTargets().Describe(e, readOnly, hasText));
+    ASSERT_TRUE(FoundationSeam().SearchTargets.Describe(e, readOnly, hasText));
     EXPECT_FALSE(readOnly);
     EXPECT_TRUE(hasText);
     EXPECT_TRUE(IsSearchTarget(e, true));

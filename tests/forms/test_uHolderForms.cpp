@@ -6,8 +6,10 @@
 #include "forms/uForms.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uHolderForms.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
+#include "platform/rtl/Seam.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -59,6 +61,7 @@ TEST(FrameworkForm, ControlsBuiltOnceAndKeptOnTheScreen)
 
 TEST(HolderForms, PoppedOutSheetsGoBackToTheirOldIndexes)
 {
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
     StartForms();
     QWidget window;
     auto *column = new QVBoxLayout(&window);
@@ -85,7 +88,6 @@ TEST(HolderForms, PoppedOutSheetsGoBackToTheirOldIndexes)
     EXPECT_EQ(pc->indexOf(one), 1);
     EXPECT_EQ(pc->indexOf(three), 3);
     EXPECT_TRUE(holder->TabsList.isEmpty());
-    SheetPopOut() = nullptr;
 }
 
 TEST(HolderForms, HeldControlComesBackAlignedAndSized)

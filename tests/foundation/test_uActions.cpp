@@ -3,7 +3,9 @@
 // where the confirmation stands.
 #include "foundation/uActions.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkHooks.h"
 #include "frameworkprompts_fixture.h"
+#include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -65,8 +67,8 @@ TEST(SearchTargetTest, WhichControlsTheActionsServe)
     QLabel label(QStringLiteral("text"));
     QWidget syntaxEditor, readOnlySyntaxEditor;
 
-    TvqSearchTargets saved = SearchTargets();
-    SearchTargets().Describe = [&](const QWidget *w, bool &readOnly, bool &hasText) {
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
+    seam->SearchTargets.Describe = [&](const QWidget *w, bool &readOnly, bool &hasText) {
         if (w != &syntaxEditor && w != &readOnlySyntaxEditor)
             return false;
         readOnly = w == &readOnlySyntaxEditor;
@@ -97,7 +99,6 @@ TEST(SearchTargetTest, WhichControlsTheActionsServe)
         EXPECT_EQ(IsSearchTarget(row.control, false), row.find) << row.name;
         EXPECT_EQ(IsSearchTarget(row.control, true), row.replace) << row.name;
     }
-    SearchTargets() = saved;
 }
 
 TEST_F(SearchTest, ActionsFollowTheFocusAndTheText)

@@ -3,8 +3,10 @@
 #include "foundation/uGUISubClasses.h"
 
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Colors.h"
+#include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QLabel>
@@ -137,13 +139,9 @@ TEST(PageControl, APoppedOutSheetComesBackToItsPlace)
     EXPECT_EQ(pc.PopOutForm->Sheet(), nullptr);
 
     // The forms layer's holder is used when installed.
-    struct Restore
-    {
-        TvqPopOutHolderFactory saved = PopOutHolderFactory();
-        ~Restore() { PopOutHolderFactory() = saved; }
-    } restore;
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
     int made = 0;
-    PopOutHolderFactory() = [&](TvqPageControl *aOwner, const QString &aName) {
+    seam->PopOutHolderFactory = [&](TvqPageControl *aOwner, const QString &aName) {
         ++made;
         return new TvqPopOutHolder(aOwner, aName + QStringLiteral("X"));
     };

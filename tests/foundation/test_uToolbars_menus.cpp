@@ -2,7 +2,9 @@
 #include "foundation/uToolbars.h"
 
 #include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uImageResources.h"
+#include "platform/rtl/Seam.h"
 #include "platform/ui/Chart.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -40,12 +42,11 @@ struct FrameworkChart
 {
     TChart Chart;
     FakeDefinition Definition;
-    TvqChartDefinitionLookup Saved = ChartDefinitionLookup();
+    TScopedSeam<TvqFoundationSeam> Seam{FoundationSeam()};
     FrameworkChart()
     {
-        ChartDefinitionLookup() = [this](TChart *c) { return c == &Chart ? &Definition : nullptr; };
+        Seam->ChartDefinitionLookup = [this](TChart *c) { return c == &Chart ? &Definition : nullptr; };
     }
-    ~FrameworkChart() { ChartDefinitionLookup() = Saved; }
     TPieSeries *AddPie()
     {
         auto *pie = new TPieSeries;
@@ -299,14 +300,10 @@ TEST(ChartMenu, ExportWritesThePictureOrNothingWhenCancelled)
 
 TEST(ShortcutLinksBar, AButtonOpensItsRecordThenClosesIt)
 {
-    struct Services
-    {
-        TvqShortcutLinkServices Saved = ShortcutLinkServices();
-        ~Services() { ShortcutLinkServices() = Saved; }
-    } restore;
+    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
     QString open; // "Table:ID" of the record the fake edit window shows
     QStringList calls;
-    TvqShortcutLinkServices &s = ShortcutLinkServices();
+    TvqShortcutLinkServices &s = seam->ShortcutLinkServices;
     s.Exists = [](const QString &name) { return name == QLatin1String("Customers"); };
     s.Showing = [&](const QString &name, int id) { return open == name + u':' + QString::number(id); };
     s.Close = [&](const QString &name) {
