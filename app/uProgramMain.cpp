@@ -113,11 +113,20 @@ int ProgramMainBlock()
 {
     TvqDBObject *db = DBObject();
     try {
+        // The local server comes up while the rest of the start goes on.
+        const TvqLocalDatabaseStart localStart = StartLocalDatabaseEarly();
         DebugLog(QStringLiteral("First Message from Project Source Initialization"));
         std::optional<TStartWithoutWaits> noWaits(std::in_place);
         {
             TStartCursor cursor;
+            // A new folder takes seconds to make: the splash says what is going on meanwhile.
+            if (localStart == TvqLocalDatabaseStart::NewFolder)
+                GlobalDialogs()->ShowSplashNoClose(
+                    QStringLiteral("Connecting the Marrick Trading database system"),
+                    QStringLiteral("Marrick Trading Logo.jpg"));
             db->Connect(QString());
+            // The windows that ask something next are not to be hidden behind it.
+            GlobalDialogs()->CloseSplash();
         }
         if (TerminationRequested) {
             AppExiting = true;
