@@ -30,6 +30,7 @@
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qscimacro.h>
 #include <Qsci/qsciprinter.h>
+#include <optional>
 
 namespace {
 
@@ -796,24 +797,34 @@ QString PresetSearchText(TvqBaseSyntaxEdit &aEditor)
     return aEditor.wordAtLineIndex(l1 < 0 ? 0 : l1, i1 < 0 ? 0 : i1);
 }
 
+// Shows a find or replace dialog preset from the editor and its last search; the request it
+// answers, none when it is cancelled or left without a search text.
+std::optional<TvqSearchRequest> AskSearch(TvqBaseSyntaxEdit &aEditor, TvqTextFindDialog &aDialog)
+{
+    aDialog.SetSearchText(PresetSearchText(aEditor));
+    aDialog.SetCaseSensitive(aEditor.LastSearch().CaseSensitive);
+    aDialog.SetSearchBackwards(aEditor.LastSearch().Backwards);
+    if (!aDialog.Execute() || aDialog.SearchText().isEmpty())
+        return std::nullopt;
+    TvqSearchRequest request;
+    request.SearchText = aDialog.SearchText();
+    request.ReplaceText = aDialog.ReplaceText();
+    request.Backwards = aDialog.SearchBackwards();
+    request.CaseSensitive = aDialog.CaseSensitive();
+    return request;
+}
+
 } // namespace
 
 void TvqBaseSyntaxEdit::ShowFindDialog()
 {
     if (!FindDlg)
         FindDlg = new TvqFindDialog(this);
-    TvqFindDialog &dialog = *FindDlg;
-    dialog.SetSearchText(PresetSearchText(*this));
-    dialog.SetCaseSensitive(FLastSearch.CaseSensitive);
-    dialog.SetSearchBackwards(FLastSearch.Backwards);
-    if (!dialog.Execute() || dialog.SearchText().isEmpty())
+    std::optional<TvqSearchRequest> request = AskSearch(*this, *FindDlg);
+    if (!request)
         return;
-    TvqSearchRequest request;
-    request.SearchText = dialog.SearchText();
-    request.ReplaceText = dialog.SearchText();
-    request.Backwards = dialog.SearchBackwards();
-    request.CaseSensitive = dialog.CaseSensitive();
-    DoSearchReplace(request);
+    request->ReplaceText = request->SearchText;
+    DoSearchReplace(*request);
 }
 
 void TvqBaseSyntaxEdit::ShowReplaceDialog()
@@ -822,19 +833,11 @@ void TvqBaseSyntaxEdit::ShowReplaceDialog()
         return;
     if (!ReplaceDlg)
         ReplaceDlg = new TvqReplaceDialog(this);
-    TvqReplaceDialog &dialog = *ReplaceDlg;
-    dialog.SetSearchText(PresetSearchText(*this));
-    dialog.SetCaseSensitive(FLastSearch.CaseSensitive);
-    dialog.SetSearchBackwards(FLastSearch.Backwards);
-    if (!dialog.Execute() || dialog.SearchText().isEmpty())
+    std::optional<TvqSearchRequest> request = AskSearch(*this, *ReplaceDlg);
+    if (!request)
         return;
-    TvqSearchRequest request;
-    request.SearchText = dialog.SearchText();
-    request.ReplaceText = dialog.ReplaceText();
-    request.Replace = true;
-    request.Backwards = dialog.SearchBackwards();
-    request.CaseSensitive = dialog.CaseSensitive();
-    DoSearchReplace(request);
+    request->Replace = true;
+    DoSearchReplace(*request);
 }
 
 int TvqBaseSyntaxEdit::ConfirmReplace(const QString &aSearchText)

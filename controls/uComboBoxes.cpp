@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the family
@@ -81,18 +82,39 @@ void SetComboColour(QWidget *aWidget, int aBGR)
     aWidget->setPalette(p);
 }
 
-// A saveable panel in the place of a control, which moves into it and fills it.
-TvqSaveablePanel *MakeHolder(QWidget *aControl, int aExtraWidth, int aExtraHeight)
+// The ID a field holds: -1 for none, NULL or below 1; above the range of an int, the largest int.
+int FieldID(const TField *aField)
+{
+    if (!aField || aField->IsNull() || aField->AsLargeInt() < 1)
+        return -1;
+    return int(qMin<qint64>(aField->AsLargeInt(), std::numeric_limits<int>::max()));
+}
+
+// An ID above 0 goes into the field; any other makes it NULL.
+void StoreID(TFieldDataLink &aLink, int aID)
+{
+    TField *field = aLink.Field();
+    if (!field)
+        return;
+    if (aID > 0)
+        field->SetAsInteger(aID);
+    else
+        field->Clear();
+}
+
+} // namespace
+
+TvqSaveablePanel *MakeControlHolder(QWidget *aControl, int aSideMargin)
 {
     QWidget *parent = aControl->parentWidget();
     auto *panel = new TvqSaveablePanel(parent);
     panel->setObjectName(aControl->objectName() + QStringLiteral("Holder"));
-    panel->setGeometry(aControl->x(), aControl->y(), aControl->width() + aExtraWidth,
-                       aControl->height() + aExtraHeight);
+    panel->setGeometry(aControl->x(), aControl->y(), aControl->width() + 2 * aSideMargin,
+                       aControl->height() + 2);
     if (parent && parent->layout())
         parent->layout()->replaceWidget(aControl, panel);
     auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(1, 1, 1, 1);
+    row->setContentsMargins(aSideMargin, 1, aSideMargin, 1);
     row->setSpacing(2);
     aControl->setParent(panel);
     row->addWidget(aControl, 1);
@@ -104,7 +126,13 @@ TvqSaveablePanel *MakeHolder(QWidget *aControl, int aExtraWidth, int aExtraHeigh
     return panel;
 }
 
-} // namespace
+void ToggleDropDown(QComboBox &aCombo)
+{
+    if (aCombo.view() && aCombo.view()->isVisible())
+        aCombo.hidePopup();
+    else
+        aCombo.showPopup();
+}
 
 bool StartEditing(TFieldDataLink &aLink)
 {
@@ -121,8 +149,12 @@ bool StartEditing(TFieldDataLink &aLink)
     return false;
 }
 
-bool OpenWithSearchKey(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event)
+bool SearchableComboKeyDown(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        aEdit.DropDown();
+        return true;
+    }
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
         return false;
     const QString text = event->text();
@@ -159,7 +191,7 @@ void TvqBaseComboBox::CreateGUI()
 TvqSaveablePanel *TvqBaseComboBox::HolderPanel()
 {
     if (!FHolderPanel)
-        FHolderPanel = MakeHolder(this, 2, 2);
+        FHolderPanel = MakeControlHolder(this, 1);
     return FHolderPanel;
 }
 
@@ -187,10 +219,7 @@ void TvqBaseComboBox::SetParent(QWidget *aParent)
 void TvqBaseComboBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (view() && view()->isVisible())
-            hidePopup();
-        else
-            showPopup();
+        ToggleDropDown(*this);
         event->accept();
         return;
     }
@@ -296,11 +325,10 @@ void TvqBaseDBCombo::DataChange()
 {
     if (FDataLink.FieldName().isEmpty())
         return;
-    const TField *field = FDataLink.Field();
-    if (!field || field->IsNull() || field->AsLargeInt() < 1)
+    if (const int id = FieldID(FDataLink.Field()); id < 1)
         SetID(-1);
     else if (!DataModified)
-        SetID(int(qMin<qint64>(field->AsLargeInt(), std::numeric_limits<int>::max())));
+        SetID(id);
     if (!DataModified)
         OldID = FID;
     if (ViewButton())
@@ -309,13 +337,7 @@ void TvqBaseDBCombo::DataChange()
 
 void TvqBaseDBCombo::UpdateData()
 {
-    TField *field = FDataLink.Field();
-    if (!field)
-        return;
-    if (FID > 0)
-        field->SetAsInteger(FID);
-    else
-        field->Clear();
+    StoreID(FDataLink, FID);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,24 +534,14 @@ void TvqDBSearchableIDCombo::DataChange()
     if (FDataLink.FieldName().isEmpty())
         return;
     FShowing = true;
-    const TField *field = FDataLink.Field();
-    if (field && !field->IsNull() && field->AsLargeInt() > 0)
-        SetID(int(qMin<qint64>(field->AsLargeInt(), std::numeric_limits<int>::max())));
-    else
-        SetID(-1);
+    SetID(FieldID(FDataLink.Field()));
     FShowing = false;
     DataModified = true;
 }
 
 void TvqDBSearchableIDCombo::UpdateData()
 {
-    TField *field = FDataLink.Field();
-    if (!field)
-        return;
-    if (FID > 0)
-        field->SetAsInteger(FID);
-    else
-        field->Clear();
+    StoreID(FDataLink, FID);
 }
 
 void TvqDBSearchableIDCombo::InitPopup()
@@ -540,12 +552,7 @@ void TvqDBSearchableIDCombo::InitPopup()
 
 void TvqDBSearchableIDCombo::DefaultPopup()
 {
-    if (!SearchableList->Filled) {
-        SearchableList->Refresh(false);
-    } else if (!SearchableList->SearchText.isEmpty()) {
-        SearchableList->SearchText.clear();
-        SearchableList->FillItems();
-    }
+    SearchableList->PrepareDropDown();
     SearchableList->Find(FID);
 }
 
@@ -568,21 +575,12 @@ void TvqDBSearchableIDCombo::CloseUp()
         }
     }
     FPicked = false;
-    SearchableList->SearchText.clear();
-    SearchableList->ListTimer->stop();
-    if (SearchableList->IDStore)
-        SearchableList->FillItems();
+    SearchableList->ClearSearch();
 }
 
 bool TvqDBSearchableIDCombo::EditKeyDown(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        DropDown();
-        return true;
-    }
-    if (OpenWithSearchKey(*this, *SearchableList, event))
-        return true;
-    return TvqPopupEdit::EditKeyDown(event);
+    return SearchableComboKeyDown(*this, *SearchableList, event) || TvqPopupEdit::EditKeyDown(event);
 }
 
 void TvqDBSearchableIDCombo::EditExit()

@@ -36,6 +36,11 @@ QString FormatSQLWithText(const QString &aSQLStr, const QString &aText);
 // A business object's record in its own edit form, floated; false when there is no such object.
 bool ShowBusinessObjectRecord(const QString &aTableName, int aID);
 
+// A saveable panel in the place of a control, which moves into it and fills it, one pixel from
+// the top and bottom and aSideMargin from the sides.
+TvqSaveablePanel *MakeControlHolder(QWidget *aControl, int aSideMargin);
+// Closes an open drop-down, opens a closed one.
+void ToggleDropDown(QComboBox &aCombo);
 // The "View" button of the family: left in its holder, never focused, out of the tab order.
 QPushButton *MakeViewButton(QWidget *aOwner, QWidget *aHolder, int aHeight);
 
@@ -207,6 +212,7 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
 // bound). A refusal of the table rules is told.
 bool StartEditing(TFieldDataLink &aLink);
 
-// Opens a closed searchable popup with the typed key already passed to its list: letters,
-// digits and the list's punctuation without Shift, Ctrl or Alt. True when the key was taken.
-bool OpenWithSearchKey(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event);
+// The keys of a searchable combo's text: Enter drops the list down; letters, digits and the
+// list's punctuation without Shift, Ctrl or Alt open it with the key already passed to its list.
+// True when the key was taken.
+bool SearchableComboKeyDown(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event);

@@ -18,7 +18,6 @@
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -166,38 +165,67 @@ const QStringList &DayNames()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TvqStatusCombo
+// TvqCachedListCombo
 
-TvqStatusCombo::TvqStatusCombo(QWidget *aOwner, const QString &aLinkTable, const QString &aDataField)
+TvqCachedListCombo::TvqCachedListCombo(QWidget *aOwner, int aColour, const QString &aMenuName,
+                                       const QString &aRefreshHint, std::function<void()> aRefreshCache)
     : TvqBaseDBCombo(aOwner)
 {
-    CreateGUI();
-    SetLinkTable(aLinkTable);
-    SetDataField(aDataField);
+    PaintCombo(this, ColorFromTColor(aColour));
+    auto *menu = new TvqPopupMenu(this);
+    menu->setObjectName(aMenuName);
+    menu->AddItem(
+        QStringLiteral("Refresh"),
+        [this, refresh = std::move(aRefreshCache)](QObject *) {
+            if (DBConnected)
+                refresh();
+            ReloadItems();
+        },
+        aRefreshHint, 48);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint &at) { menu->popup(mapToGlobal(at)); });
+}
+
+void TvqCachedListCombo::ConnectCombo()
+{
     SetOnViewButtonClick([this] { ViewClick(); });
     connect(this, &QComboBox::currentIndexChanged, this, [this] { ValueChanged(); });
     connect(this, &QComboBox::activated, this, [this] { CloseUp(); });
 }
 
-void TvqStatusCombo::CreateGUI()
+TvqValueList TvqCachedListCombo::ValueList() const
 {
-    TvqBaseDBCombo::CreateGUI();
-    PaintCombo(this, ColorFromTColor(ComboColours::Status));
-    {
-        auto *menu = new TvqPopupMenu(this);
-        menu->setObjectName(QStringLiteral("StatusMenu"));
-        menu->AddItem(
-            QStringLiteral("Refresh"),
-            [this](QObject *) {
-                if (DBConnected)
-                    StatusQ()->Refresh();
-                ReloadItems();
-            },
-            QStringLiteral("Refresh the \"Status Items\" list"), 48);
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(this, &QWidget::customContextMenuRequested, menu,
-                [this, menu](const QPoint &at) { menu->popup(mapToGlobal(at)); });
-    }
+    return ItemsOf(this);
+}
+
+void TvqCachedListCombo::SetValueList(const TvqValueList &aList)
+{
+    FillItems(this, aList, FID);
+}
+
+void TvqCachedListCombo::InitPopup()
+{
+    TvqBaseDBCombo::InitPopup();
+    ReloadItems();
+}
+
+void TvqCachedListCombo::ValueChanged()
+{
+    if (ViewButton())
+        ViewButton()->setEnabled(FID > 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TvqStatusCombo
+
+TvqStatusCombo::TvqStatusCombo(QWidget *aOwner, const QString &aLinkTable, const QString &aDataField)
+    : TvqCachedListCombo(aOwner, ComboColours::Status, QStringLiteral("StatusMenu"),
+                         QStringLiteral("Refresh the \"Status Items\" list"), [] { StatusQ()->Refresh(); })
+{
+    SetLinkTable(aLinkTable);
+    SetDataField(aDataField);
+    ConnectCombo();
 }
 
 TvqValueList TvqStatusCombo::StatesOf(const QString &aLinkTable)
@@ -218,16 +246,6 @@ void TvqStatusCombo::SetLinkTable(const QString &aLinkTable)
 void TvqStatusCombo::ReloadItems()
 {
     FillItems(this, StatesOf(FLinkTable), FID);
-}
-
-TvqValueList TvqStatusCombo::ValueList() const
-{
-    return ItemsOf(this);
-}
-
-void TvqStatusCombo::SetValueList(const TvqValueList &aList)
-{
-    FillItems(this, aList, FID);
 }
 
 void TvqStatusCombo::SetID(int aValue)
@@ -253,12 +271,6 @@ void TvqStatusCombo::SetID(int aValue)
     ValueChanged();
 }
 
-void TvqStatusCombo::InitPopup()
-{
-    TvqBaseDBCombo::InitPopup();
-    ReloadItems();
-}
-
 void TvqStatusCombo::CloseUp()
 {
     // The item's own ID: the cache's names are those read at its start, so a state added since
@@ -270,12 +282,6 @@ void TvqStatusCombo::CloseUp()
     TvqBaseDBCombo::CloseUp();
     if (!DataModified)
         SetID(FID);
-}
-
-void TvqStatusCombo::ValueChanged()
-{
-    if (ViewButton())
-        ViewButton()->setEnabled(FID > 1);
 }
 
 void TvqStatusCombo::ViewClick()
@@ -301,36 +307,13 @@ void TvqStatusCombo::ViewClick()
 
 TvqTypesCombo::TvqTypesCombo(QWidget *aOwner, const QString &aLinkTable, const QString &aDataField,
                              const QString &aSharedIDField)
-    : TvqBaseDBCombo(aOwner)
+    : TvqCachedListCombo(aOwner, ComboColours::Types, QStringLiteral("TypesMenu"),
+                         QStringLiteral("Refresh the list"), [] { TypesQ()->Refresh(); })
 {
-    CreateGUI();
     FLinkTable = aLinkTable;
     SetDataField(aDataField);
     SetLinkField(aSharedIDField.trimmed().isEmpty() ? aDataField : aSharedIDField);
-    SetOnViewButtonClick([this] { ViewClick(); });
-    connect(this, &QComboBox::currentIndexChanged, this, [this] { ValueChanged(); });
-    connect(this, &QComboBox::activated, this, [this] { CloseUp(); });
-}
-
-void TvqTypesCombo::CreateGUI()
-{
-    TvqBaseDBCombo::CreateGUI();
-    PaintCombo(this, ColorFromTColor(ComboColours::Types));
-    {
-        auto *menu = new TvqPopupMenu(this);
-        menu->setObjectName(QStringLiteral("TypesMenu"));
-        menu->AddItem(
-            QStringLiteral("Refresh"),
-            [this](QObject *) {
-                if (DBConnected)
-                    TypesQ()->Refresh();
-                ReloadItems();
-            },
-            QStringLiteral("Refresh the list"), 48);
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(this, &QWidget::customContextMenuRequested, menu,
-                [this, menu](const QPoint &at) { menu->popup(mapToGlobal(at)); });
-    }
+    ConnectCombo();
 }
 
 TvqValueList TvqTypesCombo::TypesOf(const QString &aLinkTable, const QString &aLinkField)
@@ -361,16 +344,6 @@ void TvqTypesCombo::ReloadItems()
     FillItems(this, TypesOf(FLinkTable, FLinkField), FID);
 }
 
-TvqValueList TvqTypesCombo::ValueList() const
-{
-    return ItemsOf(this);
-}
-
-void TvqTypesCombo::SetValueList(const TvqValueList &aList)
-{
-    FillItems(this, aList, FID);
-}
-
 void TvqTypesCombo::SetID(int aValue)
 {
     FID = aValue;
@@ -388,12 +361,6 @@ void TvqTypesCombo::SetID(int aValue)
     ValueChanged();
 }
 
-void TvqTypesCombo::InitPopup()
-{
-    TvqBaseDBCombo::InitPopup();
-    ReloadItems();
-}
-
 void TvqTypesCombo::CloseUp()
 {
     if (currentIndex() >= 0 && currentData().isValid()) {
@@ -405,12 +372,6 @@ void TvqTypesCombo::CloseUp()
         FID = keeper.Q()->IDByName(currentText());
     }
     TvqBaseDBCombo::CloseUp();
-}
-
-void TvqTypesCombo::ValueChanged()
-{
-    if (ViewButton())
-        ViewButton()->setEnabled(FID > 1);
 }
 
 void TvqTypesCombo::ViewClick()
@@ -591,10 +552,7 @@ void TvqDBIconsCombo::UserPicked(int aIndex)
 void TvqDBIconsCombo::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space) {
-        if (view() && view()->isVisible())
-            hidePopup();
-        else
-            showPopup();
+        ToggleDropDown(*this);
         event->accept();
         return;
     }
@@ -641,25 +599,8 @@ TvqDBBusObjCombo::TvqDBBusObjCombo(QWidget *aOwner, const QString &aDataField)
 
 TvqSaveablePanel *TvqDBBusObjCombo::HolderPanel()
 {
-    if (!FHolderPanel) {
-        QWidget *parent = parentWidget();
-        auto *panel = new TvqSaveablePanel(parent);
-        panel->setObjectName(objectName() + QStringLiteral("Holder"));
-        panel->setGeometry(x(), y(), width(), height() + 2);
-        if (parent && parent->layout())
-            parent->layout()->replaceWidget(this, panel);
-        auto *row = new QHBoxLayout(panel);
-        row->setContentsMargins(0, 1, 0, 1);
-        row->setSpacing(2);
-        setParent(panel);
-        row->addWidget(this, 1);
-        panel->MainControl = this;
-        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        show();
-        if (parent)
-            panel->show();
-        FHolderPanel = panel;
-    }
+    if (!FHolderPanel)
+        FHolderPanel = MakeControlHolder(this, 0);
     return FHolderPanel;
 }
 

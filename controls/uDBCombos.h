@@ -10,13 +10,35 @@
 #include <QComboBox>
 #include <QList>
 #include <QPair>
+#include <functional>
 
 class TvqImageList;
 
 // (name, ID) pairs as the combos hold them.
 using TvqValueList = QList<QPair<QString, int>>;
 
-class TvqStatusCombo : public TvqBaseDBCombo
+// What the state and type combos share: the items of a shared cache, read again when the list
+// opens and from the "Refresh" entry of their menu, and the "View" button for the chosen row.
+class TvqCachedListCombo : public TvqBaseDBCombo
+{
+    Q_OBJECT
+  public:
+    TvqValueList ValueList() const;
+    void SetValueList(const TvqValueList &aList);
+
+  protected:
+    // The menu aMenuName's "Refresh" (hint aRefreshHint) runs aRefreshCache, then reloads.
+    TvqCachedListCombo(QWidget *aOwner, int aColour, const QString &aMenuName, const QString &aRefreshHint,
+                       std::function<void()> aRefreshCache);
+    // The "View" button and the signals; once the combo knows what it lists.
+    void ConnectCombo();
+    void InitPopup() override;
+    virtual void ValueChanged();
+    virtual void ReloadItems() = 0;
+    virtual void ViewClick() = 0;
+};
+
+class TvqStatusCombo : public TvqCachedListCombo
 {
     Q_OBJECT
   public:
@@ -25,26 +47,21 @@ class TvqStatusCombo : public TvqBaseDBCombo
     QString LinkTable() const { return FLinkTable; }
     // Reloads the items from the status cache.
     void SetLinkTable(const QString &aLinkTable);
-    TvqValueList ValueList() const;
-    void SetValueList(const TvqValueList &aList);
     // Shows the state's full name in the state's colour.
     void SetID(int aValue) override;
     // The states of a link table as the cache holds them, the cache left as it was.
     static TvqValueList StatesOf(const QString &aLinkTable);
 
   protected:
-    void CreateGUI() override;
-    void InitPopup() override;
     void CloseUp() override;
-    virtual void ValueChanged();
+    void ReloadItems() override;
+    void ViewClick() override;
 
   private:
-    void ViewClick();
-    void ReloadItems();
     QString FLinkTable;
 };
 
-class TvqTypesCombo : public TvqBaseDBCombo
+class TvqTypesCombo : public TvqCachedListCombo
 {
     Q_OBJECT
   public:
@@ -56,21 +73,16 @@ class TvqTypesCombo : public TvqBaseDBCombo
     void SetLinkTable(const QString &aLinkTable);
     QString LinkField() const { return FLinkField; }
     void SetLinkField(const QString &aLinkField);
-    TvqValueList ValueList() const;
-    void SetValueList(const TvqValueList &aList);
     void SetID(int aValue) override;
     // The types of a table and column as the cache holds them, the cache left as it was.
     static TvqValueList TypesOf(const QString &aLinkTable, const QString &aLinkField);
 
   protected:
-    void CreateGUI() override;
-    void InitPopup() override;
     void CloseUp() override;
-    virtual void ValueChanged();
+    void ReloadItems() override;
+    void ViewClick() override;
 
   private:
-    void ViewClick();
-    void ReloadItems();
     QString FLinkTable;
     QString FLinkField;
 };

@@ -40,6 +40,15 @@ QString ListScriptOf(const QString &aTableName)
     return QString();
 }
 
+// The same, raising the message (filled with aArgs) when there is none.
+QString RequiredListScript(const QString &aTableName, const QString &aMessage, const QVariantList &aArgs)
+{
+    QString script = ListScriptOf(aTableName);
+    if (script.isEmpty())
+        throw Exception(Format(aMessage, aArgs));
+    return script;
+}
+
 // The rows of a display SQL as the HTML converter renders them; the problem text on any failure.
 QString RenderIDList(const QString &aSQLStr, const QList<int> &aIDs)
 {
@@ -391,14 +400,12 @@ void TvqIDListViewer::SetTableName(const QString &aTableName)
     if (aTableName.trimmed().isEmpty())
         return;
     FTableName = aTableName;
-    const QString script = ListScriptOf(aTableName);
-    if (script.isEmpty())
-        throw Exception(
-            Format(QStringLiteral("Attempt to set TableName of IDList prior to retrieving properties of "
-                                  "BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
-                   {aTableName, DataField()}));
-    SearchListFormSQL = script;
-    SQLStr = IDListDisplaySQL(script);
+    SearchListFormSQL = RequiredListScript(
+        aTableName,
+        QStringLiteral("Attempt to set TableName of IDList prior to retrieving properties of "
+                       "BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
+        {aTableName, DataField()});
+    SQLStr = IDListDisplaySQL(SearchListFormSQL);
     Redraw();
 }
 
@@ -412,12 +419,11 @@ void TvqIDListViewer::SetSearchListWhereSQL(const QString &aWhereSQL)
             Format(QStringLiteral("Attempt to set TableName of IDList prior to retrieving properties of "
                                   "BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
                    {aWhereSQL, DataField()}));
-    const QString script = ListScriptOf(FTableName);
-    if (script.isEmpty())
-        throw Exception(
-            Format(QStringLiteral("Attempt to set IDList Search List prior to retrieving properties of "
-                                  "BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
-                   {FTableName, DataField()}));
+    const QString script = RequiredListScript(
+        FTableName,
+        QStringLiteral("Attempt to set IDList Search List prior to retrieving properties of "
+                       "BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
+        {FTableName, DataField()});
     SearchListFormSQL = IDListSearchSQL(script, aWhereSQL);
 }
 
@@ -503,14 +509,12 @@ void TvqIDListViewerNODB::SetTableName(const QString &aTableName)
     if (aTableName.trimmed().isEmpty())
         return;
     FTableName = aTableName;
-    const QString script = ListScriptOf(aTableName);
-    if (script.isEmpty())
-        throw Exception(
-            Format(QStringLiteral("Attempt to set TableName of IDList prior to retrieving Business-Object "
-                                  "properties of BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
-                   {aTableName, aTableName}));
-    SearchListFormSQL = script;
-    SQLStr = IDListDisplaySQL(script);
+    SearchListFormSQL = RequiredListScript(
+        aTableName,
+        QStringLiteral("Attempt to set TableName of IDList prior to retrieving Business-Object "
+                       "properties of BusinessObject: \"%s\", cannot set up IDList for \"%s\""),
+        {aTableName, aTableName});
+    SQLStr = IDListDisplaySQL(SearchListFormSQL);
 }
 
 void TvqIDListViewerNODB::SetIDs(const QString &aIDs)

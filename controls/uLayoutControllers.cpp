@@ -354,6 +354,15 @@ void ValueLook(QWidget *aControl, bool aShowBold, bool aReadOnly, bool aFont = t
         SetControlReadOnly(aControl);
 }
 
+// A value control of a fixed width on the layout's root, with its caption.
+QWidget *AddValueItem(TvqBaseLayout &aLayout, const QString &aName, QWidget *aControl,
+                      const QString &aCaption, int aWidth)
+{
+    aControl->setFixedWidth(aWidth);
+    aLayout.AddItem(aLayout.Root(), aName, aControl, aCaption, true)->FillWidth = false;
+    return aControl;
+}
+
 } // namespace
 
 QWidget *TvqBaseLayout::AddEditWithValue(const QString &aValue, const QString &aCaption, bool, bool aShowBold,
@@ -364,10 +373,8 @@ QWidget *TvqBaseLayout::AddEditWithValue(const QString &aValue, const QString &a
     edit->setObjectName(name + QStringLiteral("Edit"));
     edit->setText(aValue);
     edit->setCursorPosition(0);
-    edit->setFixedWidth(200);
     ValueLook(edit, aShowBold, aReadOnly);
-    AddItem(Root(), name, edit, aCaption, true)->FillWidth = false;
-    return edit;
+    return AddValueItem(*this, name, edit, aCaption, 200);
 }
 
 QWidget *TvqBaseLayout::AddSpinEditWithValue(int aValue, const QString &aCaption, bool, bool aShowBold,
@@ -377,10 +384,8 @@ QWidget *TvqBaseLayout::AddSpinEditWithValue(int aValue, const QString &aCaption
     auto *spin = new TvqInt64SpinBox(this);
     spin->setObjectName(name + QStringLiteral("SpinEdit"));
     spin->SetValue(aValue);
-    spin->setFixedWidth(60);
     ValueLook(spin, aShowBold, aReadOnly);
-    AddItem(Root(), name, spin, aCaption, true)->FillWidth = false;
-    return spin;
+    return AddValueItem(*this, name, spin, aCaption, 60);
 }
 
 QWidget *TvqBaseLayout::AddDateEditWithValue(const QDateTime &aValue, const QString &aCaption, bool,
@@ -392,10 +397,8 @@ QWidget *TvqBaseLayout::AddDateEditWithValue(const QDateTime &aValue, const QStr
     date->setCalendarPopup(true);
     date->setDisplayFormat(ShortDateDisplayFormat());
     date->setDate(aValue.date());
-    date->setFixedWidth(100);
     ValueLook(date, aShowBold, aReadOnly);
-    AddItem(Root(), name, date, aCaption, true)->FillWidth = false;
-    return date;
+    return AddValueItem(*this, name, date, aCaption, 100);
 }
 
 QWidget *TvqBaseLayout::AddMemoWithValue(const QString &aValue, const QString &aCaption, bool, bool aShowBold,
@@ -419,10 +422,8 @@ QWidget *TvqBaseLayout::AddCheckBoxWithValue(bool aValue, const QString &aCaptio
     auto *box = new QCheckBox(this);
     box->setObjectName(name + QStringLiteral("CheckBox"));
     box->setChecked(aValue);
-    box->setFixedWidth(30);
     ValueLook(box, false, aReadOnly, false);
-    AddItem(Root(), name, box, aCaption, true)->FillWidth = false;
-    return box;
+    return AddValueItem(*this, name, box, aCaption, 30);
 }
 
 QWidget *TvqBaseLayout::AddFloatEditWithValue(double aValue, const QString &aCaption, bool, bool aShowBold,
@@ -433,10 +434,8 @@ QWidget *TvqBaseLayout::AddFloatEditWithValue(double aValue, const QString &aCap
     edit->setObjectName(name + QStringLiteral("Edit"));
     edit->setText(FormatFloat(QStringLiteral("#,##0.##########"), aValue));
     edit->setCursorPosition(0);
-    edit->setFixedWidth(100);
     ValueLook(edit, aShowBold, aReadOnly);
-    AddItem(Root(), name, edit, aCaption, true)->FillWidth = false;
-    return edit;
+    return AddValueItem(*this, name, edit, aCaption, 100);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,17 @@ void SetPointSize(QWidget *aWidget, int aSize)
     aWidget->setFont(font);
 }
 
+// A picker of a field of the source, named as asked.
+template <class TPicker>
+QWidget *MakeBound(QWidget *aOwner, TDataSource *aSource, const QString &aField, const QString &aName)
+{
+    auto *picker = new TPicker(aOwner);
+    picker->setObjectName(aName);
+    picker->SetDataField(aField);
+    picker->SetDataSource(aSource);
+    return picker;
+}
+
 } // namespace
 
 namespace LayoutPickers {
@@ -148,37 +159,22 @@ QWidget *MakeIDListViewer(QWidget *aOwner, TDataSource *aSource, const QString &
 
 QWidget *MakeFileList(QWidget *aOwner, TDataSource *aSource, const QString &aField, const QString &aName)
 {
-    auto *list = new TvqDBFileList(aOwner);
-    list->setObjectName(aName);
-    list->SetDataField(aField);
-    list->SetDataSource(aSource);
-    return list;
+    return MakeBound<TvqDBFileList>(aOwner, aSource, aField, aName);
 }
 
 QWidget *MakeIconsCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    auto *combo = new TvqDBIconsCombo(aOwner);
-    combo->setObjectName(aField);
-    combo->SetDataField(aField);
-    combo->SetDataSource(aSource);
-    return combo;
+    return MakeBound<TvqDBIconsCombo>(aOwner, aSource, aField, aField);
 }
 
 QWidget *MakeDOWCombo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    auto *combo = new TvqDOWCombo(aOwner);
-    combo->SetDataField(aField);
-    combo->SetDataSource(aSource);
-    return combo;
+    return MakeBound<TvqDOWCombo>(aOwner, aSource, aField, aField);
 }
 
 QWidget *MakeHtMemo(QWidget *aOwner, TDataSource *aSource, const QString &aField)
 {
-    auto *memo = new TvqDBHtMemo(aOwner);
-    memo->setObjectName(aField);
-    memo->SetDataField(aField);
-    memo->SetDataSource(aSource);
-    return memo;
+    return MakeBound<TvqDBHtMemo>(aOwner, aSource, aField, aField);
 }
 
 QWidget *MakeHtListView(QWidget *aOwner, const QString &aSettingsName, TDataSource *aSource,

@@ -35,6 +35,22 @@ void SetLookupColour(QWidget *aWidget, int aBGR)
     aWidget->setAutoFillBackground(true);
 }
 
+// A dependent lookup's combo: its text from the table's display script, its list made on each
+// drop-down from the master's value.
+void MakeDependent(TvqDBSearchableIDCombo &aCombo, const QString &aTableName, std::function<void()> aPopup)
+{
+    aCombo.SQLStr = DBConnected ? BusinessObjectList()->DisplayScript(aTableName) : QString();
+    aCombo.SearchableList->SQLStr.clear();
+    aCombo.OnPopup = std::move(aPopup);
+}
+
+// The master field in the lookup's record; null when there is none.
+const TField *MasterField(const TvqDBLookup &aLookup, const QString &aName)
+{
+    const TDataSet *ds = aLookup.DataSet();
+    return ds ? ds->FindField(aName) : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -162,24 +178,8 @@ void TvqDBLookup::ViewButtonClick()
 
 TvqSaveablePanel *TvqDBLookup::HolderPanel()
 {
-    if (!FHolderPanel) {
-        QWidget *parent = parentWidget();
-        auto *panel = new TvqSaveablePanel(parent);
-        panel->setObjectName(objectName() + QStringLiteral("Holder"));
-        panel->setGeometry(x(), y(), width(), height() + 2);
-        if (parent && parent->layout())
-            parent->layout()->replaceWidget(this, panel);
-        auto *row = new QHBoxLayout(panel);
-        row->setContentsMargins(0, 1, 0, 1);
-        setParent(panel);
-        row->addWidget(this, 1);
-        panel->MainControl = this;
-        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        show();
-        if (parent)
-            panel->show();
-        FHolderPanel = panel;
-    }
+    if (!FHolderPanel)
+        FHolderPanel = MakeControlHolder(this, 0);
     return FHolderPanel;
 }
 
@@ -243,27 +243,18 @@ TvqDBDependentLookup::TvqDBDependentLookup(QWidget *aOwner, const QString &aTabl
                                            const QString &aListResourceName, const QString &aMasterFieldName)
     : TvqDBLookup(aOwner), MasterFieldName(aMasterFieldName)
 {
-    SearchableCombo->SQLStr = DBConnected ? BusinessObjectList()->DisplayScript(aTableName) : QString();
-    SearchableCombo->SearchableList->SQLStr.clear();
+    MakeDependent(*SearchableCombo, aTableName, [this] { DependentPopup(); });
     DependentSQLStr = ResourceSQLText(aListResourceName);
-    SearchableCombo->OnPopup = [this] { DependentPopup(); };
 }
 
 void TvqDBDependentLookup::DependentPopup()
 {
     TvqSearchableList *list = SearchableCombo->SearchableList;
-    const TDataSet *ds = DataSet();
-    const TField *master = ds ? ds->FindField(MasterFieldName) : nullptr;
+    const TField *master = MasterField(*this, MasterFieldName);
     const int masterID = master && !master->IsNull() ? master->AsInteger() : 0;
     list->SQLStr = FormatSQL(DependentSQLStr, {masterID});
-    if (!list->Filled || masterID != MasterID) {
-        list->SearchText.clear();
-        list->Refresh(false);
-        MasterID = masterID;
-    } else if (!list->SearchText.isEmpty()) {
-        list->SearchText.clear();
-        list->FillItems();
-    }
+    list->PrepareDropDown(masterID != MasterID);
+    MasterID = masterID;
     list->Find(ID());
     SearchableCombo->SetPopupWidth(width());
 }
@@ -276,17 +267,14 @@ TvqDBDependentTypesLookup::TvqDBDependentTypesLookup(QWidget *aOwner, const QStr
                                                      const QString &aMasterFieldName)
     : TvqDBLookup(aOwner), MasterFieldName(aMasterFieldName)
 {
-    SearchableCombo->SQLStr = DBConnected ? BusinessObjectList()->DisplayScript(aTableName) : QString();
-    SearchableCombo->SearchableList->SQLStr.clear();
+    MakeDependent(*SearchableCombo, aTableName, [this] { DependentPopup(); });
     DependentSQLStr = ResourceSQLText(aListResourceName);
-    SearchableCombo->OnPopup = [this] { DependentPopup(); };
 }
 
 void TvqDBDependentTypesLookup::DependentPopup()
 {
     TvqSearchableList *list = SearchableCombo->SearchableList;
-    const TDataSet *ds = DataSet();
-    const TField *master = ds ? ds->FindField(MasterFieldName) : nullptr;
+    const TField *master = MasterField(*this, MasterFieldName);
     const QString masterText = master ? master->AsString() : QString();
     if (masterText.trimmed().isEmpty()) {
         if (TvqGlobalDialogs *dialogs = GlobalDialogs())
@@ -296,14 +284,8 @@ void TvqDBDependentTypesLookup::DependentPopup()
         return;
     }
     list->SQLStr = FormatSQLWithText(DependentSQLStr, masterText);
-    if (!list->Filled || masterText != MasterFieldValue) {
-        list->SearchText.clear();
-        list->Refresh(false);
-        MasterFieldValue = masterText;
-    } else if (!list->SearchText.isEmpty()) {
-        list->SearchText.clear();
-        list->FillItems();
-    }
+    list->PrepareDropDown(masterText != MasterFieldValue);
+    MasterFieldValue = masterText;
     list->Find(ID());
     SearchableCombo->SetPopupWidth(width());
 }

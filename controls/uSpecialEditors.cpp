@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -49,6 +50,25 @@ QAction *AddItem(QMenu *menu, const QString &caption, int image)
 void ReportQueryError(const QString &aSQL, const std::exception &aError)
 {
     MessageLogSQLError(aSQL, QString::fromUtf8(aError.what()));
+}
+
+// The first field of a display SQL's first row; none when it finds no row or fails (the failure
+// goes to the message log).
+std::optional<QString> FirstFieldText(const QString &aSQL)
+{
+    std::optional<QString> text;
+    TvqQuery *q = ExecQ();
+    try {
+        q->Close();
+        q->SetSQL(aSQL);
+        q->Open();
+        if (q->Active() && !q->IsEmpty() && q->FieldCount() > 0)
+            text = q->Fields()[0]->AsString();
+    } catch (const std::exception &E) {
+        ReportQueryError(aSQL, E);
+    }
+    q->Close();
+    return text;
 }
 
 // The record the pick menu and "Open Selected" go to.
@@ -170,20 +190,7 @@ void TvqROLULabel::SetID(int aValue)
     if (aValue == FID || aValue == 0 || !DBConnected)
         return;
     FID = aValue;
-    QString text;
-    const QString sql = FormatSQL(SQLStr, {aValue});
-    TvqQuery *q = ExecQ();
-    try {
-        q->Close();
-        q->SetSQL(sql);
-        q->Open();
-        if (q->Active() && !q->IsEmpty() && q->FieldCount() > 0)
-            text = q->Fields()[0]->AsString();
-    } catch (const std::exception &E) {
-        ReportQueryError(sql, E);
-    }
-    q->Close();
-    setText(text);
+    setText(FirstFieldText(FormatSQL(SQLStr, {aValue})).value_or(QString()));
     setCursorPosition(0);
 }
 
@@ -279,18 +286,8 @@ void TvqLinkTableCombo::DataChange()
             text = QStringLiteral("%1 (ID:%2)").arg(table).arg(id);
         } else if (id >= 1) {
             // Every record can be linked to, the first one too.
-            const QString sql = FormatSQL(LinkTableSQLStr, {id});
-            TvqQuery *q = ExecQ();
-            try {
-                q->Close();
-                q->SetSQL(sql);
-                q->Open();
-                if (q->Active() && !q->IsEmpty() && q->FieldCount() > 0)
-                    text = table + QStringLiteral(": ") + q->Fields()[0]->AsString();
-            } catch (const std::exception &E) {
-                ReportQueryError(sql, E);
-            }
-            q->Close();
+            if (const std::optional<QString> name = FirstFieldText(FormatSQL(LinkTableSQLStr, {id})))
+                text = table + QStringLiteral(": ") + *name;
         }
     }
     setText(text);
@@ -495,12 +492,6 @@ TvqDBCLOBEditor::~TvqDBCLOBEditor()
 {
     FLink.Show = nullptr;
     FLink.OnWritable = nullptr;
-}
-
-void TvqDBCLOBEditor::SetDataSource(TDataSource *aSource)
-{
-    // None: a plain editor of its own text (read-only only until first bound).
-    FLink.SetDataSource(aSource);
 }
 
 void TvqDBCLOBEditor::SetReadOnly(bool aReadOnly)

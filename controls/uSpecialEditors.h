@@ -121,13 +121,12 @@ class TvqLinkTableCombo : public QLineEdit
 };
 
 // A field holding a file path: F2 (or the first button) opens the file, F3 (or the second) picks one.
-class TvqDBFileNameEdit : public QLineEdit
+class TvqDBFileNameEdit : public QLineEdit, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     TvqDBFileNameEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField);
 
-    TvqEditorLink &EditorLink() { return FLink; }
     void ShowFile();
     void LinkFile();
 
@@ -138,25 +137,17 @@ class TvqDBFileNameEdit : public QLineEdit
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-
-  private:
-    TvqEditorLink FLink;
 };
 
 // A memo for long text; with tag searching, its menu lists the [tags] in the text and can open
 // the record a selected "[Table ID]" names.
-class TvqDBCLOBEditor : public QPlainTextEdit
+class TvqDBCLOBEditor : public QPlainTextEdit, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     explicit TvqDBCLOBEditor(QWidget *aOwner = nullptr);
     ~TvqDBCLOBEditor() override;
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource);
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool aReadOnly);
     bool TagSearching() const { return FTagSearching; }
@@ -181,7 +172,6 @@ class TvqDBCLOBEditor : public QPlainTextEdit
     void focusOutEvent(QFocusEvent *event) override;
 
   private:
-    TvqEditorLink FLink;
     TDataSource *FOwnSource = nullptr;
     QMenu *FMenu = nullptr;
     QPointer<QAction> FFind;
@@ -192,17 +182,14 @@ class TvqDBCLOBEditor : public QPlainTextEdit
 };
 
 // A picture field (JPEG).
-class TvqDBImage : public QLabel
+class TvqDBImage : public QLabel, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     explicit TvqDBImage(QWidget *aOwner = nullptr);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
+    // Names the image field too.
     void SetDataField(const QString &aField);
-    TvqEditorLink &EditorLink() { return FLink; }
     const QImage &Picture() const { return FPicture; }
     // Stores a new picture in the field (as JPEG).
     void SetPicture(const QImage &aImage);
@@ -214,7 +201,6 @@ class TvqDBImage : public QLabel
 
   private:
     void ShowPicture();
-    TvqEditorLink FLink;
     QImage FPicture;
 };
 
@@ -281,17 +267,12 @@ class TvqColourPalettePopup : public QFrame
 
 // A colour field (a Windows colour value): a swatch with a drop-down palette; the right-click menu
 // offers the standard colour dialog.
-class TvqColourEdit : public QToolButton
+class TvqColourEdit : public QToolButton, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     explicit TvqColourEdit(QWidget *aOwner = nullptr);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
     bool ReadOnly() const { return FReadOnly || !FLink.CanModify(); }
     void SetReadOnly(bool aReadOnly) { FReadOnly = aReadOnly; }
     QColor Colour() const { return FColour; }
@@ -307,7 +288,6 @@ class TvqColourEdit : public QToolButton
 
   private:
     void ShowColour(const QColor &aColour);
-    TvqEditorLink FLink;
     QMenu *FMenu = nullptr;
     QPointer<TvqColourPalettePopup> FPalette;
     QColor FColour;
@@ -315,17 +295,12 @@ class TvqColourEdit : public QToolButton
 };
 
 // A percentage field as a bar; values outside 0..100 turn it dark red with bold white text.
-class TvqDBProgressBar : public QProgressBar
+class TvqDBProgressBar : public QProgressBar, public TvqFieldEditor
 {
     Q_OBJECT
   public:
     explicit TvqDBProgressBar(QWidget *aOwner = nullptr);
 
-    TDataSource *DataSource() const { return FLink.DataSource(); }
-    void SetDataSource(TDataSource *aSource) { FLink.SetDataSource(aSource); }
-    QString DataField() const { return FLink.DataField(); }
-    void SetDataField(const QString &aField) { FLink.SetDataField(aField); }
-    TvqEditorLink &EditorLink() { return FLink; }
     int Percent() const { return FPercent; }
     void SetPercent(int aValue);
     QColor BarColour() const { return FBarColour; }
@@ -335,7 +310,6 @@ class TvqDBProgressBar : public QProgressBar
     QString text() const override;
 
   private:
-    TvqEditorLink FLink;
     int FPercent = 0;
     QColor FBarColour;
     QColor FTextColour;

@@ -231,12 +231,7 @@ void TvqDBSearchableTextCheckCombo::Popup()
 {
     {
         const QScopedValueRollback preparing(FPreparing, true);
-        if (!SearchableList->Filled) {
-            SearchableList->Refresh(false);
-        } else if (!SearchableList->SearchText.isEmpty()) {
-            SearchableList->SearchText.clear();
-            SearchableList->FillItems();
-        }
+        SearchableList->PrepareDropDown();
     }
     MarkText();
     StartEditing(FDataLink);
@@ -259,21 +254,12 @@ void TvqDBSearchableTextCheckCombo::CloseUp()
     }
     FPicked = false;
     const QScopedValueRollback preparing(FPreparing, true);
-    SearchableList->SearchText.clear();
-    SearchableList->ListTimer->stop();
-    if (SearchableList->IDStore)
-        SearchableList->FillItems();
+    SearchableList->ClearSearch();
 }
 
 bool TvqDBSearchableTextCheckCombo::EditKeyDown(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        DropDown();
-        return true;
-    }
-    if (OpenWithSearchKey(*this, *SearchableList, event))
-        return true;
-    return TvqPopupEdit::EditKeyDown(event);
+    return SearchableComboKeyDown(*this, *SearchableList, event) || TvqPopupEdit::EditKeyDown(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -545,10 +531,8 @@ void TvqDBDependentTextCombo::RefreshData()
 
 void TvqDBDependentTextCombo::Popup()
 {
-    if (!SearchableList->SearchText.isEmpty()) {
-        SearchableList->SearchText.clear();
-        SearchableList->FillItems();
-    }
+    if (!SearchableList->SearchText.isEmpty())
+        SearchableList->ClearSearch();
     {
         const QScopedValueRollback preparing(FPreparing, true);
         RefreshData();
@@ -595,12 +579,7 @@ void TvqSearchableTextCombo::InitPopup()
 
 void TvqSearchableTextCombo::Popup()
 {
-    if (!SearchableList->Filled) {
-        SearchableList->Refresh(false);
-    } else if (!SearchableList->SearchText.isEmpty()) {
-        SearchableList->SearchText.clear();
-        SearchableList->FillItems();
-    }
+    SearchableList->PrepareDropDown();
     SearchableList->Find(Text());
 }
 
@@ -612,21 +591,12 @@ void TvqSearchableTextCombo::CloseUp()
             SetText(chosen);
     }
     FPicked = false;
-    SearchableList->SearchText.clear();
-    SearchableList->ListTimer->stop();
-    if (SearchableList->IDStore)
-        SearchableList->FillItems();
+    SearchableList->ClearSearch();
 }
 
 bool TvqSearchableTextCombo::EditKeyDown(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        DropDown();
-        return true;
-    }
-    if (OpenWithSearchKey(*this, *SearchableList, event))
-        return true;
-    return TvqPopupEdit::EditKeyDown(event);
+    return SearchableComboKeyDown(*this, *SearchableList, event) || TvqPopupEdit::EditKeyDown(event);
 }
 
 // ---------------------------------------------------------------------------------------------

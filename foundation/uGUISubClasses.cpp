@@ -185,6 +185,25 @@ void TvqSearchableListBase::FillItems()
     setUpdatesEnabled(true);
 }
 
+void TvqSearchableListBase::ClearSearch()
+{
+    SearchText.clear();
+    ListTimer->stop();
+    if (IDStore)
+        FillItems();
+}
+
+void TvqSearchableListBase::PrepareDropDown(bool aRefill)
+{
+    if (!Filled || aRefill) {
+        SearchText.clear();
+        ListTimer->stop();
+        Refresh(false);
+    } else if (!SearchText.isEmpty()) {
+        ClearSearch();
+    }
+}
+
 QListWidgetItem *TvqSearchableListBase::NewItem(const QString &aText, int aID)
 {
     auto *item = new QListWidgetItem(aText, this);

@@ -64,6 +64,13 @@ class TvqSearchableListBase : public QListWidget
   public:
     // Rebuilds the shown items from the store with the current search text.
     void FillItems();
+    // Fetches the entries (again from the database with aNewData) and shows them.
+    virtual void Refresh(bool aNewData) = 0;
+    // Drops the search typed so far and a pending refill: every entry shows again.
+    void ClearSearch();
+    // Before the list drops down: filled when it never was or aRefill asks (the search dropped
+    // first), else a search typed before is dropped.
+    void PrepareDropDown(bool aRefill = false);
     // Selects the first item of that ID; -1 clears the selection.
     void Find(int aID);
     // The ID of the current item, -1 when none.
@@ -113,7 +120,7 @@ class TvqSearchableList : public TvqSearchableListBase
     // aOwner becomes the holder when it is a panel or a window; nothing is fetched yet.
     TvqSearchableList(QWidget *aOwner, const QString &aSQLStr);
 
-    void Refresh(bool aNewData);
+    void Refresh(bool aNewData) override;
     using TvqSearchableListBase::Find;
     // A blank text clears the selection; otherwise the first item of exactly that text.
     void Find(const QString &aText);
@@ -139,7 +146,7 @@ class TvqSearchableCheckList : public TvqSearchableListBase
   public:
     TvqSearchableCheckList(QWidget *aOwner, const QString &aSQLStr, bool aMultiSelect);
 
-    void Refresh(bool aNeedsNewData);
+    void Refresh(bool aNeedsNewData) override;
     bool MultiSelect() const { return FMultiSelect; }
     // Selects and checks the first item of that ID.
     void SetID(int aID);

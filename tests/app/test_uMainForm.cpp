@@ -5,9 +5,14 @@
 #include "app/uMainForm.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "data/uEntityActions.h"
 #include "data/uPasswordHash.h"
+#include "forms/uApplicationForm.h"
+#include "foundation/uGUISubClasses.h"
 #include "platform/dataset/Field.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QSet>
 
@@ -85,4 +90,40 @@ TEST_F(MainFormDB, DecliningTheFirstQuestionChangesNothing)
     form.GivePasswordClick();
     EXPECT_TRUE(Stored("Password").isEmpty());
     EXPECT_TRUE(Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("Cancelled ...")));
+}
+
+// Declining "Exit Halden?" keeps the window with its pages; a later activation leaves the page the
+// user went to; the password action stands on "People" (no "Staff" here) with that caption.
+TEST_F(MainFormDB, MainWindowKeepsItsPagesUntilTheUserLeaves)
+{
+    ASSERT_EQ(BusinessObjectList()->BusinessObjectByName(QStringLiteral("Staff")), nullptr);
+    TMainForm form;
+    form.FormCreate();
+    ASSERT_NE(form.MainApp, nullptr);
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    ASSERT_NE(people, nullptr);
+    const TvqAction *password = people->ActionsList->ActionByCaption(
+        QStringLiteral("Give this person a Password and \"SecurityLevel\" so they can log-on to the system"));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->SecurityLevel, 100);
+    EXPECT_EQ(password->ActionTarget, atRecord);
+    TvqPageControl *pages = form.MainApp->PageControl;
+    form.show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    ASSERT_NE(pages->PageByCaption(QStringLiteral("System Entities")), nullptr);
+    EXPECT_EQ(pages->ActivePage(), pages->PageByCaption(QStringLiteral("System Entities")));
+    TvqTabSheet *other = pages->NewTab(QStringLiteral("Other"), 0, true);
+    pages->SetActivePage(other);
+    QCoreApplication::sendEvent(&form, &activate);
+    EXPECT_EQ(pages->ActivePage(), other);
+
+    Responder.Answer(false);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(pages->ActivePage(), other);
+    EXPECT_TRUE(Told(TvqDialogKind::Check).contains(QStringLiteral("Exit Halden?")));
+    Responder.Answer(true);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
 }

@@ -5,6 +5,8 @@
 #include "tests/data/frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QTest>
+
 void TEditorsTest::SetUp()
 {
     TDialogTest::SetUp();
@@ -53,6 +55,12 @@ void TEditorsTest::TearDown()
         DBObject()->Disconnect();
     FSide.reset();
     TDialogTest::TearDown();
+}
+
+bool TEditorsTest::ActivateWindow()
+{
+    Window->activateWindow();
+    return QTest::qWaitForWindowActive(Window.get());
 }
 
 QString TEditorsTest::TestDatabase()

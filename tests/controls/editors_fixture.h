@@ -27,6 +27,9 @@ class TEditorsTest : public TDialogTest
     void OpenSample(int aID);
     // Loads a business object of that name (its BusinessObjects row written first).
     void AddBusinessObject(const QString &aName, const QString &aDisplayScript);
+    // Brings the window to the front, for tests that type into the editors; false when it never
+    // becomes active.
+    bool ActivateWindow();
 
     QStringList TimedMessages() const { return Told(TvqDialogKind::TimedMessage); }
     QStringList Messages() const { return Told(TvqDialogKind::Message); }

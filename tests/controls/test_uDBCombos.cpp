@@ -26,8 +26,7 @@ class DBCombos : public TEditorsTest
     void SetUp() override
     {
         TEditorsTest::SetUp();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ASSERT_TRUE(ActivateWindow());
         static bool rows = false;
         if (!rows) {
             rows = true;

@@ -25,8 +25,7 @@ class Lookups : public TEditorsTest
     void SetUp() override
     {
         TEditorsTest::SetUp();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ASSERT_TRUE(ActivateWindow());
         static bool tables = false;
         if (!tables) {
             tables = true;

@@ -21,8 +21,7 @@ class TextCombos : public TEditorsTest
     void SetUp() override
     {
         TEditorsTest::SetUp();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ASSERT_TRUE(ActivateWindow());
         static bool rows = false;
         if (!rows) {
             rows = true;

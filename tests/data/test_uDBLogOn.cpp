@@ -60,9 +60,13 @@ class TDBLogOnTest : public TDBTest
                    {{QStringLiteral("L"), aPersonID}, {QStringLiteral("E"), aEmail}});
     }
     int Count(const QString &aSQL) { return Side->Query(aSQL).Rows[0][0].toInt(); }
-    // The test server may be a shared one, which the program reaches as a remote server: it asks
-    // before it makes a first administrator there.
-    void AgreeToAFirstAdministrator() { Responder.AnswerFor(TvqDialogKind::Check, true); }
+    // The shared test server is reached as a remote server, where the program asks before it
+    // makes a first administrator; the private one is the program's own and is not asked about.
+    void AgreeToAFirstAdministrator()
+    {
+        if (TestServer().Shared())
+            Responder.AnswerFor(TvqDialogKind::Check, true);
+    }
 
     std::unique_ptr<TEngineConnection> Side;
     TvqLogOnResult Outcome;

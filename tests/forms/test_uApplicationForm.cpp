@@ -5,14 +5,19 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
+#include "data/uFileStores.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uTreeForms.h"
 #include "forms/uTrees.h"
 #include "foundation/uToolbars.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTimer>
+#include <QVersionNumber>
+#include <utility>
 
 namespace {
 
@@ -238,6 +243,111 @@ TEST_F(ApplicationFormDB, LogOffAnsweredNoChangesNothing)
     Responder.Answer(true);
     form->LogOffOnClick();
     EXPECT_EQ(AuthorID(), 0);
+}
+
+// Logged off, the window logs on again on the same database objects, which then work as before.
+TEST_F(ApplicationFormDB, LogOffThenOnAgainKeepsTheWindowWorking)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" IN (12, 13)"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\", \"Password\", "
+                       "\"Current\") VALUES (12, 'Ann', 'Lee', NULL, 1), (13, 'Kay', 'Smith', 'x-set', 1)"));
+    int shown = 0;
+    DataHooks->LogOnForm = [&shown](TvqDBObject &) {
+        ++shown;
+        return TvqLogOnResult{true, 13, 60};
+    };
+    auto form = NewForm(100);
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    ASSERT_NE(people, nullptr);
+    Responder.Answer(true);
+    form->LogOffOnClick();
+    EXPECT_EQ(AuthorID(), 0);
+    EXPECT_FALSE(DBObject()->Connected());
+    EXPECT_EQ(shown, 0);
+
+    form->LogOffOnClick();
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(AuthorID(), 13);
+    EXPECT_EQ(SecurityLevel(), 60);
+    form->HandleCommandLine({"SHOW", "People", "12"});
+    EXPECT_EQ(people->ID(), 12);
+
+    // Logged on again, the button asks about logging off and never shows the log-on window.
+    Responder.Answer(false);
+    form->LogOffOnClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(AuthorID(), 13);
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 2);
+}
+
+// What the window's close writes as the program version: only a newer running version replaces
+// the stored one.
+TEST_F(ApplicationFormDB, SavingKeepsTheNewerProgramVersion)
+{
+    auto form = NewForm(100);
+    const QString running = form->ProgramVersion();
+    ASSERT_FALSE(QVersionNumber::fromString(running).isNull()) << running.toStdString();
+    const QString older = QVersionNumber(0).toString();
+    const QString newer = QVersionNumber(QVersionNumber::fromString(running).majorVersion() + 10).toString();
+    for (const auto &[stored, kept] :
+         {std::pair{older, running}, std::pair{running, running}, std::pair{newer, newer}}) {
+        form->SettingsLoaded = true;
+        form->Ini()->WriteString(QStringLiteral("System Settings"), QStringLiteral("Program Version"),
+                                 stored);
+        form->SaveSettings();
+        EXPECT_EQ(form->Ini()->ReadString(QStringLiteral("System Settings"),
+                                          QStringLiteral("Program Version"), QString()),
+                  kept)
+            << stored.toStdString();
+    }
+}
+
+// The update reminder on this loopback server: set up only when the "ServerUploads" store exists,
+// it asks about the ".EDB" files waiting in "ServerDownloads" and about nothing else. The stores
+// are rows of SystemDB.Stores, which the data update tests use too, so this program takes turns
+// with them.
+TEST_F(ApplicationFormDB, UpdateReminderAsksAboutTheWaitingUpdates)
+{
+    if (!TestServer().Shared() || TestServer().Host != QLatin1String("127.0.0.1"))
+        GTEST_SKIP() << "No shared test server on 127.0.0.1";
+    TvqFileStores stores(Side(), SystemDBName);
+    const QString uploads = QStringLiteral("ServerUploads"), downloads = QStringLiteral("ServerDownloads");
+    struct TDropped
+    {
+        TvqFileStores &Stores;
+        QStringList Names;
+        ~TDropped()
+        {
+            for (const QString &name : Names)
+                Stores.DropStore(name);
+        }
+    } dropped{stores, {uploads, downloads}};
+    stores.DropStore(uploads);
+    stores.DropStore(downloads);
+    EXPECT_EQ(NewForm(100)->ReminderTimer, nullptr);
+
+    stores.CreateStore(uploads);
+    stores.CreateStore(downloads);
+    auto form = NewForm(100);
+    ASSERT_NE(form->ReminderTimer, nullptr);
+    EXPECT_TRUE(form->ReminderTimer->isActive());
+    EXPECT_EQ(form->ReminderTimer->interval(), 3600000);
+    stores.PutData(downloads, QStringLiteral("readme.txt"), "not an update");
+    form->ReminderTimerTimer();
+    EXPECT_FALSE(form->ReminderTimer->isActive());
+    EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
+
+    stores.PutData(downloads, QStringLiteral("001-table.EDBUPD"), "update");
+    stores.PutData(downloads, QStringLiteral("002-rows.edbupd"), "update");
+    Responder.Answer(true);
+    form->ReminderTimerTimer();
+    EXPECT_EQ(Told(TvqDialogKind::Check),
+              QStringList{QStringLiteral(
+                  "You have 2 updates waiting on the server ... do you want to update data now?")});
+    EXPECT_TRUE(Told(TvqDialogKind::Message)
+                    .contains(QStringLiteral("The data update window is not in this version of Halden.")));
 }
 
 TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)

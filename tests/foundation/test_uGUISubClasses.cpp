@@ -107,6 +107,42 @@ TEST_F(ListsTest, TypingFiltersOnceAfterThePauseAndTheLabelCounts)
     EXPECT_EQ(queries, 1) << "filtering reads the cached store";
 }
 
+TEST_F(ListsTest, DroppingDownFillsOnFirstUseAndDropsAnEarlierSearch)
+{
+    TvqSearchableList list(&owner, QStringLiteral("SELECT Name, ID FROM Colours /*drop*/"));
+    list.PrepareDropDown();
+    EXPECT_TRUE(list.Filled);
+    EXPECT_EQ(list.count(), 6);
+    Type(&list, QStringLiteral("re"));
+    list.ListTimerTimer();
+    ASSERT_EQ(list.count(), 3);
+    list.PrepareDropDown();
+    EXPECT_TRUE(list.SearchText.isEmpty());
+    EXPECT_EQ(list.count(), 6);
+    EXPECT_EQ(queries, 1) << "a filled list is not read again";
+
+    // Closed within the typing pause: the pending refill goes with the search.
+    Type(&list, QStringLiteral("blu"));
+    list.ClearSearch();
+    EXPECT_FALSE(list.ListTimer->isActive());
+    EXPECT_EQ(list.count(), 6);
+
+    // Another master's list: the search is dropped before the new one is read.
+    Type(&list, QStringLiteral("g"));
+    list.SQLStr = QStringLiteral("SELECT Name, ID FROM Colours /*other master*/");
+    list.PrepareDropDown(true);
+    EXPECT_EQ(queries, 2);
+    EXPECT_TRUE(list.SearchText.isEmpty());
+    EXPECT_EQ(list.count(), 6);
+
+    // The check list fills through its own refresh.
+    TvqSearchableCheckList checks(&owner, QStringLiteral("SELECT Name, ID FROM Colours /*drop checks*/"),
+                                  false);
+    checks.PrepareDropDown();
+    EXPECT_TRUE(checks.Filled);
+    EXPECT_EQ(checks.count(), 6);
+}
+
 TEST_F(ListsTest, WhichCharactersStartASearch)
 {
     struct Row
