@@ -113,7 +113,7 @@ int ProgramMainBlock()
 {
     TvqDBObject *db = DBObject();
     try {
-        // The local server comes up while the rest of the start goes on.
+        // Started already by the program's entry, or now; a new folder is made by the connection.
         const TvqLocalDatabaseStart localStart = StartLocalDatabaseEarly();
         DebugLog(QStringLiteral("First Message from Project Source Initialization"));
         std::optional<TStartWithoutWaits> noWaits(std::in_place);
@@ -188,10 +188,12 @@ int RunProgram(int argc, char **argv)
     // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
     if (qgetenv("TZ").isEmpty())
         qputenv("TZ", ":/etc/localtime");
-    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The settings need only the names: the local server starts before the rest of the start.
+    StartLocalDatabaseEarly();
+    TGuardedApplication app(argc, argv);
     // The program's own icon theme from the first window on, whatever the desktop uses.
     UseProgramIconTheme();
     // Each layer fills the seams of the layers below it, lowest first.

@@ -14,17 +14,18 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <poll.h>
 #include <memory>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -85,7 +86,7 @@ class TReadyNotice
                  QByteArray::number(QRandomGenerator::global()->generate64(), 16);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        memcpy(addr.sun_path + 1, m_name.constData(), size_t(m_name.size()));
+        std::copy(m_name.cbegin(), m_name.cend(), addr.sun_path + 1); // abstract: no terminating zero
         const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(m_name.size()));
         if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), length) != 0) {
             ::close(m_fd);
@@ -127,7 +128,6 @@ struct TPendingStart
 {
     int StartLock = -1;
     std::shared_ptr<TReadyNotice> Notice;
-    qint64 LogStart = 0;
 };
 
 struct TRegistry
@@ -427,8 +427,9 @@ void PrepareStaging(const TLocalServerOptions &options, const TLocalServer::TPat
         if (!server.waitForStarted(10000))
             Refuse(QStringLiteral("The database server did not start: %1").arg(server.errorString()));
         const bool up = WaitUntilListening(
-            socket, notice, [&] { return server.waitForFinished(0) || server.state() == QProcess::NotRunning; },
-            options, 120000);
+            socket, notice,
+            [&] { return server.waitForFinished(0) || server.state() == QProcess::NotRunning; }, options,
+            120000);
         if (!up)
             Refuse(QStringLiteral("The database server for the new folder %1 did not start:\n%2")
                        .arg(p.Folder, ErrorLogTail(p.ErrorLog, logStart)),
@@ -535,7 +536,8 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
 }
 
 // Starts the supervising script detached from this program; it holds the supervisor lock on return.
-void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid, const QByteArray &notifyEntry = QByteArray())
+void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid,
+                   const QByteArray &notifyEntry = QByteArray())
 {
     WriteFile(p.Watchdog, QByteArray(WatchdogScript), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     int fds[2];
@@ -667,8 +669,8 @@ void StartOrAdopt(const TLocalServerOptions &options, const TLocalServer::TPaths
     const qint64 logStart = QFileInfo(p.ErrorLog).size();
     TReadyNotice notice;
     SpawnWatchdog(p, 0, notice.Environment());
-    const bool up =
-        WaitUntilListening(p.Socket, notice, [&] { return !IsHeld(p.WatchdogLock); }, options, 120000);
+    const bool up = WaitUntilListening(
+        p.Socket, notice, [&] { return !IsHeld(p.WatchdogLock); }, options, 120000);
     if (!up)
         Refuse(QStringLiteral("The database server for %1 did not start:\n%2")
                    .arg(p.Folder, ErrorLogTail(p.ErrorLog, logStart)),
@@ -740,7 +742,6 @@ bool TLocalServer::Prestart(const QString &folder)
         TPendingStart pending;
         pending.StartLock = startFd;
         pending.Notice = std::make_shared<TReadyNotice>();
-        pending.LogStart = QFileInfo(p.ErrorLog).size();
         SpawnWatchdog(p, 0, pending.Notice->Environment());
         registry.Pending.insert(p.Folder, pending);
         return true;
