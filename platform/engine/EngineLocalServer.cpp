@@ -772,9 +772,8 @@ QString TLocalServer::Acquire(const TLocalServerOptions &options, bool verify)
         }
         registry.ClientLocks.insert(p.Folder, fd);
     }
-    if (const auto it = registry.Pending.constFind(p.Folder); it != registry.Pending.cend()) {
-        const TPendingStart pending = it.value();
-        registry.Pending.erase(it);
+    if (registry.Pending.contains(p.Folder)) {
+        const TPendingStart pending = registry.Pending.take(p.Folder);
         const bool up = WaitUntilListening(
             p.Socket, *pending.Notice, [&] { return !IsHeld(p.WatchdogLock); }, options, 120000);
         ::close(pending.StartLock);
