@@ -72,16 +72,6 @@ QPushButton *MakeViewButton(QWidget *aOwner, QWidget *aHolder, int aHeight)
 
 namespace {
 
-void SetComboColour(QWidget *aWidget, int aBGR)
-{
-    const QColor colour = ColorFromTColor(aBGR);
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::Button, colour);
-    aWidget->setPalette(p);
-}
-
 // The ID a field holds: -1 for none, NULL or below 1; above the range of an int, the largest int.
 int FieldID(const TField *aField)
 {
@@ -126,6 +116,61 @@ TvqSaveablePanel *MakeControlHolder(QWidget *aControl, int aSideMargin)
     return panel;
 }
 
+void PaintCombo(QWidget *aWidget, const QColor &aColour)
+{
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::Base, aColour);
+    p.setColor(QPalette::Window, aColour);
+    p.setColor(QPalette::Button, aColour);
+    aWidget->setPalette(p);
+}
+
+void FillWithColour(QWidget *aWidget, const QColor &aColour)
+{
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::Base, aColour);
+    p.setColor(QPalette::Window, aColour);
+    aWidget->setPalette(p);
+    aWidget->setAutoFillBackground(true);
+}
+
+void HoldInPopup(TvqPopupEdit &aEdit, TvqSaveablePanel *aHolder)
+{
+    aHolder->setObjectName(QStringLiteral("SearchListHolder"));
+    aHolder->resize(250, 300);
+    aEdit.SetPopupControl(aHolder);
+}
+
+void HoldPickListInPopup(TvqPopupEdit &aEdit, TvqSearchableList &aList, bool &aPicked)
+{
+    HoldInPopup(aEdit, aList.HolderPanel);
+    aList.HolderControl = aEdit.PopupWindow();
+    // Enter, a double-click or a click on an item takes it; closing the list otherwise takes nothing.
+    aList.OnPressReturn = [&aEdit, &aPicked](QObject *) {
+        aPicked = true;
+        aEdit.CloseUpPopup();
+    };
+    QObject::connect(&aList, &QListWidget::itemClicked, &aEdit, [&aEdit, &aPicked] {
+        aPicked = true;
+        aEdit.CloseUpPopup();
+    });
+}
+
+void RefreshList(TvqSearchableListBase &aList)
+{
+    if (!aList.SQLStr.isEmpty())
+        aList.Refresh(true);
+}
+
+TvqPopupMenu *RefreshDataMenu(TvqPopupEdit &aEdit, std::function<void()> aRefresh)
+{
+    auto *menu = new TvqPopupMenu(&aEdit);
+    menu->AddItem(
+        QStringLiteral("&Refresh Data"), [refresh = std::move(aRefresh)](QObject *) { refresh(); }, QString(),
+        48);
+    return menu;
+}
+
 void ToggleDropDown(QComboBox &aCombo)
 {
     if (aCombo.view() && aCombo.view()->isVisible())
@@ -147,6 +192,20 @@ bool StartEditing(TFieldDataLink &aLink)
         ShowMessageOrTrace(QString::fromUtf8(E.what()));
     }
     return false;
+}
+
+bool WritePendingChange(TFieldDataLink &aLink)
+{
+    if (!aLink.IsModified() || !aLink.Editing())
+        return true;
+    try {
+        aLink.UpdateRecord();
+        return true;
+    } catch (const std::exception &E) {
+        aLink.Modified();
+        ShowMessageOrTrace(QString::fromUtf8(E.what()));
+        return false;
+    }
 }
 
 bool SearchableComboKeyDown(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *event)
@@ -345,7 +404,7 @@ void TvqBaseDBCombo::UpdateData()
 
 TvqComboBox::TvqComboBox(QWidget *aOwner, const QString &aSQLStr) : TvqBaseComboBox(aOwner)
 {
-    SetComboColour(this, 0xFFFFFF);
+    PaintCombo(this, ColorFromTColor(0xFFFFFF));
     PopupMenu = new TvqPopupMenu(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this] { ValueChanged(); });
     if (!aSQLStr.isEmpty())
@@ -451,26 +510,10 @@ TvqDBSearchableIDCombo::TvqDBSearchableIDCombo(QWidget *aOwner, const QString &a
         nullptr,
         ResourceSQLText(aResourceName.isEmpty() ? QString() : aResourceName + QStringLiteral("List")));
     SQLStr = ResourceSQLText(aResourceName);
-    SearchableList->HolderPanel->setObjectName(QStringLiteral("SearchListHolder"));
-    SearchableList->HolderPanel->resize(250, 300);
-    SetPopupControl(SearchableList->HolderPanel);
-    SearchableList->HolderControl = PopupWindow();
-    // Enter, a double-click or a click on an item takes it; closing the list otherwise takes nothing.
-    SearchableList->OnPressReturn = [this](QObject *) {
-        FPicked = true;
-        CloseUpPopup();
-    };
-    connect(SearchableList, &QListWidget::itemClicked, this, [this] {
-        FPicked = true;
-        CloseUpPopup();
-    });
+    HoldPickListInPopup(*this, *SearchableList, FPicked);
     SetControlHint(this, toolTip());
     SetTextReadOnly(true);
-
-    auto *menu = new TvqPopupMenu(this);
-    menu->AddItem(
-        QStringLiteral("&Refresh Data"), [this](QObject *) { RefreshClick(); }, QString(), 48);
-    PopupMenu = menu;
+    PopupMenu = RefreshDataMenu(*this, [this] { RefreshList(*SearchableList); });
 
     FDataLink.OnDataChange = [this] { DataChange(); };
     FDataLink.OnUpdateData = [this] { UpdateData(); };
@@ -496,12 +539,6 @@ void TvqDBSearchableIDCombo::SetDataSource(TDataSource *aSource)
 {
     FDataLink.SetDataSource(aSource);
     DataChange();
-}
-
-void TvqDBSearchableIDCombo::RefreshClick()
-{
-    if (!SearchableList->SQLStr.isEmpty())
-        SearchableList->Refresh(true);
 }
 
 void TvqDBSearchableIDCombo::SetID(int aValue)
@@ -585,15 +622,8 @@ bool TvqDBSearchableIDCombo::EditKeyDown(QKeyEvent *event)
 
 void TvqDBSearchableIDCombo::EditExit()
 {
-    if (FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            // The pick stays shown and pending; the user is told and stays here to correct it.
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-            Edit()->setFocus();
-        }
-    }
+    // A refused pick stays shown and pending; the user stays here to correct it.
+    if (!WritePendingChange(FDataLink))
+        Edit()->setFocus();
     DataModified = false;
 }

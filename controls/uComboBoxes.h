@@ -39,6 +39,10 @@ bool ShowBusinessObjectRecord(const QString &aTableName, int aID);
 // A saveable panel in the place of a control, which moves into it and fills it, one pixel from
 // the top and bottom and aSideMargin from the sides.
 TvqSaveablePanel *MakeControlHolder(QWidget *aControl, int aSideMargin);
+// The family's colours through the palette: the drop-down combos' base, window and buttons; the
+// text combos' and lookups' base and window, the background filled.
+void PaintCombo(QWidget *aWidget, const QColor &aColour);
+void FillWithColour(QWidget *aWidget, const QColor &aColour);
 // Closes an open drop-down, opens a closed one.
 void ToggleDropDown(QComboBox &aCombo);
 // The "View" button of the family: left in its holder, never focused, out of the tab order.
@@ -203,14 +207,26 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
     int FID = 0;
 
   private:
-    void RefreshClick();
     bool FShowing = false;
     bool FPicked = false;
 };
 
+// The searchable list's holder as a popup's control, 250 wide and 300 high.
+void HoldInPopup(TvqPopupEdit &aEdit, TvqSaveablePanel *aHolder);
+// The same for a single-choice list: Enter or a click on an item sets aPicked and closes the popup.
+void HoldPickListInPopup(TvqPopupEdit &aEdit, TvqSearchableList &aList, bool &aPicked);
+// Reads a list with SQL again from the database.
+void RefreshList(TvqSearchableListBase &aList);
+// A searchable combo's menu: "&Refresh Data" runs aRefresh.
+TvqPopupMenu *RefreshDataMenu(TvqPopupEdit &aEdit, std::function<void()> aRefresh);
+
 // Puts the link's dataset into editing; true when the field can now be written (or nothing is
 // bound). A refusal of the table rules is told.
 bool StartEditing(TFieldDataLink &aLink);
+
+// Leaving a control: a pending change of the record being edited goes into the record now; a
+// refused value is told and stays pending, so the post refuses it again. False when refused.
+bool WritePendingChange(TFieldDataLink &aLink);
 
 // The keys of a searchable combo's text: Enter drops the list down; letters, digits and the
 // list's punctuation without Shift, Ctrl or Alt open it with the key already passed to its list.

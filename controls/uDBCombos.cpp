@@ -24,15 +24,6 @@
 
 namespace {
 
-void PaintCombo(QWidget *aWidget, const QColor &aColour)
-{
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Base, aColour);
-    p.setColor(QPalette::Window, aColour);
-    p.setColor(QPalette::Button, aColour);
-    aWidget->setPalette(p);
-}
-
 TvqValueList PairsOf(const TvqIDStore *aStore)
 {
     TvqValueList pairs;
@@ -562,15 +553,8 @@ void TvqDBIconsCombo::keyPressEvent(QKeyEvent *event)
 void TvqDBIconsCombo::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (DataModified && FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-            setFocus();
-        }
-    }
+    if (DataModified && !WritePendingChange(FDataLink))
+        setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -659,12 +643,5 @@ void TvqSimpleDBCombo::SetDataSource(TDataSource *aSource)
 void TvqSimpleDBCombo::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (FDataLink.IsModified() && FDataLink.Editing()) {
-        try {
-            FDataLink.UpdateRecord();
-        } catch (const std::exception &E) {
-            FDataLink.Modified();
-            ShowMessageOrTrace(QString::fromUtf8(E.what()));
-        }
-    }
+    WritePendingChange(FDataLink);
 }

@@ -25,16 +25,6 @@ bool UserMayOpen(const QString &aTableName)
     return !aTableName.isEmpty() && BusinessObjectList()->UserSecurityLevelOK(aTableName);
 }
 
-void SetLookupColour(QWidget *aWidget, int aBGR)
-{
-    const QColor colour = ColorFromTColor(aBGR);
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Window, colour);
-    aWidget->setPalette(p);
-    aWidget->setAutoFillBackground(true);
-}
-
 // A dependent lookup's combo: its text from the table's display script, its list made on each
 // drop-down from the master's value.
 void MakeDependent(TvqDBSearchableIDCombo &aCombo, const QString &aTableName, std::function<void()> aPopup)
@@ -120,9 +110,10 @@ TvqDBLookup *TvqDBLookup::GetDBLookup(QWidget *aOwner, const QString &aResourceN
 
 void TvqDBLookup::SetColour(int aBGR)
 {
-    SetLookupColour(this, aBGR);
-    SetLookupColour(SearchableCombo, aBGR);
-    SetLookupColour(SearchableCombo->Edit(), aBGR);
+    const QColor colour = ColorFromTColor(aBGR);
+    FillWithColour(this, colour);
+    FillWithColour(SearchableCombo, colour);
+    FillWithColour(SearchableCombo->Edit(), colour);
 }
 
 TDataSet *TvqDBLookup::DataSet() const

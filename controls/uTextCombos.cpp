@@ -26,13 +26,8 @@
 
 void SetTextComboColour(TvqPopupEdit *aCombo, const QColor &aColour)
 {
-    for (QWidget *w : {static_cast<QWidget *>(aCombo), static_cast<QWidget *>(aCombo->Edit())}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, aColour);
-        p.setColor(QPalette::Window, aColour);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    }
+    FillWithColour(aCombo, aColour);
+    FillWithColour(aCombo->Edit(), aColour);
 }
 
 void SetTextComboColour(TvqPopupEdit *aCombo, int aBGR)
@@ -46,14 +41,6 @@ QString FieldText(const TFieldDataLink &aLink)
 {
     const TField *f = aLink.Field();
     return f ? f->AsString() : QString();
-}
-
-// The searchable list's holder as the popup's control, 250 wide and 300 high.
-void HoldInPopup(TvqPopupEdit &aEdit, TvqSaveablePanel *aHolder)
-{
-    aHolder->setObjectName(QStringLiteral("SearchListHolder"));
-    aHolder->resize(250, 300);
-    aEdit.SetPopupControl(aHolder);
 }
 
 // The column names of a table, in lower case.
@@ -192,16 +179,12 @@ TvqDBSearchableTextCheckCombo::TvqDBSearchableTextCheckCombo(QWidget *aOwner, co
     });
     HoldInPopup(*this, SearchableList->HolderPanel);
     SetTextReadOnly(false);
-    auto *menu = new TvqPopupMenu(this);
-    menu->AddItem(
-        QStringLiteral("&Refresh Data"), [this](QObject *) { RefreshData(); }, QString(), 48);
-    PopupMenu = menu;
+    PopupMenu = RefreshDataMenu(*this, [this] { RefreshData(); });
 }
 
 void TvqDBSearchableTextCheckCombo::RefreshData()
 {
-    if (!SearchableList->SQLStr.isEmpty())
-        SearchableList->Refresh(true);
+    RefreshList(*SearchableList);
 }
 
 void TvqDBSearchableTextCheckCombo::InitPopup()
@@ -361,15 +344,16 @@ QStringList TvqDBDistinctCombo::Values()
     return values;
 }
 
-bool TvqDBDistinctCombo::ChooseValueFromList()
+QString TvqDBDistinctCombo::PickValue()
 {
-    if (RefuseMemo())
-        return false;
     const QStringList values = Values();
     if (values.isEmpty()) {
         ShowTimedMessage(QStringLiteral("no items have yet been added"));
-        return false;
+        return QString();
     }
+    // The list window is modal; without the dialog service nobody could answer it.
+    if (!GlobalDialogs())
+        return QString();
     TStringList items;
     for (const QString &v : values)
         items.Add(v);
@@ -377,19 +361,21 @@ bool TvqDBDistinctCombo::ChooseValueFromList()
     request.SettingsName = FTableName + FFieldName + QStringLiteral("BatchChangeForm");
     request.Caption = QStringLiteral("Batch Changes Form");
     request.CommaText = items.CommaText();
-    request.MultiSelect = false;
-    TvqGlobalDialogs *dialogs = GlobalDialogs();
-    if (!dialogs)
+    const TvqListPickResult picked = PickFromCheckList({request, QString()});
+    return picked.Picked ? picked.SelectedItems : QString();
+}
+
+bool TvqDBDistinctCombo::ChooseValueFromList()
+{
+    if (RefuseMemo())
         return false;
-    const TvqListPickResult result = PickFromCheckList({request, QString()});
     // A window closed without a choice leaves the text as it was.
-    if (!result.Picked || result.SelectedItems.isEmpty())
-        return false;
-    if (!StartEditing(FDataLink))
+    const QString chosen = PickValue();
+    if (chosen.isEmpty() || !StartEditing(FDataLink))
         return false;
     {
         const QScopedValueRollback showing(FShowing, true);
-        SetText(result.SelectedItems);
+        SetText(chosen);
     }
     DataModified = true;
     FDataLink.Modified();
@@ -440,20 +426,7 @@ void TvqDBDistinctCombo::RunBatchChange()
             QStringLiteral("You do not have adequate security rights to edit this database"));
         return;
     }
-    const QStringList values = Values();
-    if (values.isEmpty()) {
-        ShowTimedMessage(QStringLiteral("no items have yet been added"));
-        return;
-    }
-    TStringList items;
-    for (const QString &v : values)
-        items.Add(v);
-    TvqListPickRequest request;
-    request.SettingsName = FTableName + FFieldName + QStringLiteral("BatchChangeForm");
-    request.Caption = QStringLiteral("Batch Changes Form");
-    request.CommaText = items.CommaText();
-    const TvqListPickResult picked = PickFromCheckList({request, QString()});
-    const QString oldValue = picked.Picked ? picked.SelectedItems : QString();
+    const QString oldValue = PickValue();
     if (oldValue.isEmpty())
         return;
     const QString newValue = dialogs->GetStringInput(
@@ -549,26 +522,9 @@ TvqSearchableTextCombo::TvqSearchableTextCombo(QWidget *aOwner, const QString &a
 {
     SQLStr = aResourceIsSQL ? aResource : ResourceSQLText(aResource);
     SearchableList = new TvqSearchableList(nullptr, SQLStr);
-    SearchableList->OnPressReturn = [this](QObject *) {
-        FPicked = true;
-        CloseUpPopup();
-    };
-    connect(SearchableList, &QListWidget::itemClicked, this, [this] {
-        FPicked = true;
-        CloseUpPopup();
-    });
-    HoldInPopup(*this, SearchableList->HolderPanel);
-    SearchableList->HolderControl = PopupWindow();
+    HoldPickListInPopup(*this, *SearchableList, FPicked);
     SetTextReadOnly(false);
-    auto *menu = new TvqPopupMenu(this);
-    menu->AddItem(
-        QStringLiteral("&Refresh Data"),
-        [this](QObject *) {
-            if (!SearchableList->SQLStr.isEmpty())
-                SearchableList->Refresh(true);
-        },
-        QString(), 48);
-    PopupMenu = menu;
+    PopupMenu = RefreshDataMenu(*this, [this] { RefreshList(*SearchableList); });
 }
 
 void TvqSearchableTextCombo::InitPopup()

@@ -121,6 +121,8 @@ class TvqDBDistinctCombo : public TvqDBSearchableTextCheckCombo
     void SetUp();
     // The list's value texts (the blank first entry left out); empty when it has none.
     QStringList Values();
+    // One of the values picked in the list's window; '' when there are none (told) or none is picked.
+    QString PickValue();
     bool RefuseMemo();
     QString FTableName;
     QString FFieldName;

@@ -119,7 +119,7 @@ QString TBusinessObjectsQ::DefaultViewScript()
         select += QStringLiteral("    ") + a + u'.' + Ident(columns[i]) +
                   (i < columns.size() - 1 ? QStringLiteral(", \r") : QStringLiteral("\r"));
     QString joins;
-    std::unique_ptr<TMemDataSet> rows = Rows(
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT Name, TargetTable  FROM Information.Constraints WHERE TableName = :TableName "
                        " AND NOT TargetTable is NULL ORDER BY Name "),
         {{QStringLiteral("TableName"), table}});

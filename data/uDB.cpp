@@ -12,6 +12,7 @@
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Guard.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
@@ -964,6 +965,66 @@ TvqDBObject *DBObject()
 TvqQuery *ExecQ()
 {
     return DBObject()->ExecQ();
+}
+
+namespace {
+
+void BindExecQParams(TvqQuery &aQuery, const QString &aSQL, const TEngineParams &aParams)
+{
+    aQuery.CloseUnprepare();
+    aQuery.SetSQL(aSQL);
+    for (auto it = aParams.begin(); it != aParams.end(); ++it)
+        if (TParam *p = aQuery.Params().FindParam(it.key()))
+            p->SetValue(it.value());
+}
+
+void ReportExecQFailure(TvqQuery &aQuery, const QString &aSQL, const EEngineError &aError)
+{
+    if (LostSessionKind(aError) != TvqLostSession::None)
+        DBObject()->AppExceptionCatchDisconnected(&aQuery, aError);
+    else
+        MessageLogSQLError(aSQL, aError.Message(), true, true);
+}
+
+} // namespace
+
+std::unique_ptr<TMemDataSet> ExecQRows(const QString &aSQL, const TEngineParams &aParams)
+{
+    auto rows = std::make_unique<TMemDataSet>();
+    if (!DBConnected || AppExiting)
+        return rows;
+    TvqQuery *q = ExecQ();
+    BindExecQParams(*q, aSQL, aParams);
+    try {
+        q->Open();
+        rows->LoadFromDataSet(*q);
+    } catch (const EAbort &) {
+    } catch (const EEngineError &e) {
+        ReportExecQFailure(*q, aSQL, e);
+    } catch (const std::exception &e) {
+        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
+    }
+    q->CloseUnprepare();
+    return rows;
+}
+
+bool ExecQStatement(const QString &aSQL, const TEngineParams &aParams)
+{
+    if (!DBConnected || AppExiting)
+        return false;
+    TvqQuery *q = ExecQ();
+    bool done = false;
+    try {
+        BindExecQParams(*q, aSQL, aParams);
+        q->ExecSQL();
+        done = true;
+    } catch (const EEngineError &e) {
+        ReportExecQFailure(*q, aSQL, e);
+    } catch (const std::exception &e) {
+        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
+    }
+    q->CloseUnprepare();
+    return done;
 }
 
 QString ExecSQLText(const QString &SQL)

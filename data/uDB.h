@@ -23,6 +23,7 @@ class TvqStringStore;
 class TvqSysRegSettings;
 class TStringList;
 class TDataSet;
+class TMemDataSet;
 
 // True between a successful Connect and the next Disconnect.
 extern bool DBConnected;
@@ -507,6 +508,12 @@ TvqLocalDatabaseStart StartLocalDatabaseEarly(const QString &aApplicationTitle =
 // The database object, created on first call (owner: the application object).
 TvqDBObject *DBObject();
 TvqQuery *ExecQ();
+// A SELECT on the shared execution query with its parameters bound; the rows are copied out and
+// ExecQ is closed again. A lost session goes to the database object's handler, any other failure
+// to the message log, and the copy stays closed (as it does when not connected or exiting).
+std::unique_ptr<TMemDataSet> ExecQRows(const QString &aSQL, const TEngineParams &aParams = {});
+// A changing statement on ExecQ likewise; false when it did not run.
+bool ExecQStatement(const QString &aSQL, const TEngineParams &aParams = {});
 // Never raise: the result text says what happened.
 QString ExecSQLText(const QString &SQL);
 QString ExecSQLFmt(const QString &aFormat, const QVariantList &Args);

@@ -103,20 +103,7 @@ bool IsTextField(TFieldType aType)
 
 bool IsNumberOrDateField(TFieldType aType)
 {
-    switch (aType) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftDateTime:
-        return true;
-    default:
-        return false;
-    }
+    return IsNumericFieldType(aType) || aType == ftDate || aType == ftDateTime;
 }
 
 } // namespace

@@ -19,6 +19,19 @@
 #include <QHash>
 #include <functional>
 
+// The message log's window, beside its writers (TvqMessageLogHooks).
+struct TvqMessageLogWindow
+{
+    // Shows the log (the application window's Extras menu). Unset: nothing is shown.
+    std::function<void()> Show;
+    // Stores the log's newest aMaxLength characters for the next run (the application window's
+    // close). Unset: nothing is stored.
+    std::function<void(int aMaxLength)> Save;
+    // Adds an item to the log's popup menu. Unset: no item.
+    std::function<void(const QString &aCaption, int aImageIndex, const std::function<void()> &aRun)>
+        AddMenuItem;
+};
+
 struct TvqDataSeam
 {
     // ---- the controls layer
@@ -43,6 +56,8 @@ struct TvqDataSeam
     std::function<void()> ApplicationTerminate;
     // The message log of the main window. Unset: the trace.
     TvqMessageLogHooks MessageLog;
+    // The message log's window. Filled by StartViews().
+    TvqMessageLogWindow MessageLogWindow;
 
     // ---- the forms and views layers
 

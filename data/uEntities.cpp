@@ -35,33 +35,6 @@ TEngineConnection *Connection()
     return db && db->Connected() ? db->Connection() : nullptr;
 }
 
-std::unique_ptr<TMemDataSet> ExecQRows(const QString &aSQL, const TEngineParams &aParams)
-{
-    auto rows = std::make_unique<TMemDataSet>();
-    if (!DBConnected || AppExiting)
-        return rows;
-    TvqQuery *q = ExecQ();
-    q->CloseUnprepare();
-    q->SetSQL(aSQL);
-    for (auto it = aParams.begin(); it != aParams.end(); ++it)
-        if (TParam *p = q->Params().FindParam(it.key()))
-            p->SetValue(it.value());
-    try {
-        q->Open();
-        rows->LoadFromDataSet(*q);
-    } catch (const EAbort &) {
-    } catch (const EEngineError &e) {
-        if (LostSessionKind(e) != TvqLostSession::None)
-            DBObject()->AppExceptionCatchDisconnected(q, e);
-        else
-            MessageLogSQLError(aSQL, e.Message(), true, true);
-    } catch (const std::exception &e) {
-        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
-    }
-    q->CloseUnprepare();
-    return rows;
-}
-
 std::unique_ptr<TCatalog> SessionCatalog()
 {
     TEngineConnection *c = Connection();
@@ -78,6 +51,41 @@ QPointer<TvqBusinessObjectList> &RegistryInstance()
 {
     static QPointer<TvqBusinessObjectList> instance;
     return instance;
+}
+
+void AddMenuHeading(QMenu *aPopupMenu, const QString &aTableName, TvqActionType aActionType,
+                    TvqActionTarget aActionTarget)
+{
+    if (!aPopupMenu || (aActionTarget != atEntity && aActionTarget != atRecord))
+        return;
+    QString suffix;
+    switch (aActionType) {
+    case atNewChild:
+        suffix = QStringLiteral(" NEW CHILD");
+        break;
+    case atChildGrid:
+        suffix = QStringLiteral(" CHILDREN");
+        break;
+    case atAction:
+        suffix = QStringLiteral(" ACTIONS");
+        break;
+    case atSearch:
+        suffix = QStringLiteral(" SEARCHES");
+        break;
+    case atReport:
+        suffix = QStringLiteral(" REPORTS");
+        break;
+    case atDashboard:
+        suffix = QStringLiteral(" DASHBOARDS");
+        break;
+    default:
+        return;
+    }
+    if (aActionTarget == atEntity && (aActionType == atNewChild || aActionType == atChildGrid))
+        return;
+    QAction *heading = aPopupMenu->addAction(
+        TvqFrameworkFunctions::AddSpacesToMultiCapWords(aTableName).toUpper() + QStringLiteral(" ") + suffix);
+    heading->setEnabled(false);
 }
 
 } // namespace EntitiesDetail
@@ -830,28 +838,9 @@ bool TvqBusinessObject::ActionsPresent(TvqActionTarget aActionTarget, TvqActionT
 void TvqBusinessObject::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionType,
                                             TvqActionTarget aActionTarget)
 {
-    if (!aPopupMenu || aActionTarget != atEntity)
-        return;
-    QString suffix;
-    switch (aActionType) {
-    case atAction:
-        suffix = QStringLiteral(" ACTIONS");
-        break;
-    case atSearch:
-        suffix = QStringLiteral(" SEARCHES");
-        break;
-    case atReport:
-        suffix = QStringLiteral(" REPORTS");
-        break;
-    case atDashboard:
-        suffix = QStringLiteral(" DASHBOARDS");
-        break;
-    default:
-        return;
-    }
-    QAction *heading = aPopupMenu->addAction(
-        TvqFrameworkFunctions::AddSpacesToMultiCapWords(FTableName).toUpper() + QStringLiteral(" ") + suffix);
-    heading->setEnabled(false);
+    // Record menus are headed by masters and extensions only.
+    if (aActionTarget == atEntity)
+        AddMenuHeading(aPopupMenu, FTableName, aActionType, aActionTarget);
 }
 
 void TvqBusinessObject::AssignActions(QMenu *aPopupMenu, TvqActionType aActionType,

@@ -127,6 +127,29 @@ void TestLog(const QString &aClass, const QString &aText)
     MessageLogEntry(aClass, aText, QString(), QString(), false, true);
 }
 
+enum class TTestOpen { NoData, Opened, Failed };
+
+// The self-tests open the table's newest record; the line for an open or a failure is the test's.
+TTestOpen OpenNewestRecord(TvqBusinessObject &aBO, const QString &aOpenedFormat, const QString &aFailedFormat)
+{
+    QCoreApplication::processEvents();
+    const QString table = aBO.TableName();
+    const int id = TvqDBLog::MaxID(table);
+    if (id <= 0) {
+        TestLog(QString(),
+                Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {table}));
+        return TTestOpen::NoData;
+    }
+    try {
+        aBO.SetID(id);
+        TestLog(QString(), Format(aOpenedFormat, {table}));
+        return TTestOpen::Opened;
+    } catch (const std::exception &e) {
+        TestLog(QStringLiteral("Error"), Format(aFailedFormat, {table}) + ExceptionMessage(e));
+        return TTestOpen::Failed;
+    }
+}
+
 } // namespace
 
 // ---- attached and linked records ------------------------------------------------------------
@@ -273,43 +296,18 @@ QString TvqBusinessObject::ListContents()
 
 bool TvqBusinessObject::TestOpen()
 {
-    QCoreApplication::processEvents();
-    const int id = TvqDBLog::MaxID(FTableName);
-    if (id <= 0) {
-        TestLog(QString(),
-                Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
-        return false;
-    }
-    try {
-        SetID(id);
-        TestLog(QString(),
-                Format(QStringLiteral("%s BusinessObject Form <b>opened</b> OK.\r"), {FTableName}));
-        return true;
-    } catch (const std::exception &e) {
-        TestLog(QStringLiteral("Error"),
-                Format(QStringLiteral("ERROR %s BusinessObject Form Failed to open."), {FTableName}) +
-                    ExceptionMessage(e));
-        return false;
-    }
+    return OpenNewestRecord(*this, QStringLiteral("%s BusinessObject Form <b>opened</b> OK.\r"),
+                            QStringLiteral("ERROR %s BusinessObject Form Failed to open.")) ==
+           TTestOpen::Opened;
 }
 
 bool TvqBusinessObject::TestEdit()
 {
-    QCoreApplication::processEvents();
-    const int id = TvqDBLog::MaxID(FTableName);
-    if (id <= 0) {
-        TestLog(QString(),
-                Format(QStringLiteral("No data yet present for <b>%s</b> BusinessObject."), {FTableName}));
+    // A record that does not open is still tried for the edit.
+    if (OpenNewestRecord(*this, QStringLiteral("%s BusinessObject Form <b>opened</b> OK."),
+                         QStringLiteral("ERROR %s BusinessObject Form Failed to open. <br>")) ==
+        TTestOpen::NoData)
         return false;
-    }
-    try {
-        SetID(id);
-        TestLog(QString(), Format(QStringLiteral("%s BusinessObject Form <b>opened</b> OK."), {FTableName}));
-    } catch (const std::exception &e) {
-        TestLog(QStringLiteral("Error"),
-                Format(QStringLiteral("ERROR %s BusinessObject Form Failed to open. <br>"), {FTableName}) +
-                    ExceptionMessage(e));
-    }
     try {
         StartEditing();
         const QString fields = FieldsList();

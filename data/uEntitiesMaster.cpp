@@ -30,48 +30,6 @@ QList<TCatalogForeignKey> ForeignKeysOf(const QString &aTableName)
     return {};
 }
 
-QString RecordHeading(const QString &aTableName, TvqActionType aActionType)
-{
-    QString suffix;
-    switch (aActionType) {
-    case atNewChild:
-        suffix = QStringLiteral(" NEW CHILD");
-        break;
-    case atChildGrid:
-        suffix = QStringLiteral(" CHILDREN");
-        break;
-    case atAction:
-        suffix = QStringLiteral(" ACTIONS");
-        break;
-    case atSearch:
-        suffix = QStringLiteral(" SEARCHES");
-        break;
-    case atReport:
-        suffix = QStringLiteral(" REPORTS");
-        break;
-    case atDashboard:
-        suffix = QStringLiteral(" DASHBOARDS");
-        break;
-    default:
-        return QString();
-    }
-    return TvqFrameworkFunctions::AddSpacesToMultiCapWords(aTableName).toUpper() + QStringLiteral(" ") +
-           suffix;
-}
-
-// Masters and extensions head their record menus as well.
-void AddKindHeading(TvqBusinessObject &aBO, QMenu *aPopupMenu, TvqActionType aActionType,
-                    TvqActionTarget aActionTarget)
-{
-    if (!aPopupMenu || aActionTarget != atRecord)
-        return;
-    const QString caption = RecordHeading(aBO.TableName(), aActionType);
-    if (caption.isEmpty())
-        return;
-    QAction *heading = aPopupMenu->addAction(caption);
-    heading->setEnabled(false);
-}
-
 } // namespace
 
 // ---- master --------------------------------------------------------------------------------
@@ -196,7 +154,8 @@ void TvqMasterBO::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActionTy
                                       TvqActionTarget aActionTarget)
 {
     TvqBusinessObject::AddDisabledMenuItem(aPopupMenu, aActionType, aActionTarget);
-    AddKindHeading(*this, aPopupMenu, aActionType, aActionTarget);
+    if (aActionTarget == atRecord)
+        AddMenuHeading(aPopupMenu, FTableName, aActionType, aActionTarget);
 }
 
 void TvqMasterBO::AssignActions(QMenu *aPopupMenu, TvqActionType aActionType, TvqActionTarget aActionTarget)
@@ -455,7 +414,8 @@ void TvqExtensionBO::AddDisabledMenuItem(QMenu *aPopupMenu, TvqActionType aActio
                                          TvqActionTarget aActionTarget)
 {
     TvqBusinessObject::AddDisabledMenuItem(aPopupMenu, aActionType, aActionTarget);
-    AddKindHeading(*this, aPopupMenu, aActionType, aActionTarget);
+    if (aActionTarget == atRecord)
+        AddMenuHeading(aPopupMenu, FTableName, aActionType, aActionTarget);
 }
 
 QString TvqExtensionBO::ListContents()

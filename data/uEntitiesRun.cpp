@@ -23,6 +23,21 @@
 
 using namespace EntitiesDetail;
 
+namespace {
+
+// Detail records need a business-object form to hold them; without one the user is told.
+bool HasDetailsForm(const IvqBusObjEditForm *aForm, const QString &aTableName)
+{
+    if (aForm)
+        return true;
+    Tell(Format(QStringLiteral("Holder form for \"%s\" is not correctly type-cast, cannot show these detail "
+                               "records sorry. [Err uEntities 1232]"),
+                {aTableName}));
+    return false;
+}
+
+} // namespace
+
 // ---- grids ---------------------------------------------------------------------------------
 
 bool TvqBusinessObject::LoadGrid(const QString &aTitle, const QString &aWhereSQLStr, const QString &aSettings,
@@ -165,13 +180,8 @@ void TvqBusinessObject::ExecuteLinkTableItem(TvqAction *aAction)
     if (!aAction)
         return;
     IvqBusObjEditForm *form = BusObjEditForm();
-    if (!form) {
-        Tell(Format(QStringLiteral(
-                        "Holder form for \"%s\" is not correctly type-cast, cannot show these detail records "
-                        "sorry. [Err uEntities 1232]"),
-                    {FTableName}));
+    if (!HasDetailsForm(form, FTableName))
         return;
-    }
     const QString title = (aAction->LinkTable.trimmed().isEmpty() ? aAction->Caption() : aAction->LinkTable) +
                           QStringLiteral(" data for ") + FullName();
     form->ShowLinkTableDetails(aAction->LinkTable, title, aAction->SQLStr);
@@ -180,13 +190,8 @@ void TvqBusinessObject::ExecuteLinkTableItem(TvqAction *aAction)
 void TvqBusinessObject::ExecuteCommentsFileNotes(TvqAction *)
 {
     IvqBusObjEditForm *form = BusObjEditForm();
-    if (!form) {
-        Tell(Format(QStringLiteral(
-                        "Holder form for \"%s\" is not correctly type-cast, cannot show these detail records "
-                        "sorry. [Err uEntities 1232]"),
-                    {FTableName}));
+    if (!HasDetailsForm(form, FTableName))
         return;
-    }
     form->ShowCommentsFileNotes(QStringLiteral("Comments and FileNotes for: ") + FullName());
 }
 

@@ -8,23 +8,24 @@
 #include <QPointer>
 #include <memory>
 
+class QMenu;
 class TCatalog;
 class TDataSet;
 class TMemDataSet;
 
-namespace EntitiesDetail
-{
+namespace EntitiesDetail {
 
 void Tell(const QString &aMessage);
 // The session's connection; none when not connected.
 TEngineConnection *Connection();
-// A SELECT on the shared execution query with its parameters bound; the rows are copied out and
-// ExecQ is closed again. A statement that fails is logged as the query logs its own failures and
-// the copy stays closed.
-std::unique_ptr<TMemDataSet> ExecQRows(const QString &aSQL, const TEngineParams &aParams = {});
 // The catalog of the session's database; none without a connection.
 std::unique_ptr<TCatalog> SessionCatalog();
 bool IsEditing(const TDataSet *aDataSet);
 QPointer<TvqBusinessObjectList> &RegistryInstance();
+// The disabled heading over a menu's actions of one type: the table's name in words, upper-cased,
+// and the kind. Entity menus head actions, searches, reports and dashboards; record menus (of
+// masters and extensions) new children and children too; other types and targets get none.
+void AddMenuHeading(QMenu *aPopupMenu, const QString &aTableName, TvqActionType aActionType,
+                    TvqActionTarget aActionTarget);
 
 } // namespace EntitiesDetail

@@ -44,12 +44,12 @@ void TfqbEDBEngine::ReadFieldList(const QString &aTableName, QList<TfqbField> &a
 QList<TfqbForeignKey> TfqbEDBEngine::ReadForeignKeys(const QString &aTableName)
 {
     QList<TfqbForeignKey> keys;
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(
-                 " SELECT TableName, Name, TargetTable FROM Information.Constraints "
-                 " WHERE (TableName = :TableName OR TargetTable = :TableName) AND NOT TargetTable IS NULL "
-                 " ORDER BY TableName, Name "),
-             {{QStringLiteral("TableName"), aTableName}});
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
+        QStringLiteral(
+            " SELECT TableName, Name, TargetTable FROM Information.Constraints "
+            " WHERE (TableName = :TableName OR TargetTable = :TableName) AND NOT TargetTable IS NULL "
+            " ORDER BY TableName, Name "),
+        {{QStringLiteral("TableName"), aTableName}});
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next())
             keys << TfqbForeignKey{rows->FieldByName(QStringLiteral("TableName"))->AsString(),

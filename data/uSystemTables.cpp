@@ -35,37 +35,10 @@ void RegisterSystemDataSetClasses()
 
 namespace SystemTablesDetail {
 
-std::unique_ptr<TMemDataSet> Rows(const QString &aSQL, const TEngineParams &aParams)
-{
-    auto rows = std::make_unique<TMemDataSet>();
-    if (!DBConnected)
-        return rows;
-    TvqQuery *q = ExecQ();
-    q->CloseUnprepare();
-    q->SetSQL(aSQL);
-    for (auto it = aParams.begin(); it != aParams.end(); ++it)
-        if (TParam *p = q->Params().FindParam(it.key()))
-            p->SetValue(it.value());
-    try {
-        q->Open();
-        rows->LoadFromDataSet(*q);
-    } catch (const EAbort &) {
-    } catch (const EEngineError &e) {
-        if (LostSessionKind(e) != TvqLostSession::None)
-            DBObject()->AppExceptionCatchDisconnected(q, e);
-        else
-            MessageLogSQLError(aSQL, e.Message(), true, true);
-    } catch (const std::exception &e) {
-        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
-    }
-    q->CloseUnprepare();
-    return rows;
-}
-
 QStringList FirstColumn(const QString &aSQL, const TEngineParams &aParams)
 {
     QStringList values;
-    std::unique_ptr<TMemDataSet> rows = Rows(aSQL, aParams);
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(aSQL, aParams);
     if (!rows->Active() || rows->FieldCount() == 0)
         return values;
     for (rows->First(); !rows->Eof(); rows->Next())
@@ -105,32 +78,6 @@ bool ConfirmExport()
         return true;
     ShowTimedMessage(QStringLiteral("Process cancelled"));
     return false;
-}
-
-bool Exec(const QString &aSQL, const TEngineParams &aParams)
-{
-    if (!DBConnected)
-        return false;
-    TvqQuery *q = ExecQ();
-    bool done = false;
-    try {
-        q->CloseUnprepare();
-        q->SetSQL(aSQL);
-        for (auto it = aParams.begin(); it != aParams.end(); ++it)
-            if (TParam *p = q->Params().FindParam(it.key()))
-                p->SetValue(it.value());
-        q->ExecSQL();
-        done = true;
-    } catch (const EEngineError &e) {
-        if (LostSessionKind(e) != TvqLostSession::None)
-            DBObject()->AppExceptionCatchDisconnected(q, e);
-        else
-            MessageLogSQLError(aSQL, e.Message(), true, true);
-    } catch (const std::exception &e) {
-        MessageLogSQLError(aSQL, ExceptionMessage(e), true, true);
-    }
-    q->CloseUnprepare();
-    return done;
 }
 
 QString UniqueAlias(const QString &aWanted, QStringList &aUsed)

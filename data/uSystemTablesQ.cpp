@@ -117,7 +117,7 @@ bool TestSearch(const QString &aLinkTable, const QString &aSQLStr, int aID)
 
 int TestSearchesOfTable(const QString &aTableName, const QString &aViewScript)
 {
-    std::unique_ptr<TMemDataSet> rows = Rows(
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT ID, LinkTable, SQLStr \r FROM Searches S \r WHERE \"Current\" = true \r AND "
                        "UPPER(LinkTable) = UPPER(:LinkTable) ORDER BY ID "),
         {{QStringLiteral("LinkTable"), aTableName}});
@@ -188,7 +188,7 @@ void TSearchesQ::Reverse_Engineer_To_SQL()
 
 void TSearchesQ::Show_BusinessObjects_View_Script()
 {
-    std::unique_ptr<TMemDataSet> rows = Rows(
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT ID, Name, ViewScript FROM BusinessObjects WHERE UPPER(Name) = UPPER(:Name) "),
         {{QStringLiteral("Name"), Text(*this, QStringLiteral("LinkTable"))}});
     QString html;
@@ -321,9 +321,9 @@ void TImagesQ::Export_Image()
         return;
     }
     ShowTimedMessage(QStringLiteral("Retrieving Required Data"));
-    std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT ID, Name, ThumbImage, MediumImage, Image FROM Images WHERE ID = :ID "),
-             {{QStringLiteral("ID"), GetID()}});
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
+        QStringLiteral(" SELECT ID, Name, ThumbImage, MediumImage, Image FROM Images WHERE ID = :ID "),
+        {{QStringLiteral("ID"), GetID()}});
     if (!rows->Active() || rows->IsEmpty())
         return;
     static const QStringList columns{QStringLiteral("Image"), QStringLiteral("MediumImage"),
@@ -355,7 +355,7 @@ bool TImagesQ::UpdateImage(int aID, const QImage &aImage)
         scaled.save(&buffer, "JPG");
         return bytes;
     };
-    return Exec(
+    return ExecQStatement(
         QStringLiteral(" UPDATE Images SET ThumbImage = :Thumb, MediumImage = :Medium, Image = :Large "
                        "WHERE ID = :ID "),
         {{QStringLiteral("Thumb"), jpeg(200)},
@@ -519,8 +519,8 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
         if (DataSeam().SystemTables.ScriptEditor)
             script = DataSeam().SystemTables.ScriptEditor(*res);
         else if ((script = Dialogs().GetStringInputOrCancel(res->ObjectProperties, res->Caption(), true)))
-            Exec(QStringLiteral(" UPDATE Resources SET ObjectProperties = :Text WHERE ID = :ID "),
-                 {{QStringLiteral("Text"), *script}, {QStringLiteral("ID"), id}});
+            ExecQStatement(QStringLiteral(" UPDATE Resources SET ObjectProperties = :Text WHERE ID = :ID "),
+                           {{QStringLiteral("Text"), *script}, {QStringLiteral("ID"), id}});
         if (script)
             res->ObjectProperties = *script;
         return;
@@ -540,8 +540,8 @@ void TResourcesQ::View_ObjectProperties_For_This_Resource()
         return;
     if (text.size() > 30)
         DBObject()->SavePriorVersionToChangeLog(text, QStringLiteral("Resources"), id);
-    if (Exec(QStringLiteral(" UPDATE Resources SET ObjectProperties = :Text WHERE ID = :ID "),
-             {{QStringLiteral("Text"), *edited}, {QStringLiteral("ID"), id}}) &&
+    if (ExecQStatement(QStringLiteral(" UPDATE Resources SET ObjectProperties = :Text WHERE ID = :ID "),
+                       {{QStringLiteral("Text"), *edited}, {QStringLiteral("ID"), id}}) &&
         res && res->ID == id)
         res->ObjectProperties = *edited;
     SetID(id);

@@ -65,7 +65,7 @@ void THelpItemsQ::Add_Child_Item()
 
 void THelpItemsQ::Generate_Content_Listing_Child_Items()
 {
-    std::unique_ptr<TMemDataSet> rows = Rows(
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT ID, \"Order\", Title FROM HelpItems  WHERE ParentID = :ParentID  ORDER BY "
                        "\"Order\" "),
         {{QStringLiteral("ParentID"), GetID()}});
@@ -108,15 +108,15 @@ QList<THelpIndexItem> THelpItemsQ::HelpIndexItems()
 {
     // A missing parent or grandparent leaves its level out; an absent order counts as 0.
     std::unique_ptr<TMemDataSet> rows =
-        Rows(QStringLiteral(" SELECT H.ID, COALESCE(H.\"Order\", 0) AS ItemOrder, H.Title, "
-                            " IF(P.ID IS NULL, NULL, COALESCE(P.\"Order\", 0)) AS ParentOrder, "
-                            " IF(G.ID IS NULL, NULL, COALESCE(G.\"Order\", 0)) AS GrandParentOrder "
-                            " FROM HelpItems H "
-                            " LEFT JOIN HelpItems P ON P.ID = H.ParentID AND H.ParentID > 0 "
-                            " LEFT JOIN HelpItems G ON G.ID = P.ParentID AND P.ParentID > 0 "
-                            " WHERE NOT H.Title IS NULL AND NOT H.Title = 'Full Help Index' "
-                            " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%HIDDEN%' "
-                            " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%WEBSITE%' "));
+        ExecQRows(QStringLiteral(" SELECT H.ID, COALESCE(H.\"Order\", 0) AS ItemOrder, H.Title, "
+                                 " IF(P.ID IS NULL, NULL, COALESCE(P.\"Order\", 0)) AS ParentOrder, "
+                                 " IF(G.ID IS NULL, NULL, COALESCE(G.\"Order\", 0)) AS GrandParentOrder "
+                                 " FROM HelpItems H "
+                                 " LEFT JOIN HelpItems P ON P.ID = H.ParentID AND H.ParentID > 0 "
+                                 " LEFT JOIN HelpItems G ON G.ID = P.ParentID AND P.ParentID > 0 "
+                                 " WHERE NOT H.Title IS NULL AND NOT H.Title = 'Full Help Index' "
+                                 " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%HIDDEN%' "
+                                 " AND UPPER(COALESCE(H.TagsList, '')) NOT LIKE '%WEBSITE%' "));
     QList<THelpIndexItem> items;
     if (!rows->Active())
         return items;
@@ -180,13 +180,14 @@ void THelpItemsQ::Generate_Full_Help_Index()
         return;
     const QString content = HelpIndexContent(HelpIndexItems());
     const bool done =
-        update
-            ? Exec(QStringLiteral(" UPDATE HelpItems  SET Content = :Content  WHERE ID = :ID "),
-                   {{QStringLiteral("Content"), content}, {QStringLiteral("ID"), existing.first().toInt()}})
-            : Exec(QStringLiteral(
-                       " INSERT INTO HelpItems  (Title, TagsList, Content)  VALUES  ('Full Help Index',  "
-                       "'Website help index',  :Content) "),
-                   {{QStringLiteral("Content"), content}});
+        update ? ExecQStatement(
+                     QStringLiteral(" UPDATE HelpItems  SET Content = :Content  WHERE ID = :ID "),
+                     {{QStringLiteral("Content"), content}, {QStringLiteral("ID"), existing.first().toInt()}})
+               : ExecQStatement(
+                     QStringLiteral(
+                         " INSERT INTO HelpItems  (Title, TagsList, Content)  VALUES  ('Full Help Index',  "
+                         "'Website help index',  :Content) "),
+                     {{QStringLiteral("Content"), content}});
     if (!done)
         return;
     const int id = update ? existing.first().toInt() : FirstColumn(findSQL, title).value(0).toInt();
@@ -197,7 +198,7 @@ void THelpItemsQ::Generate_Full_Help_Index()
 
 void THelpItemsQ::ReOrder_Child_Items()
 {
-    std::unique_ptr<TMemDataSet> rows = Rows(
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT ID, Title FROM HelpItems  WHERE ParentID = :ParentID  ORDER BY \"Order\" "),
         {{QStringLiteral("ParentID"), GetID()}});
     if (!rows->Active() || rows->IsEmpty()) {
@@ -217,8 +218,8 @@ void THelpItemsQ::ReOrder_Child_Items()
     if (!order)
         return;
     for (int i = 0; i < order->size(); ++i)
-        Exec(QStringLiteral(" UPDATE HelpItems SET \"Order\" = :Position  WHERE ID = :ID "),
-             {{QStringLiteral("Position"), i + 1}, {QStringLiteral("ID"), order->at(i)}});
+        ExecQStatement(QStringLiteral(" UPDATE HelpItems SET \"Order\" = :Position  WHERE ID = :ID "),
+                       {{QStringLiteral("Position"), i + 1}, {QStringLiteral("ID"), order->at(i)}});
     ShowTimedMessage(QStringLiteral("Done, Order of Child HelpItems has been updated"));
 }
 

@@ -10,10 +10,7 @@
 
 namespace SystemTablesDetail {
 
-// A SELECT on the shared execution query with its parameters bound; the rows are copied out and
-// the query is closed again. A failing statement goes to the message log and the copy stays closed.
-std::unique_ptr<TMemDataSet> Rows(const QString &aSQL, const TEngineParams &aParams = {});
-// The first column of every row, as text.
+// The first column of every row of a SELECT on the execution query (ExecQRows), as text.
 QStringList FirstColumn(const QString &aSQL, const TEngineParams &aParams = {});
 void Tell(const QString &aMessage);
 // A generated script in the script viewer.
@@ -26,9 +23,6 @@ bool ConfirmExport();
 
 namespace SystemTablesDetail {
 
-// A changing statement with bound parameters on the execution query; false (and the error in the
-// message log) when it failed.
-bool Exec(const QString &aSQL, const TEngineParams &aParams);
 // A table alias no other table of the same statement has (compared without regard to case, as a
 // reader would): the wanted one, else the wanted one numbered from 2. It is added to aUsed.
 QString UniqueAlias(const QString &aWanted, QStringList &aUsed);

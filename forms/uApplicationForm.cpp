@@ -18,12 +18,17 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Param.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -66,6 +71,36 @@ QString ProgramSetting(const QString &aKey, const QString &aDefault)
     return settings.value(aKey, aDefault).toString();
 }
 
+// A picture drawn at the tile's size: a theme that has it only small (16 or 22 pixels) would leave
+// it small in the middle of the tile, so its largest drawing is scaled up instead.
+QIcon TileIcon(const QIcon &aIcon)
+{
+    const int size = 40;
+    QImage drawn(size, size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        aIcon.paint(&painter, QRect(0, 0, size, size));
+    }
+    int left = size, right = -1;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (qAlpha(drawn.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (right - left + 1 >= size * 2 / 3)
+        return aIcon;
+    QSize largest;
+    for (const QSize &s : aIcon.availableSizes())
+        if (s.width() > largest.width())
+            largest = s;
+    if (largest.isEmpty())
+        return aIcon;
+    const QPixmap small = aIcon.pixmap(largest);
+    return QIcon(small.scaled(size * 4 / 5, size * 4 / 5, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 // The "System Entities" page until the tile bars arrive: one tile per master or normal business
 // object; a double click opens its grid.
 class TSystemEntitiesPage : public QListWidget
@@ -78,11 +113,11 @@ class TSystemEntitiesPage : public QListWidget
         setResizeMode(QListView::Adjust);
         setMovement(QListView::Static);
         setSpacing(12);
-        setIconSize(QSize(24, 24));
-        setGridSize(QSize(150, 72));
+        // Tiles draw the business objects' pictures large; the themed icons scale cleanly.
+        setIconSize(QSize(40, 40));
+        setGridSize(QSize(150, 96));
         setWordWrap(true);
         TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
-        TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
         for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
             if (bo->BusinessObjectType != botMaster && bo->BusinessObjectType != botNormal)
                 continue;
@@ -94,10 +129,9 @@ class TSystemEntitiesPage : public QListWidget
             item->setData(Qt::UserRole, bo->TableName());
             item->setToolTip(
                 Format(QStringLiteral("Double-click to open the \"%s\" grid"), {bo->TableName()}));
-            if (images && images->ValidIndex(bo->ImageIndex))
-                item->setIcon(images->Icon(bo->ImageIndex));
-            else if (toolbar)
-                item->setIcon(toolbar->Icon(31));
+            if (images)
+                item->setIcon(
+                    TileIcon(images->Icon(images->ValidIndex(bo->ImageIndex) ? bo->ImageIndex : 0)));
         }
         connect(this, &QListWidget::itemActivated, this, [](QListWidgetItem *aItem) {
             TvqBusinessObject *bo =
@@ -304,6 +338,7 @@ void TBaseApplicationForm::UpdateStatusBar(const QString &aText)
 
 void TBaseApplicationForm::FormActivate()
 {
+    HintsToStatusBar = true;
     if (TvqGlobalDialogs *d = GlobalDialogs())
         d->CloseSplash();
 }
@@ -317,6 +352,7 @@ bool TBaseApplicationForm::event(QEvent *event)
 
 void TBaseApplicationForm::tbCloseClick(QObject *Sender)
 {
+    HintsToStatusBar = false;
     if (WindowsSessionEnding()) {
         close();
         return;
@@ -407,7 +443,8 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
     }
     MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
     MainApplicationForm = this;
-    SetApplicationMainForm(this);
+    // The program's main window when it hosts this one: the message log docks on it.
+    SetApplicationMainForm(aOwner ? aOwner->window() : this);
 
     RegisterSystemClasses();
     if (DatabaseConnected()) {
@@ -627,6 +664,9 @@ void TvqApplicationForm::AddSystemMenu()
     pmSystem->AddSpacer();
     tool(QStringLiteral("Show CSV Data-Import Utility"), 127,
          [] { NotInThisVersion(QStringLiteral("The CSV import utility")); });
+    if (UIDDashboardWanted())
+        tool(QStringLiteral("Show UID Management Dashboard"), 115,
+             [] { NotInThisVersion(QStringLiteral("The UID management dashboard")); });
     tool(QStringLiteral("Show Scheduler Color Chart"), 120,
          [] { NotInThisVersion(QStringLiteral("The diary")); });
     miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50, [] {
@@ -647,6 +687,25 @@ void TvqApplicationForm::AddSystemMenu()
             a->setIcon(toolbar->Icon(56));
     }
     MainToolbar->AddDropButton(QStringLiteral("&System"), 137, pmSystem);
+}
+
+bool TvqApplicationForm::UIDDashboardWanted()
+{
+    TvqDBObject *db = DatabaseConnected() ? DBObject() : nullptr;
+    if (!db || !db->Sess || db->Sess->RemoteAddress.trimmed() != QLatin1String("127.0.0.1"))
+        return false;
+    try {
+        TvqQuery *q = db->ExecQ();
+        q->RefreshData(QStringLiteral(
+            " SELECT Name FROM Information.Procedures WHERE Name = 'Updates_LogUpdatesWaiting' "));
+        const bool found = q->DataPresent();
+        q->CloseUnprepare();
+        return found;
+    } catch (const std::exception &e) {
+        Trace(QStringLiteral("The update procedures could not be looked for: ") +
+              QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
@@ -693,9 +752,17 @@ void TvqApplicationForm::FormActivate()
     if (!ActivationItemsAdded) {
         ActivationItemsAdded = true;
         PageControl->SendFocusToPage(QStringLiteral("System Entities"));
+        if (const auto &addItem = DataSeam().MessageLogWindow.AddMenuItem)
+            addItem(QStringLiteral("Show recent comments by staff in the message log"), 38,
+                    [this] { ShowRecentCommentsClick(); });
         pmExtras->AddItem(
             QStringLiteral("Show Application Message Log"),
-            [](QObject *) { NotInThisVersion(QStringLiteral("The message log")); },
+            [](QObject *) {
+                if (const auto &show = DataSeam().MessageLogWindow.Show)
+                    show();
+                else
+                    NotInThisVersion(QStringLiteral("The message log"));
+            },
             QStringLiteral("Show a window listing all error and update messages in the system"), 166);
         AddSystemMenu();
         HandleCommandLine(QCoreApplication::arguments().mid(1));
@@ -734,15 +801,59 @@ void TvqApplicationForm::AddItemsToExtrasMenu()
            QStringLiteral("Search Addresses Database"), 95);
     pmExtras->AddItem(
         QStringLiteral("Show recent blue system \"pop up\" messages"),
-        [](QObject *) {
-            if (MainApplicationForm && MainApplicationForm->MainStatusBar)
-                MainApplicationForm->MainStatusBar->HistoryMenuPopup();
-        },
-        QString(), 166);
+        [this](QObject *) { ShowRecentPopupMessagesClick(); }, QString(), 166);
     pmExtras->AddSpacer();
     pmExtras->AddItem(
         QStringLiteral("Close all open \"Edit Windows\""),
         [](QObject *) { BusinessObjectList()->CloseBusObjs(); }, QString(), 0);
+}
+
+void TvqApplicationForm::ShowRecentPopupMessagesClick()
+{
+    MessageLogEntry(QStringLiteral("SectionStart"), QStringLiteral("log of messages"));
+    const TvqTimedMessage *timed = TimedMessageWindow();
+    MessageLogEntry(QString(), timed && timed->HistoryList
+                                   ? timed->HistoryList->AsHTMLString()
+                                   : QStringLiteral("<p> <b>Recent Messages (most recent first)</b> </p>"));
+    MessageLogEntry(QStringLiteral("SectionEnd"), QStringLiteral("Recent \"blue\" popup   messages"));
+}
+
+QString RecentCommentsSQL()
+{
+    return QStringLiteral(
+        " SELECT C.LinkID, C.LinkTable, CONCAT(COALESCE(CONCAT(C.Name, IF(C.Complete = 1, ' (COMPLETE)', "
+        "''), "
+        "'\r\n'), '-no name-'), COALESCE(CAST(C.Memo AS CHAR(500)), '-no memo-')) AS Content, "
+        "IF(C.AuthorID = :CurrentUser, 'I ', P.FullName) AS Author, C.DateCreated FROM Comments C "
+        "LEFT JOIN People P ON P.ID = C.AuthorID WHERE C.DateCreated > CURRENT_DATE - INTERVAL 1 MONTH "
+        "ORDER BY C.DateCreated LIMIT 25 ");
+}
+
+void TvqApplicationForm::ShowRecentCommentsClick()
+{
+    if (!DatabaseConnected())
+        return;
+    TvqQuery *q = DBObject()->ExecQ();
+    struct TClose
+    {
+        TvqQuery *Q;
+        ~TClose() { Q->CloseUnprepare(); }
+    } close{q};
+    q->SetSQL(RecentCommentsSQL());
+    if (TParam *p = q->Params().FindParam(QStringLiteral("CurrentUser")))
+        p->SetAsInteger(AuthorID());
+    q->Open();
+    // Comments are the staff's own text: escaped before they become part of the log's page.
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString table = q->FieldByName(QStringLiteral("LinkTable"))->AsString();
+        MessageLogEntry(
+            QString(), HtmlEscapeLines(q->FieldByName(QStringLiteral("Content"))->AsString()),
+            table + QStringLiteral(", ") + q->FieldByName(QStringLiteral("LinkID"))->AsString(),
+            Format(QStringLiteral("%s added a comment to <b>%s</b> %s.<hr>"),
+                   {HtmlEscape(q->FieldByName(QStringLiteral("Author"))->AsString()), HtmlEscape(table),
+                    HtmlEscape(q->FieldByName(QStringLiteral("DateCreated"))->AsString())}));
+    }
+    MessageLogEntry(QStringLiteral("SectionHeading"), QStringLiteral("25 most recently added Comments"));
 }
 
 void TvqApplicationForm::AddDiaryScheduler()
@@ -783,6 +894,8 @@ void TvqApplicationForm::SaveSettings()
 {
     if (DatabaseConnected())
         BusinessObjectList()->SaveSettings();
+    if (const auto &save = DataSeam().MessageLogWindow.Save)
+        save(20000);
     Trace(Format(QStringLiteral("Out of %s SaveSettings"), {QString::fromLatin1(metaObject()->className())}));
     TBaseApplicationForm::SaveSettings();
 }

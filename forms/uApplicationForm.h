@@ -30,6 +30,8 @@ int CommandLineRecordID(const QStringList &aArguments, QString &aBusinessObject)
 // The procedures of the "&Actions" menu: those whose description holds "Type=System", never a name
 // with a blank.
 QString SystemProceduresSQL();
+// The month's 25 newest comments, the user's own marked "I " (parameter CurrentUser).
+QString RecentCommentsSQL();
 // Shown for a menu entry whose window is not in this version.
 void NotInThisVersion(const QString &aFeature);
 
@@ -55,6 +57,8 @@ class TBaseApplicationForm : public TvqForm
     TvqPopupMenu *pmExtras = nullptr, *pmResources = nullptr;
     QTimer *ReminderTimer = nullptr;
     QPointer<TvqResourcesTreeForm> ResourcesTreeForm;
+    // The program's hints go to the status bar from the first activation until the close button.
+    bool HintsToStatusBar = false;
 
   protected:
     virtual void FormActivate();
@@ -82,11 +86,18 @@ class TvqApplicationForm : public TBaseApplicationForm
     void AddSystemMenu();
     void AddProcedureActions();
     void AddCalendarUpdaterItem();
+    // The System menu's UID dashboard item: a session to this machine's server that has the
+    // update procedures.
+    static bool UIDDashboardWanted();
     // A System menu item "View / Edit [System ]<Table>": that table's grid ("Recently Added"
     // between two dates asked for EditHistory, else "All Records").
     void SystemTableItemClick(QObject *Sender);
     // Opens the record a "SHOW <BusinessObject> <ID>" command line names.
     void HandleCommandLine(const QStringList &aArguments);
+    // The timed messages' history into the message log.
+    void ShowRecentPopupMessagesClick();
+    // The month's 25 newest comments into the message log, each a link to its record.
+    void ShowRecentCommentsClick();
 
     // The class names the window registers for the system tables, in order.
     static const QStringList &SystemClassNames();

@@ -76,7 +76,7 @@ TvqForm::TvqForm(QWidget *aOwner, const QString &aIniName) : TvqNamedForm(aOwner
     layout->setSpacing(0);
     MainToolbar = new TvqToolbar(this);
     layout->addWidget(MainToolbar);
-    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 9, QStringLiteral("&Close"));
+    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 0, QStringLiteral("&Close"));
     setMinimumSize(50, 50);
     DebugLog(Format(QStringLiteral("\"%s\" %s: Out of TvqForm Create"), {ClassNameOf(this), aIniName}));
 }

@@ -39,7 +39,7 @@ bool ApplicationPageVisible(const QString &aCaption)
 
 void ShowApplicationHint(const QString &aHint)
 {
-    if (MainApplicationForm)
+    if (MainApplicationForm && MainApplicationForm->HintsToStatusBar)
         MainApplicationForm->UpdateStatusBar(aHint);
 }
 

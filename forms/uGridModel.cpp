@@ -21,18 +21,7 @@ bool IsNumberKind(TvqColumnKind aKind)
 
 bool IsNumberType(int aType)
 {
-    switch (aType) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-        return true;
-    default:
-        return false;
-    }
+    return IsNumericFieldType(TFieldType(aType));
 }
 
 // A cell as a number for sums. Money arrives as decimal text: it is read here without the locale

@@ -144,7 +144,7 @@ TvqBaseListForm::TvqBaseListForm(QWidget *aOwner, const QString &aIniName)
     column->setSpacing(0);
     MainToolbar = new TvqToolbar(this);
     column->addWidget(MainToolbar);
-    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 9, QStringLiteral("&Close"));
+    MainToolbar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 0, QStringLiteral("&Close"));
     setMinimumSize(30, 30);
     PopupMenu = new TvqPopupMenu(this);
     setContextMenuPolicy(Qt::CustomContextMenu);

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -69,10 +70,9 @@ TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Q
     : QFrame(aOwner), MemoFieldName(aMemoField), ImageFieldName(aImageField)
 {
     setMinimumSize(30, 10);
-    if (aAlign == Qt::TopEdge || aAlign == Qt::BottomEdge)
-        setFixedHeight(aSize);
-    else
-        setFixedWidth(aSize);
+    // The owner's splitter gives the size; this is where it starts.
+    FStartSize = (aAlign == Qt::TopEdge || aAlign == Qt::BottomEdge) ? QSize(300, aSize) : QSize(aSize, 200);
+    resize(FStartSize);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     DBImage = new QLabel(this);
@@ -90,6 +90,11 @@ TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Q
     p.setColor(QPalette::Base, QColor(211, 238, 211));
     Viewer->setPalette(p);
     row->addWidget(Viewer, 1);
+}
+
+QSize TvqPhotoDescriptionPanel::sizeHint() const
+{
+    return FStartSize;
 }
 
 void TvqPhotoDescriptionPanel::SetSQLStr(const QString &aSQLStr)
@@ -290,7 +295,17 @@ void TvqResourcesTreeForm::CreateGUI()
 
     PhotoDescriptionPanel = new TvqPhotoDescriptionPanel(this, 250, Qt::BottomEdge, QStringLiteral("Memo"),
                                                          QStringLiteral("ThumbImage"));
-    layout()->addWidget(PhotoDescriptionPanel);
+    // The tree above, the panel below, the user moves the line between them.
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName(QStringLiteral("PrintTreeDescriptionSplitter"));
+    Splitter->setChildrenCollapsible(false);
+    QWidget *treeHolder = Tree->parentWidget();
+    delete layout()->replaceWidget(treeHolder, Splitter);
+    Splitter->addWidget(treeHolder);
+    Splitter->addWidget(PhotoDescriptionPanel);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    SetPanelHeight(250);
     // The page is HTML: every text of the rows is escaped in the statement itself.
     const auto text = [](const char *aColumn) {
         return QStringLiteral("REPLACE(REPLACE(REPLACE(COALESCE(%1, ''), '&', '&amp;'), '<', '&lt;'), '>', "
@@ -319,6 +334,23 @@ int TvqResourcesTreeForm::NodeID() const
     return Tree ? std::max(0, Tree->NodeBOID()) : 0;
 }
 
+void TvqResourcesTreeForm::SetPanelHeight(int aHeight)
+{
+    if (!Splitter)
+        return;
+    const int panel = std::max(10, aHeight);
+    const int total = std::max(Splitter->height(), height());
+    Splitter->setSizes({std::max(30, total - panel), panel});
+}
+
+TvqBusinessObject *TvqResourcesTreeForm::VisibleResourcesEditForm()
+{
+    TvqBusinessObject *bo = DatabaseConnected()
+                                ? BusinessObjectList()->BusinessObjectByName(QStringLiteral("Resources"))
+                                : nullptr;
+    return bo && bo->HolderFormIfCreated() && bo->Visible() ? bo : nullptr;
+}
+
 void TvqResourcesTreeForm::FocusedNodeChanged()
 {
     const int id = NodeID();
@@ -330,6 +362,12 @@ void TvqResourcesTreeForm::FocusedNodeChanged()
     }
     tbOutput->setText(QStringLiteral("&Activate"));
     tbOutput->setEnabled(true);
+    // An open "Resources" edit form follows the tree, floating beside it.
+    if (TvqBusinessObject *bo = VisibleResourcesEditForm()) {
+        bo->SetID(id);
+        bo->SetParent(nullptr);
+        Tree->setFocus();
+    }
     PhotoDescriptionPanel->Execute(id);
 }
 
@@ -352,9 +390,17 @@ void TvqResourcesTreeForm::OutputPopup()
     miShowGrid->setEnabled(runnable);
 }
 
+int TvqResourcesTreeForm::ResourceToRun()
+{
+    // The record being edited wins over the tree's node.
+    if (TvqBusinessObject *bo = VisibleResourcesEditForm())
+        return bo->ID();
+    return NodeID();
+}
+
 void TvqResourcesTreeForm::ShowReport(bool aGrid)
 {
-    if (TvqResource *res = ResourceByID(NodeID()); res && res->ID > 0) {
+    if (TvqResource *res = ResourceByID(ResourceToRun()); res && res->ID > 0) {
         if (aGrid)
             res->ShowGrid();
         else
@@ -365,10 +411,15 @@ void TvqResourcesTreeForm::ShowReport(bool aGrid)
 void TvqResourcesTreeForm::LoadSettings()
 {
     TvqTreeForm::LoadSettings();
-    if (PhotoDescriptionPanel)
-        PhotoDescriptionPanel->setFixedHeight(
-            std::max(10, FIni->ReadInteger(QStringLiteral("PrintTreeDescriptionPanel"),
-                                           QStringLiteral("PanelHeight"), 250)));
+    SetPanelHeight(
+        FIni->ReadInteger(QStringLiteral("PrintTreeDescriptionPanel"), QStringLiteral("PanelHeight"), 250));
+}
+
+void TvqResourcesTreeForm::DoCloseQuery(bool &aCanClose)
+{
+    TvqTreeForm::DoCloseQuery(aCanClose);
+    if (TvqBusinessObject *bo = VisibleResourcesEditForm())
+        bo->HolderFormIfCreated()->close();
 }
 
 void TvqResourcesTreeForm::SaveSettings()

@@ -9,6 +9,8 @@
 
 class QTextBrowser;
 class QLabel;
+class QSplitter;
+class TvqBusinessObject;
 class TvqPopupMenu;
 class TvqSplitter;
 class TvqToolButton;
@@ -39,6 +41,7 @@ class TvqPhotoDescriptionPanel : public QFrame
     void Clear();
     void ShowHide();
     int ShownID() const { return FID; }
+    QSize sizeHint() const override;
     // The queries run so far (a second Execute of one ID runs none).
     int Executions = 0;
 
@@ -50,6 +53,7 @@ class TvqPhotoDescriptionPanel : public QFrame
   private:
     QString FSQLStr;
     int FID = -1;
+    QSize FStartSize;
 };
 
 // The resources tree text: every resource the user's level allows, under its location and
@@ -71,11 +75,18 @@ class TvqResourcesTreeForm : public TvqTreeForm
     TvqPopupMenu *pmOutput = nullptr;
     QAction *miEditRecord = nullptr, *miShowReport = nullptr, *miShowGrid = nullptr;
     TvqPhotoDescriptionPanel *PhotoDescriptionPanel = nullptr;
+    QSplitter *Splitter = nullptr;
+    // The resource that "Show" runs: the open "Resources" edit form's record, else the node's.
+    int ResourceToRun();
 
   protected:
     void CreateGUI() override;
+    // Saves the settings, then closes the "Resources" edit form when it is open.
+    void DoCloseQuery(bool &aCanClose) override;
 
   private:
+    void SetPanelHeight(int aHeight);
+    static TvqBusinessObject *VisibleResourcesEditForm();
     void FocusedNodeChanged();
     void OutputPopup();
     void ShowReport(bool aGrid);

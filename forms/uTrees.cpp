@@ -804,7 +804,7 @@ void TvqVirtualTree::pmRecentPopup()
 void TvqVirtualTree::AddCloseButton()
 {
     if (ToolBar)
-        ToolBar->AddClose([this](QObject *) { CloseClick(); }, 9, QStringLiteral("&Close"));
+        ToolBar->AddClose([this](QObject *) { CloseClick(); }, 0, QStringLiteral("&Close"));
 }
 
 void TvqVirtualTree::CloseClick()

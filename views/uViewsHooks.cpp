@@ -78,6 +78,26 @@ void StartViews()
                                            bool aAutoClose) {
         LogSQLError(aSQL, aError, aAppend, aAutoClose);
     };
+    DataSeam().MessageLogWindow.Show = [] {
+        if (!ApplicationMainForm())
+            return;
+        TvqMessageLogViewer *viewer = MessageLogViewer();
+        // The text kept from the last run shows too, before any new message.
+        if (!MessageLogText().isEmpty())
+            viewer->ShowLogText();
+        viewer->Show();
+    };
+    DataSeam().MessageLogWindow.Save = [](int aMaxLength) {
+        // A log never made this run has nothing new: the stored copy stays as it is.
+        if (TvqMessageLogViewer *viewer = MessageLogViewerIfCreated())
+            viewer->SaveMessageLog(aMaxLength);
+    };
+    DataSeam().MessageLogWindow.AddMenuItem = [](const QString &aCaption, int aImageIndex,
+                                                 const std::function<void()> &aRun) {
+        if (ApplicationMainForm())
+            MessageLogViewer()->PopupMenu->AddItem(
+                aCaption, [aRun](QObject *) { aRun(); }, QString(), aImageIndex);
+    };
     DataSeam().ResourceViews.insert(QStringLiteral("Dataviewer"), ShowDataviewerResource);
     ControlsSeam().MakeHtmlPanel = MakeHtmlPanel;
 }

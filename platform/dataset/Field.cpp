@@ -143,7 +143,7 @@ QString DecimalText(const QVariant &value)
         return std::fabs(d) < 1e15 ? QString::number(d, 'g', 15) : QString::number(d, 'f', 0);
     }
     default: {
-        const QString s = value.toString().trimmed();
+        QString s = value.toString().trimmed();
         if (!IsDecimalText(s))
             ConvertFail(value, "decimal value");
         return s;
@@ -335,6 +335,22 @@ QString FieldTypeName(TFieldType type)
                                         "Date",     "Time",    "DateTime",  "Blob",     "Bytes"};
     const int i = int(type);
     return i >= 0 && i < int(std::size(names)) ? QLatin1String(names[i]) : QStringLiteral("Unknown");
+}
+
+bool IsNumericFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return true;
+    default:
+        return false;
+    }
 }
 
 TField::TField(TDataSet *dataSet, const QString &fieldName, TFieldType dataType, int size)

@@ -50,6 +50,8 @@ QVariant ConvertToFieldType(const QVariant &value, TFieldType type);
 // The text form used by AsString: booleans "True"/"False", null '', dates ISO.
 QString VariantToFieldText(const QVariant &value, TFieldType type);
 QString FieldTypeName(TFieldType type);
+// Whole numbers, floating point, money and decimals.
+bool IsNumericFieldType(TFieldType type);
 
 class TField
 {

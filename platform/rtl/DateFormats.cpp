@@ -290,6 +290,16 @@ void Render(QString &out, const QString &pattern, const QDate &date, const QTime
     }
 }
 
+// A pattern rendered whole; an invalid date or time gives no text.
+QString Rendered(const QString &pattern, const QDate &date, const QTime &time, const TFormatSettings &fs)
+{
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    QString out;
+    Render(out, pattern, date, time, fs, 0);
+    return out;
+}
+
 int ExpandYear(int year, int digits)
 {
     if (digits > 2)
@@ -514,11 +524,7 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value)
 
 QString FormatDateTime(const QString &pattern, const QDateTime &value, const TFormatSettings &fs)
 {
-    if (!value.isValid())
-        return QString();
-    QString out;
-    Render(out, pattern, value.date(), value.time(), fs, 0);
-    return out;
+    return value.isValid() ? Rendered(pattern, value.date(), value.time(), fs) : QString();
 }
 
 QString DateToStr(const QDate &date)
@@ -528,11 +534,7 @@ QString DateToStr(const QDate &date)
 
 QString DateToStr(const QDate &date, const TFormatSettings &fs)
 {
-    if (!date.isValid())
-        return QString();
-    QString out;
-    Render(out, fs.ShortDateFormat, date, QTime(0, 0), fs, 0);
-    return out;
+    return Rendered(fs.ShortDateFormat, date, QTime(0, 0), fs);
 }
 
 QString TimeToStr(const QTime &time)
@@ -542,11 +544,7 @@ QString TimeToStr(const QTime &time)
 
 QString TimeToStr(const QTime &time, const TFormatSettings &fs)
 {
-    if (!time.isValid())
-        return QString();
-    QString out;
-    Render(out, fs.LongTimeFormat, ZeroDate, time, fs, 0);
-    return out;
+    return Rendered(fs.LongTimeFormat, ZeroDate, time, fs);
 }
 
 QString DateTimeToStr(const QDateTime &value)

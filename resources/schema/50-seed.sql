@@ -264,6 +264,23 @@ SELECT v."Name", v."BusObjType", v."LinkToImages", v."LinkToComments", v."LinkTo
 WHERE NOT EXISTS (SELECT 1 FROM {DATA}."BusinessObjects" t WHERE t."Name" = v."Name")
 $$
 
+-- Each business object's own picture (an index of the framework's image list), for its tile,
+-- menus and tree nodes; rows given a picture already keep it.
+UPDATE {DATA}."BusinessObjects" SET "Icon" = CASE "Name"
+  WHEN 'Comments' THEN 28 WHEN 'FileNotes' THEN 1 WHEN 'EditHistory' THEN 13 WHEN 'Links' THEN 31
+  WHEN 'Status' THEN 29 WHEN 'Types' THEN 30 WHEN 'Searches' THEN 65 WHEN 'Resources' THEN 14
+  WHEN 'EmailAddresses' THEN 41 WHEN 'Addresses' THEN 3 WHEN 'Phones' THEN 62
+  WHEN 'BusinessObjects' THEN 55 WHEN 'SystemDB.ConfigurationSettings' THEN 71
+  WHEN 'HelpItems' THEN 27 WHEN 'Images' THEN 17 WHEN 'People' THEN 6 WHEN 'Organisations' THEN 7
+  WHEN 'Communications' THEN 10 WHEN 'Events' THEN 4 WHEN 'CIS' THEN 15 WHEN 'Forecasts' THEN 68
+  WHEN 'Regions' THEN 51 WHEN 'Countries' THEN 50 WHEN 'ChangeLog' THEN 53 END
+WHERE COALESCE("Icon", -1) = -1
+  AND "Name" IN ('Comments', 'FileNotes', 'EditHistory', 'Links', 'Status', 'Types', 'Searches', 'Resources',
+                 'EmailAddresses', 'Addresses', 'Phones', 'BusinessObjects', 'SystemDB.ConfigurationSettings',
+                 'HelpItems', 'Images', 'People', 'Organisations', 'Communications', 'Events', 'CIS',
+                 'Forecasts', 'Regions', 'Countries', 'ChangeLog')
+$$
+
 -- An "All Records" search for every business object.
 INSERT INTO {DATA}."Searches" ("Name", "SQLStr", "Application", "LinkTable", "AuthorID")
 SELECT 'All Records', '', 'General', B."Name", 1 FROM {DATA}."BusinessObjects" B

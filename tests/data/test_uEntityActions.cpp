@@ -124,3 +124,38 @@ TEST_F(TActionListTest, AnObjectsMenuHasAHeadingOnlyWhenItHasActionsOfTheKind)
     // The object was registered by its constructor; it leaves the registry when it goes.
     EXPECT_EQ(BusinessObjectByName(QStringLiteral("SalesInvoices")), &bo);
 }
+
+TEST_F(TActionListTest, HeadingsByKindOfObjectTargetAndType)
+{
+    TvqBusinessObject plain(QStringLiteral("SalesInvoices"));
+    TvqMasterBO master(QStringLiteral("StockItems"));
+    const struct
+    {
+        const char *Name;
+        TvqBusinessObject *BO;
+        TvqActionType Type;
+        TvqActionTarget Target;
+        const char *Heading;
+    } cases[] = {
+        {"plain entity actions", &plain, atAction, atEntity, "SALES INVOICES  ACTIONS"},
+        {"plain entity dashboards", &plain, atDashboard, atEntity, "SALES INVOICES  DASHBOARDS"},
+        {"plain entity new child: none", &plain, atNewChild, atEntity, nullptr},
+        {"plain record reports: none", &plain, atReport, atRecord, nullptr},
+        {"master record new child", &master, atNewChild, atRecord, "STOCK ITEMS  NEW CHILD"},
+        {"master record searches", &master, atSearch, atRecord, "STOCK ITEMS  SEARCHES"},
+        {"master entity reports, once", &master, atReport, atEntity, "STOCK ITEMS  REPORTS"},
+        {"master entity children: none", &master, atChildGrid, atEntity, nullptr},
+        {"master record link grid: none", &master, atLinkTableGrid, atRecord, nullptr},
+        {"master system target: none", &master, atAction, atSystem, nullptr},
+    };
+    for (const auto &c : cases) {
+        QMenu menu;
+        c.BO->AddDisabledMenuItem(&menu, c.Type, c.Target);
+        QStringList texts;
+        for (const QAction *a : menu.actions()) {
+            texts << a->text();
+            EXPECT_FALSE(a->isEnabled()) << c.Name;
+        }
+        EXPECT_EQ(texts, c.Heading ? QStringList{QString::fromLatin1(c.Heading)} : QStringList()) << c.Name;
+    }
+}
