@@ -9,6 +9,7 @@
 #include "data/uEntityActions.h"
 #include "data/uFileStores.h"
 #include "data/uQuery.h"
+#include "data/uResources.h"
 #include "data/uSchemaProperties.h"
 #include "data/uSystemDB.h"
 #include "forms/uTreeForms.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -103,12 +105,12 @@ QIcon TileIcon(const QIcon &aIcon)
 
 // The "System Entities" page until the tile bars arrive: one tile per master or normal business
 // object; a double click opens its grid.
-class TSystemEntitiesPage : public QListWidget
+class TEntityTiles : public QListWidget
 {
   public:
-    explicit TSystemEntitiesPage(QWidget *aParent) : QListWidget(aParent)
+    explicit TEntityTiles(QWidget *aParent) : QListWidget(aParent)
     {
-        setObjectName(QStringLiteral("ViewEntities"));
+        setObjectName(QStringLiteral("EntityTiles"));
         setViewMode(QListView::IconMode);
         setResizeMode(QListView::Adjust);
         setMovement(QListView::Static);
@@ -145,6 +147,29 @@ class TSystemEntitiesPage : public QListWidget
             bo->Grid();
         });
     }
+};
+
+// The "System Entities" page: the tiles, and beside them the system's data viewers.
+class TSystemEntitiesPage : public QWidget
+{
+  public:
+    explicit TSystemEntitiesPage(QWidget *aParent) : QWidget(aParent)
+    {
+        setObjectName(QStringLiteral("ViewEntities"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(new TEntityTiles(this), 1);
+        DataViewers = new QWidget(this);
+        DataViewers->setObjectName(QStringLiteral("DataViewers"));
+        DataViewers->setFixedWidth(420);
+        auto *column = new QVBoxLayout(DataViewers);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        row->addWidget(DataViewers);
+        DataViewers->hide(); // until a viewer is added
+    }
+    QWidget *DataViewers = nullptr;
 };
 
 } // namespace
@@ -455,6 +480,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
     AddViewEntities();
     if (DBConnected)
         DBObject()->LogApplicationActivities = true;
+    AddDataViewers();
     AddProcedureActions();
     AddCalendarUpdaterItem();
     Trace(QStringLiteral("Out of AppForm.Create"));
@@ -494,6 +520,46 @@ void TvqApplicationForm::AddViewEntities()
         return;
     ViewEntities = new TSystemEntitiesPage(PageControl);
     PageControl->AddTab(QStringLiteral("System Entities"), ViewEntities, 70, QColor(Qt::white), false);
+}
+
+void TvqApplicationForm::AddDataViewers()
+{
+    auto *page = dynamic_cast<TSystemEntitiesPage *>(ViewEntities);
+    if (!page) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("Method \"AddDataViewers\" trigggered too early, "
+                                                    "\"System Entities\" object does not yet exist."));
+        return;
+    }
+    if (!DatabaseConnected() || !DataSeam().ResourceViews.value(QStringLiteral("Dataviewer")))
+        return;
+    QList<int> ids;
+    {
+        TvqQuery *q = DBObject()->ExecQ();
+        q->RefreshData(
+            QStringLiteral(" SELECT R.ID FROM Resources R JOIN Types L ON L.ID = R.LocationID JOIN "
+                           "Types C ON C.ID = R.ComponentID WHERE L.Name = 'System' AND C.Name = "
+                           "'Dataviewer' ORDER BY R.ID "));
+        for (q->First(); q->Active() && !q->Eof(); q->Next())
+            ids << q->Fields()[0]->AsInteger();
+        q->CloseUnprepare();
+    }
+    for (int id : ids) {
+        // The resources query holds only what the user's level may see.
+        TvqResource *res = ResourceByID(id);
+        if (!res || res->ID != id || res->ActionTarget != atSystem)
+            continue;
+        Trace(Format(QStringLiteral("Creating data-viewer for \"%s\" %s"), {res->LinkTable, Now()}));
+        try {
+            // Made straight away, not run as the user's request: no history row, no hint.
+            TvqResourceRun run;
+            run.Parent = page->DataViewers;
+            run.SQL.SQLStr = res->SQLStr;
+            if (DataSeam().ResourceViews.value(QStringLiteral("Dataviewer"))(*res, run))
+                page->DataViewers->show();
+        } catch (const std::exception &e) {
+            Trace(QStringLiteral("The data viewer could not be made: ") + QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void TvqApplicationForm::CreateActionsMenu()

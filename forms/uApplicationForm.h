@@ -116,6 +116,9 @@ class TvqApplicationForm : public TBaseApplicationForm
   private:
     void CreateActionsMenu();
     void AddViewEntities();
+    // One data viewer per resource of the "System" location and the "Dataviewer" component, beside
+    // the tiles of the "System Entities" page.
+    void AddDataViewers();
     void AddProcedureItems(bool aSystemDB);
     void OpenVintrel();
 };

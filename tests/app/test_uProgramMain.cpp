@@ -61,6 +61,7 @@ struct TFailedStartCase
     bool LogOnWindow;
 };
 
+const QString HostileName = QStringLiteral("50% \"D\u00e4t\u00e4\" %s \\ 'x'");
 const char *const ConnectionFailed = "Connection Failed for \"%1\" Database";
 const char *const LogOnFailed = "Could not log on, terminating.";
 
@@ -103,12 +104,13 @@ class ProgramStart : public TFormsDBTest
     }
 
     // The program's connection settings, as the user's settings dialog stores them.
-    void UseServer(const QString &aHost, int aPort, const QString &aPassword)
+    void UseServer(const QString &aHost, int aPort, const QString &aPassword,
+                   const QString &aDatabase = TestDatabase())
     {
         TvqRegistry reg;
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Brevan\\Halden"), true));
         reg.WriteString(QStringLiteral("DatabasePath"), Dir.path() + QStringLiteral("/Database"));
-        reg.WriteString(QStringLiteral("DatabaseName"), TestDatabase());
+        reg.WriteString(QStringLiteral("DatabaseName"), aDatabase);
         reg.WriteString(QStringLiteral("RemoteIP"), aHost);
         reg.WriteInteger(QStringLiteral("Port"), aPort);
         reg.WriteString(QStringLiteral("DBP"), ProtectSecret(aPassword));
@@ -192,7 +194,8 @@ TEST_P(FailedStart, EndsWithItsMessageAndExitCode)
         ASSERT_TRUE(free.listen(QHostAddress::LocalHost));
         const int port = free.serverPort();
         free.close();
-        UseServer(QStringLiteral("127.0.0.1"), port, QStringLiteral("any"));
+        // Nothing reaches a server, so the name may be any the user typed.
+        UseServer(QStringLiteral("127.0.0.1"), port, QStringLiteral("any"), HostileName);
     } else {
         UseServer(server.Host, server.Port,
                   server.Password +
@@ -205,7 +208,8 @@ TEST_P(FailedStart, EndsWithItsMessageAndExitCode)
     EXPECT_EQ(run.Status, QProcess::NormalExit) << run.TraceTail();
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.TraceTail();
     const QStringList messages = run.Messages();
-    const QString last = QString::fromUtf8(c.LastMessage).arg(TestDatabase());
+    const QString last =
+        QString::fromUtf8(c.LastMessage).arg(c.Server == TServerUsed::Refused ? HostileName : TestDatabase());
     if (last.isEmpty())
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     else

@@ -14,7 +14,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QVersionNumber>
 #include <utility>
@@ -69,9 +73,15 @@ struct TCommandCase
 };
 
 const TCommandCase CommandCases[] = {
-    {"show_opens_twelve", {"SHOW", "People", "12"}, 12}, {"lower_case_show", {"show", "People", "12"}, 12},
-    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1}, {"no_id_ignored", {"SHOW", "People"}, -1},
-    {"zero_ignored", {"SHOW", "People", "0"}, -1},       {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+    {"show_opens_twelve", {"SHOW", "People", "12"}, 12},
+    {"lower_case_show", {"show", "People", "12"}, 12},
+    {"twelve_a_ignored", {"SHOW", "People", "12a"}, -1},
+    {"no_id_ignored", {"SHOW", "People"}, -1},
+    {"zero_ignored", {"SHOW", "People", "0"}, -1},
+    {"other_verb_ignored", {"OPEN", "People", "12"}, -1},
+    {"too_large_ignored", {"SHOW", "People", "99999999999"}, -1},
+    {"signed_ignored", {"SHOW", "People", "+12"}, -1},
+    {"other_digits_ignored", {"SHOW", "People", "\u0661\u0662"}, -1},
 };
 
 class CommandLine : public ::testing::TestWithParam<TCommandCase>
@@ -348,6 +358,58 @@ TEST_F(ApplicationFormDB, UpdateReminderAsksAboutTheWaitingUpdates)
                   "You have 2 updates waiting on the server ... do you want to update data now?")});
     EXPECT_TRUE(Told(TvqDialogKind::Message)
                     .contains(QStringLiteral("The data update window is not in this version of Halden.")));
+}
+
+// "Open Vintrel" only with a GoogleDetails table; a running updater is not started twice, and one
+// that is not running is started with the program's title.
+TEST_F(ApplicationFormDB, CalendarUpdaterItem)
+{
+    Side().Exec(QStringLiteral("DROP TABLE IF EXISTS \"GoogleDetails\""));
+    // The database object reads the table list when it connects: here it is read again.
+    ASSERT_FALSE(DBObject()->TableExists(QStringLiteral("GoogleDetails"), true));
+    const auto vintrel = [](TvqApplicationForm &aForm) -> QAction * {
+        return aForm.pmActions ? aForm.pmActions->ItemByCaption(QStringLiteral("Open Vintrel")) : nullptr;
+    };
+    EXPECT_EQ(vintrel(*NewForm(100)), nullptr);
+
+    Side().Exec(QStringLiteral("CREATE TABLE \"GoogleDetails\" (\"ID\" INT PRIMARY KEY)"));
+    ASSERT_TRUE(DBObject()->TableExists(QStringLiteral("GoogleDetails"), true));
+    struct TDropped
+    {
+        TEngineConnection &Side;
+        ~TDropped()
+        {
+            Side.Exec(QStringLiteral("DROP TABLE IF EXISTS \"GoogleDetails\""));
+            DBObject()->TableExists(QStringLiteral("GoogleDetails"), true);
+        }
+    } dropped{Side()};
+    auto form = NewForm(100);
+    QAction *item = vintrel(*form);
+    ASSERT_NE(item, nullptr);
+
+    QSettings().setValue(QStringLiteral("CalendarUpdater/Program"), QCoreApplication::applicationFilePath());
+    item->trigger();
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        QStringList{QStringLiteral("The calendar updater is already running, please open it from its "
+                                   "icon in the tray at the bottom right-hand corner of the task bar.")});
+
+    const QString updater = Dir.path() + QStringLiteral("/calendar-updater");
+    const QString told = Dir.path() + QStringLiteral("/told.txt");
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        ("#!/bin/sh\necho \"$@\" > '" + told + "'.part && mv '" + told + "'.part '" + told + "'\n").toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSettings().setValue(QStringLiteral("CalendarUpdater/Program"), updater);
+    item->trigger();
+    // Generous: only a start that never happens waits this long.
+    EXPECT_TRUE(QTest::qWaitFor([&told] { return QFileInfo::exists(told); }, 60000));
+    QFile args(told);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll().trimmed(), QCoreApplication::applicationName().toUtf8());
+    EXPECT_EQ(Told(TvqDialogKind::Message).size(), 1);
 }
 
 TEST_F(ApplicationFormDB, CommandLineOpensTheRecord)

@@ -6,6 +6,7 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
+#include "data/uResources.h"
 #include "forms/uApplicationForm.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 
@@ -68,7 +70,7 @@ class ApplicationServices : public TFormsDBTest
 TEST_F(ApplicationServices, EveryTileShowsItsBusinessObjectsOwnPicture)
 {
     auto form = NewForm(100);
-    auto *tiles = qobject_cast<QListWidget *>(form->ViewEntities);
+    auto *tiles = form->ViewEntities->findChild<QListWidget *>(QStringLiteral("EntityTiles"));
     ASSERT_NE(tiles, nullptr);
     ASSERT_GE(tiles->count(), 2);
     EXPECT_GE(tiles->iconSize().width(), 32);
@@ -174,4 +176,30 @@ TEST_F(ApplicationServices, HintsReachTheStatusBarOnlyWhileRouted)
     form->tbCloseClick(nullptr);
     hint(QStringLiteral("after the close button"));
     EXPECT_EQ(form->MainStatusBar->Comment(), QStringLiteral("Show the tree"));
+}
+
+TEST_F(ApplicationServices, SystemDataViewersStandBesideTheTiles)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9401, 9402)"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"Resources\" (\"ID\", \"Name\", \"SQLStr\", \"LocationID\", \"ComponentID\") "
+        "SELECT v.ID, v.Name, 'SELECT 1 AS One', L.ID, C.ID FROM (SELECT 9401 AS ID, 'Sales Today' AS Name, "
+        "'System' AS Loc UNION ALL SELECT 9402, 'Not The System', 'Record') v "
+        "JOIN \"Types\" L ON L.\"Name\" = v.Loc AND L.\"LinkTable\" = 'Resources' AND L.\"LinkField\" = "
+        "'LocationID' JOIN \"Types\" C ON C.\"Name\" = 'Dataviewer' AND C.\"LinkTable\" = 'Resources' "
+        "AND C.\"LinkField\" = 'ComponentID'"));
+    ResourcesQ()->Reopen();
+    QStringList made;
+    DataHooks->ResourceViews.insert(QStringLiteral("Dataviewer"),
+                                    [&made](TvqResource &aResource, TvqResourceRun &aRun) -> QWidget * {
+                                        made << aResource.ResName + QStringLiteral(": ") + aRun.SQL.SQLStr;
+                                        auto *view = new QWidget(aRun.Parent);
+                                        aRun.Parent->layout()->addWidget(view);
+                                        return view;
+                                    });
+    auto form = NewForm(100);
+    EXPECT_EQ(made, QStringList{QStringLiteral("Sales Today: SELECT 1 AS One")});
+    QWidget *column = form->ViewEntities->findChild<QWidget *>(QStringLiteral("DataViewers"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->isHidden());
 }

@@ -1,9 +1,11 @@
 // The resources tree window's description panel against the real server: the names and texts of
 // a resource are shown as text, whatever markup they hold.
 #include "forms/uTreeForms.h"
+#include "forms/uTrees.h"
 #include "forms_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QAction>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -33,6 +35,50 @@ TEST_F(TreeForms, ResourceDescriptionShowsItsTextsAsText)
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Linked to Entity: People<br>")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Totals < 5 & \"more\" <script>x</script>")));
+    form.close();
+}
+
+// The Activate menu follows the focused resource: one whose text holds no SELECT cannot be shown,
+// one without a name cannot be activated at all; a description already shown is not read again.
+TEST_F(TreeForms, ActivateMenuFollowsTheFocusedResource)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9311, 9312, 9313)"));
+    Side().Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"ID\" IN (9411, 9412)"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Types\" (\"ID\", \"Name\", \"LinkTable\", \"LinkField\") VALUES "
+                       "(9411, 'Head Office', 'Resources', 'LocationID'), "
+                       "(9412, 'Grid', 'Resources', 'ComponentID')"));
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"LocationID\", \"ComponentID\", "
+                       "\"SQLStr\") VALUES (9311, 'Runs', 9411, 9412, 'SELECT 1'), "
+                       "(9312, 'Stored only', 9411, 9412, 'CALL \"Nothing\"()'), "
+                       "(9313, '', 9411, 9412, 'SELECT 1')"));
+    TvqResourcesTreeForm form(nullptr);
+    form.show();
+    ASSERT_TRUE(form.Tree && form.pmOutput && form.PhotoDescriptionPanel);
+    struct TCase
+    {
+        int ID;
+        const char *Caption;
+        bool Shows;
+    };
+    for (const TCase &c :
+         {TCase{9311, "Show Grid", true}, TCase{9312, "Show Grid", false}, TCase{9313, "Show Item", false}}) {
+        const QModelIndex node = form.Tree->Model()->FindNode(QStringLiteral("xxxx%1").arg(c.ID));
+        ASSERT_TRUE(node.isValid()) << c.ID;
+        form.Tree->SelectNode(node);
+        ASSERT_EQ(form.NodeID(), c.ID);
+        EXPECT_TRUE(form.tbOutput->isEnabled()) << c.ID;
+        emit form.pmOutput->aboutToShow();
+        EXPECT_EQ(form.miShowReport->text(), QString::fromLatin1(c.Caption)) << c.ID;
+        EXPECT_EQ(form.miShowReport->isEnabled(), c.Shows) << c.ID;
+        EXPECT_EQ(form.miShowGrid->isEnabled(), c.Shows) << c.ID;
+    }
+    const int executions = form.PhotoDescriptionPanel->Executions;
+    form.PhotoDescriptionPanel->Execute(9313);
+    EXPECT_EQ(form.PhotoDescriptionPanel->Executions, executions);
+    form.PhotoDescriptionPanel->Execute(9311);
+    EXPECT_EQ(form.PhotoDescriptionPanel->Executions, executions + 1);
     form.close();
 }
 
