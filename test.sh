@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the remote test database server, and runs every
 # test headless. The server lives in a temporary folder and is stopped when this script ends.
-# HALDEN_SANITIZE=1 then runs the platform and data tests once more in a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer (CI's run, .ci/run, asks for it). A full run ends with
-# scripts/check.sh (clang-format and clang-tidy on the files changed since the last passed CI run, or
-# since the branch left main).
+# HALDEN_SANITIZE=1 then runs the platform, foundation, data and controls tests once more in a second
+# build under AddressSanitizer and UndefinedBehaviorSanitizer (CI's run, .ci/run, asks for it). A full
+# run ends with scripts/check.sh (clang-format and clang-tidy on the files changed since the last
+# passed CI run, or since the branch left main).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${HALDEN_BUILD_DIR:-$here/build}"
 asan_build="${HALDEN_ASAN_BUILD_DIR:-$here/build-asan}"
 sanitize="${HALDEN_SANITIZE:-}"
-asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|data)_}"
+asan_regex="${HALDEN_SANITIZE_TESTS:-^(platform|foundation|data|controls)_}"
 if [ -z "$sanitize" ]; then
   # A second build of the lower layers: CI asks for it; a landing run or a run by hand leaves it out
   # unless asked.
@@ -22,8 +22,8 @@ if [ "$sanitize" = 1 ]; then
   # Configured each time, so test programs new since the last run are listed below.
   cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALDEN_SANITIZE=ON \
     -DHALDEN_BUILD_BENCH=OFF >/dev/null
-  # The platform and data tests (HALDEN_SANITIZE_TESTS, a ctest regex, chooses others): only their
-  # programs are built there.
+  # The platform, foundation, data and controls tests (HALDEN_SANITIZE_TESTS, a ctest regex,
+  # chooses others): only their programs are built there.
   mapfile -t asan_tests < <(ctest --test-dir "$asan_build" -N -R "$asan_regex" | sed -n 's/^ *Test *#[0-9]*: //p')
   cmake --build "$asan_build" -j "${HALDEN_JOBS:-$(nproc)}" --target "${asan_tests[@]}"
 fi
@@ -150,7 +150,8 @@ if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with
 if [ "$sanitize" = 1 ]; then
   echo "test.sh: tests matching $asan_regex again under AddressSanitizer and UndefinedBehaviorSanitizer"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # Known faults inside Qt and the other system libraries, and nothing of Halden's: scripts/sanitizer/.
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
   ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" "$@" || status=$?
   if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
 fi

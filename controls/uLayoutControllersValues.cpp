@@ -30,7 +30,7 @@ namespace {
 class TPlainRowsGrid : public QTableWidget
 {
   public:
-    TPlainRowsGrid(QWidget *aOwner, TvqQuery *aQuery) : QTableWidget(aOwner), FQuery(aQuery)
+    TPlainRowsGrid(QWidget *aOwner, TvqQuery *aQuery) : QTableWidget(aOwner)
     {
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -45,33 +45,35 @@ class TPlainRowsGrid : public QTableWidget
     void Fill()
     {
         clear();
-        if (!FQuery || !FQuery->Active()) {
+        // The source's dataset, not the query: while the query is being destroyed the source has
+        // already let it go, and the query is no longer a query.
+        TDataSet *rows = FSource.DataSet();
+        if (!rows || !rows->Active()) {
             setRowCount(0);
             setColumnCount(0);
             return;
         }
-        const TFields &fields = FQuery->Fields();
+        const TFields &fields = rows->Fields();
         setColumnCount(fields.Count());
         QStringList headers;
         for (int c = 0; c < fields.Count(); ++c)
             headers << fields[c]->FieldName();
         setHorizontalHeaderLabels(headers);
-        QList<QStringList> rows;
-        for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
+        QList<QStringList> texts;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
             QStringList row;
             for (int c = 0; c < fields.Count(); ++c)
                 row << FieldDisplayText(*fields[c]);
-            rows << row;
+            texts << row;
         }
-        FQuery->First();
-        setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c)
-                setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        rows->First();
+        setRowCount(int(texts.size()));
+        for (int r = 0; r < texts.size(); ++r)
+            for (int c = 0; c < texts[r].size(); ++c)
+                setItem(r, c, new QTableWidgetItem(texts[r][c]));
     }
 
   private:
-    QPointer<TvqQuery> FQuery;
     TDataSource FSource;
     TFieldDataLink FLink;
 };

@@ -90,6 +90,13 @@ void ReleaseAtQuit(QWidget *window)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [guard] { delete guard.data(); });
 }
 
+void DeleteWindows(QList<QPointer<QWidget>> &aWindows)
+{
+    for (const QPointer<QWidget> &w : std::as_const(aWindows))
+        delete w.data();
+    aWindows.clear();
+}
+
 // Lets pending messages run; a window just shown is given the moment it needs to appear.
 void LetMessagesRun(QWidget *window, bool quick)
 {
@@ -290,12 +297,17 @@ void ShowMessageOrTrace(const QString &aMessage)
 TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
 {
     DebugLog(QStringLiteral("TvqGlobalDialogs constructor"));
-    if (qApp)
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            for (const QPointer<QWidget> &w : std::as_const(m_owned))
-                delete w.data();
-            m_owned.clear();
-        });
+    if (!qApp)
+        return;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { DeleteWindows(m_owned); });
+    // A program that ends without quitting (a test program, a failed start) never sees
+    // aboutToQuit, and this object goes only after the application object has stopped being one,
+    // too late for widgets; the application object's post routines still may delete them.
+    qAddPostRoutine([] {
+        delete TimedMessageInstance().data();
+        if (TvqGlobalDialogs *dialogs = GlobalDialogsInstance())
+            DeleteWindows(dialogs->m_owned);
+    });
 }
 
 TvqGlobalDialogs::~TvqGlobalDialogs()
@@ -303,8 +315,7 @@ TvqGlobalDialogs::~TvqGlobalDialogs()
     DebugLog(QStringLiteral("Into TvqGlobalDialogs Destroy"));
     // Widgets may only go while the application object is still there.
     if (qApp)
-        for (const QPointer<QWidget> &w : std::as_const(m_owned))
-            delete w.data();
+        DeleteWindows(m_owned);
     m_owned.clear();
     DebugLog(QStringLiteral("Through TvqGlobalDialogs Destroy"));
 }
@@ -416,6 +427,7 @@ TvqSpinEditForm *TvqGlobalDialogs::EnsureSpinEdit()
     if (!FSE) {
         FSE = new TvqSpinEditForm(nullptr);
         Own(FSE);
+        connect(FSE, &QObject::destroyed, this, [this] { FSE = nullptr; });
     }
     return FSE;
 }

@@ -34,14 +34,15 @@ namespace {
 // is closed so that a failing test cannot hang.
 void WhenModal(const std::function<void(QWidget *)> &action)
 {
+    // Only the pending timer holds the poll; the poll holding itself would never be freed.
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [action, poll](int tries) {
+    *poll = [action, self = std::weak_ptr(poll)](int tries) {
         if (QWidget *w = QApplication::activeModalWidget()) {
             action(w);
             return;
         }
-        if (tries < 500)
-            QTimer::singleShot(10, [poll, tries] { (*poll)(tries + 1); });
+        if (auto next = self.lock(); next && tries < 500)
+            QTimer::singleShot(10, [next, tries] { (*next)(tries + 1); });
     };
     QTimer::singleShot(0, [poll] { (*poll)(0); });
     QTimer::singleShot(5000, [] {
