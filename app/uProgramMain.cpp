@@ -113,11 +113,20 @@ int ProgramMainBlock()
 {
     TvqDBObject *db = DBObject();
     try {
+        // Started already by the program's entry, or now; a new folder is made by the connection.
+        const TvqLocalDatabaseStart localStart = StartLocalDatabaseEarly();
         DebugLog(QStringLiteral("First Message from Project Source Initialization"));
         std::optional<TStartWithoutWaits> noWaits(std::in_place);
         {
             TStartCursor cursor;
+            // A new folder takes seconds to make: the splash says what is going on meanwhile.
+            if (localStart == TvqLocalDatabaseStart::NewFolder)
+                GlobalDialogs()->ShowSplashNoClose(
+                    QStringLiteral("Connecting the Marrick Trading database system"),
+                    QStringLiteral("Marrick Trading Logo.jpg"));
             db->Connect(QString());
+            // The windows that ask something next are not to be hidden behind it.
+            GlobalDialogs()->CloseSplash();
         }
         if (TerminationRequested) {
             AppExiting = true;
@@ -179,10 +188,12 @@ int RunProgram(int argc, char **argv)
     // The system zone named once, so date-time conversions do not look up /etc/localtime per value.
     if (qgetenv("TZ").isEmpty())
         qputenv("TZ", ":/etc/localtime");
-    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     QApplication::setApplicationVersion(QStringLiteral(HALDEN_VERSION));
+    // The settings need only the names: the local server starts before the rest of the start.
+    StartLocalDatabaseEarly();
+    TGuardedApplication app(argc, argv);
     // The program's own icon theme from the first window on, whatever the desktop uses.
     UseProgramIconTheme();
     // Each layer fills the seams of the layers below it, lowest first.

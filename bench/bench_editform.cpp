@@ -4,6 +4,7 @@
 // fresh business objects on the tests' server. Goals: the first open under 150 ms, the second
 // under 30 ms. Printed as "RATIO editform_first_open_ms" and "RATIO editform_second_open_ms" with
 // their goals.
+#include "bench/widetable_fixture.h"
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDataHooks.h"
@@ -24,33 +25,6 @@
 namespace {
 
 const QString Table = QStringLiteral("Wide40");
-
-// A table of aColumns columns: every sixth a foreign key to one of the reference tables, the rest
-// a round of text, whole number, money, date, date-time, flag and memo.
-QString CreateTable(int aColumns, int aKeys)
-{
-    QStringList columns{QStringLiteral("\"ID\" INT NOT NULL"), QStringLiteral("\"Name\" VARCHAR(100) NULL")};
-    QStringList keys;
-    const QStringList kinds{QStringLiteral("VARCHAR(60)"),   QStringLiteral("INT"),
-                            QStringLiteral("DECIMAL(14,4)"), QStringLiteral("DATE"),
-                            QStringLiteral("DATETIME"),      QStringLiteral("TINYINT(1)"),
-                            QStringLiteral("DOUBLE"),        QStringLiteral("LONGTEXT")};
-    int made = 0;
-    for (int i = 2; i < aColumns; ++i) {
-        if (made < aKeys && i % 6 == 0) {
-            const QString name = QStringLiteral("Ref%1ID").arg(made + 1);
-            columns << QStringLiteral("\"%1\" INT NULL").arg(name);
-            keys << QStringLiteral("CONSTRAINT \"%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"Ref%3\" (\"ID\")")
-                        .arg(Table, name)
-                        .arg(made % 6 + 1);
-            ++made;
-        } else {
-            columns << QStringLiteral("\"Col%1\" %2 NULL").arg(i).arg(kinds[i % kinds.size()]);
-        }
-    }
-    return QStringLiteral("CREATE TABLE \"%1\" (%2, PRIMARY KEY (\"ID\"), %3)")
-        .arg(Table, columns.join(QStringLiteral(", ")), keys.join(u','));
-}
 
 struct TTimes
 {
@@ -108,15 +82,8 @@ int main(int argc, char **argv)
     }
     DBObject()->FSecurityLevel = 100;
     const auto side = TestConnection(db);
-    for (int r = 1; r <= 6; ++r) {
-        side->Exec(
-            QStringLiteral(
-                "CREATE TABLE \"Ref%1\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(60), PRIMARY KEY (\"ID\"))")
-                .arg(r));
-        side->Exec(
-            QStringLiteral("INSERT INTO \"Ref%1\" SELECT seq, CONCAT('Ref ', seq) FROM seq_1_to_200").arg(r));
-    }
-    side->Exec(CreateTable(40, 6));
+    CreateReferenceTables(*side);
+    side->Exec(CreateWideTableSQL(Table, 40, 6));
     side->Exec(
         QStringLiteral("INSERT INTO \"%1\" (\"ID\", \"Name\", \"Ref1ID\", \"Ref2ID\") VALUES (2, 'First', 5, "
                        "7), (3, 'Second', 6, 8)")

@@ -3,6 +3,7 @@
 // columns with 24 foreign keys, best of five on the tests' server. Goals: 40 columns under 150 ms,
 // and the cost linear in the columns (160 columns about 4 times 40). Printed as
 // "RATIO layout_40_ms", "RATIO layout_160_ms" and "RATIO layout_160_over_40" with their goals.
+#include "bench/widetable_fixture.h"
 #include "controls/uLayoutControllers.h"
 #include "data/uDB.h"
 #include "data/uLiveQuery.h"
@@ -17,33 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-// A table of aColumns columns: every sixth a foreign key to one of the reference tables, the rest
-// a round of text, whole number, money, date, date-time, flag and memo.
-QString CreateTable(const QString &aTable, int aColumns, int aKeys)
-{
-    QStringList columns{QStringLiteral("\"ID\" INT NOT NULL"), QStringLiteral("\"Name\" VARCHAR(100) NULL")};
-    QStringList keys;
-    const QStringList kinds{QStringLiteral("VARCHAR(60)"),   QStringLiteral("INT"),
-                            QStringLiteral("DECIMAL(14,4)"), QStringLiteral("DATE"),
-                            QStringLiteral("DATETIME"),      QStringLiteral("TINYINT(1)"),
-                            QStringLiteral("DOUBLE"),        QStringLiteral("LONGTEXT")};
-    int made = 0;
-    for (int i = 2; i < aColumns; ++i) {
-        if (made < aKeys && i % 6 == 0) {
-            const QString name = QStringLiteral("Ref%1ID").arg(made + 1);
-            columns << QStringLiteral("\"%1\" INT NULL").arg(name);
-            keys << QStringLiteral("CONSTRAINT \"%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"Ref%3\" (\"ID\")")
-                        .arg(aTable, name)
-                        .arg(made % 6 + 1);
-            ++made;
-        } else {
-            columns << QStringLiteral("\"Col%1\" %2 NULL").arg(i).arg(kinds[i % kinds.size()]);
-        }
-    }
-    return QStringLiteral("CREATE TABLE \"%1\" (%2, PRIMARY KEY (\"ID\")%3)")
-        .arg(aTable, columns.join(QStringLiteral(", ")), keys.isEmpty() ? QString() : u',' + keys.join(u','));
-}
 
 qint64 Time(const QString &aTable)
 {
@@ -86,14 +60,7 @@ int main(int argc, char **argv)
     TvqScriptedResponder responder;
     TvqScopedResponder scope(responder);
     const auto side = TestConnection(db);
-    for (int r = 1; r <= 6; ++r) {
-        side->Exec(
-            QStringLiteral(
-                "CREATE TABLE \"Ref%1\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(60), PRIMARY KEY (\"ID\"))")
-                .arg(r));
-        side->Exec(
-            QStringLiteral("INSERT INTO \"Ref%1\" SELECT seq, CONCAT('Ref ', seq) FROM seq_1_to_200").arg(r));
-    }
+    CreateReferenceTables(*side);
     // Each key's lookup over its own resource pair, as a configured database has them.
     for (int k = 1; k <= 24; ++k)
         side->Exec(
@@ -102,8 +69,8 @@ int main(int argc, char **argv)
                            "('Ref%1LUList', 'SELECT \"Name\", \"ID\" FROM \"Ref%2\" ORDER BY \"Name\"', 0)")
                 .arg(k)
                 .arg((k - 1) % 6 + 1));
-    side->Exec(CreateTable(QStringLiteral("Wide40"), 40, 6));
-    side->Exec(CreateTable(QStringLiteral("Wide160"), 160, 24));
+    side->Exec(CreateWideTableSQL(QStringLiteral("Wide40"), 40, 6));
+    side->Exec(CreateWideTableSQL(QStringLiteral("Wide160"), 160, 24));
     for (const char *table : {"Wide40", "Wide160"})
         side->Exec(
             QStringLiteral(

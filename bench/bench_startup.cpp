@@ -47,7 +47,8 @@ qint64 TimeStart(const QString &aHome, QString &aWindow)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
     qint64 shown = -1;
     QByteArray out;
-    while (shown < 0 && child.state() != QProcess::NotRunning) {
+    // A start that hangs (a window nobody answers) is a failed run, not a wait without end.
+    while (shown < 0 && child.state() != QProcess::NotRunning && t.elapsed() < 120000) {
         child.waitForReadyRead(50);
         out += child.readAllStandardOutput();
         const int at = int(out.indexOf("FIRST-WINDOW "));
@@ -73,12 +74,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     QString first, warm;
+    const QString folder = home.path() + QStringLiteral("/.local/share/Brevan/Halden/Database");
     const qint64 firstMs = TimeStart(home.path(), first);
+    // A warm start finds the folder's server stopped, not still stopping after the first run.
+    TLocalServer::WaitStopped(folder, 20000);
     const qint64 warmMs = TimeStart(home.path(), warm);
     std::printf("first start reached %s, warm start reached %s\n", qPrintable(first), qPrintable(warm));
     std::printf("RATIO first_start_ms %lld\n", static_cast<long long>(firstMs));
     std::printf("RATIO warm_start_ms %lld\n", static_cast<long long>(warmMs));
-    TLocalServer::WaitStopped(home.path() + QStringLiteral("/.local/share/Brevan/Halden/Database"), 20000);
+    TLocalServer::WaitStopped(folder, 20000);
     // The database folder keeps some files read-only.
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), home.path()});
     return firstMs < 0 || warmMs < 0 ? 1 : 0;

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QtDebug>
@@ -260,6 +261,9 @@ void TvqSession::SetConnected(bool aConnected)
         TLocalServerOptions options;
         options.DatabaseFolder = LocalConfigPath;
         options.Password = LoginPassword;
+        options.PrepareNewFolder = PrepareNewFolder;
+        // The splash and the messages stay drawn while the server starts.
+        options.WhileWaiting = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         FConnection = TEngineConnection::ConnectLocal(options, QString());
     } else {
         FConnection =
@@ -423,6 +427,26 @@ QString TvqDBObject::ApplicationTitle() const
     return QCoreApplication::applicationName();
 }
 
+TvqLocalDatabaseStart StartLocalDatabaseEarly(const QString &aApplicationTitle)
+{
+    const QString title =
+        aApplicationTitle.trimmed().isEmpty() ? QCoreApplication::applicationName() : aApplicationTitle;
+    // Read only: the settings are made by Connect on a fresh computer, for the default folder.
+    TvqRegistry reg;
+    QString folder;
+    if (reg.OpenKey(QStringLiteral("\\SOFTWARE\\Brevan\\") + title, false)) {
+        if (!reg.ReadString(QStringLiteral("RemoteIP")).trimmed().isEmpty())
+            return TvqLocalDatabaseStart::NotLocal;
+        folder = reg.ReadString(QStringLiteral("DatabasePath"));
+    }
+    if (folder.trimmed().isEmpty())
+        folder = DefaultDatabasePath();
+    if (!QFileInfo::exists(TLocalServer::PathsFor(folder).DataDir + QStringLiteral("/mysql")))
+        return TvqLocalDatabaseStart::NewFolder;
+    TLocalServer::Prestart(folder);
+    return TvqLocalDatabaseStart::Existing;
+}
+
 void TvqDBObject::Connect(const QString &aApplicationTitle)
 {
     DebugLog(QStringLiteral("Create Registry Reg object, and load basic settings. "));
@@ -500,6 +524,14 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
         FEngine->ServerPort = aPort;
     }
 
+    // A new local folder gets the framework's tables before it is put in place, so a start that
+    // fails half-way leaves no folder without them.
+    Sess->PrepareNewFolder = [this, aDBName](TEngineConnection &aConnection) {
+        ShowTimedMessageFmt(QStringLiteral("Creating the framework's tables in the database \"%s\""),
+                            {aDBName});
+        TvqNewDatabase(aConnection, aDBName, SystemDBName).Create();
+        DebugLogFmt(QStringLiteral("Framework tables created in \"%s\""), {aDBName});
+    };
     try {
         Sess->LocalConfigPath = aConfigPath;
         Sess->LoginUser = aUserName;

@@ -105,6 +105,9 @@ class TvqSession : public QObject
     int FuncProcCacheSize = 0;
     int CharacterSet = 0;
     TRemoteTimeoutEvent OnRemoteTimeout;
+    // Fills the databases of a new local folder before the folder is put in place (see
+    // TLocalServerOptions); unset: the folder is made with empty databases.
+    std::function<void(TEngineConnection &aConnection)> PrepareNewFolder;
 
   private:
     void Ping();
@@ -494,6 +497,13 @@ struct TvqScriptHooks
     // The SQL editor of the database utility.
     std::function<void(const QString &aSQL)> AddSQLToEditor;
 };
+
+// What the start knows of the local database before it connects.
+enum class TvqLocalDatabaseStart { NotLocal, Existing, NewFolder };
+// Starts the private server of the local database folder that the settings name when the folder holds
+// one already, so that it comes up while the program builds its first windows (Connect waits for it);
+// says whether the folder is new, which the first connection makes (that takes a while).
+TvqLocalDatabaseStart StartLocalDatabaseEarly(const QString &aApplicationTitle = QString());
 
 // The database object, created on first call (owner: the application object).
 TvqDBObject *DBObject();

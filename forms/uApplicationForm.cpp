@@ -264,6 +264,9 @@ TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniN
             recent->clear();
             if (TvqActionList *list = BusinessObjectList()->RecentlyOpenedRecordsList)
                 list->AssignActions(recent, atEntity, atAction, true);
+            // An empty menu would not open at all, as if the button were broken.
+            if (recent->actions().isEmpty())
+                recent->addAction(QStringLiteral("No records opened yet"))->setEnabled(false);
         });
 
     MainStatusBar = new TvqStatusBar(this);

@@ -147,34 +147,19 @@ bool TvqDataGrid::WriteExcel(const QString &aFileName, bool aSumFormulas, QStrin
                 if (v.isNull())
                     continue;
                 lxw_error e = LXW_NO_ERROR;
-                switch (c.DataType) {
-                case ftSmallint:
-                case ftInteger:
-                case ftLargeint:
-                case ftAutoInc:
-                case ftFloat:
-                case ftCurrency:
-                case ftBCD:
+                if (IsNumericFieldType(TFieldType(c.DataType))) {
                     e = worksheet_write_number(sheet, r, lxw_col_t(i), v.toDouble(),
                                                c.Kind == TvqColumnKind::Money ? money : nullptr);
-                    break;
-                case ftDate:
-                case ftDateTime: {
+                } else if (c.DataType == ftDate || c.DataType == ftDateTime) {
                     const QDateTime dt =
                         c.DataType == ftDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
                     lxw_datetime x{dt.date().year(), dt.date().month(),  dt.date().day(),
                                    dt.time().hour(), dt.time().minute(), double(dt.time().second())};
                     e = worksheet_write_datetime(sheet, r, lxw_col_t(i), &x,
                                                  c.DataType == ftDate ? date : dateTime);
-                    break;
-                }
-                case ftBlob:
-                case ftBytes:
-                    break;
-                default:
+                } else if (c.DataType != ftBlob && c.DataType != ftBytes) {
                     e = worksheet_write_string(sheet, r, lxw_col_t(i),
                                                v.toString().left(MaxSheetText).toUtf8().constData(), nullptr);
-                    break;
                 }
                 if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
                     failed = e;

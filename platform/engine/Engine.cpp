@@ -117,7 +117,7 @@ bool IsDdl(const QString &sql)
     static constexpr auto firstLetters = [] {
         std::array<bool, 128> t{};
         for (char c : {'A', 'C', 'D', 'R', 'a', 'c', 'd', 'r'})
-            t[size_t(c)] = true;
+            t[size_t(static_cast<unsigned char>(c))] = true;
         return t;
     }();
     static const QLatin1String words[] = {QLatin1String("ALTER"), QLatin1String("CREATE"),
@@ -1251,7 +1251,7 @@ void TEngineConnection::ReleaseAllLocks()
 QString TEngineConnection::RowLockName(const QString &database, const QString &table, qint64 id) const
 {
     const QString db = database.isEmpty() ? Database() : database;
-    const QString name = QStringLiteral("%1.%2.%3").arg(db, table).arg(id);
+    QString name = QStringLiteral("%1.%2.%3").arg(db, table).arg(id);
     if (name.size() <= 64)
         return name;
     // Long names: the server refuses lock names over 64 characters.

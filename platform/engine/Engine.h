@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 struct st_mysql;
@@ -130,11 +131,18 @@ struct TEngineProcResult
     QVariantMap OutParams;        // OUT and INOUT parameters by their declared name
 };
 
+class TEngineConnection;
+
 struct TLocalServerOptions
 {
     QString DatabaseFolder; // the server's files live inside it
     QString Password;       // of the engine user "Administrator"
     QStringList Databases;  // created with the server files on first use
+    // Fills a new folder's databases before the folder is put in place, on a session of the engine
+    // user; raising refuses the folder, which is then not made. Unset: the folder is made empty.
+    std::function<void(TEngineConnection &)> PrepareNewFolder = {};
+    // Called now and then while the start waits on the server (a program keeps its windows drawn).
+    std::function<void()> WhileWaiting = {};
 };
 
 // One MariaDB session. Not thread-safe: use one connection per thread.
@@ -226,6 +234,7 @@ class TEngineConnection : public QObject
     void ClearMetadataCache();
 
   private:
+    friend class TLocalServer; // opens sessions on a new folder's server before it is in place
     struct TResultLayout;
 
     TEngineConnection();

@@ -3,24 +3,29 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -66,10 +71,70 @@ while alive; do
 done
 )";
 
+// The server tells its service manager when it takes connections ("READY=1"); a datagram socket of
+// our own stands in for one, so the start is seen the moment it is done rather than at the next look.
+class TReadyNotice
+{
+  public:
+    TReadyNotice()
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_fd < 0)
+            return;
+        // An abstract name: nothing on the disk, and gone with the socket.
+        m_name = "halden-ready-" + QByteArray::number(::getpid()) + '-' +
+                 QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::copy(m_name.cbegin(), m_name.cend(), addr.sun_path + 1); // abstract: no terminating zero
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(m_name.size()));
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), length) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~TReadyNotice()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TReadyNotice(const TReadyNotice &) = delete;
+    TReadyNotice &operator=(const TReadyNotice &) = delete;
+
+    // "NOTIFY_SOCKET=..." for the server's environment; empty without a socket.
+    QByteArray Environment() const { return m_fd < 0 ? QByteArray() : "NOTIFY_SOCKET=@" + m_name; }
+    // Waits up to ms for the server's next notice.
+    void Wait(int ms)
+    {
+        if (m_fd < 0) {
+            QThread::msleep(ulong(ms));
+            return;
+        }
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, ms) <= 0)
+            return;
+        char buffer[512];
+        while (::recv(m_fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+
+  private:
+    int m_fd = -1;
+    QByteArray m_name;
+};
+
+// A server started early (Prestart) that the next Acquire waits for; it holds the start lock until then.
+struct TPendingStart
+{
+    int StartLock = -1;
+    std::shared_ptr<TReadyNotice> Notice;
+};
+
 struct TRegistry
 {
     QMutex Mutex;
     QHash<QString, int> ClientLocks; // folder -> descriptor holding the shared lock
+    QHash<QString, TPendingStart> Pending;
 };
 
 TRegistry &Registry()
@@ -143,6 +208,24 @@ bool SocketListening(const QString &path)
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
     ::close(fd);
     return ok;
+}
+
+// Until the socket listens (true), the server is gone (gone() says so) or the time is out.
+bool WaitUntilListening(const QString &socket, TReadyNotice &notice, const std::function<bool()> &gone,
+                        const TLocalServerOptions &options, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!SocketListening(socket)) {
+        if (gone())
+            return SocketListening(socket);
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        if (options.WhileWaiting)
+            options.WhileWaiting();
+        notice.Wait(10);
+    }
+    return true;
 }
 
 QString FindProgram(const QString &name)
@@ -274,16 +357,98 @@ QByteArray SystemTablesScript()
     return QByteArray();
 }
 
-// Everything written below the folder reaches the disk (the bootstrap itself skips every sync).
+// The file or folder (its entries) reaches the disk.
+bool SyncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : O_NOFOLLOW));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Everything written below the folder reaches the disk (the bootstrap itself skips every sync). File
+// by file, not the whole file system, which on a busy computer holds much that is not ours.
 void SyncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        Refuse(QStringLiteral("Cannot write the new server files in %1 to the disk").arg(folder));
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    bool synced = true;
+    while (synced && it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink())
+            synced = SyncPath(info.filePath(), info.isDir());
     }
-    ::close(fd);
+    if (!synced || !SyncPath(folder, true))
+        Refuse(QStringLiteral("Cannot write the new server files in %1 to the disk").arg(folder));
+}
+
+// Fills the staging folder's databases on a server of its own (private socket, no syncs: the
+// folder is synced once it is complete), stopped cleanly before the folder is put in place.
+void PrepareStaging(const TLocalServerOptions &options, const TLocalServer::TPaths &p, const QString &staging)
+{
+    const QString socket = p.Socket + QStringLiteral(".new");
+    const QString pidFile = p.Folder + QStringLiteral("/mariadb.new.pid");
+    QFile::remove(socket);
+    QStringList args = {QStringLiteral("--defaults-file=") + p.Config,
+                        QStringLiteral("--datadir=") + staging,
+                        QStringLiteral("--socket=") + socket,
+                        QStringLiteral("--pid-file=") + pidFile,
+                        QStringLiteral("--debug-no-sync"),
+                        QStringLiteral("--innodb-flush-log-at-trx-commit=0"),
+                        QStringLiteral("--innodb-flush-method=fsync"),
+                        QStringLiteral("--innodb-log-file-buffering=ON"),
+                        QStringLiteral("--innodb-doublewrite=OFF"),
+                        QStringLiteral("--event-scheduler=OFF")};
+    if (const QString user = RootUser(); !user.isEmpty())
+        args.append(QStringLiteral("--user=") + user);
+    TReadyNotice notice;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("NOTIFY_SOCKET"));
+    if (const QByteArray entry = notice.Environment(); !entry.isEmpty())
+        env.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLatin1(entry.mid(14)));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    // Ends with this program, whatever ends it: nothing keeps running on a folder that is not in place.
+    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const qint64 logStart = QFileInfo(p.ErrorLog).size();
+    const auto cleanUp = [&] {
+        server.kill();
+        server.waitForFinished(10000);
+        QFile::remove(socket);
+        QFile::remove(pidFile);
+    };
+    try {
+        server.start(FindProgram(QStringLiteral("mariadbd")), args);
+        if (!server.waitForStarted(10000))
+            Refuse(QStringLiteral("The database server did not start: %1").arg(server.errorString()));
+        const bool up = WaitUntilListening(
+            socket, notice,
+            [&] { return server.waitForFinished(0) || server.state() == QProcess::NotRunning; }, options,
+            120000);
+        if (!up)
+            Refuse(QStringLiteral("The database server for the new folder %1 did not start:\n%2")
+                       .arg(p.Folder, ErrorLogTail(p.ErrorLog, logStart)),
+                   TEngineErrorClass::LostConnection);
+        {
+            const std::unique_ptr<TEngineConnection> c =
+                TLocalServer::ConnectSocket(p.Folder, socket, options.Password);
+            options.PrepareNewFolder(*c);
+        }
+        server.terminate();
+        if (!server.waitForFinished(120000) || server.exitStatus() != QProcess::NormalExit ||
+            server.exitCode() != 0)
+            Refuse(QStringLiteral("The database server for the new folder %1 did not stop cleanly:\n%2")
+                       .arg(p.Folder, ErrorLogTail(p.ErrorLog, logStart)));
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
 }
 
 void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
@@ -356,14 +521,23 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
                                   : output.isEmpty() ? install.errorString()
                                                      : output.right(2000)));
     }
-    SyncFolder(staging);
+    try {
+        if (options.PrepareNewFolder)
+            PrepareStaging(options, p, staging);
+        SyncFolder(staging);
+    } catch (...) {
+        QDir(staging).removeRecursively();
+        throw;
+    }
     if (!QDir().rename(staging, p.DataDir))
         Refuse(QStringLiteral("Cannot move the new server files to %1").arg(p.DataDir));
-    SyncFolder(p.Folder);
+    if (!SyncPath(p.Folder, true))
+        Refuse(QStringLiteral("Cannot write the new server files in %1 to the disk").arg(p.Folder));
 }
 
 // Starts the supervising script detached from this program; it holds the supervisor lock on return.
-void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid)
+void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid,
+                   const QByteArray &notifyEntry = QByteArray())
 {
     WriteFile(p.Watchdog, QByteArray(WatchdogScript), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     int fds[2];
@@ -388,6 +562,15 @@ void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid)
     for (const QByteArray &a : args)
         argv.push_back(const_cast<char *>(a.constData()));
     argv.push_back(nullptr);
+    // The server reports its start to us only, never to a service manager this program runs under.
+    QByteArray notify = notifyEntry;
+    std::vector<char *> envp;
+    for (char **e = environ; *e; ++e)
+        if (strncmp(*e, "NOTIFY_SOCKET=", 14) != 0)
+            envp.push_back(*e);
+    if (!notify.isEmpty())
+        envp.push_back(notify.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -405,7 +588,7 @@ void SpawnWatchdog(const TLocalServer::TPaths &p, qint64 adoptPid)
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[1]);
@@ -484,9 +667,10 @@ void StartOrAdopt(const TLocalServerOptions &options, const TLocalServer::TPaths
     if (!QFileInfo::exists(p.DataDir + QStringLiteral("/mysql")))
         Install(options, p);
     const qint64 logStart = QFileInfo(p.ErrorLog).size();
-    SpawnWatchdog(p, 0);
-    const bool up = WaitFor([&] { return SocketListening(p.Socket) || !IsHeld(p.WatchdogLock); }, 120000) &&
-                    SocketListening(p.Socket);
+    TReadyNotice notice;
+    SpawnWatchdog(p, 0, notice.Environment());
+    const bool up = WaitUntilListening(
+        p.Socket, notice, [&] { return !IsHeld(p.WatchdogLock); }, options, 120000);
     if (!up)
         Refuse(QStringLiteral("The database server for %1 did not start:\n%2")
                    .arg(p.Folder, ErrorLogTail(p.ErrorLog, logStart)),
@@ -523,6 +707,52 @@ TLocalServer::TPaths TLocalServer::PathsFor(const QString &folder)
     return p;
 }
 
+bool TLocalServer::Prestart(const QString &folder)
+{
+    const TPaths p = PathsFor(folder);
+    if (folder.trimmed().isEmpty() || !QFileInfo::exists(p.DataDir + QStringLiteral("/mysql")))
+        return false;
+    TRegistry &registry = Registry();
+    QMutexLocker guard(&registry.Mutex);
+    if (registry.Pending.contains(p.Folder))
+        return true;
+    int startFd = -1;
+    try {
+        if (!registry.ClientLocks.contains(p.Folder)) {
+            const int fd = OpenLock(p.ClientsLock);
+            // A server that is stopping is left to Acquire.
+            if (!TryLock(fd, LOCK_SH)) {
+                ::close(fd);
+                return false;
+            }
+            registry.ClientLocks.insert(p.Folder, fd);
+        }
+        // Only the plain case, nothing running and nobody else starting; Acquire sorts out the rest.
+        if (IsHeld(p.WatchdogLock))
+            return false;
+        startFd = OpenLock(p.StartLock);
+        const qint64 pid = ReadPid(p.PidFile);
+        if (!TryLock(startFd, LOCK_EX) || IsHeld(p.WatchdogLock) || SocketListening(p.Socket) ||
+            (ProcessAlive(pid) && IsOurServer(pid, p))) {
+            ::close(startFd);
+            return false;
+        }
+        QDir().mkpath(p.TempDir);
+        WriteConfig(p);
+        TPendingStart pending;
+        pending.StartLock = startFd;
+        pending.Notice = std::make_shared<TReadyNotice>();
+        SpawnWatchdog(p, 0, pending.Notice->Environment());
+        registry.Pending.insert(p.Folder, pending);
+        return true;
+    } catch (const EEngineError &) {
+        // Acquire starts it again and reports what fails.
+        if (startFd >= 0)
+            ::close(startFd);
+        return false;
+    }
+}
+
 QString TLocalServer::Acquire(const TLocalServerOptions &options, bool verify)
 {
     if (options.DatabaseFolder.trimmed().isEmpty())
@@ -542,6 +772,15 @@ QString TLocalServer::Acquire(const TLocalServerOptions &options, bool verify)
         }
         registry.ClientLocks.insert(p.Folder, fd);
     }
+    if (registry.Pending.contains(p.Folder)) {
+        const TPendingStart pending = registry.Pending.take(p.Folder);
+        const bool up = WaitUntilListening(
+            p.Socket, *pending.Notice, [&] { return !IsHeld(p.WatchdogLock); }, options, 120000);
+        ::close(pending.StartLock);
+        if (up)
+            return p.Socket;
+        // Started again below under the start lock, which reports what fails.
+    }
     if (!verify && IsHeld(p.WatchdogLock) && ProcessAlive(ReadPid(p.PidFile)))
         return p.Socket;
 
@@ -560,11 +799,25 @@ QString TLocalServer::Acquire(const TLocalServerOptions &options, bool verify)
     return p.Socket;
 }
 
+std::unique_ptr<TEngineConnection> TLocalServer::ConnectSocket(const QString &folder, const QString &socket,
+                                                               const QString &password)
+{
+    std::unique_ptr<TEngineConnection> c(new TEngineConnection);
+    c->m_local = true;
+    c->m_folder = folder;
+    c->Open(QString(), 0, socket, TEngineConnection::EngineUser, password, QString());
+    return c;
+}
+
 void TLocalServer::Release(const QString &folder)
 {
     const TPaths p = PathsFor(folder);
     TRegistry &registry = Registry();
     QMutexLocker guard(&registry.Mutex);
+    if (const auto pending = registry.Pending.constFind(p.Folder); pending != registry.Pending.cend()) {
+        ::close(pending.value().StartLock);
+        registry.Pending.erase(pending);
+    }
     const auto it = registry.ClientLocks.find(p.Folder);
     if (it == registry.ClientLocks.end())
         return;

@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 
 #include <QString>
+#include <memory>
 
 class TLocalServer
 {
@@ -30,6 +31,15 @@ class TLocalServer
     // use) and registers this program as one of its users until Release or exit. Returns the socket path.
     // verify checks the socket itself instead of trusting a live supervisor and pid (after a failed log-in).
     static QString Acquire(const TLocalServerOptions &options, bool verify = false);
+    // Starts the server of a folder that already holds one without waiting for it, so that it comes
+    // up while the program does the rest of its start; the next Acquire waits for it. Registers this
+    // program as a user as Acquire does. False when nothing was started (a new folder, a server that
+    // runs or is being started or stopped, a failure): Acquire then does what is needed.
+    static bool Prestart(const QString &folder);
+    // The engine user's session on a server's own socket (a new folder's server, before the folder
+    // is in place); Acquire and TEngineConnection::ConnectLocal are the way to the folder's server.
+    static std::unique_ptr<TEngineConnection> ConnectSocket(const QString &folder, const QString &socket,
+                                                            const QString &password);
     // This program stops using the folder's server; it stops once no other program uses it.
     static void Release(const QString &folder);
     // Waits until the folder's server and its supervisor have ended; false on time-out.

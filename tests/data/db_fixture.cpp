@@ -60,3 +60,35 @@ QStringList TDBTest::Told(TvqDialogKind aKind) const
         texts << r.Text;
     return texts;
 }
+
+void TDBTest::SetUser(int aAuthorID, int aSecurityLevel)
+{
+    DBObject()->FAuthorID = aAuthorID;
+    DBObject()->FSecurityLevel = aSecurityLevel;
+}
+
+int TDBTest::InsertRow(const QString &aTable, const QVariantMap &aValues)
+{
+    std::unique_ptr<TEngineConnection> c = SideConnection();
+    QStringList columns, values;
+    for (auto it = aValues.begin(); it != aValues.end(); ++it) {
+        columns << TEngineConnection::QuoteIdentifier(it.key());
+        values << c->QuoteLiteral(it.value());
+    }
+    const TEngineResult r =
+        c->Query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
+                     .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')));
+    return r.Rows.value(0).value(0).toInt();
+}
+
+QVariant TDBTest::Value(const QString &aSQL, const TEngineParams &aParams)
+{
+    return SideConnection()->Query(aSQL, aParams).Rows.value(0).value(0);
+}
+
+QString TDBTest::UIDTrigger(const QString &aTable)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF "
+                          "NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF; END")
+        .arg(aTable);
+}

@@ -7,12 +7,15 @@
 #include "data/uActivityLog.h"
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Seam.h"
 #include "settings_fixture.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 class TDBTest : public TSettingsTest
@@ -26,9 +29,18 @@ class TDBTest : public TSettingsTest
     // Connects the database object to it; fails the test with the message shown when it cannot.
     void ConnectToTestDatabase();
     // A session of our own on the tests' server (for a second user, or to look behind).
-    static std::unique_ptr<class TEngineConnection> SideConnection();
+    static std::unique_ptr<TEngineConnection> SideConnection();
 
     QStringList Told(TvqDialogKind aKind) const;
+
+    // The logged-on user, set directly on the database object.
+    static void SetUser(int aAuthorID, int aSecurityLevel);
+    // A row inserted behind the program's back (a side session); its ID.
+    static int InsertRow(const QString &aTable, const QVariantMap &aValues);
+    // The first value of a query's first row, read on a side session.
+    static QVariant Value(const QString &aSQL, const TEngineParams &aParams = {});
+    // The trigger that gives a row inserted with no ID (or 0) a new UID().
+    static QString UIDTrigger(const QString &aTable);
 
     TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
     TScopedSeam<TvqBusinessObjectSeam> BusinessObjects{BusinessObjectSeam()};

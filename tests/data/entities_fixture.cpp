@@ -9,14 +9,6 @@
 
 namespace {
 
-QString UIDTrigger(const QString &aTable)
-{
-    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF "
-                          "NEW.\"ID\" IS NULL OR "
-                          "NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF; END")
-        .arg(aTable);
-}
-
 QString Scripts(const QString &aTable)
 {
     return QStringLiteral("' SELECT \"Name\", ID FROM \"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM "
@@ -47,12 +39,6 @@ void TEntitiesTest::TearDown()
     TDBTest::TearDown();
 }
 
-void TEntitiesTest::SetUser(int aAuthorID, int aSecurityLevel)
-{
-    DBObject()->FAuthorID = aAuthorID;
-    DBObject()->FSecurityLevel = aSecurityLevel;
-}
-
 TvqBusinessObject *TEntitiesTest::Load(const QString &aName)
 {
     BusinessObjectList()->CreateNormalBO(aName);
@@ -62,25 +48,6 @@ TvqBusinessObject *TEntitiesTest::Load(const QString &aName)
 void TEntitiesTest::LoadAll()
 {
     BusinessObjectList()->CreateBOsFromDB();
-}
-
-int TEntitiesTest::InsertRow(const QString &aTable, const QVariantMap &aValues)
-{
-    std::unique_ptr<TEngineConnection> c = SideConnection();
-    QStringList columns, values;
-    for (auto it = aValues.begin(); it != aValues.end(); ++it) {
-        columns << TEngineConnection::QuoteIdentifier(it.key());
-        values << c->QuoteLiteral(it.value());
-    }
-    const TEngineResult r =
-        c->Query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
-                     .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')));
-    return r.Rows.value(0).value(0).toInt();
-}
-
-QVariant TEntitiesTest::Value(const QString &aSQL, const TEngineParams &aParams)
-{
-    return SideConnection()->Query(aSQL, aParams).Rows.value(0).value(0);
 }
 
 int TEntitiesTest::CountOf(const QString &aSQL, const TEngineParams &aParams)

@@ -20,14 +20,10 @@ class TEntitiesTest : public TDBTest
     void SetUp() override;
     void TearDown() override;
 
-    static void SetUser(int aAuthorID, int aSecurityLevel);
     // A normal business object of the table (its row read from BusinessObjects).
     static TvqBusinessObject *Load(const QString &aName);
     // Every business object the user may see, linked as at start-up.
     static void LoadAll();
-    // A row inserted behind the program's back; its ID.
-    static int InsertRow(const QString &aTable, const QVariantMap &aValues);
-    static QVariant Value(const QString &aSQL, const TEngineParams &aParams = {});
     static int CountOf(const QString &aSQL, const TEngineParams &aParams = {});
 
     QStringList Timed() const { return Told(TvqDialogKind::TimedMessage); }

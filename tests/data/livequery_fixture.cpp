@@ -12,14 +12,6 @@ QString Props(const QStringList &aLines)
     return QStringLiteral("[Properties]\r\n") + aLines.join(QStringLiteral("\r\n"));
 }
 
-QString UIDTrigger(const QString &aTable)
-{
-    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF "
-                          "NEW.\"ID\" IS NULL OR "
-                          "NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF; END")
-        .arg(aTable);
-}
-
 } // namespace
 
 void TLiveQueryTest::EnsureSchema()
@@ -109,26 +101,6 @@ void TLiveQueryTest::SetUp()
 void TLiveQueryTest::TearDown()
 {
     TDBTest::TearDown();
-}
-
-void TLiveQueryTest::SetUser(int aAuthorID, int aSecurityLevel)
-{
-    DBObject()->FAuthorID = aAuthorID;
-    DBObject()->FSecurityLevel = aSecurityLevel;
-}
-
-int TLiveQueryTest::InsertRow(const QString &aTable, const QVariantMap &aValues)
-{
-    std::unique_ptr<TEngineConnection> c = SideConnection();
-    QStringList columns, values;
-    for (auto it = aValues.begin(); it != aValues.end(); ++it) {
-        columns << TEngineConnection::QuoteIdentifier(it.key());
-        values << c->QuoteLiteral(it.value());
-    }
-    const TEngineResult r =
-        c->Query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
-                     .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')));
-    return r.Rows.value(0).value(0).toInt();
 }
 
 QVariant TLiveQueryTest::Value(const QString &aTable, int aID, const QString &aColumn)

@@ -17,10 +17,8 @@ class TLiveQueryTest : public TDBTest
 
     static constexpr int TestAuthor = 12;
     static constexpr int OtherAuthor = 13;
-    static void SetUser(int aAuthorID, int aSecurityLevel);
 
-    // A row written behind the live query's back (own session); answers its ID.
-    static int InsertRow(const QString &aTable, const QVariantMap &aValues);
+    using TDBTest::Value;
     static QVariant Value(const QString &aTable, int aID, const QString &aColumn);
     // The EditHistory change types of a record, oldest first.
     static QStringList History(const QString &aTable, int aID);

@@ -18,6 +18,18 @@ void Collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
+void TTraceCollector::Start(QStringList &aTrace)
+{
+    CurrentTrace = &aTrace;
+    PreviousHandler = qInstallMessageHandler(Collect);
+}
+
+void TTraceCollector::Stop()
+{
+    qInstallMessageHandler(PreviousHandler);
+    CurrentTrace = nullptr;
+}
+
 void TSettingsTest::SetUp()
 {
     ASSERT_TRUE(Dir.isValid());
@@ -30,14 +42,12 @@ void TSettingsTest::SetUp()
         QSettings::setPath(format, QSettings::UserScope, ConfigFolder());
         QSettings::setPath(format, QSettings::SystemScope, Dir.path() + QStringLiteral("/system"));
     }
-    CurrentTrace = &Trace;
-    PreviousHandler = qInstallMessageHandler(Collect);
+    FTraceCollector.Start(Trace);
 }
 
 void TSettingsTest::TearDown()
 {
-    qInstallMessageHandler(PreviousHandler);
-    CurrentTrace = nullptr;
+    FTraceCollector.Stop();
 }
 
 QString TSettingsTest::FileText(const QString &aFileName)

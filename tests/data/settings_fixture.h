@@ -7,6 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Collects the trace lines written between Start and Stop; the handler before it still sees them.
+class TTraceCollector
+{
+  public:
+    void Start(QStringList &aTrace);
+    void Stop();
+};
+
 class TSettingsTest : public ::testing::Test
 {
   protected:
@@ -20,4 +28,7 @@ class TSettingsTest : public ::testing::Test
     QStringList Trace;
 
     QTemporaryDir Dir;
+
+  private:
+    TTraceCollector FTraceCollector;
 };

@@ -7,20 +7,7 @@
 #include "frameworkdb_fixture.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QtGlobal>
-
 namespace {
-
-QStringList *CurrentTrace = nullptr;
-QtMessageHandler PreviousHandler = nullptr;
-
-void Collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (CurrentTrace)
-        CurrentTrace->append(message);
-    if (PreviousHandler)
-        PreviousHandler(type, context, message);
-}
 
 void ConnectOnce(TvqDialogResponder &aResponder)
 {
@@ -34,8 +21,7 @@ void ConnectOnce(TvqDialogResponder &aResponder)
 
 void TSystemDBTest::SetUp()
 {
-    CurrentTrace = &Trace;
-    PreviousHandler = qInstallMessageHandler(Collect);
+    FTraceCollector.Start(Trace);
     StartFoundation();
     StartData();
     TvqScriptedResponder connecting;
@@ -56,8 +42,7 @@ void TSystemDBTest::TearDown()
     FScope.reset();
     // The next test meets a store built afresh, as after a log-off.
     SettingsTeardown();
-    qInstallMessageHandler(PreviousHandler);
-    CurrentTrace = nullptr;
+    FTraceCollector.Stop();
 }
 
 TEngineConnection &TSystemDBTest::Connection()

@@ -8,6 +8,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/Seam.h"
+#include "settings_fixture.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QStringList>
@@ -35,6 +36,7 @@ class TSystemDBTest : public ::testing::Test
 
   private:
     std::unique_ptr<TvqScopedResponder> FScope;
+    TTraceCollector FTraceCollector;
 };
 
 // Turns the database flag off for its lifetime, as after a lost connection.

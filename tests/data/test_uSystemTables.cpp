@@ -27,13 +27,6 @@ namespace {
 
 const QString LongDate = QStringLiteral("DateOfTheLongestDescriptiveNameWeCouldThinkOfForThisColumnX");
 
-QString UIDTrigger(const QString &aTable)
-{
-    return QStringLiteral("CREATE TRIGGER \"%1_UID\" BEFORE INSERT ON \"%1\" FOR EACH ROW BEGIN IF "
-                          "NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF; END")
-        .arg(aTable);
-}
-
 QString FK(const QString &aTable, const QString &aColumn, const QString &aTarget)
 {
     return QStringLiteral(
@@ -55,8 +48,7 @@ class SystemTablesTest : public TDBTest
             DBObject()->Disconnect();
             ConnectToTestDatabase();
         }
-        DBObject()->FAuthorID = 12;
-        DBObject()->FSecurityLevel = 99;
+        SetUser(12, 99);
         RegisterSystemDataSetClasses();
         Responder.Asked.clear();
     }
@@ -66,28 +58,6 @@ class SystemTablesTest : public TDBTest
         BusinessObjectList()->FreeBOs();
         RegisteredClasses().Clear();
         TDBTest::TearDown();
-    }
-
-    static QVariant Value(const QString &aSQL, const TEngineParams &aParams = {})
-    {
-        return SideConnection()->Query(aSQL, aParams).Rows.value(0).value(0);
-    }
-
-    static int Insert(const QString &aTable, const QVariantMap &aValues)
-    {
-        std::unique_ptr<TEngineConnection> c = SideConnection();
-        QStringList columns, values;
-        for (auto it = aValues.begin(); it != aValues.end(); ++it) {
-            columns << TEngineConnection::QuoteIdentifier(it.key());
-            values << (it.value().isNull() ? QStringLiteral("NULL") : c->QuoteLiteral(it.value()));
-        }
-        return c
-            ->Query(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
-                    .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(u','), values.join(u',')))
-            .Rows.value(0)
-            .value(0)
-            .toInt();
     }
 
     // The BusinessObjects row of a table (made once), opened in its dataset.
@@ -100,7 +70,7 @@ class SystemTablesTest : public TDBTest
             QVariantMap values = aValues;
             values[QStringLiteral("Name")] = aTable;
             values[QStringLiteral("BusObjType")] = QStringLiteral("N");
-            id = Insert(QStringLiteral("BusinessObjects"), values);
+            id = InsertRow(QStringLiteral("BusinessObjects"), values);
         }
         auto q = std::make_unique<TBusinessObjectsQ>(nullptr, QStringLiteral("BusinessObjects"));
         q->SetID(id);
@@ -287,10 +257,10 @@ TEST_F(SystemTablesTest, GenerateDefaultScriptsFillsEmptyScriptsAndAsksBeforeOve
 {
     std::unique_ptr<TBusinessObjectsQ> q =
         OpenRow(QStringLiteral("Clinics"), {{QStringLiteral("ListScript"), QStringLiteral("SELECT 'kept'")}});
-    const int search =
-        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
-                                            {QStringLiteral("LinkTable"), QStringLiteral("Clinics")},
-                                            {QStringLiteral("ObjectProperties"), QStringLiteral("[Grid]")}});
+    const int search = InsertRow(QStringLiteral("Searches"),
+                                 {{QStringLiteral("Name"), QStringLiteral("All")},
+                                  {QStringLiteral("LinkTable"), QStringLiteral("Clinics")},
+                                  {QStringLiteral("ObjectProperties"), QStringLiteral("[Grid]")}});
     Responder.Answer(true).Answer(false).Answer(true).Answer(true).AnswerFor(TvqDialogKind::PickOne, 0);
     q->Generate_Default_Scripts();
     q->Post();
@@ -351,11 +321,11 @@ TEST_F(SystemTablesTest, ShowEditFormOpensATableWhoseOnlyRecordIsOne)
 TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
 {
     const QString hostile = QStringLiteral("O'Neil's \"best\" \\ ! -- x\r\nDROP TABLE \"Clients\"; ünï");
-    const int search =
-        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), hostile},
-                                            {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
-                                            {QStringLiteral("SQLStr"), QStringLiteral("WHERE Name = 'a!b'")},
-                                            {QStringLiteral("Description"), hostile}});
+    const int search = InsertRow(QStringLiteral("Searches"),
+                                 {{QStringLiteral("Name"), hostile},
+                                  {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
+                                  {QStringLiteral("SQLStr"), QStringLiteral("WHERE Name = 'a!b'")},
+                                  {QStringLiteral("Description"), hostile}});
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     const QString script = searches.ExportScript();
@@ -373,10 +343,10 @@ TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
     EXPECT_ENGINE(SideConnection()->Query(QStringLiteral("SELECT 1 FROM \"Clients\"")));
 
     const int type =
-        Insert(QStringLiteral("Types"), {{QStringLiteral("Name"), hostile},
-                                         {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
-                                         {QStringLiteral("LinkField"), QStringLiteral("ParcelsTypeID")},
-                                         {QStringLiteral("Color"), 255}});
+        InsertRow(QStringLiteral("Types"), {{QStringLiteral("Name"), hostile},
+                                            {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
+                                            {QStringLiteral("LinkField"), QStringLiteral("ParcelsTypeID")},
+                                            {QStringLiteral("Color"), 255}});
     TTypesQ types(nullptr, QStringLiteral("Types"));
     types.SetID(type);
     const QString typeScript = types.ExportScript(true);
@@ -389,9 +359,9 @@ TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
 TEST_F(SystemTablesTest, APreferredPictureIsClearedOnlyWithinItsLink)
 {
     const auto picture = [](const QString &aTable, int aLinkID, bool aPreferred) {
-        return Insert(QStringLiteral("Images"), {{QStringLiteral("LinkTable"), aTable},
-                                                 {QStringLiteral("LinkID"), aLinkID},
-                                                 {QStringLiteral("Preferred"), aPreferred ? 1 : 0}});
+        return InsertRow(QStringLiteral("Images"), {{QStringLiteral("LinkTable"), aTable},
+                                                    {QStringLiteral("LinkID"), aLinkID},
+                                                    {QStringLiteral("Preferred"), aPreferred ? 1 : 0}});
     };
     const int sameLink = picture(QStringLiteral("People"), 7007, true);
     const int chosen = picture(QStringLiteral("People"), 7007, false);
@@ -429,8 +399,8 @@ TEST_F(SystemTablesTest, ExportedPictureNamesStayInTheChosenFolder)
                     .endsWith(QStringLiteral("/Café Ünï 1.5-1.jpg")));
 
     const int id =
-        Insert(QStringLiteral("Images"), {{QStringLiteral("Name"), QStringLiteral("../escape")},
-                                          {QStringLiteral("ThumbImage"), QByteArray("thumb-bytes")}});
+        InsertRow(QStringLiteral("Images"), {{QStringLiteral("Name"), QStringLiteral("../escape")},
+                                             {QStringLiteral("ThumbImage"), QByteArray("thumb-bytes")}});
     TImagesQ images(nullptr, QStringLiteral("Images"));
     images.SetID(id);
     Responder.AnswerFor(TvqDialogKind::PickOne, 2).AnswerFor(TvqDialogKind::Directory, folder);
@@ -443,9 +413,9 @@ TEST_F(SystemTablesTest, ExportedPictureNamesStayInTheChosenFolder)
 TEST_F(SystemTablesTest, TheSearchTestOfATableWithoutABusinessObjectLogsOneErrorAndCountsNone)
 {
     const int search =
-        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("Orphan")},
-                                            {QStringLiteral("LinkTable"), QStringLiteral("NoObjectHere")},
-                                            {QStringLiteral("SQLStr"), QString()}});
+        InsertRow(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("Orphan")},
+                                               {QStringLiteral("LinkTable"), QStringLiteral("NoObjectHere")},
+                                               {QStringLiteral("SQLStr"), QString()}});
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
     searches.SetID(search);
     LoggedMessages.clear();
@@ -462,8 +432,8 @@ TEST_F(SystemTablesTest, TheViewScriptViewerShowsStoredTextAsText)
     OpenRow(QStringLiteral("Clients"),
             {{QStringLiteral("ViewScript"), QStringLiteral("SELECT '<b>x</b>' & 1\r%s")}});
     const int search =
-        Insert(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
-                                            {QStringLiteral("LinkTable"), QStringLiteral("Clients")}});
+        InsertRow(QStringLiteral("Searches"), {{QStringLiteral("Name"), QStringLiteral("All")},
+                                               {QStringLiteral("LinkTable"), QStringLiteral("Clients")}});
     QString shown;
     DataHooks->SystemTables.DataViewer = [&shown](const QString &, const QString &aHtml) { shown = aHtml; };
     TSearchesQ searches(nullptr, QStringLiteral("Searches"));
@@ -478,17 +448,18 @@ TEST_F(SystemTablesTest, HelpIndexNumbersItemsByTheirLevels)
 {
     EXPECT_EQ(THelpItemsQ::HelpPosition(3, 12, 1), QStringLiteral("031201"));
     const int grand =
-        Insert(QStringLiteral("HelpItems"),
-               {{QStringLiteral("Title"), QStringLiteral("Grand <&>")}, {QStringLiteral("Order"), 3}});
+        InsertRow(QStringLiteral("HelpItems"),
+                  {{QStringLiteral("Title"), QStringLiteral("Grand <&>")}, {QStringLiteral("Order"), 3}});
     const int parent =
-        Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Parent")},
-                                             {QStringLiteral("Order"), 12},
-                                             {QStringLiteral("ParentID"), grand}});
-    const int item = Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Item")},
-                                                          {QStringLiteral("Order"), 1},
-                                                          {QStringLiteral("ParentID"), parent}});
-    Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Secret")},
-                                         {QStringLiteral("TagsList"), QStringLiteral("x, hidden")}});
+        InsertRow(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Parent")},
+                                                {QStringLiteral("Order"), 12},
+                                                {QStringLiteral("ParentID"), grand}});
+    const int item =
+        InsertRow(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Item")},
+                                                {QStringLiteral("Order"), 1},
+                                                {QStringLiteral("ParentID"), parent}});
+    InsertRow(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Secret")},
+                                            {QStringLiteral("TagsList"), QStringLiteral("x, hidden")}});
     const QList<THelpIndexItem> items = THelpItemsQ::HelpIndexItems();
     QMap<int, THelpIndexItem> byID;
     for (const THelpIndexItem &i : items)
@@ -546,7 +517,7 @@ TEST_F(SystemTablesTest, DataFunctionsWarnAndClean)
 
     Responder.Asked.clear();
     int organisation =
-        Insert(QStringLiteral("Organisations"), {{QStringLiteral("Name"), QStringLiteral("Silent Ltd")}});
+        InsertRow(QStringLiteral("Organisations"), {{QStringLiteral("Name"), QStringLiteral("Silent Ltd")}});
     EXPECT_FALSE(functions.EmailsForOrganisation(organisation).has_value());
     EXPECT_EQ(Messages(), QStringList{QStringLiteral(
                               "No email address has been entered on the system for Silent Ltd. \r\nPlease "
@@ -593,10 +564,11 @@ TEST_F(SystemTablesTest, AnAddressOpensOnTheMapOnlyWithItsCoordinates)
         return true;
     };
     const auto address = [](double aLatitude, double aLongitude) {
-        return Insert(QStringLiteral("Addresses"), {{QStringLiteral("LinkTable"), QStringLiteral("People")},
-                                                    {QStringLiteral("LinkID"), 7},
-                                                    {QStringLiteral("Latitude"), aLatitude},
-                                                    {QStringLiteral("Longitude"), aLongitude}});
+        return InsertRow(QStringLiteral("Addresses"),
+                         {{QStringLiteral("LinkTable"), QStringLiteral("People")},
+                          {QStringLiteral("LinkID"), 7},
+                          {QStringLiteral("Latitude"), aLatitude},
+                          {QStringLiteral("Longitude"), aLongitude}});
     };
     TAddressesQ addresses(nullptr, QStringLiteral("Addresses"));
     addresses.SetID(address(0, -3.25));
@@ -614,10 +586,10 @@ TEST_F(SystemTablesTest, AnAddressOpensOnTheMapOnlyWithItsCoordinates)
 
 TEST_F(SystemTablesTest, AStaticTreeSavesItsTextAndOffersOnlyMissingResources)
 {
-    Insert(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("Tree Known")}});
+    InsertRow(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("Tree Known")}});
     const int id =
-        Insert(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("My Tree")},
-                                             {QStringLiteral("LinkTable"), QStringLiteral("Parcels")}});
+        InsertRow(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("My Tree")},
+                                                {QStringLiteral("LinkTable"), QStringLiteral("Parcels")}});
     TResourcesQ resources(nullptr, QStringLiteral("Resources"));
     resources.SetID(id);
     resources.SaveStaticTree(
@@ -641,13 +613,13 @@ TEST_F(SystemTablesTest, AStaticTreeSavesItsTextAndOffersOnlyMissingResources)
 TEST_F(SystemTablesTest, ChildHelpItemsTakeTheOrderTheUserLeftThemIn)
 {
     const int parent =
-        Insert(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Chapter")}});
+        InsertRow(QStringLiteral("HelpItems"), {{QStringLiteral("Title"), QStringLiteral("Chapter")}});
     QList<int> children;
     for (int i = 1; i <= 3; ++i)
-        children << Insert(QStringLiteral("HelpItems"),
-                           {{QStringLiteral("Title"), QStringLiteral("Part %1").arg(i)},
-                            {QStringLiteral("Order"), i},
-                            {QStringLiteral("ParentID"), parent}});
+        children << InsertRow(QStringLiteral("HelpItems"),
+                              {{QStringLiteral("Title"), QStringLiteral("Part %1").arg(i)},
+                               {QStringLiteral("Order"), i},
+                               {QStringLiteral("ParentID"), parent}});
     QList<TvqOrderItem> offered;
     DataHooks->SystemTables.OrderList = [&offered](const QString &, const QList<TvqOrderItem> &aItems) {
         offered = aItems;

@@ -203,3 +203,15 @@ TEST_F(ApplicationServices, SystemDataViewersStandBesideTheTiles)
     ASSERT_NE(column, nullptr);
     EXPECT_FALSE(column->isHidden());
 }
+
+TEST_F(ApplicationServices, RecentRecordsMenuSaysWhenItIsEmpty)
+{
+    // No test of this program opens a record, so the list is empty.
+    auto form = NewForm(100);
+    TvqPopupMenu *recent = form->MainToolbar->pmRecent;
+    ASSERT_NE(recent, nullptr);
+    Q_EMIT recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().first()->text(), QStringLiteral("No records opened yet"));
+    EXPECT_FALSE(recent->actions().first()->isEnabled());
+}

@@ -1,5 +1,6 @@
-// The private server of a database folder: first use, reuse, wrong password, crash and restart, and
-// that no server outlives the last program using it.
+// The private server of a database folder: first use, reuse, wrong password, crash and restart, a new
+// folder prepared before it is put in place, an early start, and that no server outlives the last
+// program using it.
 #include "platform/engine/EngineLocalServer.h"
 #include "tests/support/ServerFixture.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -229,4 +231,57 @@ TEST_F(LocalServer, LongFolderPathGetsShortSocket)
     std::unique_ptr<TEngineConnection> c;
     ASSERT_ENGINE(c = Connect(Options));
     EXPECT_TRUE(c->Ping());
+}
+
+TEST_F(LocalServer, NewFolderIsPreparedBeforeItIsInPlaceAndARefusedOneLeavesNothing)
+{
+    const TLocalServer::TPaths paths = TLocalServer::PathsFor(Options.DatabaseFolder);
+    int prepared = 0, waits = 0;
+    TLocalServerOptions refused = Options;
+    refused.PrepareNewFolder = [&](TEngineConnection &c) {
+        ++prepared;
+        c.Exec("CREATE TABLE \"Data\".\"Half\" (\"ID\" INT PRIMARY KEY)");
+        throw std::runtime_error("the schema failed half-way");
+    };
+    try {
+        Connect(refused);
+        FAIL() << "a refused folder was taken into use";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "the schema failed half-way");
+    }
+    EXPECT_EQ(prepared, 1);
+    EXPECT_FALSE(QFileInfo::exists(paths.DataDir));
+    EXPECT_FALSE(QFileInfo::exists(paths.DataDir + ".new"));
+    EXPECT_FALSE(QFileInfo::exists(paths.Socket + ".new"));
+    EXPECT_FALSE(TLocalServer::IsRunning(Options.DatabaseFolder));
+    EXPECT_FALSE(TLocalServer::Prestart(Options.DatabaseFolder)); // still no server files to start
+
+    TLocalServerOptions good = Options;
+    good.PrepareNewFolder = [&](TEngineConnection &c) {
+        ++prepared;
+        c.Exec("CREATE TABLE \"Data\".\"Ready\" (\"ID\" INT PRIMARY KEY)");
+        c.Exec("INSERT INTO \"Data\".\"Ready\" VALUES (7)");
+    };
+    good.WhileWaiting = [&] { ++waits; };
+    std::unique_ptr<TEngineConnection> c;
+    ASSERT_ENGINE(c = Connect(good));
+    EXPECT_EQ(prepared, 2);
+    EXPECT_GT(waits, 0);
+    TEngineResult r;
+    ASSERT_ENGINE(r = c->Query("SELECT \"ID\" FROM \"Data\".\"Ready\""));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows[0][0].toInt(), 7);
+    ASSERT_ENGINE(r = c->Query("SHOW TABLES FROM \"Data\" LIKE 'Half'"));
+    EXPECT_TRUE(r.Rows.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(paths.Folder + "/mariadb.new.pid"));
+
+    // An existing folder is never prepared again; started early, the next connection waits for it.
+    c.reset();
+    TLocalServer::Release(Options.DatabaseFolder);
+    ASSERT_TRUE(TLocalServer::WaitStopped(Options.DatabaseFolder, 30000));
+    EXPECT_TRUE(TLocalServer::Prestart(Options.DatabaseFolder));
+    ASSERT_ENGINE(c = Connect(good));
+    EXPECT_EQ(prepared, 2);
+    ASSERT_ENGINE(r = c->Query("SELECT COUNT(*) FROM \"Data\".\"Ready\""));
+    EXPECT_EQ(r.Rows[0][0].toInt(), 1);
 }
