@@ -35,14 +35,15 @@ inline QString CreateWideTableSQL(const QString &aTable, int aColumns, int aKeys
         if (made < aKeys && i % 6 == 0) {
             const QString name = QStringLiteral("Ref%1ID").arg(made + 1);
             columns << QStringLiteral("\"%1\" INT NULL").arg(name);
-            keys << QStringLiteral("CONSTRAINT \"%1_%2\" FOREIGN KEY (\"%2\") REFERENCES \"Ref%3\" (\"ID\")")
-                        .arg(aTable, name)
+            keys << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (\"%2\") REFERENCES \"Ref%3\" (\"ID\")")
+                        .arg(TEngineConnection::QuoteIdentifier(aTable + u'_' + name), name)
                         .arg(made % 6 + 1);
             ++made;
         } else {
             columns << QStringLiteral("\"Col%1\" %2 NULL").arg(i).arg(kinds[i % kinds.size()]);
         }
     }
-    return QStringLiteral("CREATE TABLE \"%1\" (%2, PRIMARY KEY (\"ID\")%3)")
-        .arg(aTable, columns.join(QStringLiteral(", ")), keys.isEmpty() ? QString() : u',' + keys.join(u','));
+    return QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (\"ID\")%3)")
+        .arg(TEngineConnection::QuoteIdentifier(aTable), columns.join(QStringLiteral(", ")),
+             keys.isEmpty() ? QString() : u',' + keys.join(u','));
 }

@@ -398,8 +398,8 @@ TEST_F(ApplicationFormDB, CalendarUpdaterItem)
     const QString told = Dir.path() + QStringLiteral("/told.txt");
     QFile script(updater);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        ("#!/bin/sh\necho \"$@\" > '" + told + "'.part && mv '" + told + "'.part '" + told + "'\n").toUtf8());
+    script.write("#!/bin/sh\nd=$(dirname \"$0\")\necho \"$@\" > \"$d/told.txt.part\" && mv "
+                 "\"$d/told.txt.part\" \"$d/told.txt\"\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSettings().setValue(QStringLiteral("CalendarUpdater/Program"), updater);
