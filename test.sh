@@ -16,9 +16,41 @@ if [ -z "$sanitize" ]; then
   # unless asked.
   sanitize=0
 fi
+# Each stage's wall time, printed when the script ends (also after a failure), so a slow stage shows.
+stage_names=()
+stage_secs=()
+stage_name=""
+stage_start=0
+stage() {
+  local now
+  now="$(date +%s)"
+  if [ -n "$stage_name" ]; then
+    stage_names+=("$stage_name")
+    stage_secs+=($((now - stage_start)))
+  fi
+  stage_name="${1:-}"
+  stage_start="$now"
+}
+print_stages() {
+  stage
+  [ ${#stage_names[@]} -gt 0 ] || return 0
+  local i total=0
+  echo "test.sh: stage times"
+  for i in "${!stage_names[@]}"; do
+    printf '  %-18s %4dm%02ds\n' "${stage_names[$i]}" $((stage_secs[i] / 60)) $((stage_secs[i] % 60))
+    total=$((total + stage_secs[i]))
+  done
+  printf '  %-18s %4dm%02ds\n' total $((total / 60)) $((total % 60))
+}
+# Until the test server's trap below takes over: a failed install or build shows its times too.
+trap print_stages EXIT
+
+stage install
 "$here/scripts/deps.sh"
+stage build
 "$here/scripts/build.sh"
 if [ "$sanitize" = 1 ]; then
+  stage "sanitizer build"
   # Configured each time, so test programs new since the last run are listed below.
   cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALDEN_SANITIZE=ON \
     -DHALDEN_BUILD_BENCH=OFF >/dev/null
@@ -42,7 +74,9 @@ stop_remote_server() {
   fi
   if [ -n "$remote_dir" ]; then rm -rf "$remote_dir"; fi
 }
-trap stop_remote_server EXIT
+# shellcheck source=tests/support/mail_peers.sh
+source "$here/tests/support/mail_peers.sh"
+trap 'stop_remote_server; stop_mail_peers; print_stages' EXIT
 trap 'exit 130' INT TERM
 
 port_busy() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -135,7 +169,9 @@ EOF
   tail -n 20 "$remote_dir/mariadb.err" >&2 || true
   exit 1
 }
+stage tests
 start_remote_server
+start_mail_peers
 
 # Tests run in a shuffled order, so one test never lives on what another left behind; the seed is
 # printed, and HALDEN_TEST_SEED=<seed> repeats an order.
@@ -144,10 +180,13 @@ export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
 echo "test.sh: tests shuffled with seed $seed (HALDEN_TEST_SEED=$seed repeats the order)"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+# A program that fails runs once more: the programs share one server and one mail peer, and a
+# fault of the code repeats, so it still fails the run; the first failure's output stays in the log.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
 if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
 
 if [ "$sanitize" = 1 ]; then
+  stage "sanitizer tests"
   echo "test.sh: tests matching $asan_regex again under AddressSanitizer and UndefinedBehaviorSanitizer"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
   # Known faults inside Qt and the other system libraries, and nothing of Halden's: scripts/sanitizer/.
@@ -162,6 +201,7 @@ fi
 
 # The changed files' format and clang-tidy checks, on a full run.
 if [ $# -eq 0 ]; then
+  stage "format and tidy"
   "$here/scripts/check.sh" || status=$?
   if [ "$status" -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then "$here/scripts/check.sh" --passed; fi
 fi

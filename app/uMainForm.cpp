@@ -1,5 +1,12 @@
 #include "app/uMainForm.h"
 
+#include "app/uAppGrids.h"
+#include "app/uEditForms.h"
+#include "app/uObjects.h"
+
+#include "comms/uEmailFunctions.h"
+#include "controls/uInputForms.h"
+#include "data/uActivityLog.h"
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -68,7 +75,9 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate()
 {
-    // The firm's classes register themselves when their units load; the list shows which are here.
+    RegisterEditFormsClasses();
+    RegisterObjectsClasses();
+    // The list shows which of the firm's classes are not here yet.
     QStringList missing;
     for (const QString &name : ApplicationClassNames())
         if (!RegisteredClasses().FindClass(name) && !missing.contains(name))
@@ -95,6 +104,9 @@ void TMainForm::FormCreate()
             atAction, atEntity, 0, 44);
         comms->AddAction(
             QStringLiteral("Send Emails"), [this](TvqAction *) { SendEmails(); }, atAction, atEntity, 0, 35);
+        comms->AddAction(
+            QStringLiteral("Download Emails"), [this](TvqAction *) { DownloadEmails(); }, atAction, atEntity,
+            0, 35);
     }
     if (TvqBusinessObject *invoices =
             BusinessObjectList()->BusinessObjectByName(QStringLiteral("SalesInvoices")))
@@ -191,17 +203,33 @@ void TMainForm::SendEmails()
 {
     if (!GlobalDialogs()->SimpleCheck(QStringLiteral("Send pending emails now?")))
         return;
-    NotInThisVersion(QStringLiteral("Sending e-mail"));
+    if (TvqBusinessObject *comms =
+            BusinessObjectList()->BusinessObjectByName(QStringLiteral("Communications")))
+        comms->Post();
+    TvqEmailFunction::Global()->SendSystemEmails(this);
+    ShowTimedMessage(QStringLiteral("Done"));
+    TvqDBLog::LogActivity(aatActions, QStringLiteral("Send Emails Now"), QStringLiteral("Communications"), -1,
+                          1);
+}
+
+void TMainForm::DownloadEmails()
+{
+    TvqEmailFunction::Global()->ConnectRetrieveMessagesAndShowDownloadGrid(this);
 }
 
 void TMainForm::ShowEmailSettingsClick()
 {
-    NotInThisVersion(QStringLiteral("The e-mail settings"));
+    TvqEmailSettingsForm::Execute();
 }
 
 void TMainForm::ShowOrdersForDrennickGrid()
 {
-    NotInThisVersion(QStringLiteral("The Drennick export"));
+    if (!OrdersForDrennickGrid)
+        OrdersForDrennickGrid = new TOrdersForDrennickGrid(this);
+    else
+        OrdersForDrennickGrid->tbRefreshClick();
+    OrdersForDrennickGrid->show();
+    OrdersForDrennickGrid->raise();
 }
 
 void TMainForm::FormActivate()

@@ -9,6 +9,7 @@
 
 class TvqAction;
 class TvqApplicationForm;
+class TOrdersForDrennickGrid;
 
 class TMainForm : public QMainWindow
 {
@@ -24,6 +25,7 @@ class TMainForm : public QMainWindow
 
     void GivePasswordClick();
     void SendEmails();
+    void DownloadEmails();
     void ShowEmailSettingsClick();
     void ShowOrdersForDrennickGrid();
 
@@ -31,6 +33,7 @@ class TMainForm : public QMainWindow
     static const QStringList &ApplicationClassNames();
 
     bool FirstOpen = false;
+    QPointer<TOrdersForDrennickGrid> OrdersForDrennickGrid;
     QPointer<TvqApplicationForm> MainApp;
 
   protected:

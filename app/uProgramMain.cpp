@@ -1,4 +1,5 @@
 #include "app/uProgramMain.h"
+#include "app/uAppHooks.h"
 
 #include "app/uMainForm.h"
 #include "comms/uCommsHooks.h"
@@ -15,6 +16,7 @@
 #include "foundation/uImageResources.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/GuardedApplication.h"
+#include "tools/uToolsHooks.h"
 #include "views/uViewsHooks.h"
 
 #include <QApplication>
@@ -203,6 +205,8 @@ int RunProgram(int argc, char **argv)
     StartForms();
     StartViews();
     StartComms();
+    StartTools();
+    StartApp();
     // The system tables' dataset classes, by their names.
     RegisterSystemDataSetClasses();
     InstallTerminationHandler();

@@ -1,8 +1,10 @@
 // What the dataset layer costs over the client library: opening 100,000 rows of 10 columns, and
 // posting 10,000 inserts one by one, each timed against raw Connector/C calls in the same run on
 // the private test server, in wall time and in the client's CPU time (all its threads; the server
-// is another process). Goals: open <= 1.5x the raw fetch in wall time and <= 2x in CPU time;
-// inserts <= 1.2x the raw inserts that read the stored row back (RETURNING, as the dataset posts).
+// is another process); each figure the median of five repetitions. Goals: open <= 1.3x the raw fetch
+// in wall time and <= 2x in CPU time; inserts <= 1.2x the raw inserts that read the stored row back
+// (RETURNING, as the dataset posts); an open result that nobody has read yet holds at most 150 bytes
+// of heap a row (measured on the rows fetched by an open).
 // Both sides are timed alike: a run includes freeing what it read; setting up the table is left out.
 // The inserts of one run share a transaction on both sides, so a disk flush per commit does not
 // hide what the client side costs.
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <mysql.h>
 
@@ -193,13 +196,54 @@ void BM_DataSetInserts(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_RawInserts)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
-BENCHMARK(BM_RawInsertsReadBack)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
-BENCHMARK(BM_DataSetInserts)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+// Bytes of heap in use (the client library's and Qt's allocations alike).
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
-// Keeps the wall and CPU time per iteration of each benchmark for the ratios.
+// The heap an open result holds a row, before any row is read, and once every row has been read.
+std::pair<double, double> BytesPerRow()
+{
+    TEngineQuery q;
+    q.SetConnection(Bench().Conn.get());
+    q.SetSQL(QStringLiteral("SELECT * FROM \"Wide\""));
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    q.Open();
+    const size_t opened = HeapInUse();
+    for (int i = 0; i < q.RecordCount(); ++i)
+        benchmark::DoNotOptimize(q.RowValues(i).size());
+    const size_t read = HeapInUse();
+    const double rows = q.RecordCount() > 0 ? q.RecordCount() : 1;
+    q.Close();
+    return {(double(opened) - double(before)) / rows, (double(read) - double(before)) / rows};
+}
+
+BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_DataSetOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RawInserts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RawInsertsReadBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DataSetInserts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime();
+
+// Keeps the median wall and CPU time per iteration of each benchmark's repetitions for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
   public:
@@ -209,7 +253,7 @@ class TRatioReporter : public benchmark::ConsoleReporter
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 Times[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
@@ -269,12 +313,20 @@ int main(int argc, char **argv)
             }
         }
     };
-    ratio("open_wall", "BM_DataSetOpen", "BM_RawFetch", false, 1.5);
+    ratio("open_wall", "BM_DataSetOpen", "BM_RawFetch", false, 1.3);
     ratio("open_cpu", "BM_DataSetOpen", "BM_RawFetch", true, 2.0);
     ratio("inserts_wall", "BM_DataSetInserts", "BM_RawInsertsReadBack", false, 1.2);
     ratio("inserts_cpu", "BM_DataSetInserts", "BM_RawInsertsReadBack", true, 0);
     ratio("inserts_wall_vs_plain", "BM_DataSetInserts", "BM_RawInserts", false, 0);
     ratio("read_back_wall", "BM_RawInsertsReadBack", "BM_RawInserts", false, 0);
+    const auto [unread, read] = BytesPerRow();
+    figure("open_bytes_per_row", unread);
+    figure("open_bytes_per_row_goal", 150);
+    if (unread > 150) {
+        missed = true;
+        std::printf("goal missed: open_bytes_per_row %.0f > 150\n", unread);
+    }
+    figure("read_bytes_per_row", read);
     std::printf("%s\n", missed ? "Some goals were missed." : "All goals met.");
     mysql_close(Bench().Raw);
     Bench().Conn.reset();

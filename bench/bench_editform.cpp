@@ -1,9 +1,10 @@
 // What opening a record from the grid costs: the business object of a 40-column table (mixed types,
 // 6 foreign keys) docks its edit form beside the grid and opens a record (the form and its layout
-// made, the record loaded and shown), then opens a second record in the same form; best of five
-// fresh business objects on the tests' server. Goals: the first open under 150 ms, the second
-// under 30 ms. Printed as "RATIO editform_first_open_ms" and "RATIO editform_second_open_ms" with
-// their goals.
+// made, the record loaded and shown), then opens a second record in the same form, on the tests'
+// server. The first open in the process (catalog, caches and the form's code all cold) is
+// "editform_cold_open_ms"; then, after a warm-up, best of five fresh business objects:
+// "editform_first_open_ms" and "editform_second_open_ms". Goals: cold and warm first open under
+// 150 ms, the second under 30 ms; each printed beside its figure.
 #include "bench/widetable_fixture.h"
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
@@ -32,10 +33,10 @@ struct TTimes
     qint64 Second = -1;
 };
 
-TTimes Time()
+TTimes Time(int aRuns)
 {
     TTimes best;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < aRuns; ++run) {
         BusinessObjectList()->FreeBOs();
         BusinessObjectList()->CreateNormalBO(Table);
         TvqBusinessObject *bo = BusinessObjectByName(Table);
@@ -97,8 +98,11 @@ int main(int argc, char **argv)
     DBObject()->Disconnect();
     ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
     DBObject()->FSecurityLevel = 100;
-    Time(); // the first open pays for the catalog and the caches
-    const TTimes times = Time();
+    const TTimes cold = Time(1);
+    Time(5); // the warm figures come after every cache has been filled
+    const TTimes times = Time(5);
+    std::printf("RATIO editform_cold_open_ms %lld\n", static_cast<long long>(cold.First));
+    std::printf("RATIO editform_cold_open_ms_goal 150\n");
     std::printf("RATIO editform_first_open_ms %lld\n", static_cast<long long>(times.First));
     std::printf("RATIO editform_first_open_ms_goal 150\n");
     std::printf("RATIO editform_second_open_ms %lld\n", static_cast<long long>(times.Second));

@@ -1,12 +1,15 @@
 // What the data grid costs over a bare table view: 100,000 rows of 10 typed columns held by a
 // dataset, the grid opened on them (columns built) and its first screen painted, against a bare
 // QTableView over a plain model holding the same rows, in one run; a result this big shows its footer
-// sums just after its first screen, and their time is printed on its own. Also sorting and grouping
-// by one column, and the memory per row. Goals: first paint <= 1.2x the bare view; sort
-// and group each under 1 s. Figures are printed as "RATIO <name> <value>" lines (a ratio, _ms for
-// milliseconds, _bytes for bytes).
+// sums just after its first screen, and their time is printed on its own. Also sorting by a text
+// and by a number column, grouping by one column, and the memory a row: of the rows a query fetched
+// from the tests' server (before any is read), and what the grid adds. Goals: first paint <= 1.2x
+// the bare view; sorts and grouping each under 1 s. Figures are printed as "RATIO <name> <value>"
+// lines (a ratio, _ms for milliseconds), each goal beside its figure as "RATIO <name>_goal".
 #include "forms/uGrids.h"
+#include "platform/dataset/EngineQuery.h"
 #include "platform/dataset/MemDataSet.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -97,10 +101,38 @@ long ResidentBytes()
     return parts.value(1).toLong() * sysconf(_SC_PAGESIZE);
 }
 
-void Print(const char *aName, double aValue)
+// aGoal < 0: a figure without a goal.
+void Print(const char *aName, double aValue, double aGoal = -1)
 {
     std::printf("RATIO %s %.3f\n", aName, aValue);
+    if (aGoal >= 0)
+        std::printf("RATIO %s_goal %.3f\n", aName, aGoal);
     std::fflush(stdout);
+}
+
+// The heap a row of 100,000 fetched from the server holds while nobody has read it.
+double FetchedBytesPerRow()
+{
+    const auto admin = PrivateTestConnection();
+    const QString db = CreateTestDatabase(*admin, QStringLiteral("benchgrid"));
+    const auto c = PrivateTestConnection(db);
+    c->ExecuteScript(QStringLiteral(R"(
+        CREATE TABLE "Rows" ("ID" INT NOT NULL PRIMARY KEY, "Name" VARCHAR(50), "Code" VARCHAR(8),
+          "Qty" INT, "Customer" VARCHAR(40), "Price" DECIMAL(12,2), "Ratio" DOUBLE, "Day" DATE,
+          "Stamp" DATETIME, "Notes" LONGTEXT);
+        INSERT INTO "Rows" SELECT seq, CONCAT('Name number ', seq), LPAD(seq MOD 1000, 8, '0'), seq MOD 500,
+          CONCAT('Customer ', seq MOD 97), (seq MOD 10000) / 100, seq / 7, '2024-01-01' + INTERVAL (seq MOD 365) DAY,
+          '2024-01-01 08:00:00' + INTERVAL seq MINUTE, CONCAT('a note for row ', seq) FROM seq_1_to_100000;
+    )"));
+    TEngineQuery q;
+    q.SetConnection(c.get());
+    q.SetSQL(QStringLiteral("SELECT * FROM \"Rows\""));
+    malloc_trim(0);
+    const struct mallinfo2 before = mallinfo2();
+    q.Open();
+    const struct mallinfo2 after = mallinfo2();
+    const double rows = q.RecordCount() > 0 ? q.RecordCount() : 1;
+    return (double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd)) / rows;
 }
 
 } // namespace
@@ -158,7 +190,7 @@ int main(int argc, char **argv)
             footer.push_back(t.nsecsElapsed() / 1e6);
         }
     }
-    Print("grid_first_paint_vs_bare_view", Median(grid) / Median(bare));
+    Print("grid_first_paint_vs_bare_view", Median(grid) / Median(bare), 1.2);
     Print("grid_first_paint_ms", Median(grid));
     Print("bare_view_first_paint_ms", Median(bare));
     Print("grid_window_construct_ms", Median(construct));
@@ -171,13 +203,17 @@ int main(int argc, char **argv)
     g.show();
     g.grab();
     const long gridOpen = ResidentBytes();
-    std::vector<double> sort, group;
+    std::vector<double> textSort, numberSort, group;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
-        g.SortBy(run % 2 ? QStringLiteral("Name") : QStringLiteral("Ratio"), Qt::DescendingOrder);
+        g.SortBy(QStringLiteral("Name"), run % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
         g.grab();
-        sort.push_back(t.nsecsElapsed() / 1e6);
+        textSort.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        g.SortBy(QStringLiteral("Ratio"), run % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        g.grab();
+        numberSort.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         g.GroupBy({QStringLiteral("Customer")});
         g.ExpandCollapseClick();
@@ -186,9 +222,16 @@ int main(int argc, char **argv)
         g.GroupBy({});
         g.Expanded = false;
     }
-    Print("grid_sort_100k_ms", Median(sort));
-    Print("grid_group_100k_ms", Median(group));
-    Print("dataset_bytes_per_row", double(loaded - before) / Rows);
+    Print("grid_sort_text_100k_ms", Median(textSort), 1000);
+    Print("grid_sort_number_100k_ms", Median(numberSort), 1000);
+    Print("grid_group_100k_ms", Median(group), 1000);
+    Print("memory_dataset_bytes_per_row", double(loaded - before) / Rows);
     Print("grid_bytes_per_row", double(gridOpen - loaded) / Rows);
+    try {
+        Print("fetched_bytes_per_row", FetchedBytesPerRow(), 150);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "the fetched rows could not be measured: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // What a framework tree of 50,000 nodes costs to build from its node SQL: the query, the nodes and
 // the view's first layout, timed over the best of five refreshes on the tests' server. Goal: well
-// under a second. Printed as "RATIO tree_50k_ms <milliseconds>".
+// under a second, for the build and for a filter over it. Printed as "RATIO tree_50k_ms" and
+// "RATIO tree_50k_filter_ms", each with its goal.
 #include "data/uDB.h"
 #include "forms/uTrees.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -50,7 +51,9 @@ int main(int argc, char **argv)
     f.start();
     tree->FilterTree(QStringLiteral("number 4999"));
     std::printf("RATIO tree_50k_ms %lld\n", static_cast<long long>(best));
+    std::printf("RATIO tree_50k_ms_goal 1000\n");
     std::printf("RATIO tree_50k_filter_ms %lld\n", static_cast<long long>(f.elapsed()));
+    std::printf("RATIO tree_50k_filter_ms_goal 1000\n");
     AppExiting = true;
     DBObject()->Disconnect();
     return 0;

@@ -8,7 +8,9 @@ function(halden_library name)
   if(srcs)
     file(GLOB_RECURSE all CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-    add_library(${name} STATIC ${all})
+    # Shared: each of the many test programs links the stack instead of carrying a copy of it with
+    # its debug information (about 150 MB a program, enough to fill a small CI disk).
+    add_library(${name} SHARED ${all})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${HL_DEPS})
   else()

@@ -1,18 +1,99 @@
 #include "comms/uCommsHooks.h"
 
+#include "comms/frmDataExporter.h"
+#include "comms/uCommunicationsDatasetBase.h"
+#include "comms/uCommunicationsForms.h"
+#include "comms/uContinuousImprovementDatasetBase.h"
 #include "comms/uHTMLConverter.h"
+#include "comms/uHTMLEditorForm.h"
+#include "comms/uHTMLEditors.h"
+#include "comms/uHelpSystem.h"
+#include "comms/uICALConvertor.h"
+#include "comms/uSchedulers.h"
 #include "controls/uControlsHooks.h"
+#include "data/uClassRegistry.h"
+#include "data/uDataHooks.h"
+#include "data/uEntities.h"
+#include "forms/uFormsHooks.h"
+#include "platform/rtl/Exception.h"
 #include "views/uViewsHooks.h"
+
+namespace {
+
+// The event of a calendar file for the diary's import; none when the file holds no complete event.
+QList<TvqCalendarEvent> CalendarFileEvents(const QString &aFileName)
+{
+    TiCalendarEventManager manager;
+    if (!manager.LoadFromFile(aFileName) || !manager.IsAnEvent())
+        return {};
+    try {
+        return {{manager.StartDate(), manager.EndDate(), manager.Summary(), manager.LongDescription(),
+                 manager.FullContent()}};
+    } catch (const Exception &) {
+        return {};
+    }
+}
+
+// The CI of a record, raised on the dataset of the CIS business object.
+void AddCIToRecord(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo,
+                   int aOID)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(QStringLiteral("CIS"));
+    if (auto *cis = bo ? qobject_cast<TBaseCISQ *>(bo->Dataset()) : nullptr)
+        cis->AddCI(aLinkTable, aLinkID, aName, aMemo, aOID);
+}
+
+// Stand-ins under the application's names until the application registers its own classes.
+template <class T> void RegisterUntilReplaced(const QString &aClassName, const QString &aUnitName)
+{
+    if (!RegisteredClasses().FindClass(aClassName))
+        RegisteredClasses().RegisterDataSetClassAs<T>(aClassName, aUnitName);
+}
+
+} // namespace
 
 void StartComms()
 {
+    const QString comms = QStringLiteral("uCommunicationsDatasetBase");
+    const QString cis = QStringLiteral("uContinuousImprovementDatasetBase");
+    RegisteredClasses().RegisterDataSetClass<TBaseCommunicationsQ>(comms);
+    RegisteredClasses().RegisterDataSetClass<TBaseCISQ>(cis);
+    RegisterUntilReplaced<TBaseCommunicationsQ>(QStringLiteral("TCommunicationsQ"), comms);
+    RegisterUntilReplaced<TBaseCISQ>(QStringLiteral("TCISQ"), cis);
+    // Its record actions are looked up with the framework's own forms.
+    RegisteredClasses().RegisterEditFormClass<TBaseCommunicationsFF>(QStringLiteral("uFrameworkForms"));
+    RegisteredClasses().RegisterEditFormClass<THelpItemsFF>(QStringLiteral("uFrameworkForms"));
+    DataSeam().LiveQuery.AddCI = AddCIToRecord;
+    DataSeam().DBServices.CalendarEvents = CalendarFileEvents;
+    FormsSeam().MakeScheduler = [](QWidget *aParent) -> QWidget * { return new TvqBOScheduler(aParent); };
+    FormsSeam().ShowSchedulerColors = TvqScheduler::ShowColors;
+    FormsSeam().MakeCommunicationsTree = TvqCommunicationsTree::MakePage;
+    HtmlEditorWindowMaker() = [](QWidget *aOwner, const TvqHtmlEditorFormProperties &aProperties,
+                                 const QString &aSettingsName) -> QWidget * {
+        return new TvqHTMLEditorForm(aOwner, aProperties, aSettingsName);
+    };
     TvqHTMLPages &pages = ViewsSeam().HTMLPages;
     pages.DatasetToHTMLWithLinks = [](const QString &aSQLStr, const QString &aTitle) {
         return TvqHTMLConverter::DatasetToHTMLWithLinks(aSQLStr, aTitle);
     };
     pages.DatasetToHTMLWithLinksLinePerField = TvqHTMLConverter::DatasetToHTMLWithLinksLinePerField;
     pages.ReturnImageData = TvqHTMLConverter::ReturnImageData;
+    pages.LinksSQLToHTML = TvqHTMLConverter::LinksSQLToHTML;
     pages.ReturnIconData = TvqHTMLConverter::ReturnIconData;
+    ControlsSeam().MakeHtmlEditor = [](QWidget *aOwner, TDataSource *aSource, const QString &aField,
+                                       bool aReadOnly, bool aUseDBImages) -> QWidget * {
+        auto *editor = new TvqDBHtmlEditor(aOwner, aReadOnly);
+        editor->SetUseDBImages(aUseDBImages);
+        editor->SetDataSource(aSource);
+        editor->SetDataField(aField);
+        return editor;
+    };
+    DataSeam().BusinessObjectWindows.DataExportView = [](const QString &aTableName) {
+        TfrmDataExporter *window = DataExporterForm();
+        window->SetBusinessObjectTableName(aTableName);
+        window->show();
+        window->raise();
+    };
     TvqHtmlConverterHooks &converter = ControlsSeam().HtmlConverter;
     converter.BOListToHTML = TvqHTMLConverter::BOListDatasetToHTMLWithLinks;
     converter.DatasetToHTML = [](const QString &aSQLStr, const QString &aTitle) {

@@ -146,20 +146,21 @@ TvqDatabaseScope::TvqDatabaseScope(const QString &aDatabaseName, const QString &
     FConnection = db->Connection();
     if (!FConnection)
         throw Exception(QStringLiteral("The database is not connected"));
-    const QString current = FConnection->Database();
-    if (!aDatabaseName.isEmpty() && aDatabaseName != current) {
+    // The program's connection is every window's: a USE in the run must not move it for good.
+    FPrevious = FConnection->Database();
+    if (!aDatabaseName.isEmpty() && aDatabaseName != FPrevious) {
         FConnection->SetDatabase(aDatabaseName);
-        FPrevious = current;
         FSwitched = true;
     }
 }
 
 TvqDatabaseScope::~TvqDatabaseScope()
 {
-    if (!FSwitched || !FConnection || FPrevious.isEmpty())
+    if (!FConnection || FPrevious.isEmpty() || !FConnection->IsConnected())
         return;
     try {
-        FConnection->SetDatabase(FPrevious);
+        if (FSwitched || FConnection->Database() != FPrevious)
+            FConnection->SetDatabase(FPrevious);
     } catch (const std::exception &e) {
         DebugLog(
             QStringLiteral("Could not return to database \"%1\": %2").arg(FPrevious, ExceptionMessage(e)));

@@ -86,7 +86,8 @@ void TvqChangePasswordForm::CreateGUI()
     });
     connect(btnChangePword, &QPushButton::clicked, this, &TvqChangePasswordForm::btnChangePwordClick);
     // Editing a new password after Change takes the confirmation back; Change must be clicked again.
-    for (QLineEdit *box : {static_cast<QLineEdit *>(lbNewPassWord1), static_cast<QLineEdit *>(lbNewPassWord2)})
+    for (QLineEdit *box :
+         {static_cast<QLineEdit *>(lbNewPassWord1), static_cast<QLineEdit *>(lbNewPassWord2)})
         connect(box, &QLineEdit::textEdited, this, [this] {
             if (!PasswordChanged)
                 return;

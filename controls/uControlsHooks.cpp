@@ -17,6 +17,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/rtl/Exception.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -61,6 +62,13 @@ void StartControls()
     data.DBSettingsForm = ShowDBSettingsForm;
     data.SysRegSettingsForm = ShowSysRegSettingsDialog;
     data.ProcedureResultWindow = ShowProcGridWindow;
+    // The database object's procedure rows: a window of each run's own, gone when it is closed.
+    data.ProcDataGrid = [](const QString &aTitle, const TEngineResult &aResult,
+                           std::function<void()> aOnClose) {
+        QWidget *window = ShowProcGridWindow(nullptr, aTitle, aResult, std::move(aOnClose));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    };
     data.DBServices.QueryBuilder = ShowQueryBuilder;
     data.SystemTables.OrderList = ShowOrderList;
     data.Scripts.BusObjExportForm = ShowBusObjExportForm;

@@ -185,7 +185,7 @@ bool TvqDBLogOnForm::CheckPassword()
         return false;
     }
     if (!check.Right) {
-        ShowMessageOrTrace(QStringLiteral("Password Incorrect"));
+        // The caller's question says so: one dialog for one wrong password.
         PasswordOK = false;
         SecurityLevel = 0;
         return false;

@@ -328,10 +328,22 @@ void TvqEditorLink::Refresh()
         OnWritable(Writable());
 }
 
+void TvqEditorLink::SetReadOnly(bool aReadOnly)
+{
+    m_readOnly = aReadOnly;
+    if (OnWritable)
+        OnWritable(Writable());
+}
+
 void TvqEditorLink::UserChanged()
 {
     if (Showing() || !m_link.DataSource())
         return;
+    if (m_readOnly) {
+        // A change that reached the widget anyway (a paste, a script) is not the field's.
+        Refresh();
+        return;
+    }
     if (!m_link.Editing()) {
         // Starting the edit tells every control of the record again; this one keeps what the user typed.
         m_entering = true;

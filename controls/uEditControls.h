@@ -83,12 +83,17 @@ class TvqEditorLink
     void Reset() { m_link.Reset(); }
     bool Showing() const { return m_showing || m_entering; }
     bool CanModify() const { return m_link.CanModify(); }
-    // Writable: no data source at all, or a field that can be changed.
-    bool Writable() const { return !m_link.DataSource() || m_link.CanModify(); }
+    // Read-only set by code (a security level, a read-only field): it lasts for the editor's life,
+    // whatever record or editing state comes next.
+    void SetReadOnly(bool aReadOnly);
+    bool ReadOnly() const { return m_readOnly; }
+    // Writable: not made read-only, and no data source at all or a field that can be changed.
+    bool Writable() const { return !m_readOnly && (!m_link.DataSource() || m_link.CanModify()); }
     void Refresh();
 
   private:
     TFieldDataLink m_link;
+    bool m_readOnly = false;
     bool m_showing = false;
     bool m_entering = false;
 };

@@ -118,6 +118,11 @@ TvqLayoutLookAndFeel *LayoutLookAndFeelList()
 
 void SetControlReadOnly(QWidget *aControl)
 {
+    // The editor's link keeps the state, so moving to another record or editing does not undo it.
+    if (auto *editor = dynamic_cast<TvqFieldEditor *>(aControl))
+        editor->EditorLink().SetReadOnly(true);
+    else if (auto *url = qobject_cast<TvqDBURLCombo *>(aControl))
+        url->EditorLink().SetReadOnly(true);
     if (auto *e = qobject_cast<QLineEdit *>(aControl))
         e->setReadOnly(true);
     else if (auto *s = qobject_cast<QAbstractSpinBox *>(aControl))

@@ -199,7 +199,9 @@ void TvqBaseDBLayout::CreateDefaultLayoutItems()
                 AddGroupedControl(field);
             else {
                 QWidget *control = CreateDefaultControl(field);
-                TvqLayoutItem *item = AddItem(Root(), QStringLiteral("Item") + name, control, name, true);
+                // The column's name in words ("OrganisationsID": "Organisations ID").
+                TvqLayoutItem *item = AddItem(Root(), QStringLiteral("Item") + name, control,
+                                              TvqFrameworkFunctions::AddSpacesToMultiCapWords(name), true);
                 item->FillWidth = true;
                 item->Tag = i;
                 if (control)
@@ -212,6 +214,17 @@ void TvqBaseDBLayout::CreateDefaultLayoutItems()
                  {ElementCount()}));
 }
 
+namespace {
+
+// The field's label: its column name in words ("DateCreated": "Date Created").
+void CaptionInWords(const TvqBaseDBLayout &aLayout, const QString &aFieldName)
+{
+    if (TvqLayoutItem *item = aLayout.FindItemByFieldName(aFieldName))
+        item->SetCaption(TvqFrameworkFunctions::AddSpacesToMultiCapWords(aFieldName));
+}
+
+} // namespace
+
 bool TvqBaseDBLayout::AddSpecialFieldControl(const QString &aFieldName)
 {
     if (aFieldName == QLatin1String("AuthorID")) {
@@ -221,6 +234,7 @@ bool TvqBaseDBLayout::AddSpecialFieldControl(const QString &aFieldName)
         label->SetDataSource(Datasource);
         label->setFocusPolicy(Qt::ClickFocus);
         AddControl(label, true, false);
+        CaptionInWords(*this, aFieldName);
         return true;
     }
     if (aFieldName == QLatin1String("OID") || aFieldName == QLatin1String("ID") ||
@@ -235,6 +249,7 @@ bool TvqBaseDBLayout::AddSpecialFieldControl(const QString &aFieldName)
         date->setReadOnly(true);
         BoldReadOnlyLook(date);
         AddControl(date, true, false);
+        CaptionInWords(*this, aFieldName);
         return true;
     }
     if (aFieldName == QLatin1String("PercentUsed")) {
@@ -387,7 +402,9 @@ QWidget *TvqBaseDBLayout::CreateDefaultControl(TField *aField)
 
 TvqLayoutGroup *TvqBaseDBLayout::AddGroupedControl(TField *aField)
 {
-    return TvqBaseLayout::AddGroupedControl(CreateDefaultControl(aField), aField->FieldName(), QString());
+    return TvqBaseLayout::AddGroupedControl(
+        CreateDefaultControl(aField), TvqFrameworkFunctions::AddSpacesToMultiCapWords(aField->FieldName()),
+        aField->FieldName());
 }
 
 void TvqBaseDBLayout::AddTopControl(const QString &aFieldName)

@@ -4,6 +4,7 @@
 #include "data/uHelpContext.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,30 +17,6 @@
 #include <QStandardItemModel>
 
 namespace {
-
-bool IsQuote(QChar c)
-{
-    return c == u'\'' || c == u'"' || c == u'`';
-}
-
-// Index just past the literal or quoted name that opens at aStart (doubled quotes stay inside).
-qsizetype SkipQuoted(const QString &aText, qsizetype aStart)
-{
-    const QChar quote = aText[aStart];
-    const qsizetype n = aText.size();
-    qsizetype i = aStart + 1;
-    while (i < n) {
-        if (aText[i] == quote) {
-            if (i + 1 < n && aText[i + 1] == quote) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return n;
-}
 
 bool IsLineEnd(QChar c)
 {
@@ -71,96 +48,63 @@ QVariantList NodeToVariant(const TNodeData &d)
 // ---------------------------------------------------------------------------------------------
 // Lexical helpers
 
+// The editor's texts end their lines with CR alone as often as with LF: either ends a line comment.
+TSqlLexOptions EditorOptions(QChar aSeparator = QChar())
+{
+    TSqlLexOptions options;
+    options.CarriageReturnEndsLine = true;
+    options.BannerComments = true;
+    options.Separator = aSeparator;
+    return options;
+}
+
 QString RemoveSQLComments(const QString &aText, bool aBraces, bool aTakeLineEnd)
 {
+    const QList<TSqlToken> tokens = SqlTokens(aText, EditorOptions());
     QString out;
     out.reserve(aText.size());
-    const qsizetype n = aText.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = aText[i];
-        const QChar next = i + 1 < n ? aText[i + 1] : QChar();
-        if (IsQuote(c)) {
-            const qsizetype end = SkipQuoted(aText, i);
-            out += QStringView(aText).mid(i, end - i);
-            i = end;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype close = aText.indexOf(QLatin1String("*/"), i + 2);
-            if (close < 0) {
-                out += c;
-                ++i;
-            } else {
-                i = close + 2;
+    for (qsizetype t = 0; t < tokens.size(); ++t) {
+        const TSqlToken &token = tokens[t];
+        const QStringView piece = QStringView(aText).mid(token.Start, token.Length);
+        if (token.Kind == TSqlTokenKind::LineComment) {
+            if (aTakeLineEnd && t + 1 < tokens.size() && tokens[t + 1].Kind == TSqlTokenKind::Blank &&
+                IsLineEnd(aText[tokens[t + 1].Start])) {
+                // The comment's line end goes with it (CR LF as one).
+                const TSqlToken &blank = tokens[t + 1];
+                qsizetype skip = 1;
+                if (aText[blank.Start] == u'\r' && blank.Length > 1 && aText[blank.Start + 1] == u'\n')
+                    skip = 2;
+                out += QStringView(aText).mid(blank.Start + skip, blank.Length - skip);
+                ++t;
             }
-        } else if (aBraces && c == u'{') {
-            const qsizetype close = aText.indexOf(u'}', i + 1);
-            if (close < 0) {
-                out += c;
-                ++i;
-            } else {
-                i = close + 1;
-            }
-        } else if (c == u'-' && next == u'-') {
-            qsizetype end = i + 2;
-            while (end < n && !IsLineEnd(aText[end]))
-                ++end;
-            if (aTakeLineEnd && end < n)
-                ++end;
-            i = end;
-        } else {
-            out += c;
-            ++i;
+            continue;
         }
+        if (token.Kind == TSqlTokenKind::BlockComment && !token.Unterminated)
+            continue;
+        if (aBraces && token.Kind == TSqlTokenKind::Symbol && piece == u"{") {
+            // An old-style "{ }" comment, closed in the code after it.
+            qsizetype close = t + 1;
+            while (close < tokens.size() &&
+                   !(tokens[close].Kind == TSqlTokenKind::Symbol && aText[tokens[close].Start] == u'}'))
+                ++close;
+            if (close < tokens.size()) {
+                t = close;
+                continue;
+            }
+        }
+        out += piece;
     }
     return out;
 }
 
-namespace {
-
-// Calls aOnSeparator(index) for every separator outside literals, quoted names and comments.
-template <typename F> void ScanSeparators(const QString &aText, QChar aSeparator, F aOnSeparator)
-{
-    const qsizetype n = aText.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = aText[i];
-        const QChar next = i + 1 < n ? aText[i + 1] : QChar();
-        if (IsQuote(c)) {
-            i = SkipQuoted(aText, i);
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype close = aText.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && !IsLineEnd(aText[i]))
-                ++i;
-        } else {
-            if (c == aSeparator)
-                aOnSeparator(i);
-            ++i;
-        }
-    }
-}
-
-} // namespace
-
 QStringList SplitSQLScript(const QString &aScript, QChar aSeparator)
 {
-    QStringList parts;
-    qsizetype start = 0;
-    ScanSeparators(aScript, aSeparator, [&](qsizetype at) {
-        parts << aScript.mid(start, at - start);
-        start = at + 1;
-    });
-    if (start < aScript.size())
-        parts << aScript.mid(start);
-    return parts;
+    return SqlSplit(aScript, EditorOptions(aSeparator));
 }
 
 bool ContainsSQLSeparator(const QString &aText, QChar aSeparator)
 {
-    bool found = false;
-    ScanSeparators(aText, aSeparator, [&](qsizetype) { found = true; });
-    return found;
+    return SqlHasSeparator(aText, EditorOptions(aSeparator));
 }
 
 // ---------------------------------------------------------------------------------------------

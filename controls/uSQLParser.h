@@ -24,10 +24,10 @@ class QStandardItemModel;
 class TvqSyntaxEdit;
 
 // ---------------------------------------------------------------------------------------------
-// Lexical helpers: comments and separators count only outside '...' literals and "..." or `...`
-// quoted names (a doubled quote stays inside).
+// Lexical helpers on the program's SQL lexer (platform/rtl/SqlLexer.h); a line ends at CR or LF.
+// Comments and separators count only outside literals and quoted names; "/*! */" is code.
 
-// Removes "/* */" blocks (and "{ }" blocks when aBraces), and "--" comments up to the next line end,
+// Removes "/* */" blocks (and "{ }" blocks when aBraces), and line comments up to the next line end,
 // that line end included when aTakeLineEnd. An unterminated block stays as written.
 QString RemoveSQLComments(const QString &aText, bool aBraces, bool aTakeLineEnd);
 // The parts of a script between separators; no part after a final separator.

@@ -12,7 +12,6 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/Colors.h"
-#include "platform/rtl/FormatFloat.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -119,8 +118,9 @@ void TvqIDLabel::DataChange()
         setText(QStringLiteral("[no value]"));
         return;
     }
-    const QString value =
-        f->IsNull() ? QString() : FormatFloat(QStringLiteral("#,###"), double(f->AsLargeInt()));
+    // An ID is a name, not an amount: written whole, without thousands separators; 0 is none.
+    const qint64 id = f->IsNull() ? 0 : f->AsLargeInt();
+    const QString value = id == 0 ? QString() : QString::number(id);
     if (!TableName.isEmpty())
         setText(QStringLiteral("%1: data %2: %3").arg(TableName, f->FieldName(), value));
     else

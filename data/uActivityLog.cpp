@@ -131,37 +131,45 @@ void TvqDBLog::LogActivity(TAppActivitiesType aActivityType, const QString &aNam
     if (!aTableName.isEmpty() && bo.ImageIndex && bo.ImageIndex(aTableName, boIcon))
         icon = boIcon;
 
-    const QString table = QStringLiteral("\"SystemDB\".\"ApplicationActivities\"");
-    TvqQuery *q = db->ExecQ();
-    TReleaseQuery release(q);
-    q->RefreshData(
-        QStringLiteral(" SELECT ID, EditCount FROM %1 WHERE AuthorID = %2 AND UPPER(LinkTable) = "
-                       "UPPER(%3) AND UPPER(Name) = UPPER(%4) AND ApplicationActivitiesTypeID = %5 ")
-            .arg(table)
-            .arg(CurrentAuthorID())
-            .arg(QuotedSQLString(aTableName), QuotedSQLString(name))
-            .arg(int(aActivityType)));
-    if (q->DataPresent()) {
-        const int id = q->FieldByName(QStringLiteral("ID"))->AsInteger();
-        const int count = q->FieldByName(QStringLiteral("EditCount"))->AsInteger();
-        q->CloseUnprepare();
-        db->ExecData(
-            QStringLiteral(" UPDATE %1 SET EditCount = %2, DateEdited = Current_TimeStamp WHERE ID = %3 ")
-                .arg(table)
-                .arg(count + aActivityCount)
-                .arg(id));
-    } else {
-        q->CloseUnprepare();
-        db->ExecData(QStringLiteral(
-                         " INSERT INTO %1 (AuthorID, LinkTable, Name, ApplicationActivitiesTypeID, RecordID, "
-                         "IconIndex, EditCount) VALUES (%2, %3, %4, %5, %6, %7, %8) ")
-                         .arg(table)
-                         .arg(CurrentAuthorID())
-                         .arg(QuotedSQLString(aTableName), QuotedSQLString(name))
-                         .arg(int(aActivityType))
-                         .arg(aRecordID)
-                         .arg(icon)
-                         .arg(aActivityCount));
+    // The values are bound, never formatted into the text (a name may hold "%1" or quotes); a name
+    // longer than its column is logged cut to the column.
+    const auto fitting = [](const QString &aText, int aLength) {
+        const QList<uint> points = aText.toUcs4();
+        return points.size() <= aLength
+                   ? aText
+                   : QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), aLength);
+    };
+    const TEngineParams params{
+        {QStringLiteral("Author"), CurrentAuthorID()}, {QStringLiteral("LinkTable"), fitting(aTableName, 60)},
+        {QStringLiteral("Name"), fitting(name, 255)},  {QStringLiteral("Kind"), int(aActivityType)},
+        {QStringLiteral("RecordID"), aRecordID},       {QStringLiteral("Icon"), icon},
+        {QStringLiteral("Count"), aActivityCount}};
+    try {
+        TEngineConnection *c = db->Connection();
+        if (!c)
+            return;
+        const TEngineResult found = c->Query(
+            QStringLiteral(
+                " SELECT ID, EditCount FROM \"SystemDB\".\"ApplicationActivities\" WHERE AuthorID = "
+                ":Author AND UPPER(LinkTable) = UPPER(:LinkTable) AND UPPER(Name) = UPPER(:Name) AND "
+                "ApplicationActivitiesTypeID = :Kind "),
+            params);
+        if (!found.Rows.isEmpty()) {
+            c->Exec(
+                QStringLiteral(" UPDATE \"SystemDB\".\"ApplicationActivities\" SET EditCount = EditCount + "
+                               ":Count, DateEdited = Current_TimeStamp WHERE ID = :ID "),
+                {{QStringLiteral("Count"), aActivityCount},
+                 {QStringLiteral("ID"), found.Rows.first().value(0)}});
+        } else {
+            c->Exec(QStringLiteral(
+                        " INSERT INTO \"SystemDB\".\"ApplicationActivities\" (AuthorID, LinkTable, Name, "
+                        "ApplicationActivitiesTypeID, RecordID, IconIndex, EditCount) VALUES (:Author, "
+                        ":LinkTable, :Name, :Kind, :RecordID, :Icon, :Count) "),
+                    params);
+        }
+    } catch (const std::exception &e) {
+        // The activity log never stops the work it records.
+        DebugLog(QStringLiteral("LogActivity: ") + ExceptionMessage(e));
     }
 }
 
@@ -170,11 +178,17 @@ void TvqDBLog::ClearActivityLog(const QString &aLinkTable, int aID)
     TvqDBObject *db = DBObject();
     if (!db->Connected())
         return;
-    db->ExecData(QStringLiteral(" DELETE FROM \"SystemDB\".\"ApplicationActivities\" WHERE AuthorID = %1 AND "
-                                "UPPER(LinkTable) = UPPER(%2) AND RecordID = %3 ")
-                     .arg(CurrentAuthorID())
-                     .arg(QuotedSQLString(aLinkTable))
-                     .arg(aID));
+    try {
+        if (TEngineConnection *c = db->Connection())
+            c->Exec(QStringLiteral(
+                        " DELETE FROM \"SystemDB\".\"ApplicationActivities\" WHERE AuthorID = :Author AND "
+                        "UPPER(LinkTable) = UPPER(:LinkTable) AND RecordID = :ID "),
+                    {{QStringLiteral("Author"), CurrentAuthorID()},
+                     {QStringLiteral("LinkTable"), aLinkTable},
+                     {QStringLiteral("ID"), aID}});
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("ClearActivityLog: ") + ExceptionMessage(e));
+    }
 }
 
 // ---- edit history -------------------------------------------------------------------------

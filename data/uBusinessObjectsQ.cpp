@@ -176,17 +176,20 @@ QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
     add(QStringLiteral("All Records"), QString());
     add(QStringLiteral("Search Date Edited"),
         QStringLiteral(
-            "WHERE ID IN \r  ( SELECT LinkID FROM EditHistory \r   WHERE DateCreated BETWEEN DATE [MinDate] "
-            "\r   AND DATE [MaxDate] \r   AND UPPER(LinkTable) = UPPER(") +
+            "WHERE ID IN \r  ( SELECT LinkID FROM EditHistory \r   WHERE DateCreated >= DATE [MinDate] "
+            "\r   AND DATE(DateCreated) <= DATE [MaxDate] \r   AND UPPER(LinkTable) = UPPER(") +
             QuotedSQLString(aName) + QStringLiteral(") ) "));
     const QStringList dates =
         FirstColumn(QStringLiteral(" SELECT Name FROM Information.TableColumns WHERE TableName = :TableName "
                                    " AND Type IN ('Date', 'Timestamp') ORDER BY OrdinalPos "),
                     table);
+    // A time of day on the last date is still within the range (the last date is compared as a date:
+    // the day after the empty picker's 9999-12-31 is out of range).
     if (!dates.isEmpty())
         add(QStringLiteral("Search \"") + dates.first() + u'"',
             QStringLiteral("WHERE ") + Ident(dates.first()) +
-                QStringLiteral(" BETWEEN DATE [MinDate] \r AND DATE [MaxDate] "));
+                QStringLiteral(" >= DATE [MinDate] \r AND DATE(") + Ident(dates.first()) +
+                QStringLiteral(") <= DATE [MaxDate] "));
     if (columns.contains(QStringLiteral("Current")))
         add(QStringLiteral("Current Only"), QStringLiteral("WHERE \"Current\" = true "));
     if (columns.contains(QStringLiteral("Complete")))

@@ -95,17 +95,50 @@ void MessageLogEntry(const QString &aClass, const QString &aText, const QString 
 {
     if (const auto &log = DataSeam().MessageLog.LogMessage)
         log(aClass, aText, aLink, aHidden, aAppend, aAutoClose);
+    else if (aClass.contains(QLatin1String("Error")))
+        ErrorLog(aClass + QStringLiteral(": ") + aText);
     else
         DebugLog((aClass.isEmpty() ? QStringLiteral("Standard") : aClass) + QStringLiteral(": ") + aText);
 }
 
+namespace {
+
+// A statement the server refused is kept for the monitoring page; keeping it never fails the caller.
+void RecordRefusedStatement(const QString &aSQL, const QString &aError)
+{
+    static bool recording = false;
+    static const QRegularExpression serverError(QStringLiteral("MariaDB Error #(\\d+)"));
+    const QRegularExpressionMatch m = serverError.match(aError);
+    TvqDBObject *db = Instance();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    if (recording || !m.hasMatch() || !c)
+        return;
+    recording = true;
+    try {
+        c->Exec(QStringLiteral(
+                    "INSERT INTO %1.\"RefusedStatements\" (\"Function\", \"ErrorCode\", \"Description\", "
+                    "\"SessionID\") VALUES (:F, :C, :D, CONNECTION_ID())")
+                    .arg(TEngineConnection::QuoteIdentifier(SystemDBName)),
+                {{QStringLiteral("F"), aSQL},
+                 {QStringLiteral("C"), m.captured(1).toInt()},
+                 {QStringLiteral("D"), aError}});
+    } catch (...) {
+        // A database without the table (made by an older program) keeps no record.
+    }
+    recording = false;
+}
+
+} // namespace
+
 void MessageLogSQLError(const QString &aSQL, const QString &aError, bool aAppend, bool aAutoClose)
 {
+    RecordRefusedStatement(aSQL, aError);
     if (const auto &log = DataSeam().MessageLog.LogSQLError)
         log(aSQL, aError, aAppend, aAutoClose);
+    else if (aError.isEmpty())
+        DebugLog(QStringLiteral("SQL: ") + aSQL);
     else
-        DebugLog(aError.isEmpty() ? QStringLiteral("SQL: ") + aSQL
-                                  : aError + QStringLiteral("\rSQL: ") + aSQL);
+        ErrorLog(aError + QStringLiteral("\rSQL: ") + aSQL);
 }
 
 void RegisterSharedObjectRelease(const QString &aName, std::function<void()> aRelease)
@@ -134,12 +167,25 @@ QList<QVariantList> RowsThroughDBObject(const QString &aSQL)
     return rows;
 }
 
+namespace {
+
+// The version the connected server reports; the engine component's own text while there is none.
+QString EngineVersionOf(TvqDBObject &aDB)
+{
+    if (aDB.Connected())
+        if (const TEngineConnection *c = aDB.Connection(); c && c->IsConnected())
+            return c->ServerVersion();
+    return aDB.FEngine ? aDB.FEngine->EngineVersion() : QString();
+}
+
+} // namespace
+
 TvqDatabaseFacts DatabaseFactsOfDBObject()
 {
     TvqDatabaseFacts facts;
     if (TvqDBObject *db = Instance()) {
         facts.Connected = db->Connected();
-        facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+        facts.EngineVersion = EngineVersionOf(*db);
         facts.DatabaseName = db->DatabaseName();
     }
     return facts;
@@ -158,7 +204,7 @@ TvqConnectionFacts ConnectionFactsOfDBObject()
     TvqConnectionFacts facts;
     if (TvqDBObject *db = Instance()) {
         facts.DatabaseName = db->DatabaseName();
-        facts.EngineVersion = db->FEngine ? db->FEngine->EngineVersion() : QString();
+        facts.EngineVersion = EngineVersionOf(*db);
         facts.ConnectionDetails = db->ConnectionDetails();
         facts.AuthorName = db->FAuthorName;
         facts.ConfigFolder = db->ConfigFolder();
@@ -327,6 +373,13 @@ qint64 TvqDatabase::Execute(const QString &aSQLString)
     if (const auto store = TvqFileStores::ParseStoreStatement(aSQLString)) {
         TvqFileStores(*FSession->Connection(), SystemDBName).RunStoreStatement(*store);
         return 0;
+    }
+    if (const auto create = TvqFileStores::ParseCreateStoreStatement(aSQLString)) {
+        TvqFileStores stores(*FSession->Connection(), SystemDBName);
+        if (stores.StoreExists(create->Store))
+            throw Exception(QStringLiteral("The store \"%1\" already exists").arg(create->Store));
+        stores.CreateStore(create->Store, create->LocalPath);
+        return 1;
     }
     return FSession->Connection()->Exec(aSQLString);
 }

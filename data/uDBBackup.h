@@ -1,6 +1,6 @@
 // Backups of whole databases with the MariaDB client tools: a database dumped into a file of a
-// store, and such a file loaded into a database. The password reaches the tools only through an
-// option file readable by the user alone, never on a command line.
+// store, and such a file loaded into a database. The password reaches the tools only through a
+// pipe they inherit, never on a command line or in a file.
 #pragma once
 
 #include <QString>

@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -272,6 +273,26 @@ int CreateFirstAdministrator(TvqDBObject *aDB)
 // ---------------------------------------------------------------------------------------------
 // Log-on and log-off
 
+QString PersonLockPrefix(const QString &aDatabase)
+{
+    // The server refuses lock names over 64 characters: a long database name goes as its hash.
+    QString prefix = QStringLiteral("person:%1.").arg(aDatabase);
+    if (prefix.size() <= 52)
+        return prefix;
+    return QStringLiteral("person:%1.")
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(aDatabase.toUtf8(), QCryptographicHash::Md5).toHex()));
+}
+
+namespace {
+
+QString PersonLockName(TEngineConnection &aConnection, int aPersonID)
+{
+    return PersonLockPrefix(aConnection.Database()) + QString::number(aPersonID);
+}
+
+} // namespace
+
 bool LogOn(TvqDBObject *aDB)
 {
     if (aDB->FAuthorID > 0)
@@ -301,6 +322,14 @@ bool LogOn(TvqDBObject *aDB)
             TvqDBLog::LogEditHistory(QStringLiteral("People"), QStringLiteral("Log On ") + version,
                                      aDB->FSecurityLevel, aDB->FAuthorID);
         result = aDB->FSecurityValid;
+        if (TEngineConnection *c = aDB->Connection()) {
+            try {
+                c->GetLock(PersonLockName(*c, aDB->FAuthorID), 0);
+            } catch (const std::exception &e) {
+                // Only the name in a held-record message depends on it.
+                DebugLog(ErrorText(e));
+            }
+        }
     }
     if (!result) {
         ShowMessageOrTrace(QStringLiteral("Could not log on, terminating."));
@@ -315,15 +344,19 @@ void LogOffButKeepDB(TvqDBObject *aDB)
         QStringLiteral("Closing all data-connections, please don't switch off your computer ..."));
     if (const auto &post = BusinessObjectSeam().CheckPostEverything)
         post();
+    if (TEngineConnection *c = aDB->Connection(); c && aDB->FAuthorID > 0) {
+        try {
+            c->ReleaseLock(PersonLockName(*c, aDB->FAuthorID));
+        } catch (const std::exception &e) {
+            DebugLog(ErrorText(e));
+        }
+    }
     aDB->FAuthorID = 0;
     aDB->FSecurityLevel = 0;
     aDB->FSecurityValid = false;
     ForgetIdentity(aDB);
-    ShowTimedMessage(QStringLiteral("Logging off ..."));
-    if (aDB->DB)
-        aDB->DB->SetConnected(false);
-    if (aDB->Sess)
-        aDB->Sess->SetConnected(false);
+    // The session is the program's, not the person's: it stays, so the next log-on finds every
+    // dataset and setting bound to the connection it uses (and no server has to stop and start).
 }
 
 void LogOff(TvqDBObject *aDB)

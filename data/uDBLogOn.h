@@ -58,8 +58,11 @@ using TvqDBSettingsFormHook = std::function<void(TvqDBSettingsValues &aValues)>;
 // Logs a user on when nobody is. True only when this call logged someone on; a failed log-on
 // says "Could not log on, terminating." and disconnects.
 bool LogOn(TvqDBObject *aDB = DBObject());
-// Nobody logged on; the session is set not connected but kept, so the next use reopens it.
+// Nobody logged on; the session stays connected, so every dataset keeps its connection.
 void LogOffButKeepDB(TvqDBObject *aDB = DBObject());
+// The start of the named lock a session holds while a person is logged on through it (the person's
+// ID follows), so another session can name the person behind a held record.
+QString PersonLockPrefix(const QString &aDatabase);
 // As above, then the database and session names and the local folder are cleared.
 void LogOff(TvqDBObject *aDB = DBObject());
 

@@ -9,6 +9,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QDateTime>
 
@@ -20,55 +21,30 @@ bool BeginsWithScript(const QString &aText)
     return aText.startsWith(QLatin1String("SCRIPT"));
 }
 
-// The statements of a multi-part text. "!=" is the not-equal operator, never a separator.
-QStringList MultipartParts(const QString &aText)
+// Stored texts end their lines with CR alone, which the server does not take as the end of a line
+// comment, and head sections with "--BANNER" lines: the statements are read that way and sent in
+// the server's form.
+TSqlLexOptions StoredTextOptions()
 {
-    const TStringList split = TvqFrameworkFunctions::StringToStringList(aText, u'!');
-    QStringList parts;
-    for (int i = 0; i < split.Count(); ++i) {
-        if (!parts.isEmpty() && split[i].startsWith(u'='))
-            parts.last() += u'!' + split[i];
-        else
-            parts.append(split[i]);
-    }
-    return parts;
+    TSqlLexOptions options;
+    options.CarriageReturnEndsLine = true;
+    options.BannerComments = true;
+    options.Separator = u'!';
+    return options;
 }
 
-// The text as the server reads it, outside literals and quoted names: stored texts end their lines
-// with CR alone and write "--" comments without a blank, but the server ends a "--" comment only at
-// a line feed and takes "--" as one only before a blank, so such lines would swallow or break the
-// statement after them.
+// The statements of a multi-part text, split at "!" outside literals, names and comments ("!=" is
+// the not-equal operator).
+QStringList MultipartParts(const QString &aText)
+{
+    return SqlSplit(aText, StoredTextOptions());
+}
+
+// The text as the server reads it: its line comments end where its lines do, and a banner's "--"
+// has the blank after it that the server needs.
 QString ServerLineEnds(const QString &aText)
 {
-    if (!aText.contains(u'\r') && !aText.contains(QLatin1String("--")))
-        return aText;
-    QString text = aText;
-    QChar quote;
-    bool blockComment = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (blockComment) {
-            if (c == u'*' && i + 1 < text.size() && text[i + 1] == u'/') {
-                blockComment = false;
-                ++i;
-            }
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'/' && i + 1 < text.size() && text[i + 1] == u'*') {
-            blockComment = true;
-            ++i;
-        } else if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')) {
-            text[i] = u'\n';
-        } else if (c == u'-' && i + 2 < text.size() && text[i + 1] == u'-' && !text[i + 2].isSpace()) {
-            // "--banner" is a comment of stored texts; the server wants a blank after "--".
-            text.insert(i + 2, u' ');
-            i += 2;
-        }
-    }
-    return text;
+    return SqlServerLineEnds(aText, StoredTextOptions());
 }
 
 // The 30 specifiers and their marker forms, plain ones first.
@@ -114,8 +90,18 @@ QString TvqDBObject::ExecuteMultipartSQLStatementOrScript(const QString &aSQLSta
         return QStringLiteral("Running simple SQL Statement.\r ") +
                ExecData(ServerLineEnds(aSQLStatementOrScript));
     QString result = QStringLiteral("Running multipart SQL Statement.");
+    // A script's USE lines choose the database of its own statements; the program's session goes
+    // back to its database afterwards.
+    TEngineConnection *c = Connected() ? Connection() : nullptr;
+    const QString database = c ? c->Database() : QString();
     for (const QString &part : parts)
         result += QStringLiteral("\r ") + ExecData(ServerLineEnds(part));
+    try {
+        if (c && Connected() && c->Database() != database)
+            c->SetDatabase(database);
+    } catch (const std::exception &e) {
+        result += QStringLiteral("\r ") + ExceptionMessage(e);
+    }
     return result;
 }
 

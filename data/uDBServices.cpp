@@ -15,86 +15,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
 
-#include <QFile>
-#include <QTimeZone>
-
 namespace {
-
-QString ValueOfLine(const QString &aLine)
-{
-    const int colon = int(aLine.indexOf(u':'));
-    return colon < 0 ? QString() : aLine.mid(colon + 1);
-}
-
-QString UnescapeText(const QString &aText)
-{
-    QString out;
-    for (int i = 0; i < aText.size(); ++i) {
-        if (aText[i] == u'\\' && i + 1 < aText.size()) {
-            const QChar next = aText[++i];
-            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
-        } else {
-            out += aText[i];
-        }
-    }
-    return out;
-}
-
-QDateTime CalendarTime(const QString &aLine)
-{
-    const QString value = ValueOfLine(aLine).trimmed();
-    if (value.size() == 8)
-        return QDateTime(QDate::fromString(value, QStringLiteral("yyyyMMdd")), QTime(0, 0));
-    if (value.endsWith(u'Z')) {
-        QDateTime utc = QDateTime::fromString(value.chopped(1), QStringLiteral("yyyyMMdd'T'HHmmss"));
-        utc.setTimeZone(QTimeZone::utc());
-        return utc.toLocalTime();
-    }
-    return QDateTime::fromString(value.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
-}
-
-// The stand-in reader: the events of an iCalendar text, lines unfolded.
-QList<TvqCalendarEvent> PlainCalendarEvents(const QString &aFileName)
-{
-    QList<TvqCalendarEvent> events;
-    QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return events;
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1String("\n "), QString()).replace(QLatin1String("\n\t"), QString());
-    TvqCalendarEvent event;
-    QStringList lines;
-    bool inEvent = false;
-    for (const QString &line : text.split(u'\n')) {
-        const QString name = line.section(u':', 0, 0).section(u';', 0, 0).toUpper();
-        if (line.compare(QLatin1String("BEGIN:VEVENT"), Qt::CaseInsensitive) == 0) {
-            inEvent = true;
-            event = TvqCalendarEvent();
-            lines.clear();
-        }
-        if (!inEvent)
-            continue;
-        lines << line;
-        if (name == QLatin1String("DTSTART"))
-            event.Start = CalendarTime(line);
-        else if (name == QLatin1String("DTEND"))
-            event.End = CalendarTime(line);
-        else if (name == QLatin1String("SUMMARY"))
-            event.Summary = UnescapeText(ValueOfLine(line));
-        else if (name == QLatin1String("DESCRIPTION"))
-            event.Description = UnescapeText(ValueOfLine(line));
-        if (line.compare(QLatin1String("END:VEVENT"), Qt::CaseInsensitive) == 0) {
-            inEvent = false;
-            if (!event.End.isValid())
-                event.End = event.Start;
-            event.Text = lines.join(QStringLiteral("\r\n"));
-            if (event.Start.isValid())
-                events.append(event);
-        }
-    }
-    return events;
-}
 
 bool IsTextField(TFieldType aType)
 {
@@ -288,7 +209,9 @@ QString TvqDBObject::WholeDatasetFilterString(TDataSet *aDataset, const QString 
     for (TField *field : aDataset->Fields()) {
         if ((u' ' + field->FieldName()).contains(QLatin1String("FullName")))
             continue;
-        const QString name = TEngineConnection::QuoteIdentifier(field->FieldName());
+        // A "%" in a name is a character of the template, not a format marker.
+        const QString name =
+            TEngineConnection::QuoteIdentifier(field->FieldName()).replace(u'%', QLatin1String("%%"));
         QString condition;
         if (IsTextField(field->DataType()))
             condition =
@@ -382,9 +305,10 @@ int TvqDBObject::PickTypesIDLinkedToTable(const QString &aLinkTable, const QStri
 
 QString TvqDBObject::InsertExternalCalendarEventToDatabase(const QString &aFileName, bool aDontConfirm)
 {
+    // Without the communications layer's converter no calendar file can be read.
     const QList<TvqCalendarEvent> events = DataSeam().DBServices.CalendarEvents
                                                ? DataSeam().DBServices.CalendarEvents(aFileName)
-                                               : PlainCalendarEvents(aFileName);
+                                               : QList<TvqCalendarEvent>();
     if (events.isEmpty())
         return QStringLiteral("File did not load correctly, or did not include any event details");
     const TvqCalendarEvent &event = events.first();

@@ -93,6 +93,12 @@ struct TvqDataSeam
     // The windows and services the system tables' datasets open (script viewer, Status and Types
     // editors, tester, image processor, ...); each unset member has the stand-in its comment names.
     TvqSystemTablesWindows SystemTables;
+
+    // ---- the application
+
+    // The application's creation files (resources of the creation script), run after the
+    // framework's in this order. Unset: a new database gets the framework's objects only.
+    QStringList ApplicationCreationFiles;
 };
 TvqDataSeam &DataSeam();
 

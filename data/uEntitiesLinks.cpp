@@ -317,8 +317,10 @@ bool TvqBusinessObject::TestEdit()
             TField *f = FindField(field);
             if (!fields.contains(TEngineConnection::QuoteIdentifier(field)) || !f || f->ReadOnly())
                 continue;
+            // Back to the value as read, so an empty one stays empty.
+            const QVariant was = f->Value();
             f->SetAsBoolean(!f->AsBoolean());
-            f->SetAsBoolean(!f->AsBoolean());
+            f->SetValue(was);
             note += Format(QStringLiteral("Value of the \"%s\" field changed. "), {field});
         }
         if (TField *f = FindField(QStringLiteral("DateCreated"));

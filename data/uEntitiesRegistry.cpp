@@ -612,11 +612,13 @@ void TvqBusinessObjectList::CheckPostEverything()
                 }
                 ds->Close();
                 ds->Unprepare();
+                // The next person starts as a fresh start would, with no record of this one open.
+                if (QWidget *form = bo->HolderFormIfCreated())
+                    form->close();
             }
         } catch (const std::exception &e) {
             DebugLog(QStringLiteral("Log-off: %1").arg(ExceptionMessage(e)));
         }
-        GlobalDialogs()->Wait(1000);
         ShowTimedMessage(QStringLiteral("Full log-off Complete"));
     }
 }

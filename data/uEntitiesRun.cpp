@@ -51,13 +51,34 @@ bool TvqBusinessObject::LoadGrid(const QString &aTitle, const QString &aWhereSQL
     return grid->QueryActive();
 }
 
+namespace {
+
+// A menu's caption without its accelerator marks ("&&" is an ampersand of the name).
+QString WithoutAccelerators(const QString &aCaption)
+{
+    QString plain;
+    plain.reserve(aCaption.size());
+    for (qsizetype i = 0; i < aCaption.size(); ++i) {
+        if (aCaption[i] == u'&') {
+            if (i + 1 < aCaption.size() && aCaption[i + 1] == u'&')
+                plain += aCaption[++i];
+            continue;
+        }
+        plain += aCaption[i];
+    }
+    return plain;
+}
+
+} // namespace
+
 void TvqBusinessObject::ExecuteSearches(TvqAction *aAction)
 {
     if (!aAction)
         return;
-    if (!LoadGrid(aAction->Caption(), aAction->SQLStr, aAction->ObjectProperties, aAction->ResourceID))
-        ShowTimedMessage(
-            Format(QStringLiteral("SQLStr for View \"%s\" badly formated ERR682"), {aAction->Caption()}));
+    // The search's name, not the menu item's text with the key the menu gave it.
+    const QString name = WithoutAccelerators(aAction->Caption());
+    if (!LoadGrid(name, aAction->SQLStr, aAction->ObjectProperties, aAction->ResourceID))
+        ShowTimedMessage(Format(QStringLiteral("SQLStr for View \"%s\" badly formated ERR682"), {name}));
 }
 
 bool TvqBusinessObject::ShowGrid(const QString &aViewName)

@@ -76,16 +76,20 @@ void TvqFileStores::CheckStore(const QString &aStore)
         throw Exception(QStringLiteral("The store \"%1\" does not exist").arg(aStore));
 }
 
-void TvqFileStores::CreateStore(const QString &aStore)
+void TvqFileStores::CreateStore(const QString &aStore, const QString &aLocalPath)
 {
     if (aStore.trimmed().isEmpty())
         throw Exception(QStringLiteral("A store needs a name"));
-    FConnection.Exec(
-        QStringLiteral("INSERT IGNORE INTO %1 (\"Name\", \"CreateSQL\") VALUES (:Name, :CreateSQL)")
-            .arg(Table("Stores")),
-        {{QStringLiteral("Name"), aStore},
-         {QStringLiteral("CreateSQL"),
-          QStringLiteral("CREATE STORE %1 AS LOCAL").arg(TEngineConnection::QuoteIdentifier(aStore))}});
+    QString create =
+        QStringLiteral("CREATE STORE %1 AS LOCAL").arg(TEngineConnection::QuoteIdentifier(aStore));
+    if (!aLocalPath.isEmpty())
+        create += QStringLiteral(" PATH ") + TEngineConnection::QuoteString(aLocalPath);
+    FConnection.Exec(QStringLiteral("INSERT IGNORE INTO %1 (\"Name\", \"LocalPath\", \"CreateSQL\") VALUES "
+                                    "(:Name, :LocalPath, :CreateSQL)")
+                         .arg(Table("Stores")),
+                     {{QStringLiteral("Name"), aStore},
+                      {QStringLiteral("LocalPath"), aLocalPath.isEmpty() ? QVariant() : QVariant(aLocalPath)},
+                      {QStringLiteral("CreateSQL"), create}});
 }
 
 void TvqFileStores::DropStore(const QString &aStore)
@@ -173,12 +177,14 @@ void TvqFileStores::Put(const QString &aStore, const QString &aName, QIODevice &
                 .arg(Table("StoreFiles")),
             {{QStringLiteral("Store"), aStore}, {QStringLiteral("Name"), aName}});
         const QVariant created = older.Rows.value(0).value(0);
+        // Only complete copies give way: another writer's file still being written is its own, and
+        // of two writers the last to finish wins.
         FConnection.Exec(
-            QStringLiteral(
-                "DELETE FROM %1 WHERE \"StoreName\" = :Store AND \"Name\" = :Name AND \"ID\" <> :ID")
+            QStringLiteral("DELETE FROM %1 WHERE \"StoreName\" = :Store AND \"Name\" = :Name AND "
+                           "\"ID\" <> :ID AND \"Complete\" = 1")
                 .arg(Table("StoreFiles")),
             {{QStringLiteral("Store"), aStore}, {QStringLiteral("Name"), aName}, {QStringLiteral("ID"), id}});
-        FConnection.Exec(
+        const qint64 marked = FConnection.Exec(
             QStringLiteral("UPDATE %1 SET \"Size\" = :Size, \"Complete\" = 1, \"ModifiedOn\" = "
                            "CURRENT_TIMESTAMP(3), \"CreatedOn\" = COALESCE(:Created, \"CreatedOn\") "
                            "WHERE \"ID\" = :ID")
@@ -186,6 +192,9 @@ void TvqFileStores::Put(const QString &aStore, const QString &aName, QIODevice &
             {{QStringLiteral("Size"), size},
              {QStringLiteral("Created"), created},
              {QStringLiteral("ID"), id}});
+        if (marked != 1)
+            throw Exception(
+                QStringLiteral("The store file \"%1\" was removed while it was being written").arg(aName));
         transaction.Commit();
     } catch (...) {
         discard();
@@ -209,7 +218,8 @@ void TvqFileStores::PutFile(const QString &aStore, const QString &aName, const Q
     Put(aStore, aName, file);
 }
 
-void TvqFileStores::Get(const QString &aStore, const QString &aName, QIODevice &aTarget)
+qint64 TvqFileStores::Read(const QString &aStore, const QString &aName,
+                           const std::function<void(const QByteArray &aPiece)> &aTake)
 {
     const TEngineResult r = FConnection.Query(
         QStringLiteral(
@@ -229,23 +239,32 @@ void TvqFileStores::Get(const QString &aStore, const QString &aName, QIODevice &
             .Rows.value(0)
             .value(0)
             .toInt();
-    qint64 written = 0;
+    qint64 read = 0;
     const QString readPart =
         QStringLiteral("SELECT \"Content\" FROM %1 WHERE \"FileID\" = :ID AND \"Part\" = :Part")
             .arg(Table("StoreFileParts"));
     for (int part = 0; part < parts; ++part) {
-        const TEngineResult piece =
+        TEngineResult piece =
             FConnection.Query(readPart, {{QStringLiteral("ID"), id}, {QStringLiteral("Part"), part}});
         if (piece.Rows.isEmpty())
             throw Exception(QStringLiteral("The store file \"%1\" lacks its piece %2").arg(aName).arg(part));
         const QByteArray bytes = piece.Rows.first().value(0).toByteArray();
-        if (aTarget.write(bytes) != bytes.size())
-            throw Exception(QStringLiteral("Writing \"%1\" failed: %2").arg(aName, aTarget.errorString()));
-        written += bytes.size();
+        piece.Rows.clear();
+        read += bytes.size();
+        aTake(bytes);
     }
-    if (written != size)
+    if (read != size)
         throw Exception(
-            QStringLiteral("The store file \"%1\" holds %2 bytes, not %3").arg(aName).arg(written).arg(size));
+            QStringLiteral("The store file \"%1\" holds %2 bytes, not %3").arg(aName).arg(read).arg(size));
+    return size;
+}
+
+void TvqFileStores::Get(const QString &aStore, const QString &aName, QIODevice &aTarget)
+{
+    Read(aStore, aName, [&](const QByteArray &aBytes) {
+        if (aTarget.write(aBytes) != aBytes.size())
+            throw Exception(QStringLiteral("Writing \"%1\" failed: %2").arg(aName, aTarget.errorString()));
+    });
 }
 
 QByteArray TvqFileStores::GetData(const QString &aStore, const QString &aName)
@@ -318,6 +337,23 @@ std::optional<TvqFileStores::TStoreStatement> TvqFileStores::ParseStoreStatement
         s.Store = m.captured(3).replace(QLatin1String("''"), QLatin1String("'"));
     if (m.capturedStart(4) >= 0)
         s.Store = m.captured(4);
+    return s;
+}
+
+std::optional<TvqFileStores::TCreateStoreStatement>
+TvqFileStores::ParseCreateStoreStatement(const QString &aSQL)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*CREATE\\s+STORE\\s+(?:\"((?:[^\"]|\"\")*)\"|(\\w+))\\s+AS\\s+LOCAL"
+                       "(?:\\s+PATH\\s+'((?:[^']|'')*)')?\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(aSQL);
+    if (!m.hasMatch())
+        return std::nullopt;
+    TCreateStoreStatement s;
+    s.Store = m.capturedStart(1) >= 0 ? m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""))
+                                      : m.captured(2);
+    s.LocalPath = m.captured(3).replace(QLatin1String("''"), QLatin1String("'"));
     return s;
 }
 

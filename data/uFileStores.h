@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -33,8 +34,9 @@ class TvqFileStores
     QStringList StoreNames();
     // Case-insensitive, as the server compares names.
     bool StoreExists(const QString &aStore);
-    // A local store (no address); nothing happens when it exists.
-    void CreateStore(const QString &aStore);
+    // A local store (no address), with the path its creation statement names; nothing happens when
+    // it exists.
+    void CreateStore(const QString &aStore, const QString &aLocalPath = QString());
     // The store and its files.
     void DropStore(const QString &aStore);
 
@@ -46,6 +48,10 @@ class TvqFileStores
     void Put(const QString &aStore, const QString &aName, QIODevice &aSource);
     void PutData(const QString &aStore, const QString &aName, const QByteArray &aData);
     void PutFile(const QString &aStore, const QString &aName, const QString &aLocalFileName);
+    // The file's content piece by piece, in order, so a large file is never held whole; raises when
+    // there is no such file. The file's size in bytes.
+    qint64 Read(const QString &aStore, const QString &aName,
+                const std::function<void(const QByteArray &aPiece)> &aTake);
     // Appends the file's content to the stream; raises when there is no such file.
     void Get(const QString &aStore, const QString &aName, QIODevice &aTarget);
     QByteArray GetData(const QString &aStore, const QString &aName);
@@ -67,6 +73,13 @@ class TvqFileStores
         bool Updates = false;
     };
     static std::optional<TStoreStatement> ParseStoreStatement(const QString &aSQL);
+    // "CREATE STORE <name> AS LOCAL [PATH '<path>']" (the name quoted or not, any case): the store
+    // and its path; none for other texts.
+    struct TCreateStoreStatement
+    {
+        QString Store, LocalPath;
+    };
+    static std::optional<TCreateStoreStatement> ParseCreateStoreStatement(const QString &aSQL);
     // Runs such a statement; raises when the store does not exist.
     void RunStoreStatement(const TStoreStatement &aStatement);
 

@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uDataHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -122,6 +123,12 @@ QString TvqLiveQuery::GetFieldsList()
     }
     if (list.isEmpty())
         return QStringLiteral("*");
+    if (FTableName.compare(QLatin1String("People"), Qt::CaseInsensitive) == 0) {
+        // The password hash is for the log-on and password dialogs alone: no form or grid reads it.
+        QStringList names = list.split(QStringLiteral(", "));
+        names.removeAll(TEngineConnection::QuoteIdentifier(QStringLiteral("Password")));
+        list = names.join(QStringLiteral(", "));
+    }
     SetFieldsList(list);
     return list;
 }
@@ -446,17 +453,19 @@ void TvqLiveQuery::OnEditError(const Exception &E, TDataAction &Action)
         const QString database = dot > 0 ? FTableName.left(dot) : c->Database();
         const QString table = dot > 0 ? FTableName.mid(dot + 1) : FTableName;
         const QString lockName = c->RowLockName(database, table, id);
-        // The session holding the row's named lock, from the server's process list.
+        // The session holding the row's named lock, from the server's process list; the user is the
+        // person logged on through it (the lock that session holds for them), else the engine's user.
         TvqQuery *q = DBObject()->ExecQ();
         q->RefreshData(
             QStringLiteral(
                 " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
-                "LockType, %2 AS RowNumber, p.USER AS \"User\", CONCAT(p.USER, '@', "
-                "SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process FROM information_schema.PROCESSLIST p "
-                "WHERE p.ID = IS_USED_LOCK(%3) ")
+                "LockType, %2 AS RowNumber, COALESCE((SELECT MIN(S.FullName) FROM People S WHERE "
+                "S.Password IS NOT NULL AND S.Password <> '' AND IS_USED_LOCK(CONCAT(%4, S.ID)) = p.ID), "
+                "p.USER) AS \"User\", CONCAT(p.USER, '@', SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process "
+                "FROM information_schema.PROCESSLIST p WHERE p.ID = IS_USED_LOCK(%3) ")
                 .arg(QuotedSQLString(table))
                 .arg(id)
-                .arg(QuotedSQLString(lockName)));
+                .arg(QuotedSQLString(lockName), QuotedSQLString(PersonLockPrefix(database))));
         if (q->Active())
             listing = q->DataToString(false, u',');
         q->CloseUnprepare();

@@ -1,4 +1,6 @@
 #include "data/uNewDatabase.h"
+#include "data/uDataHooks.h"
+#include "platform/engine/EngineMode.h"
 
 #include "platform/catalog/CatalogViews.h"
 #include "platform/engine/Engine.h"
@@ -20,19 +22,18 @@ const QString ResourceFolder = QStringLiteral(":/schema/");
 class TSessionStateKeeper
 {
   public:
+    // The creation files set modes of their own; the program's comes back at the end.
     explicit TSessionStateKeeper(TEngineConnection &aConnection) : FConnection(aConnection)
     {
-        FMode =
-            FConnection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
         FDatabase = FConnection.Database();
+        HoldSessionMode(FConnection);
     }
     ~TSessionStateKeeper()
     {
         try {
             if (!FConnection.IsConnected())
                 return;
-            FConnection.Exec(QStringLiteral("SET SESSION sql_mode = :Mode"),
-                             {{QStringLiteral("Mode"), FMode}});
+            RestoreProgramMode(FConnection);
             if (!FDatabase.isEmpty())
                 FConnection.SetDatabase(FDatabase);
         } catch (...) {
@@ -44,7 +45,6 @@ class TSessionStateKeeper
 
   private:
     TEngineConnection &FConnection;
-    QString FMode;
     QString FDatabase;
 };
 
@@ -114,9 +114,10 @@ QString TvqNewDatabase::ScriptFile(const QString &aFileName)
 
 QStringList TvqNewDatabase::CreationFiles()
 {
-    return {QStringLiteral("10-systemdb.sql"), QStringLiteral("20-data-routines.sql"),
-            QStringLiteral("30-data-tables.sql"), QStringLiteral("40-data-triggers.sql"),
-            QStringLiteral("45-stores.sql"), QStringLiteral("50-seed.sql")};
+    return QStringList{QStringLiteral("10-systemdb.sql"),    QStringLiteral("20-data-routines.sql"),
+                       QStringLiteral("30-data-tables.sql"), QStringLiteral("40-data-triggers.sql"),
+                       QStringLiteral("45-stores.sql"),      QStringLiteral("50-seed.sql")} +
+           DataSeam().ApplicationCreationFiles;
 }
 
 QStringList TvqNewDatabase::ExpectedTables(const QString &aPlaceholder) const

@@ -31,7 +31,7 @@ class TvqNewDatabase
                                         const QString &aSystemDB);
     // The text of a file of the creation script ("10-systemdb.sql", "checks.sql", ...).
     static QString ScriptFile(const QString &aFileName);
-    // The creation files, in the order they run.
+    // The creation files, in the order they run: the framework's, then the application's.
     static QStringList CreationFiles();
 
     // The databases, tables and catalog views the framework needs that are not there; empty

@@ -6,9 +6,11 @@
 #include "data/uResources.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/engine/EngineMode.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
+#include "platform/rtl/SqlLexer.h"
 #include "platform/rtl/StringList.h"
 
 #include <QCoreApplication>
@@ -118,15 +120,20 @@ TDirective ParseDirective(const QString &aText, int aStart)
     return d;
 }
 
+// Whether the program's session reads backslashes in strings as escapes.
+bool ProgramSessionEscapes()
+{
+    TvqDBObject *db = DBObject();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    return c && SessionBackslashEscapes(*c);
+}
+
 QString EscapeInQuotes(const QString &aValue, QChar aQuote)
 {
+    if (aQuote == u'\'')
+        return SqlStringBody(aValue, ProgramSessionEscapes());
     QString out = aValue;
-    if (aQuote == u'\'') {
-        out.replace(u'\'', QLatin1String("''"));
-    } else {
-        out.replace(u'"', QLatin1String("\"\""));
-    }
-    return out;
+    return out.replace(aQuote, QString(2, aQuote));
 }
 
 QString QuoteAll(const QString &aCell)
@@ -135,12 +142,6 @@ QString QuoteAll(const QString &aCell)
     out.replace(u'"', QLatin1String("\"\""));
     return u'"' + out + u'"';
 }
-
-const QStringList ChangingWords = {
-    QStringLiteral(" UPDATE "), QStringLiteral(" INSERT "), QStringLiteral(" DELETE "),
-    QStringLiteral(" ALTER "),  QStringLiteral(" CREATE "), QStringLiteral(" RENAME "),
-    QStringLiteral(" GRANT "),  QStringLiteral(" REVOKE "), QStringLiteral(" DISABLE "),
-    QStringLiteral(" ENABLE "), QStringLiteral(" SET "),    QStringLiteral(" COPY FILE ")};
 
 } // namespace
 
@@ -154,7 +155,7 @@ QString ReplaceParamsInSQLStr(const QString &aSQLStr)
 
 QString QuotedSQLString(const QString &aText)
 {
-    return TEngineConnection::QuoteString(aText);
+    return u'\'' + SqlStringBody(aText, ProgramSessionEscapes()) + u'\'';
 }
 
 QString FormatSQL(const QString &aSQLStr, const QVariantList &Args)
@@ -163,41 +164,23 @@ QString FormatSQL(const QString &aSQLStr, const QVariantList &Args)
     QString out;
     out.reserve(n + 16);
     int next = 0; // the next argument
-    QChar quote;  // the literal or quoted name we are in
-    bool lineComment = false, blockComment = false;
+    const QList<TSqlToken> tokens = SqlTokens(aSQLStr);
+    qsizetype t = 0;
     for (int i = 0; i < n; ++i) {
-        const QChar c = aSQLStr[i];
-        const QChar following = i + 1 < n ? aSQLStr[i + 1] : QChar();
-        if (lineComment) {
-            lineComment = c != u'\n';
-        } else if (blockComment) {
-            if (c == u'*' && following == u'/') {
-                out += c;
-                out += following;
-                ++i;
-                blockComment = false;
-                continue;
-            }
-        } else if (quote.isNull()) {
-            if (c == u'\'' || c == u'"') {
-                quote = c;
-            } else if (c == u'-' && following == u'-') {
-                lineComment = true;
-            } else if (c == u'/' && following == u'*') {
-                blockComment = true;
-            }
-        } else if (c == quote) {
-            if (following == quote) {
-                out += c;
-                out += following;
-                ++i;
-                continue;
-            }
-            quote = QChar();
-            out += c;
+        while (t + 1 < tokens.size() && tokens[t].End() <= i)
+            ++t;
+        const TSqlToken &token = tokens[t];
+        if (token.IsComment()) {
+            // The server never reads a comment: a directive there is text, and a value put there
+            // could end the comment.
+            out += QStringView(aSQLStr).mid(i, token.End() - i);
+            i = int(token.End()) - 1;
             continue;
         }
-
+        // The literal or quoted name we are in.
+        const QChar quote = token.IsQuoted() && i > token.Start ? aSQLStr[token.Start] : QChar();
+        const QChar c = aSQLStr[i];
+        const QChar following = i + 1 < n ? aSQLStr[i + 1] : QChar();
         if (c != u'%') {
             out += c;
             continue;
@@ -313,7 +296,9 @@ void TvqQuery::CloseUnprepare()
 
 std::optional<QString> TvqQuery::ReplaceParams(const QString &aSQLStr)
 {
-    if (!(aSQLStr.contains(u'[') && aSQLStr.contains(u']')))
+    // The text this query filled last is run as it stands: typed values in it are never read again.
+    if ((!ReplaceParamsSQLStr.isEmpty() && aSQLStr == ReplaceParamsSQLStr) ||
+        !(aSQLStr.contains(u'[') && aSQLStr.contains(u']')))
         return aSQLStr;
     TvqDBObject *db = DBObject();
     if (db && db->TestingUnderway) {
@@ -349,8 +334,16 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
     TvqDBObject *db = DBObject();
     if (db)
         db->AutoOpen();
-    if (aSQLStr.isEmpty() || !db || !db->Connected())
+    if (aSQLStr.isEmpty() || !db)
         return;
+    if (!db->Connected()) {
+        // A session lost earlier is told at every statement until the program is connected again,
+        // never answered with an empty result.
+        if (DBConnected && db->DB)
+            db->AppExceptionCatchDisconnected(
+                this, EEngineError(2006, QStringLiteral("Not connected to the database server")));
+        return;
+    }
     SetFieldsList(QString());
     cursor.Show();
     const std::optional<QString> text = ReplaceParams(aSQLStr);
@@ -538,7 +531,10 @@ QString TvqQuery::ParamsDescription() const
     QString result;
     for (int i = 0; i < LatestParamsNames.size(); ++i) {
         const QString name = LatestParamsNames.at(i);
-        const QString value = LatestParamsValues.value(i);
+        QString value = LatestParamsValues.value(i);
+        // A date goes into the statement as its literal (" '2026-11-16' "); the caption shows the date.
+        if (const QString t = value.trimmed(); t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+            value = t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
         if ((u' ' + result).contains(name + QStringLiteral(" = \"") + value + u'"'))
             continue;
         result += name + u' ';
@@ -595,49 +591,66 @@ bool TvqQuery::PrepareOnly(const QString &aSQLStr, bool aShowSQL, bool aIsDDL)
 
 namespace {
 
-// The first word of the text after blanks, comments and opening brackets, upper-cased.
-QString FirstKeyword(const QString &aSQL)
+// Words that make a statement change data, schema, rights or files, or read files, wherever they
+// stand in the code the server runs (executable comments included).
+const QSet<QString> &ChangingKeywords()
 {
-    const int n = int(aSQL.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = aSQL.at(i);
-        if (c.isSpace() || c == u'(') {
-            ++i;
-        } else if (c == u'#' || (c == u'-' && i + 1 < n && aSQL.at(i + 1) == u'-')) {
-            while (i < n && aSQL.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && aSQL.at(i + 1) == u'*') {
-            const int end = int(aSQL.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
+    static const QSet<QString> words = {
+        QStringLiteral("UPDATE"),   QStringLiteral("INSERT"),   QStringLiteral("DELETE"),
+        QStringLiteral("ALTER"),    QStringLiteral("CREATE"),   QStringLiteral("DROP"),
+        QStringLiteral("TRUNCATE"), QStringLiteral("RENAME"),   QStringLiteral("GRANT"),
+        QStringLiteral("REVOKE"),   QStringLiteral("DISABLE"),  QStringLiteral("ENABLE"),
+        QStringLiteral("SET"),      QStringLiteral("COPY"),     QStringLiteral("CALL"),
+        QStringLiteral("DO"),       QStringLiteral("LOAD"),     QStringLiteral("HANDLER"),
+        QStringLiteral("LOCK"),     QStringLiteral("INTO"),     QStringLiteral("OUTFILE"),
+        QStringLiteral("DUMPFILE"), QStringLiteral("LOAD_FILE")};
+    return words;
+}
+
+// Runs the query's open inside a read-only transaction, so a function that writes fails too.
+class TReadOnlyRun
+{
+  public:
+    explicit TReadOnlyRun(TEngineConnection *aConnection)
+    {
+        if (aConnection && aConnection->IsConnected() && !aConnection->InTransaction()) {
+            aConnection->Exec(QStringLiteral("START TRANSACTION READ ONLY"));
+            FConnection = aConnection;
         }
     }
-    int j = i;
-    while (j < n && (aSQL.at(j).isLetterOrNumber() || aSQL.at(j) == u'_'))
-        ++j;
-    return aSQL.mid(i, j - i).toUpper();
-}
+    ~TReadOnlyRun()
+    {
+        try {
+            if (FConnection && FConnection->IsConnected())
+                FConnection->Rollback();
+        } catch (...) {
+            // The test's own result is the one to report.
+        }
+    }
+    TReadOnlyRun(const TReadOnlyRun &) = delete;
+    TReadOnlyRun &operator=(const TReadOnlyRun &) = delete;
+
+  private:
+    TEngineConnection *FConnection = nullptr;
+};
 
 } // namespace
 
 bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
 {
-    const QString padded = QStringLiteral("  ") + aSQLStr;
-    for (const QString &word : ChangingWords)
-        if (padded.contains(word)) {
+    const QStringList words = SqlCodeWords(aSQLStr);
+    for (const QString &word : words)
+        if (ChangingKeywords().contains(word)) {
             // A changing statement is only prepared, never run.
             PrepareOnly(aSQLStr, aShowSQL, true);
             return false;
         }
     CloseUnprepare();
     // Without "SELECT" the text is not run either, but the server must at least accept it.
-    if (!(u' ' + aSQLStr).contains(QLatin1String("SELECT")))
+    if (!words.contains(QLatin1String("SELECT")))
         return PrepareOnly(aSQLStr, aShowSQL, false);
-    // Only a query is opened: "INSERT ... SELECT", "REPLACE ... SELECT" or "DELETE ... IN (SELECT"
-    // would change data while being tested.
-    if (const QString first = FirstKeyword(aSQLStr);
+    // Only a query is opened.
+    if (const QString first = words.value(0);
         first != QLatin1String("SELECT") && first != QLatin1String("WITH")) {
         PrepareOnly(aSQLStr, aShowSQL, true);
         return false;
@@ -647,6 +660,8 @@ bool TvqQuery::TestSQL(const QString &aSQLStr, bool aShowSQL)
     const QDateTime start = QDateTime::currentDateTime();
     bool result = false;
     try {
+        BindToDatabase();
+        TReadOnlyRun readOnly(Connection());
         Prepare();
         Open();
         result = Active();

@@ -33,7 +33,7 @@ QString ReplaceParamsInSQLStr(const QString &aSQLStr);
 // Fills the Format placeholders of stored SQL with the arguments, in order, while arguments
 // remain; "%%" gives "%". Any other "%" stays as written, as does a placeholder inside a string
 // literal that runs straight on into a letter or digit (a LIKE pattern such as '%smith%'). A
-// value placed inside a string literal has its quotes doubled (a backslash is an ordinary character).
+// value placed in a string literal is quoted for the session's mode; comments stay as written.
 QString FormatSQL(const QString &aSQLStr, const QVariantList &Args);
 // A quoted SQL string literal of the text.
 QString QuotedSQLString(const QString &aText);

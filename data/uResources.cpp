@@ -9,6 +9,7 @@
 #include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -127,66 +128,36 @@ TValueFill FillValues(const QString &aSQLStr, const QStringList &aValues)
     const int n = int(aSQLStr.size());
     int next = 0;
     QString &out = fill.SQL;
-    bool lineComment = false, blockComment = false;
-    QChar identifier; // inside "..."
     const auto take = [&](int aIndex) {
         const int at = aIndex >= 0 ? aIndex : next;
         next = at + 1;
         return at;
     };
-    for (int i = 0; i < n; ++i) {
-        const QChar c = aSQLStr[i];
-        const QChar following = i + 1 < n ? aSQLStr[i + 1] : QChar();
-        if (lineComment || blockComment) {
-            out += c;
-            if (lineComment && c == u'\n')
-                lineComment = false;
-            if (blockComment && c == u'*' && following == u'/') {
-                out += following;
-                ++i;
-                blockComment = false;
-            }
+    const QList<TSqlToken> tokens = SqlTokens(aSQLStr);
+    for (qsizetype t = 0; t < tokens.size(); ++t) {
+        const TSqlToken &token = tokens[t];
+        if (token.IsComment() || token.Kind == TSqlTokenKind::QuotedName ||
+            token.Kind == TSqlTokenKind::BackQuotedName) {
+            out += QStringView(aSQLStr).mid(token.Start, token.Length);
             continue;
         }
-        if (!identifier.isNull()) {
-            out += c;
-            if (c == u'"')
-                identifier = QChar();
-            continue;
-        }
-        if (c == u'-' && following == u'-') {
-            lineComment = true;
-            out += c;
-            continue;
-        }
-        if (c == u'/' && following == u'*') {
-            blockComment = true;
-            out += c;
-            continue;
-        }
-        if (c == u'"') {
-            identifier = c;
-            out += c;
-            continue;
-        }
-        if (c == u'\'') {
+        if (token.Kind == TSqlTokenKind::String) {
             // A whole literal: its parts between placeholders, each kept as written.
             QStringList parts;
             QString piece;
             bool hasValue = false;
-            int j = i + 1;
-            for (; j < n; ++j) {
+            const int last = int(token.End()) - (token.Unterminated ? 0 : 1);
+            for (int j = int(token.Start) + 1; j < last; ++j) {
                 const QChar d = aSQLStr[j];
-                const QChar after = j + 1 < n ? aSQLStr[j + 1] : QChar();
+                const QChar after = j + 1 < last ? aSQLStr[j + 1] : QChar();
                 if (d == u'\'' && after == u'\'') {
                     piece += QStringLiteral("''");
                     ++j;
-                } else if (d == u'\'') {
-                    break;
                 } else if (d == u'%' && after == u'%') {
                     piece += u'%';
                     ++j;
                 } else if (int end = 0, index = 0; d == u'%' && ParsePlaceholder(aSQLStr, j, end, index) &&
+                                                   end <= last &&
                                                    !(end < n && aSQLStr[end].isLetterOrNumber())) {
                     const int at = take(index);
                     if (at < int(aValues.size())) {
@@ -205,7 +176,7 @@ TValueFill FillValues(const QString &aSQLStr, const QStringList &aValues)
                 }
             }
             if (!hasValue) {
-                out += u'\'' + piece + (j < n ? QStringLiteral("'") : QString());
+                out += u'\'' + piece + (token.Unterminated ? QString() : QStringLiteral("'"));
             } else {
                 if (!piece.isEmpty())
                     parts.append(u'\'' + piece + u'\'');
@@ -213,29 +184,41 @@ TValueFill FillValues(const QString &aSQLStr, const QStringList &aValues)
                            ? parts.first()
                            : QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
             }
-            i = j;
             continue;
         }
-        if (c == u'%' && following == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        int end = 0, index = 0;
-        if (c == u'%' && ParsePlaceholder(aSQLStr, i, end, index)) {
-            const int at = take(index);
-            if (at < int(aValues.size())) {
-                const QString bare = CheckedBareValue(aValues.at(at));
-                if (bare.isEmpty()) {
-                    fill.Refused = aValues.at(at);
-                    return fill;
-                }
-                out += bare;
-                i = end - 1;
+        // Code: a placeholder may run over several tokens ("%0:s").
+        const int tokenEnd = int(token.End());
+        for (int i = int(token.Start); i < tokenEnd; ++i) {
+            const QChar c = aSQLStr[i];
+            const QChar following = i + 1 < n ? aSQLStr[i + 1] : QChar();
+            if (c == u'%' && following == u'%') {
+                out += u'%';
+                ++i;
                 continue;
             }
+            int end = 0, index = 0;
+            if (c == u'%' && ParsePlaceholder(aSQLStr, i, end, index)) {
+                const int at = take(index);
+                if (at < int(aValues.size())) {
+                    const QString bare = CheckedBareValue(aValues.at(at));
+                    if (bare.isEmpty()) {
+                        fill.Refused = aValues.at(at);
+                        return fill;
+                    }
+                    out += bare;
+                    // Past the placeholder, which may end in a later token.
+                    while (t + 1 < tokens.size() && tokens[t + 1].Start < end)
+                        ++t;
+                    i = end - 1;
+                    if (end > tokenEnd) {
+                        out += QStringView(aSQLStr).mid(end, tokens[t].End() - end);
+                        break;
+                    }
+                    continue;
+                }
+            }
+            out += c;
         }
-        out += c;
     }
     return fill;
 }

@@ -10,8 +10,8 @@
 #include <QJSEngine>
 #include <QRegularExpression>
 #include <QWidget>
-#include <exception>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -661,7 +661,7 @@ QString TDM::TestScript()
     std::unique_ptr<QJSEngine> engine = NewEngine();
     TEngineScope scope(engine.get());
     QJSValue function;
-    const QString result = Compile(*engine, function);
+    QString result = Compile(*engine, function);
     if (result != CompiledOK)
         ReportCompileError(result);
     return result;
@@ -697,10 +697,10 @@ void TDM::Execute()
                 const std::exception_ptr fault = ScriptFault();
                 std::rethrow_exception(fault);
             }
-            throw Exception(
-                Format(QStringLiteral("%s, line %d"),
-                       {result.toString(),
-                        std::max(1, result.property(QStringLiteral("lineNumber")).toInt() - BodyLineOffset)}));
+            throw Exception(Format(
+                QStringLiteral("%s, line %d"),
+                {result.toString(),
+                 std::max(1, result.property(QStringLiteral("lineNumber")).toInt() - BodyLineOffset)}));
         }
     } catch (...) {
         FRunning = false;

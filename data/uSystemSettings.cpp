@@ -278,6 +278,14 @@ QString TvqSystemSettings::HTMLStyleSheetDark()
     return StyleSheet(FHTMLStyleSheetDark, "HTMLStyleSheetDark", BuiltInHTMLStyleSheetDark());
 }
 
+void TvqSystemSettings::SetHTMLStyleSheet(const QString &aText, bool aDark)
+{
+    (aDark ? FHTMLStyleSheetDark : FHTMLStyleSheet) = aText;
+    FIni->WriteString(GlobalsSection,
+                      aDark ? QStringLiteral("HTMLStyleSheetDark") : QStringLiteral("HTMLStyleSheet"), aText);
+    SaveSettings();
+}
+
 QString TvqSystemSettings::BuiltInHTMLStyleSheet()
 {
     return QStringLiteral(

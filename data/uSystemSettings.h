@@ -86,6 +86,8 @@ class TvqSystemSettings : public QObject, public ISaveable
     QString HTMLStyleSheet();
     QString DataviewerStyleSheet();
     QString HTMLStyleSheetDark();
+    // A style sheet edited in the HTML editor: kept and saved at once.
+    void SetHTMLStyleSheet(const QString &aText, bool aDark);
     static QString BuiltInHTMLStyleSheet();
     static QString BuiltInDataviewerStyleSheet();
     static QString BuiltInHTMLStyleSheetDark();

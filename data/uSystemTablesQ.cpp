@@ -53,7 +53,7 @@ bool TestSearchOver(const QString &aViewScript, const QString &aLinkTable, const
         MessageLogEntry(
             QStringLiteral("Error"),
             Format(QStringLiteral("Searches test. No SQL \"ViewScript\" found for this record (%d)"), {aID}),
-            link, aSQLStr);
+            link, HtmlEscapeLines(aSQLStr));
         return true;
     }
     if (ExecQ()->TestSQL(FormatSQL(aViewScript, {aSQLStr}), false)) {

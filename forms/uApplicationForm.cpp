@@ -12,7 +12,11 @@
 #include "data/uResources.h"
 #include "data/uSchemaProperties.h"
 #include "data/uSystemDB.h"
+#include "forms/uFormsHooks.h"
+#include "forms/uFrameworkForms.h"
+#include "forms/uGrids.h"
 #include "forms/uTreeForms.h"
+#include "forms/uTrees.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -28,9 +32,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QListWidget>
-#include <QPainter>
+#include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -72,105 +74,6 @@ QString ProgramSetting(const QString &aKey, const QString &aDefault)
     QSettings settings;
     return settings.value(aKey, aDefault).toString();
 }
-
-// A picture drawn at the tile's size: a theme that has it only small (16 or 22 pixels) would leave
-// it small in the middle of the tile, so its largest drawing is scaled up instead.
-QIcon TileIcon(const QIcon &aIcon)
-{
-    const int size = 40;
-    QImage drawn(size, size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    {
-        QPainter painter(&drawn);
-        aIcon.paint(&painter, QRect(0, 0, size, size));
-    }
-    int left = size, right = -1;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (qAlpha(drawn.pixel(x, y)) > 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    if (right - left + 1 >= size * 2 / 3)
-        return aIcon;
-    QSize largest;
-    for (const QSize &s : aIcon.availableSizes())
-        if (s.width() > largest.width())
-            largest = s;
-    if (largest.isEmpty())
-        return aIcon;
-    const QPixmap small = aIcon.pixmap(largest);
-    return QIcon(small.scaled(size * 4 / 5, size * 4 / 5, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
-// The "System Entities" page until the tile bars arrive: one tile per master or normal business
-// object; a double click opens its grid.
-class TEntityTiles : public QListWidget
-{
-  public:
-    explicit TEntityTiles(QWidget *aParent) : QListWidget(aParent)
-    {
-        setObjectName(QStringLiteral("EntityTiles"));
-        setViewMode(QListView::IconMode);
-        setResizeMode(QListView::Adjust);
-        setMovement(QListView::Static);
-        setSpacing(12);
-        // Tiles draw the business objects' pictures large; the themed icons scale cleanly.
-        setIconSize(QSize(40, 40));
-        setGridSize(QSize(150, 96));
-        setWordWrap(true);
-        TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr;
-        for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
-            if (bo->BusinessObjectType != botMaster && bo->BusinessObjectType != botNormal)
-                continue;
-            const QString name = bo->TableName();
-            // "SalesInvoices" reads "Sales Invoices"; a name of capitals alone stays as it is.
-            const QString caption =
-                name.toUpper() == name ? name : TvqFrameworkFunctions::AddSpacesToMultiCapWords(name);
-            auto *item = new QListWidgetItem(caption, this);
-            item->setData(Qt::UserRole, bo->TableName());
-            item->setToolTip(
-                Format(QStringLiteral("Double-click to open the \"%s\" grid"), {bo->TableName()}));
-            if (images)
-                item->setIcon(
-                    TileIcon(images->Icon(images->ValidIndex(bo->ImageIndex) ? bo->ImageIndex : 0)));
-        }
-        connect(this, &QListWidget::itemActivated, this, [](QListWidgetItem *aItem) {
-            TvqBusinessObject *bo =
-                BusinessObjectList()->BusinessObjectByName(aItem->data(Qt::UserRole).toString());
-            if (!bo)
-                return;
-            if (!DataSeam().BusinessObjectWindows.Grid) {
-                NotInThisVersion(QStringLiteral("The data grid"));
-                return;
-            }
-            bo->Grid();
-        });
-    }
-};
-
-// The "System Entities" page: the tiles, and beside them the system's data viewers.
-class TSystemEntitiesPage : public QWidget
-{
-  public:
-    explicit TSystemEntitiesPage(QWidget *aParent) : QWidget(aParent)
-    {
-        setObjectName(QStringLiteral("ViewEntities"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(new TEntityTiles(this), 1);
-        DataViewers = new QWidget(this);
-        DataViewers->setObjectName(QStringLiteral("DataViewers"));
-        DataViewers->setFixedWidth(420);
-        auto *column = new QVBoxLayout(DataViewers);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        row->addWidget(DataViewers);
-        DataViewers->hide(); // until a viewer is added
-    }
-    QWidget *DataViewers = nullptr;
-};
 
 } // namespace
 
@@ -214,10 +117,17 @@ QString SystemProceduresSQL()
                           "'%Type=System%'  AND NOT Name LIKE '% %' ");
 }
 
-void NotInThisVersion(const QString &aFeature)
+TvqReportsHooks &ReportsHooks()
+{
+    static TvqReportsHooks hooks;
+    return hooks;
+}
+
+void NotInThisVersion(const QString &aFeature, bool aPlural)
 {
     if (TvqGlobalDialogs *d = GlobalDialogs())
-        d->ShowMessage(aFeature + QStringLiteral(" is not in this version of Halden."));
+        d->ShowMessage(aFeature + (aPlural ? QStringLiteral(" are") : QStringLiteral(" is")) +
+                       QStringLiteral(" not in this version of Halden."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,7 +148,12 @@ TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniN
         56);
     pmResources->AddItem(
         QStringLiteral("Printer &Settings"),
-        [](QObject *) { NotInThisVersion(QStringLiteral("The printer set-up of the reports")); },
+        [](QObject *) {
+            if (ReportsHooks().SelectPrinter)
+                ReportsHooks().SelectPrinter();
+            else
+                NotInThisVersion(QStringLiteral("The printer set-up of the reports"));
+        },
         QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
     MainToolbar->AddDropButton(QStringLiteral("&Resources"), 317, pmResources);
 
@@ -338,16 +253,41 @@ void TBaseApplicationForm::LogOffOnClick()
     if (AuthorID(db) > 0 && db->Connected()) {
         if (GlobalDialogs()->SimpleCheck(QStringLiteral("You are currently logged on, and connected to the "
                                                         "database. Do you want to Log Off?\rIf you do "
-                                                        "this you will no longer be able to edit data.")))
+                                                        "this you will no longer be able to edit data."))) {
             LogOffButKeepDB(db);
+            if (MainStatusBar)
+                MainStatusBar->SetAuthor(QStringLiteral("No User Logged On"));
+        }
         return;
     }
-    LogOn(db);
+    if (LogOn(db) && MainStatusBar)
+        MainStatusBar->SetAuthor(AuthorName());
 }
 
 void TBaseApplicationForm::ShowDataUpdateForm()
 {
-    NotInThisVersion(QStringLiteral("The data update window"));
+    if (!DataUpdateForm) {
+        if (!FormsSeam().MakeDataUpdateForm) {
+            NotInThisVersion(QStringLiteral("The data update window"));
+            return;
+        }
+        DataUpdateForm = FormsSeam().MakeDataUpdateForm(this);
+    }
+    if (TvqDBObject *db = DBObject(); db && db->Connected())
+        db->TestForUpgrades();
+    DataUpdateForm->show();
+    DataUpdateForm->raise();
+}
+
+void TvqApplicationForm::ShowSystemTestingClick()
+{
+    if (UserLevel() < 100) {
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral("You do not have adequate security to access this, sorry"));
+        return;
+    }
+    if (GlobalDialogs()->SimpleCheck(QStringLiteral("Show System Testing Window\rAre you sure?")))
+        DBObject()->ShowTestSelectionFormAndRunTests();
 }
 
 void TBaseApplicationForm::ShowResourcesTree()
@@ -467,7 +407,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
         pmHelp->AddSpacer();
         pmHelp->AddItem(
             QStringLiteral("Show System Testing Form (Admin use only)"),
-            [](QObject *) { NotInThisVersion(QStringLiteral("The system tests")); }, QString(), 195);
+            [this](QObject *) { ShowSystemTestingClick(); }, QString(), 195);
     }
     MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
     MainApplicationForm = this;
@@ -481,6 +421,8 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
     }
     AddLateBindingActions();
     AddViewEntities();
+    if (ReportsHooks().AttachPageControl)
+        ReportsHooks().AttachPageControl(PageControl);
     if (DBConnected)
         DBObject()->LogApplicationActivities = true;
     AddDataViewers();
@@ -496,8 +438,9 @@ TvqApplicationForm::~TvqApplicationForm()
 
 void TvqApplicationForm::RegisterSystemClasses()
 {
-    // The system tables' classes register themselves in the class registry when their units load;
-    // here the list is checked so a missing one shows in the trace.
+    // The datasets are the data layer's and registered at program start; the edit forms are ours.
+    // The list is checked so a missing one shows in the trace.
+    RegisterSystemEditFormClasses();
     QStringList missing;
     for (const QString &name : SystemClassNames())
         if (!RegisteredClasses().FindClass(name) && !missing.contains(name))
@@ -521,14 +464,32 @@ void TvqApplicationForm::AddViewEntities()
     }
     if (ViewEntities)
         return;
-    ViewEntities = new TSystemEntitiesPage(PageControl);
+    if (FormsSeam().MakeViewEntitiesPage) {
+        ViewEntities = FormsSeam().MakeViewEntitiesPage(PageControl);
+    } else {
+        // Without the views layer the page stays empty.
+        ViewEntities = new QWidget(PageControl);
+        ViewEntities->setObjectName(QStringLiteral("ViewEntities"));
+        new QVBoxLayout(ViewEntities);
+    }
     PageControl->AddTab(QStringLiteral("System Entities"), ViewEntities, 70, QColor(Qt::white), false);
+    if (FormsSeam().AddActivityViewer)
+        FormsSeam().AddActivityViewer(ViewEntities);
+}
+
+void TvqApplicationForm::AddToViewEntities(QWidget *aControl)
+{
+    if (!ViewEntities || !aControl)
+        return;
+    if (FormsSeam().AddToViewEntities)
+        FormsSeam().AddToViewEntities(ViewEntities, aControl);
+    else if (ViewEntities->layout())
+        ViewEntities->layout()->addWidget(aControl);
 }
 
 void TvqApplicationForm::AddDataViewers()
 {
-    auto *page = dynamic_cast<TSystemEntitiesPage *>(ViewEntities);
-    if (!page) {
+    if (!ViewEntities) {
         GlobalDialogs()->ShowMessage(QStringLiteral("Method \"AddDataViewers\" trigggered too early, "
                                                     "\"System Entities\" object does not yet exist."));
         return;
@@ -555,10 +516,10 @@ void TvqApplicationForm::AddDataViewers()
         try {
             // Made straight away, not run as the user's request: no history row, no hint.
             TvqResourceRun run;
-            run.Parent = page->DataViewers;
+            run.Parent = ViewEntities;
             run.SQL.SQLStr = res->SQLStr;
-            if (DataSeam().ResourceViews.value(QStringLiteral("Dataviewer"))(*res, run))
-                page->DataViewers->show();
+            if (QWidget *view = DataSeam().ResourceViews.value(QStringLiteral("Dataviewer"))(*res, run))
+                AddToViewEntities(view);
         } catch (const std::exception &e) {
             Trace(QStringLiteral("The data viewer could not be made: ") + QString::fromUtf8(e.what()));
         }
@@ -711,36 +672,27 @@ void TvqApplicationForm::AddSystemMenu()
     };
     tool(QStringLiteral("Save Text File of all Resources currently loaded into memory by the System"), 108,
          [] { TvqDBLog::SaveStringStoreContents(); });
-    tool(QStringLiteral("Start/Stop Logging Database-calls made by the system"), 92, [this] {
-        TvqDBObject *db = DBObject();
-        if (db->StatementLogging)
-            TvqDBLog::StopStatementLogging();
-        else
-            TvqDBLog::StartStatementLogging();
-        if (miLogging)
-            miLogging->setEnabled(db->StatementLogging);
-    });
-    miLogging = tool(QStringLiteral("Save Text File of Database Logging"), 108,
-                     [] { TvqDBLog::SaveStatementLogToFile(); });
+    tool(QStringLiteral("Start/Stop Logging Database-calls made by the system"), 92,
+         [this] { StartStopLoggingClick(); });
+    miLogging =
+        tool(QStringLiteral("Save Text File of Database Logging"), 108, [this] { ShowStatementLogClick(); });
     miLogging->setEnabled(false);
     pmSystem->AddSpacer();
-    tool(QStringLiteral("Show DB Management Utility"), 123,
-         [] { NotInThisVersion(QStringLiteral("The database management utility")); });
-    tool(QStringLiteral("Show DB Modeller"), 90,
-         [] { NotInThisVersion(QStringLiteral("The database modeller")); });
-    tool(QStringLiteral("Run system tests ..."), 195,
-         [] { NotInThisVersion(QStringLiteral("The system tests")); });
+    tool(QStringLiteral("Show DB Management Utility"), 123, [this] { ShowDBManagementUtility(); });
+    tool(QStringLiteral("Show DB Modeller"), 90, [this] { ShowDBModeller(); });
+    tool(QStringLiteral("Run system tests ..."), 195, [this] { ShowSystemTestingClick(); });
     pmSystem->AddSpacer();
-    tool(QStringLiteral("Show CSV Data-Import Utility"), 127,
-         [] { NotInThisVersion(QStringLiteral("The CSV import utility")); });
+    tool(QStringLiteral("Show CSV Data-Import Utility"), 127, [this] { ShowCSVImportUtility(); });
     if (UIDDashboardWanted())
-        tool(QStringLiteral("Show UID Management Dashboard"), 115,
-             [] { NotInThisVersion(QStringLiteral("The UID management dashboard")); });
-    tool(QStringLiteral("Show Scheduler Color Chart"), 120,
-         [] { NotInThisVersion(QStringLiteral("The diary")); });
-    miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50, [] {
-        NotInThisVersion(QStringLiteral("The database schema listing"));
+        tool(QStringLiteral("Show UID Management Dashboard"), 115, [this] { ShowUIDManagementDashboard(); });
+    tool(QStringLiteral("Show Scheduler Color Chart"), 120, [] {
+        if (const auto &show = FormsSeam().ShowSchedulerColors)
+            show();
+        else
+            NotInThisVersion(QStringLiteral("The diary"));
     });
+    miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50,
+                                          [this] { ShowDatabaseStructureListing(); });
     miShowDatabaseStructureListing->setToolTip(
         QStringLiteral("Allows review to be made of where field-names, index, constraint, function, "
                        "procedure, view, trigger and "
@@ -750,8 +702,8 @@ void TvqApplicationForm::AddSystemMenu()
     QMenu *views = pmSystem->addMenu(QStringLiteral("SYSTEM VIEWS"));
     for (const char *grid : {"View Tables Grid", "View Views Grid", "View Functions Grid",
                              "View Procedures Grid", "View Triggers Grid", "View Constraints Grid"}) {
-        QAction *a = views->addAction(QString::fromLatin1(grid),
-                                      [] { NotInThisVersion(QStringLiteral("The system views")); });
+        QAction *a = views->addAction(QString::fromLatin1(grid));
+        connect(a, &QAction::triggered, this, [this, a] { SystemViewGridClick(a); });
         if (toolbar)
             a->setIcon(toolbar->Icon(56));
     }
@@ -797,9 +749,11 @@ void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
         return;
     }
     if (name == QLatin1String("EditHistory"))
-        bo->ShowGrid(QStringLiteral("Recently Added"),
-                     QStringLiteral(" WHERE DateCreated BETWEEN DATE [MinDate] AND DATE [MaxDate] "),
-                     QString(), 0);
+        bo->ShowGrid(
+            QStringLiteral("Recently Added"),
+            // Today's rows too: the last day is compared as a date.
+            QStringLiteral(" WHERE DateCreated >= DATE [MinDate] AND DATE(DateCreated) <= DATE [MaxDate] "),
+            QString(), 0);
     else
         bo->ShowGrid(QStringLiteral("All Records"));
 }
@@ -846,8 +800,8 @@ void TvqApplicationForm::AddItemsToExtrasMenu()
     TvqBusinessObjectList *list = BusinessObjectList();
     if (list->BusinessObjectByName(QStringLiteral("Images")))
         pmExtras->AddItem(
-            QStringLiteral("View Database Images Grid"),
-            [](QObject *) { NotInThisVersion(QStringLiteral("The images grid")); }, QString(), 56);
+            QStringLiteral("View Database Images Grid"), [this](QObject *) { ShowImagesGrid(); }, QString(),
+            56);
     auto search = [&](const QString &aTable, const QString &aCaption, const QString &aPrompt, int aImage) {
         TvqBusinessObject *bo = list->BusinessObjectByName(aTable);
         if (!bo || bo->ViewScript().trimmed().isEmpty())
@@ -873,8 +827,411 @@ void TvqApplicationForm::AddItemsToExtrasMenu()
         [this](QObject *) { ShowRecentPopupMessagesClick(); }, QString(), 166);
     pmExtras->AddSpacer();
     pmExtras->AddItem(
-        QStringLiteral("Close all open \"Edit Windows\""),
-        [](QObject *) { BusinessObjectList()->CloseBusObjs(); }, QString(), 0);
+        QStringLiteral("Close all open \"Edit Windows\""), [this](QObject *) { CloseAllEditWindows(); },
+        QString(), 0);
+}
+
+bool TvqApplicationForm::TestingUnderway()
+{
+    const TvqDBObject *db = AppExiting ? nullptr : DBObject();
+    return db && db->TestingUnderway;
+}
+
+TvqTabSheet *TvqApplicationForm::ShowToolPage(const QString &aCaption, int aImageIndex,
+                                              const std::function<QWidget *(QWidget *aParent)> &aMake,
+                                              const QColor &aColour, bool aCloseable)
+{
+    if (TvqTabSheet *page = PageControl->PageByCaption(aCaption)) {
+        PageControl->SetTabVisibleOf(page, true);
+        PageControl->SetActivePage(page);
+        return page;
+    }
+    QWidget *control = aMake ? aMake(PageControl) : nullptr;
+    if (!control)
+        return nullptr;
+    TvqTabSheet *page = PageControl->AddTab(aCaption, control, aImageIndex, aColour, aCloseable);
+    PageControl->SetActivePage(page);
+    return page;
+}
+
+namespace {
+
+// The tools' questions, which the self-test answers by running.
+bool Confirmed(const QString &aQuestion)
+{
+    return TvqApplicationForm::TestingUnderway() || GlobalDialogs()->SimpleCheck(aQuestion);
+}
+
+// A grid over one statement, its rows as high as their text.
+QWidget *StatementGrid(QWidget *aParent, const QString &aTitle, const QString &aSQL)
+{
+    auto *grid = new TvqDataGrid(aParent);
+    grid->SetCaption(aTitle);
+    grid->GridView()->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->SetSQLStr(aSQL);
+    return grid;
+}
+
+} // namespace
+
+void TvqApplicationForm::SystemViewGridClick(QObject *Sender)
+{
+    const auto *item = qobject_cast<QAction *>(Sender);
+    if (!item)
+        return;
+    const QString caption = QString(item->text()).remove(u'&');
+    const QString name = QString(caption).remove(QStringLiteral("View ")).remove(QStringLiteral(" Grid"));
+    ShowToolPage(caption, 56, [&](QWidget *aParent) -> QWidget * {
+        ShowTimedMessage(Format(QStringLiteral("Opening Grid using SystemView: \"System_%s\""), {name}));
+        return StatementGrid(aParent, Format(QStringLiteral("\"%s\" View"), {name}),
+                             Format(QStringLiteral(" SELECT * From \"System_%s\" "), {name}));
+    });
+}
+
+void TvqApplicationForm::ShowDatabaseStructureListing()
+{
+    ShowToolPage(
+        QStringLiteral("Full System Database Schema Listing"), 30, [](QWidget *aParent) -> QWidget * {
+            if (!GlobalDialogs()->SimpleCheck(QStringLiteral(
+                    "Open grid to show full contents of the System Framework.\r\nOnly open if you "
+                    "wish to review the existence of different objects in the system")))
+                return nullptr;
+            return StatementGrid(
+                aParent, QStringLiteral("\"System Database Schema\" View"),
+                QStringLiteral(" SELECT * FROM \"System_FrameworkSchema\"  ORDER BY Name, Resource "));
+        });
+}
+
+void TvqApplicationForm::StartStopLoggingClick()
+{
+    if (miLogging && miLogging->isEnabled()) {
+        if (GlobalDialogs()->SimpleCheck(QStringLiteral("Stop Logging?"))) {
+            TvqDBLog::StopStatementLogging();
+            miLogging->setEnabled(false);
+        }
+        return;
+    }
+    if (GlobalDialogs()->SimpleCheck(QStringLiteral(
+            "Start Logging? All actions in the system which generate database activity will be "
+            "saved to a log-file.\r\n(If already running, prior log-contents will be cleared)"))) {
+        TvqDBLog::StartStatementLogging();
+        if (miLogging)
+            miLogging->setEnabled(true);
+    }
+}
+
+void TvqApplicationForm::ShowStatementLogClick()
+{
+    if (GlobalDialogs()->SimpleCheck(QStringLiteral("Show Database SQL Statements that have been logged?"))) {
+        const auto &make = FormsSeam().MakeMessagesForm;
+        const auto &show = FormsSeam().ShowInMessagesForm;
+        if (!make || !show) {
+            NotInThisVersion(QStringLiteral("The statement log window"));
+        } else {
+            if (!MessagesForm)
+                MessagesForm = make(this);
+            const TvqDBObject *db = DBObject();
+            if (MessagesForm)
+                show(MessagesForm, QStringLiteral("DB Statement Log"),
+                     db && db->StatementLog ? db->StatementLog->ToStringList().join(u'\n') : QString());
+        }
+    }
+    if (GlobalDialogs()->SimpleCheck(QStringLiteral("Save Result to File?")))
+        TvqDBLog::SaveStatementLogToFile();
+}
+
+void TvqApplicationForm::ShowDBManagementUtility()
+{
+    const QString caption = QStringLiteral("DB Utility");
+    if (!FormsSeam().MakeDBManagementUtility && !PageControl->PageExists(caption)) {
+        NotInThisVersion(QStringLiteral("The database management utility"));
+        return;
+    }
+    ShowToolPage(
+        caption, 135,
+        [this](QWidget *aParent) -> QWidget * {
+            if (!DBManagementUtility)
+                DBManagementUtility = FormsSeam().MakeDBManagementUtility(aParent);
+            return DBManagementUtility;
+        },
+        QColor(0xC0, 0xDC, 0xC0));
+}
+
+void TvqApplicationForm::AddSQLToEditor(const QString &aSQLText)
+{
+    ShowDBManagementUtility();
+    if (!DBManagementUtility || !FormsSeam().UtilitySQLText || !FormsSeam().ShowUtilitySQL)
+        return;
+    const QString old = FormsSeam().UtilitySQLText(DBManagementUtility);
+    FormsSeam().ShowUtilitySQL(DBManagementUtility, old.isEmpty() ? aSQLText : old + u'\r' + aSQLText);
+}
+
+void TvqApplicationForm::ShowDBModeller()
+{
+    const QString caption = QStringLiteral("DB Modeller");
+    if (!FormsSeam().MakeDBModeller && !PageControl->PageExists(caption)) {
+        NotInThisVersion(QStringLiteral("The database modeller"));
+        return;
+    }
+    ShowToolPage(caption, 90, [this](QWidget *aParent) -> QWidget * {
+        if (!Confirmed(QStringLiteral("Load model showing all database table-objects, views, procedures, "
+                                      "functions, indexes and triggers. Are you sure?")))
+            return nullptr;
+        DBModeller = FormsSeam().MakeDBModeller(aParent);
+        return DBModeller;
+    });
+}
+
+void TvqApplicationForm::ShowCSVImportUtility()
+{
+    if (!FormsSeam().MakeCSVImportUtility && !CSVImportUtility) {
+        NotInThisVersion(QStringLiteral("The CSV import utility"));
+        return;
+    }
+    if (!Confirmed(QStringLiteral(
+            "Open utility allowing data to be imported into the database from CSV Files.\rAre you sure?")))
+        return;
+    ShowToolPage(QStringLiteral("CSV Import Utility"), 321, [this](QWidget *aParent) -> QWidget * {
+        if (!CSVImportUtility)
+            CSVImportUtility = FormsSeam().MakeCSVImportUtility(aParent);
+        return CSVImportUtility;
+    });
+}
+
+void TvqApplicationForm::ShowUIDManagementDashboard()
+{
+    const QString caption = QStringLiteral("UID Management");
+    if (!FormsSeam().MakeUIDDashboard && !PageControl->PageExists(caption)) {
+        NotInThisVersion(QStringLiteral("The UID management dashboard"));
+        return;
+    }
+    ShowToolPage(caption, 115, [this](QWidget *aParent) -> QWidget * {
+        if (UIDDashboard ||
+            !Confirmed(QStringLiteral("Load UID Management dashboard?\rThis will be slow to load. Please do "
+                                      "not edit \"UID\" and \"MaxUID\" values unless you understand what you "
+                                      "are doing.")))
+            return nullptr;
+        UIDDashboard = FormsSeam().MakeUIDDashboard(aParent);
+        return UIDDashboard;
+    });
+}
+
+void TvqApplicationForm::ShowImagesGrid()
+{
+    const QString caption = QStringLiteral("Images Grid");
+    if (!FormsSeam().MakeAllImagesGrid && !PageControl->PageExists(caption)) {
+        NotInThisVersion(QStringLiteral("The images grid"));
+        return;
+    }
+    ShowToolPage(caption, 88, [this, caption](QWidget *aParent) -> QWidget * {
+        if (ViewAllImagesGrid ||
+            !Confirmed(QStringLiteral("Load Grid showing all database images. Are you sure?")))
+            return nullptr;
+        QString search = QStringLiteral("s");
+        if (!TestingUnderway()) {
+            const std::optional<QString> typed =
+                GlobalDialogs()->GetStringInputOrCancel(QString(), QStringLiteral("SYSTEM IMAGES SEARCH"));
+            if (!typed)
+                return nullptr;
+            search = *typed;
+            if (search.trimmed().isEmpty())
+                GlobalDialogs()->ShowMessage(QStringLiteral(
+                    "A blank search will return all the images in the database, this may take some time"));
+        }
+        auto *holder = new QWidget(aParent);
+        holder->setLayout(new QVBoxLayout);
+        holder->layout()->setContentsMargins(0, 0, 0, 0);
+        ViewAllImagesGrid = FormsSeam().MakeAllImagesGrid(holder, search, [this, caption] {
+            PageControl->HidePage(caption);
+            if (!PageControl->SendFocusToPage(QStringLiteral("System Entities")))
+                PageControl->setCurrentIndex(0);
+        });
+        if (ViewAllImagesGrid)
+            holder->layout()->addWidget(ViewAllImagesGrid);
+        return holder;
+    });
+}
+
+void TvqApplicationForm::CloseAllEditWindows()
+{
+    TvqBusinessObjectList *list = BusinessObjectList();
+    for (TvqBusinessObject *bo : list->Objects()) {
+        try {
+            const QWidget *form = bo->HolderFormIfCreated();
+            if (bo->ID() > 1 && form && form->isVisible())
+                bo->Close();
+        } catch (const std::exception &e) {
+            Trace(Format(QStringLiteral("Close all BOs method \"%s\" failed with message : "),
+                         {bo->TableName()}) +
+                  ExceptionMessage(e));
+        }
+    }
+    // The edit windows still open are the framework forms shown as windows of their own.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TvqBusObjForm *>(w); form && form->isVisible())
+            form->close();
+}
+
+void TvqApplicationForm::OrderlyClose()
+{
+    if (CSVImportUtility)
+        CSVImportUtility->close();
+    if (DBManagementUtility)
+        DBManagementUtility->close();
+    CloseAllEditWindows();
+}
+
+void TvqApplicationForm::AddTreeMenuItem(const QString &aCaption, int aImageIndex)
+{
+    if (!pmTreeView) {
+        pmTreeView = new TvqPopupMenu(this);
+        if (ImageResources())
+            pmTreeView->SetImages(ImageResources()->ToolbarImages);
+        MainToolbar->AddDropButton(QStringLiteral("Data &Trees"), 38, pmTreeView)
+            ->setToolTip(QStringLiteral("Show database data in Tree format"));
+    }
+    QAction *item = pmTreeView->AddItem(
+        aCaption,
+        [this](QObject *aSender) {
+            const auto *a = qobject_cast<QAction *>(aSender);
+            if (!a)
+                return;
+            const int tag = a->property("Tag").toInt();
+            ShowTreeview(QString(a->text()).remove(u'&'), tag > 0 ? tag : 48);
+        },
+        QString(), aImageIndex);
+    item->setProperty("Tag", aImageIndex);
+}
+
+void TvqApplicationForm::ShowTreeview(const QString &aCaption, int aImageIndex)
+{
+    if (!PageControl->SendFocusToPage(aCaption))
+        AddTreeview(aCaption, aImageIndex);
+}
+
+void TvqApplicationForm::AddTreeview(const QString &aCaption, int aImageIndex)
+{
+    auto *tree = new TvqFrameworkTreeview(PageControl, aCaption);
+    tree->AddSQLResources(aCaption);
+    tree->SetTitle(aCaption);
+    tree->AddCloseButton();
+    tree->OnClose = [this](QObject *) { PageControl->ReturnToViewEntities(this); };
+    tree->LoadSettings();
+    TvqTabSheet *page = PageControl->AddTab(aCaption, tree, aImageIndex, QColor(Qt::white), false);
+    PageControl->SetActivePage(page);
+    tree->Refresh();
+}
+
+void TvqApplicationForm::AddWorkSurfacesMenu()
+{
+    if (!DatabaseConnected())
+        return;
+    QList<std::pair<int, std::pair<QString, QString>>> rows;
+    {
+        TvqQuery *q = DBObject()->ExecQ();
+        q->RefreshData(QStringLiteral(
+            " SELECT R.ID, R.Name, R.TargetTable FROM Resources R JOIN Types L ON L.ID = R.LocationID JOIN "
+            "Types C ON C.ID = R.ComponentID WHERE L.Name = 'System' AND C.Name IN ('WorkSurface', 'Calendar "
+            "WorkSurface') ORDER BY R.ID "));
+        for (q->First(); q->Active() && !q->Eof(); q->Next())
+            rows.append(
+                {q->Fields()[0]->AsInteger(), {q->Fields()[1]->AsString(), q->Fields()[2]->AsString()}});
+        q->CloseUnprepare();
+    }
+    for (const auto &[id, row] : rows) {
+        if (!pmWorkSurfaces) {
+            pmWorkSurfaces = new TvqPopupMenu(this);
+            if (ImageResources())
+                pmWorkSurfaces->SetImages(ImageResources()->FrameworkImageList);
+            MainToolbar->AddDropButton(QStringLiteral("Work Surfaces"), 24, pmWorkSurfaces);
+        }
+        const TvqBusinessObject *target = BusinessObjectList()->BusinessObjectByName(row.second);
+        QAction *item = pmWorkSurfaces->AddItem(
+            row.first, [this](QObject *aSender) { LoadWorkSurface(aSender); }, QString(),
+            target ? target->ImageIndex : -1);
+        item->setProperty("Tag", id);
+        item->setProperty("ImageIndex", target ? target->ImageIndex : -1);
+    }
+}
+
+void TvqApplicationForm::LoadWorkSurface(QObject *Sender)
+{
+    const auto *item = qobject_cast<QAction *>(Sender);
+    if (!item)
+        return;
+    const QString caption = QString(item->text()).remove(u'&');
+    const int id = item->property("Tag").toInt();
+    ShowToolPage(caption, item->property("ImageIndex").toInt(), [id](QWidget *aParent) -> QWidget * {
+        TvqResource *res = ResourceByID(id);
+        if (!res || res->ID != id)
+            return nullptr;
+        auto *holder = new QWidget(aParent);
+        holder->setLayout(new QVBoxLayout);
+        holder->layout()->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *view = res->Execute(holder);
+            view && view->parentWidget() == holder && holder->layout()->indexOf(view) < 0)
+            holder->layout()->addWidget(view);
+        return holder;
+    });
+}
+
+void TvqApplicationForm::AddCommunicationsTreeview()
+{
+    const QString caption = QStringLiteral("Communications TreeView");
+    if (!FormsSeam().MakeCommunicationsTree && !PageControl->PageExists(caption)) {
+        NotInThisVersion(QStringLiteral("The communications tree"));
+        return;
+    }
+    ShowToolPage(
+        caption, 38,
+        [this](QWidget *aParent) -> QWidget * {
+            if (!CommunicationsTree)
+                CommunicationsTree = FormsSeam().MakeCommunicationsTree(aParent);
+            return CommunicationsTree;
+        },
+        QColor(Qt::white), false);
+}
+
+void TvqApplicationForm::AddDailyActivityWorkSurface()
+{
+    TvqResource *found = nullptr;
+    if (DatabaseConnected()) {
+        int id = 0;
+        TvqQuery *q = DBObject()->ExecQ();
+        q->RefreshData(QStringLiteral(
+            " SELECT R.ID FROM Resources R JOIN Types C ON C.ID = R.ComponentID WHERE C.Name = 'Calendar "
+            "WorkSurface' AND R.Name = 'Daily Activity' ORDER BY R.ID "));
+        // The last match wins.
+        for (q->First(); q->Active() && !q->Eof(); q->Next())
+            id = q->Fields()[0]->AsInteger();
+        q->CloseUnprepare();
+        if (id > 0)
+            if (TvqResource *res = ResourceByID(id); res && res->ID == id)
+                found = res;
+    }
+    if (!found) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("App includes a call to add a \"Daily Activity Calendar "
+                                                    "WorkSurface\" \r but no records have been "
+                                                    "added to the Resources data-table to enable this "
+                                                    "feature.\r\rPlease ask your Developer to add the "
+                                                    "necessary Resources"));
+        return;
+    }
+    try {
+        ShowToolPage(QStringLiteral("Daily Activity"), 180, [this, found](QWidget *aParent) -> QWidget * {
+            auto *holder = new QWidget(aParent);
+            holder->setLayout(new QVBoxLayout);
+            holder->layout()->setContentsMargins(0, 0, 0, 0);
+            DailyActivityWorkSurface = found->Execute(holder);
+            if (DailyActivityWorkSurface && DailyActivityWorkSurface->parentWidget() == holder &&
+                holder->layout()->indexOf(DailyActivityWorkSurface) < 0)
+                holder->layout()->addWidget(DailyActivityWorkSurface);
+            return holder;
+        });
+    } catch (const std::exception &e) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("Creation of \"Daily Activity Work Surface\" failed.\r") +
+                                     ExceptionMessage(e));
+    }
 }
 
 void TvqApplicationForm::ShowRecentPopupMessagesClick()
@@ -889,13 +1246,14 @@ void TvqApplicationForm::ShowRecentPopupMessagesClick()
 
 QString RecentCommentsSQL()
 {
+    // The 25 newest, read oldest first: each appended paragraph goes on top, so the newest ends first.
     return QStringLiteral(
-        " SELECT C.LinkID, C.LinkTable, CONCAT(COALESCE(CONCAT(C.Name, IF(C.Complete = 1, ' (COMPLETE)', "
-        "''), "
-        "'\r\n'), '-no name-'), COALESCE(CAST(C.Memo AS CHAR(500)), '-no memo-')) AS Content, "
-        "IF(C.AuthorID = :CurrentUser, 'I ', P.FullName) AS Author, C.DateCreated FROM Comments C "
+        " SELECT * FROM (SELECT C.ID, C.LinkID, C.LinkTable, CONCAT(COALESCE(CONCAT(C.Name, IF(C.Complete = "
+        "1, "
+        "' (COMPLETE)', ''), '\r\n'), '-no name-'), COALESCE(CAST(C.Memo AS CHAR(500)), '-no memo-')) AS "
+        "Content, IF(C.AuthorID = :CurrentUser, 'I ', P.FullName) AS Author, C.DateCreated FROM Comments C "
         "LEFT JOIN People P ON P.ID = C.AuthorID WHERE C.DateCreated > CURRENT_DATE - INTERVAL 1 MONTH "
-        "ORDER BY C.DateCreated LIMIT 25 ");
+        "ORDER BY C.DateCreated DESC, C.ID DESC LIMIT 25) N ORDER BY N.DateCreated, N.ID ");
 }
 
 void TvqApplicationForm::ShowRecentCommentsClick()
@@ -941,13 +1299,17 @@ void TvqApplicationForm::AddDiaryScheduler()
         return;
     }
     DebugLog(QStringLiteral("Create Scheduler called from Application Form"));
-    // The diary arrives with the communications layer; its page waits until then.
     SchedulerAdded = true;
-}
-
-void TvqApplicationForm::AddSQLToEditor(const QString &)
-{
-    NotInThisVersion(QStringLiteral("The database management utility"));
+    const auto &make = FormsSeam().MakeScheduler;
+    if (!make)
+        return;
+    try {
+        Scheduler = make(PageControl);
+        PageControl->AddTab(QStringLiteral("Scheduler"), Scheduler, 28, QColor(Qt::white), false);
+    } catch (const std::exception &e) {
+        ShowMessageOrTrace(QStringLiteral("Some problem creating the Scheduler, sorry \r") +
+                           ExceptionMessage(e));
+    }
 }
 
 void TvqApplicationForm::SetColor(const QColor &aColour)
@@ -965,6 +1327,8 @@ void TvqApplicationForm::SaveSettings()
         BusinessObjectList()->SaveSettings();
     if (const auto &save = DataSeam().MessageLogWindow.Save)
         save(20000);
+    if (auto *diary = qobject_cast<ISaveable *>(Scheduler.data()); diary && DatabaseConnected())
+        diary->SaveSettings();
     Trace(Format(QStringLiteral("Out of %s SaveSettings"), {QString::fromLatin1(metaObject()->className())}));
     TBaseApplicationForm::SaveSettings();
 }
@@ -972,4 +1336,7 @@ void TvqApplicationForm::SaveSettings()
 void TvqApplicationForm::LoadSettings()
 {
     TvqForm::LoadSettings();
+    // The page's layout is read here; only its own command saves it.
+    if (ViewEntities && FormsSeam().LoadViewEntitiesSettings)
+        FormsSeam().LoadViewEntitiesSettings(ViewEntities);
 }

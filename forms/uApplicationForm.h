@@ -7,6 +7,7 @@
 
 #include "forms/uForms.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class TvqPageControl;
 class TvqPopupMenu;
 class TvqResourcesTreeForm;
 class TvqStatusBar;
+class TvqTabSheet;
 class TvqToolButton;
 
 // Whether the stored program version should be replaced by the running one: the running version is
@@ -32,8 +34,19 @@ int CommandLineRecordID(const QStringList &aArguments, QString &aBusinessObject)
 QString SystemProceduresSQL();
 // The month's 25 newest comments, the user's own marked "I " (parameter CurrentUser).
 QString RecentCommentsSQL();
-// Shown for a menu entry whose window is not in this version.
-void NotInThisVersion(const QString &aFeature);
+// Shown for a menu entry whose window is not in this version; aPlural for a feature named in the
+// plural ("The system tests").
+void NotInThisVersion(const QString &aFeature, bool aPlural = false);
+
+// The reports list of the views layer, filled by StartViews().
+struct TvqReportsHooks
+{
+    // The printer set-up dialog ("Printer &Settings"). Unset: "not in this version".
+    std::function<void()> SelectPrinter;
+    // Takes the application window's page control for the shared report preview. Unset: no page.
+    std::function<void(TvqPageControl *aPageControl)> AttachPageControl;
+};
+TvqReportsHooks &ReportsHooks();
 
 class TBaseApplicationForm : public TvqForm
 {
@@ -57,6 +70,10 @@ class TBaseApplicationForm : public TvqForm
     TvqPopupMenu *pmExtras = nullptr, *pmResources = nullptr;
     QTimer *ReminderTimer = nullptr;
     QPointer<TvqResourcesTreeForm> ResourcesTreeForm;
+    // The about and data update window, made on first use.
+    QPointer<QWidget> DataUpdateForm;
+    // The window that shows the statement log, made on first use.
+    QPointer<QWidget> MessagesForm;
     // The program's hints go to the status bar from the first activation until the close button.
     bool HintsToStatusBar = false;
 
@@ -77,10 +94,21 @@ class TvqApplicationForm : public TBaseApplicationForm
 
     void AddItemsToExtrasMenu();
     void AddDiaryScheduler();
+    // Opens the database utility when needed and puts the text into its SQL editor: the text alone
+    // in an empty editor, else after the old text and a carriage return.
     void AddSQLToEditor(const QString &aSQLText);
     void SetColor(const QColor &aColour);
     void SaveSettings() override;
     void LoadSettings() override;
+
+    // Every tool's page: the page of that caption is brought forward (and shown when its close
+    // button hid it); else aMake's control, owned by the window, goes onto a new page. None when
+    // aMake made none.
+    TvqTabSheet *ShowToolPage(const QString &aCaption, int aImageIndex,
+                              const std::function<QWidget *(QWidget *aParent)> &aMake,
+                              const QColor &aColour = QColor(Qt::white), bool aCloseable = true);
+    // The self-test runs: the tools open without their questions.
+    static bool TestingUnderway();
 
     // The menus as built for the user's level (tests read them).
     void AddSystemMenu();
@@ -92,21 +120,59 @@ class TvqApplicationForm : public TBaseApplicationForm
     // A System menu item "View / Edit [System ]<Table>": that table's grid ("Recently Added"
     // between two dates asked for EditHistory, else "All Records").
     void SystemTableItemClick(QObject *Sender);
+    // A "SYSTEM VIEWS" item "View <Kind> Grid": the grid of the view "System_<Kind>".
+    void SystemViewGridClick(QObject *Sender);
+    // The grid of every framework object beside the resources and scripts that use it.
+    void ShowDatabaseStructureListing();
+    void StartStopLoggingClick();
+    void ShowStatementLogClick();
+    void ShowDBManagementUtility();
+    void ShowDBModeller();
+    void ShowCSVImportUtility();
+    // The "UID Management" page with the identifier dashboard, made once (after a question).
+    void ShowUIDManagementDashboard();
     // Opens the record a "SHOW <BusinessObject> <ID>" command line names.
     void HandleCommandLine(const QStringList &aArguments);
     // The timed messages' history into the message log.
     void ShowRecentPopupMessagesClick();
     // The month's 25 newest comments into the message log, each a link to its record.
     void ShowRecentCommentsClick();
+    // The "Images Grid" page with every picture of the database, made once (after a question).
+    void ShowImagesGrid();
+    // The self-test's selection (administrators only, after a question).
+    void ShowSystemTestingClick();
+    // Closes the edit forms of the business objects, then every edit window still open.
+    void CloseAllEditWindows();
+    // The tools that hold edits first, then the edit windows.
+    void OrderlyClose();
+
+    // An item of the "Data &Trees" menu (made with its first item) that opens the tree of that name.
+    void AddTreeMenuItem(const QString &aCaption, int aImageIndex);
+    void ShowTreeview(const QString &aCaption, int aImageIndex);
+    virtual void AddTreeview(const QString &aCaption, int aImageIndex);
+    // A "Work Surfaces" menu of the "System" work surfaces (made with its first item).
+    void AddWorkSurfacesMenu();
+    virtual void LoadWorkSurface(QObject *Sender);
+    // The "Communications TreeView" page.
+    void AddCommunicationsTreeview();
+    // The "Daily Activity" page of the calendar work surface of that name.
+    void AddDailyActivityWorkSurface();
 
     // The class names the window registers for the system tables, in order.
     static const QStringList &SystemClassNames();
 
     bool ActivationItemsAdded = false;
     TvqPopupMenu *pmSystem = nullptr, *pmActions = nullptr, *pmHelp = nullptr;
+    TvqPopupMenu *pmWorkSurfaces = nullptr, *pmTreeView = nullptr;
     QAction *miLogging = nullptr, *miShowDatabaseStructureListing = nullptr;
+    // The "System Entities" page (the views layer's, else an empty one).
     QWidget *ViewEntities = nullptr;
     bool SchedulerAdded = false;
+    // The diary page's widget, once added.
+    QPointer<QWidget> Scheduler;
+    // The tools, each made on first use and owned by the window.
+    QPointer<QWidget> ViewAllImagesGrid, UIDDashboard, CSVImportUtility, DBModeller, DBManagementUtility,
+        CommunicationsTree, DailyActivityWorkSurface;
 
   protected:
     void FormActivate() override;
@@ -116,6 +182,8 @@ class TvqApplicationForm : public TBaseApplicationForm
   private:
     void CreateActionsMenu();
     void AddViewEntities();
+    // A control on the "System Entities" page beside the tiles.
+    void AddToViewEntities(QWidget *aControl);
     // One data viewer per resource of the "System" location and the "Dataviewer" component, beside
     // the tiles of the "System Entities" page.
     void AddDataViewers();

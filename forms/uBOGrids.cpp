@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -106,7 +107,6 @@ void TvqBOViewGrid::AddBusObjGUI()
     FBusObjGUIAdded = true;
     SearchPopup = new TvqGridSearchPopupEdit(Toolbar());
     SearchPopup->setObjectName(QStringLiteral("SearchPopup"));
-    SearchPopup->setText(QStringLiteral("All Records"));
     SearchPopup->setMinimumWidth(220);
     Toolbar()->AddControl(SearchPopup);
     SearchPopup->SearchesPanel()->OnSearchDone = [this](const QString &aName, const QString &aFilter,
@@ -121,6 +121,13 @@ void TvqBOViewGrid::AddBusObjGUI()
         AddDataButton->setIcon(ImageResources()->ToolbarImages->Icon(4));
     AddDataButton->setVisible(false);
     connect(AddDataButton, &QPushButton::clicked, this, &TvqBOViewGrid::AddDataClick);
+    EmptyHint = new QLabel(QStringLiteral("No search has run yet. Press Enter in the \"Basic Search\" box "
+                                          "above to list all records, or pick a search from its drop-down."),
+                           this);
+    EmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    EmptyHint->setAlignment(Qt::AlignCenter);
+    EmptyHint->setWordWrap(true);
+    EmptyHint->setVisible(!Q()->Active());
     PlaceAddDataButton();
 
     FAddDataItem = OptionsMenu()->AddItem(
@@ -150,6 +157,12 @@ void TvqBOViewGrid::resizeEvent(QResizeEvent *aEvent)
 
 void TvqBOViewGrid::PlaceAddDataButton()
 {
+    if (EmptyHint) {
+        const QRect area = GridView()->geometry();
+        EmptyHint->setGeometry(area.x() + area.width() / 6, area.y() + area.height() / 3,
+                               area.width() * 2 / 3, 60);
+        EmptyHint->raise();
+    }
     if (!AddDataButton)
         return;
     int columns = 0;
@@ -175,6 +188,33 @@ bool TvqBOViewGrid::QueryActive() const
 void TvqBOViewGrid::FocusGrid()
 {
     GridView()->setFocus();
+}
+
+void TvqBOViewGrid::RowsChanged()
+{
+    if (!FSearchShown)
+        return;
+    const QString table = GetTableName();
+    const int count = Q()->Active() ? Q()->RecordCount() : 0;
+    if (!FParamsDescription.isEmpty())
+        Toolbar()->SetTitle(Format(QStringLiteral("%s - %s. %s. %d records. "),
+                                   {table, FSearchName, FParamsDescription, count}));
+    else
+        Toolbar()->SetTitle(Format(QStringLiteral("%s - %s. %d records. "), {table, FSearchName, count}));
+}
+
+void TvqBOViewGrid::FollowRecord(int aID)
+{
+    if (!Q()->Active())
+        return;
+    try {
+        Q()->Refresh();
+        if (aID > 0 && Q()->FindField(QStringLiteral("ID")))
+            Q()->Locate(QStringLiteral("ID"), aID);
+    } catch (const std::exception &e) {
+        ShowTimedMessage(ExceptionMessage(e));
+    }
+    RowsChanged();
 }
 
 void TvqBOViewGrid::LoadGrid(const QString &aSearchName, const QString &aFilterStr,
@@ -226,12 +266,12 @@ void TvqBOViewGrid::FinishLoad(const QString &aSearchName, const QString &aParam
         SearchPopup->CheckSearchItem(aSearchName);
     }
     TvqDBLog::LogActivity(aatSearches, aSearchName, table, -1, 1);
-    const int count = Q()->Active() ? Q()->RecordCount() : 0;
-    if (!aParamsDescription.isEmpty())
-        Toolbar()->SetTitle(Format(QStringLiteral("%s - %s. %s. %d records. "),
-                                   {table, aSearchName, aParamsDescription, count}));
-    else
-        Toolbar()->SetTitle(Format(QStringLiteral("%s - %s. %d records. "), {table, aSearchName, count}));
+    FSearchName = aSearchName;
+    FParamsDescription = aParamsDescription;
+    FSearchShown = true;
+    RowsChanged();
+    if (EmptyHint)
+        EmptyHint->setVisible(false);
     if (AddDataButton) {
         AddDataButton->setVisible(Q()->Active() && Q()->IsEmpty());
         PlaceAddDataButton();

@@ -15,6 +15,8 @@ class QPushButton;
 class QSplitter;
 class TvqGridSearchPopupEdit;
 
+class QLabel;
+
 class TvqBOViewGrid : public TvqDataGrid, public IvqBOViewGrid
 {
     Q_OBJECT
@@ -47,9 +49,14 @@ class TvqBOViewGrid : public TvqDataGrid, public IvqBOViewGrid
     }
     bool QueryActive() const override;
     void FocusGrid() override;
+    // The edit form beside the grid stored or deleted a record: the rows are read again and the
+    // record (when still listed) becomes the current row.
+    void FollowRecord(int aID);
 
     QPushButton *AddDataButton = nullptr;
     TvqGridSearchPopupEdit *SearchPopup = nullptr;
+    // Says how to fill the grid while no search has run.
+    QLabel *EmptyHint = nullptr;
     // Between the docked edit form and the grid; made on the first docking.
     QPointer<QSplitter> Splitter;
     // How long an empty result's message stays before the grid goes on (tests set it to zero).
@@ -57,12 +64,16 @@ class TvqBOViewGrid : public TvqDataGrid, public IvqBOViewGrid
 
   protected:
     void resizeEvent(QResizeEvent *aEvent) override;
+    void RowsChanged() override;
 
   private:
     void PlaceAddDataButton();
     void FinishLoad(const QString &aSearchName, const QString &aParamsDescription);
 
     QString FViewTableName;
+    // The search shown, for the title that counts its rows.
+    QString FSearchName, FParamsDescription;
+    bool FSearchShown = false;
     bool FBusObjGUIAdded = false;
     QAction *FAddDataItem = nullptr;
     // Each search counts up, so the end of an earlier one waiting on its message is dropped.

@@ -2,7 +2,11 @@
 // like a placeholder is never read as one.
 #include "forms/uBracketParams.h"
 
+#include "data/uDB.h"
+#include "data/uQuery.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/engine/EngineMode.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -88,10 +92,14 @@ QString KeyOf(TvqBracketKind aKind, const QString &aArgument)
     return aArgument;
 }
 
-QString Doubled(const QString &aText)
+// The inside of a literal for typed text that can never read as a placeholder again: each "[" ends a
+// piece of the literal, and the server joins adjacent literals back into one text.
+QString TypedLiteralBody(const QString &aText)
 {
-    QString out = aText;
-    return out.replace(u'\'', QLatin1String("''"));
+    TvqDBObject *db = DBObject();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    const bool escapes = c && SessionBackslashEscapes(*c);
+    return SqlStringBody(aText, escapes).replace(u'[', QLatin1String("[' '"));
 }
 
 } // namespace
@@ -140,46 +148,56 @@ bool SplitTypesArgument(const QString &aArgument, QString &aLinkField, QString &
 QList<TvqBracketPlaceholder> FindBracketPlaceholders(const QString &aText)
 {
     QList<TvqBracketPlaceholder> found;
-    const qsizetype n = aText.size();
-    QChar quote; // the literal or quoted name we are in
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = aText[i];
-        if (c == u'[') {
-            const TKeyword *match = nullptr;
-            for (const TKeyword &k : Keywords)
-                if (QStringView(aText).mid(i).startsWith(QLatin1String(k.Text))) {
-                    match = &k;
-                    break;
-                }
-            if (match) {
-                TvqBracketPlaceholder p;
-                p.Kind = match->Kind;
-                p.Start = i;
-                p.InLiteral = quote == u'\'';
-                if (match->FixedLength > 0) {
-                    p.Length = match->FixedLength;
-                } else {
-                    const qsizetype end = aText.indexOf(u']', i);
-                    if (end < 0)
-                        continue;
-                    p.Length = end - i + 1;
-                    const qsizetype kw = qsizetype(qstrlen(match->Text));
-                    p.Argument = aText.mid(i + kw, end - i - kw).trimmed();
-                }
-                p.Key = KeyOf(p.Kind, p.Argument);
-                found.append(p);
-                i += p.Length - 1;
+    // A placeholder at aAt; its "]" lies before aLimit. Returns where the scan goes on.
+    const auto match = [&](qsizetype aAt, qsizetype aLimit, bool aInLiteral) -> qsizetype {
+        for (const TKeyword &k : Keywords) {
+            if (!QStringView(aText).mid(aAt, aLimit - aAt).startsWith(QLatin1String(k.Text)))
+                continue;
+            TvqBracketPlaceholder p;
+            p.Kind = k.Kind;
+            p.Start = aAt;
+            p.InLiteral = aInLiteral;
+            if (k.FixedLength > 0) {
+                p.Length = k.FixedLength;
+            } else {
+                const qsizetype end = aText.indexOf(u']', aAt);
+                if (end < 0 || end >= aLimit)
+                    return aAt + 1;
+                p.Length = end - aAt + 1;
+                const qsizetype kw = qsizetype(qstrlen(k.Text));
+                p.Argument = aText.mid(aAt + kw, end - aAt - kw).trimmed();
+            }
+            p.Key = KeyOf(p.Kind, p.Argument);
+            found.append(p);
+            return aAt + p.Length;
+        }
+        return aAt + 1;
+    };
+    // A placeholder in code runs to its "]" whatever its argument holds (the server never sees it), so
+    // the text after it is read afresh.
+    for (qsizetype base = 0, resume = -1; base < aText.size(); base = resume) {
+        resume = aText.size();
+        for (const TSqlToken &local : SqlTokens(QStringView(aText).mid(base))) {
+            TSqlToken token = local;
+            token.Start += base;
+            if (token.IsComment() || token.Kind == TSqlTokenKind::ExecutableOpen ||
+                token.Kind == TSqlTokenKind::ExecutableClose)
+                continue; // the server never reads a comment, so neither does the search
+            if (token.IsQuoted()) {
+                // Inside one literal or quoted name: the placeholder is part of its text.
+                const qsizetype end = token.End();
+                for (qsizetype i = aText.indexOf(u'[', token.Start); i >= 0 && i < end;
+                     i = aText.indexOf(u'[', i))
+                    i = match(i, end, token.Kind == TSqlTokenKind::String);
                 continue;
             }
-        }
-        if (quote.isNull()) {
-            if (c == u'\'' || c == u'"')
-                quote = c;
-        } else if (c == quote) {
-            if (i + 1 < n && aText[i + 1] == quote)
-                ++i; // a doubled quote stays inside
-            else
-                quote = QChar();
+            if (aText[token.Start] != u'[')
+                continue;
+            const qsizetype next = match(token.Start, aText.size(), false);
+            if (next > token.Start + 1) {
+                resume = next;
+                break;
+            }
         }
     }
     return found;
@@ -265,12 +283,12 @@ TvqBracketFill FillBracketPlaceholders(const QString &aText, const QList<TvqBrac
             const QString text = v ? v->Text : QString();
             shown[i] = text;
             if (p.InLiteral) {
-                inserted[i] = Doubled(text);
+                inserted[i] = TypedLiteralBody(text);
             } else {
                 const QString name = QStringLiteral("BracketParam%1").arg(++paramNo);
                 fill.Params.insert(name, text);
                 inserted[i] = QStringLiteral(" :") + name + u' ';
-                literal[i] = u' ' + TEngineConnection::QuoteString(text) + u' ';
+                literal[i] = QStringLiteral(" '") + TypedLiteralBody(text) + QStringLiteral("' ");
             }
             break;
         }

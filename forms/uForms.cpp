@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -159,7 +160,7 @@ void TvqForm::SaveSettings()
 {
     if (!DatabaseConnected() || !SettingsLoaded || IniName.isEmpty())
         return;
-    SaveFormSettings(*this, *FIni, IniName);
+    SaveFormSettings(*this, *FIni, IniName, MinimumSavedWidth);
 }
 
 void LoadFormSettings(QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName)
@@ -180,14 +181,14 @@ void LoadFormSettings(QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName
     }
 }
 
-void SaveFormSettings(const QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName)
+void SaveFormSettings(const QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName, int aMinimumWidth)
 {
     aIni.WriteInteger(aIniName, QStringLiteral("Color"),
                       TColorFromColor(aWindow.palette().color(QPalette::Window)));
     aIni.WriteInteger(aIniName, QStringLiteral("Top"), aWindow.y());
     aIni.WriteInteger(aIniName, QStringLiteral("Left"), aWindow.x());
     aIni.WriteInteger(aIniName, QStringLiteral("Height"), aWindow.height());
-    aIni.WriteInteger(aIniName, QStringLiteral("Width"), aWindow.width());
+    aIni.WriteInteger(aIniName, QStringLiteral("Width"), std::max(aWindow.width(), aMinimumWidth));
     aIni.Save();
 }
 

@@ -69,6 +69,9 @@ class TvqForm : public TvqNamedForm, public ISaveable
     TvqPopupMenu *PopupMenu = nullptr;
 
   protected:
+    // The narrowest width kept in the settings: a form squeezed below its design (a docked panel
+    // after a failure) opens at its design again.
+    int MinimumSavedWidth = 0;
     // Builds the window's controls, once, on first show; descendants call this first.
     virtual void CreateGUI();
     // Saves the settings (connected only); never refuses the close.
@@ -86,9 +89,10 @@ class TvqForm : public TvqNamedForm, public ISaveable
 
 // The form settings record of a window (kind "FormSettings", one shared row per settings name):
 // its colour (default: the system settings' list-forms colour) and, for a window of its own,
-// its place. Callers check the connection.
+// its place. Callers check the connection. A width below aMinimumWidth is kept as aMinimumWidth.
 void LoadFormSettings(QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName);
-void SaveFormSettings(const QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName);
+void SaveFormSettings(const QWidget &aWindow, TvqMemIni &aIni, const QString &aIniName,
+                      int aMinimumWidth = 0);
 
 // The program's main window once start-up has made it (none before); the framework's windows
 // take it as their popup parent and the message log docks on it.

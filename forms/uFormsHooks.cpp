@@ -7,7 +7,10 @@
 #include "data/uSystemSettings.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
+#include "forms/uDBProcedureForm.h"
+#include "forms/uFilterDialog.h"
 #include "forms/uFrameworkForms.h"
+#include "forms/uGridForms.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -62,6 +65,12 @@ QWidget *MakeDBSyntaxMemoForm(QWidget *aOwner, TvqSyntaxType aType, TDataSource 
 
 } // namespace
 
+TvqFormsSeam &FormsSeam()
+{
+    static TvqFormsSeam seam;
+    return seam;
+}
+
 void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
@@ -78,4 +87,11 @@ void StartForms()
     ControlsSeam().CheckListPicker = ListFormsCheckListPicker;
     DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;
     DataSeam().BusinessObjectWindows.GridVisible = ApplicationPageVisible;
+    DataSeam().BusinessObjectWindows.ForecastsEntryGrid = ShowForecastsEntryGrid;
+    DataSeam().ResourceViews.insert(QStringLiteral("Grid"), ShowGridResource);
+    DataSeam().ResourceViews.insert(QStringLiteral("Rapid Entry Grid"), ShowRapidEntryGridResource);
+    DataSeam().DBServices.FilterDialog = ShowFilterDialog;
+    DataSeam().ProcedureParamsForm = AskStoredProcParams;
+    ControlsSeam().RawDataGrid = ShowRawDataGrid;
+    ControlsSeam().SyntaxEditWindows.MakeDataGrid = MakeListGridWindow;
 }

@@ -17,14 +17,17 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -82,6 +85,41 @@ const TvqRegisteredClass *DataSetClassOf(const QString &aTable)
     if (const TvqRegisteredClass *c = RecordActionClass(QStringLiteral("uDB.") + name))
         return c;
     return RecordActionClass(QStringLiteral("uObjects.") + name);
+}
+
+// The business object named between a caption's two double quotes.
+QString QuotedName(const QString &aCaption)
+{
+    const qsizetype first = aCaption.indexOf(u'"');
+    const qsizetype last = aCaption.lastIndexOf(u'"');
+    return first >= 0 && last > first ? aCaption.mid(first + 1, last - first - 1) : QString();
+}
+
+const QString PostMasterFirst =
+    QStringLiteral("please post master record before you try to add child-records");
+
+// The rows of a statement with its values bound; none when it did not open.
+std::unique_ptr<TMemDataSet> Rows(const QString &aSQL, const TEngineParams &aParams)
+{
+    std::unique_ptr<TMemDataSet> rows = ExecQRows(aSQL, aParams);
+    return rows && rows->Active() ? std::move(rows) : nullptr;
+}
+
+// ":T0, :T1, ..." for the names, bound into aParams.
+QString BoundList(const QStringList &aNames, TEngineParams &aParams)
+{
+    QStringList marks;
+    for (int i = 0; i < aNames.size(); ++i) {
+        const QString name = QStringLiteral("T%1").arg(i);
+        aParams.insert(name, aNames[i]);
+        marks << u':' + name;
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+QString PageStart(const QString &aTitle)
+{
+    return QStringLiteral("<html><body><h1>") + HtmlEscape(aTitle) + QStringLiteral("</h1>");
 }
 
 bool HasMethod(const TvqRegisteredClass *aClass, const QString &aName)
@@ -275,6 +313,8 @@ void TvqBusObjForm::CreateGUI()
 
 void TvqBusObjForm::AddDetailsPage()
 {
+    if (!Dataviewer && FormsSeam().MakeDetailsViewer)
+        Dataviewer = FormsSeam().MakeDetailsViewer(this);
     if (!Dataviewer) {
         if (ControlsSeam().MakeHtmlPanel)
             if (IvqHtmlPanel *panel = ControlsSeam().MakeHtmlPanel(this, QStringLiteral("Dataviewer"), {}))
@@ -364,6 +404,23 @@ void TvqBusObjForm::FocusOnFirstPage()
     }
 }
 
+namespace {
+
+// The view grid whose edit panel the form is (docked beside it), if any.
+TvqBOViewGrid *GridBeside(const QWidget &aForm)
+{
+    auto *splitter = qobject_cast<QSplitter *>(aForm.parentWidget());
+    if (!splitter)
+        return nullptr;
+    for (int i = 0; i < splitter->count(); ++i)
+        if (auto *grid = qobject_cast<TvqBOViewGrid *>(splitter->widget(i));
+            grid && grid->Splitter == splitter)
+            return grid;
+    return nullptr;
+}
+
+} // namespace
+
 void TvqBusObjForm::tbNewClick(QObject *)
 {
     if (!BusinessObject)
@@ -386,6 +443,8 @@ void TvqBusObjForm::tbPostClick(QObject *)
         throw;
     }
     UpdateDataButtons();
+    if (TvqBOViewGrid *grid = GridBeside(*this))
+        grid->FollowRecord(BusinessObject->ID());
     Hint(QStringLiteral("Record Posted"));
 }
 
@@ -406,7 +465,13 @@ void TvqBusObjForm::tbDeleteClick(QObject *)
         SetDataButtons(false);
         if (tbDelete)
             tbDelete->setEnabled(false);
+        // The grid drops the row, and the user goes on in the grid rather than on the toolbar.
+        TvqBOViewGrid *grid = GridBeside(*this);
         close();
+        if (grid) {
+            grid->FollowRecord(0);
+            grid->FocusGrid();
+        }
         return;
     }
     UpdateDataButtons();
@@ -427,6 +492,8 @@ bool TvqBusObjForm::CanCloseAfterPost()
         return false;
     }
     UpdateDataButtons();
+    if (TvqBOViewGrid *grid = GridBeside(*this))
+        grid->FollowRecord(BusinessObject->ID());
     return true;
 }
 
@@ -455,9 +522,233 @@ void TvqBusObjForm::ShowMapClick(QObject *)
     GlobalDialogs()->ShowMessage(QStringLiteral("Reinstate mapping elements: ShowMapClick uFF 2950"));
 }
 
+QStringList TvqBusObjForm::RecordTableNames() const
+{
+    QStringList names;
+    if (!BusinessObject)
+        return names;
+    names << BusinessObject->TableName();
+    if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
+        names << master->ExtensionBOList.NamesList();
+    return names;
+}
+
+void TvqBusObjForm::ShowInDetails(const TvqDetailsContent &aContent)
+{
+    if (!FPageControl)
+        return;
+    AddDetailsPage();
+    if (TvqTabSheet *page = FPageControl->PageByCaption(QStringLiteral("Details"))) {
+        FPageControl->SetTabVisibleOf(page, true);
+        FPageControl->SetActivePage(page);
+    }
+    if (FormsSeam().ShowDetails)
+        FormsSeam().ShowDetails(Dataviewer, aContent);
+    else if (auto *browser = qobject_cast<QTextBrowser *>(Dataviewer))
+        browser->setHtml(aContent.HTML.isEmpty() ? HtmlEscape(aContent.Title) : aContent.HTML);
+    if (TvqTabSheet *first = FirstPage())
+        FPageControl->SetTabVisibleOf(first, true);
+}
+
+QString TvqBusObjForm::AuditTrailHTML(const QString &aTitle) const
+{
+    TEngineParams params{{QStringLiteral("ID"), BusinessObject->ID()}};
+    const QString tables = BoundList(RecordTableNames(), params);
+    const std::unique_ptr<TMemDataSet> rows =
+        Rows(QStringLiteral(
+                 " SELECT E.ID, E.LinkID, E.LinkTable, E.ChangeType, E.DateCreated, P.FullName AS Author, "
+                 "S.Name AS StatusName FROM EditHistory E LEFT JOIN People P ON P.ID = E.AuthorID "
+                 "LEFT JOIN Status S ON S.ID = E.StatusID WHERE E.LinkTable IN (") +
+                 tables + QStringLiteral(") AND E.LinkID = :ID ORDER BY E.DateCreated DESC, E.ID DESC "),
+             params);
+    QString html = PageStart(aTitle);
+    if (!rows || rows->IsEmpty())
+        return html + QStringLiteral("<b> no records ... </b></body></html>");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const auto text = [&rows](const char *aField) {
+            return HtmlEscape(rows->FieldByName(QLatin1String(aField))->AsString());
+        };
+        html +=
+            QStringLiteral("<p><a href=\"EditHistory,%1\">ID-%2 from <b>%3</b> was edited by: <b>%4</b></a>"
+                           "<br/>%5 %6 %7</p>\r")
+                .arg(rows->FieldByName(QStringLiteral("ID"))->AsInteger())
+                .arg(rows->FieldByName(QStringLiteral("LinkID"))->AsInteger())
+                .arg(text("LinkTable"), text("Author"), text("ChangeType"), text("StatusName"),
+                     text("DateCreated"));
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
 void TvqBusObjForm::AuditTrailClick(QObject *)
 {
-    NotInThisVersion(QStringLiteral("The audit trail view"));
+    if (!BusinessObject)
+        return;
+    TvqDetailsContent content;
+    content.Title = QStringLiteral("Audit Trail Data for: ") + BusinessObject->FullName();
+    content.TableName = QStringLiteral("EditHistory");
+    content.HTML = AuditTrailHTML(content.Title);
+    ShowInDetails(content);
+}
+
+QString TvqBusObjForm::CommentsFileNotesHTML(const QString &aTitle) const
+{
+    TEngineParams params{{QStringLiteral("ID"), BusinessObject->ID()}};
+    const QString tables = BoundList(RecordTableNames(), params);
+    // Only the record's own rows: another table's record of the same ID has notes of its own.
+    const std::unique_ptr<TMemDataSet> rows =
+        Rows(QStringLiteral(
+                 " SELECT 'Comments' AS LinkTable, C.ID, C.Name, LEFT(C.Memo, 350) AS Memo, '' AS FileName, "
+                 "'' AS Author, C.DateCreated FROM Comments C WHERE C.LinkID = :ID AND C.LinkTable IN (") +
+                 tables +
+                 QStringLiteral(
+                     ") UNION ALL SELECT 'FileNotes', F.ID, '', LEFT(F.Memo, 350), F.FileName, P.FullName, "
+                     "F.DateCreated FROM FileNotes F LEFT JOIN People P ON P.ID = F.AuthorID "
+                     "WHERE F.LinkID = :ID AND F.LinkTable IN (") +
+                 tables + QStringLiteral(") ORDER BY DateCreated DESC, ID DESC "),
+             params);
+    QString html = PageStart(aTitle);
+    if (!rows || rows->IsEmpty())
+        return html + QStringLiteral("<b> no records ... </b></body></html>");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString table = rows->FieldByName(QStringLiteral("LinkTable"))->AsString();
+        const int id = rows->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const QString memo = rows->FieldByName(QStringLiteral("Memo"))->AsString();
+        QString name, content;
+        if (table == QLatin1String("Comments")) {
+            const QString commentName = rows->FieldByName(QStringLiteral("Name"))->AsString();
+            name = !commentName.trimmed().isEmpty() ? QStringLiteral("Comment: ") + commentName
+                   : !memo.trimmed().isEmpty()      ? memo.left(50)
+                                                    : QStringLiteral("-Empty Comment-");
+            content = HtmlEscapeLines(memo);
+        } else {
+            name = Format(QStringLiteral("FileNote ID:%d. Entered by %s"),
+                          {id, rows->FieldByName(QStringLiteral("Author"))->AsString()});
+            const QString file = rows->FieldByName(QStringLiteral("FileName"))->AsString();
+            // The viewer reads U+0014 in a file link as a blank.
+            content = QStringLiteral("<a href=\"FileName=%1\">%2</a><br/>")
+                          .arg(HtmlEscape(TvqFrameworkFunctions::ReplaceSpaceChars(file, QChar(0x14))),
+                               HtmlEscape(file)) +
+                      (memo.trimmed().isEmpty() ? QStringLiteral("-no memo-") : HtmlEscapeLines(memo));
+        }
+        html += QStringLiteral("<p><a href=\"%1,%2\"><b>%3</b></a><br/>%4</p>\r")
+                    .arg(table)
+                    .arg(id)
+                    .arg(HtmlEscape(name), content);
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+void TvqBusObjForm::ShowCommentsFileNotes(const QString &aTitle)
+{
+    if (!BusinessObject)
+        return;
+    TvqDetailsContent content;
+    content.Title = aTitle;
+    content.HTML = CommentsFileNotesHTML(aTitle);
+    ShowInDetails(content);
+}
+
+void TvqBusObjForm::ShowLinks(const QString &aTitle, const QString &aSQLStr)
+{
+    if (!BusinessObject)
+        return;
+    TvqDetailsContent content;
+    content.Title = aTitle;
+    content.LinkID = -1;
+    content.LinksSQL = FormatSQL(aSQLStr, {BusinessObject->ID()});
+    ShowInDetails(content);
+}
+
+void TvqBusObjForm::ShowLinkTableChildRecordsDetails(const QString &aTable, const QString &aTitle,
+                                                     const QString &aSQLStr)
+{
+    if (!BusinessObject)
+        return;
+    TvqDetailsContent content;
+    if (BusinessObjectByName(aTable)) {
+        content.TableName = aTable;
+        content.LinkTableName = BusinessObject->TableName();
+    }
+    content.Title = aTitle;
+    content.LinkID = BusinessObject->ID();
+    content.SQLStr = FormatSQL(aSQLStr, {content.LinkID});
+    ShowInDetails(content);
+}
+
+void TvqBusObjForm::AddImagesViewerButton()
+{
+    if (pmImages || !MainToolbar)
+        return;
+    pmImages = new TvqPopupMenu(this);
+    pmImages->setObjectName(QStringLiteral("pmImages"));
+    pmImages->AddItem(
+        QStringLiteral("Add One or More Images from disk"), [this](QObject *) { AddImagesFromDisk(); },
+        QString(), 58);
+    pmImages->AddItem(
+        QStringLiteral("Show Images Grid"), [this](QObject *) { ShowImagesGrid(); }, QString(), 24);
+    pmImages->AddItem(
+        QStringLiteral("Paste Current Clipboard-content into a New Image"),
+        [this](QObject *) { PasteImageIntoNewRecord(); }, QString(), 12);
+    MainToolbar->AddDropButton(QStringLiteral("Images"), 56, pmImages,
+                               QStringLiteral("Click to show associated pictures/images"));
+}
+
+void TvqBusObjForm::ShowImagesGrid()
+{
+    if (!FPageControl || !BusinessObject)
+        return;
+    const QString caption = QStringLiteral("Images");
+    if (!ImagesViewGrid) {
+        if (!FormsSeam().MakeImagesViewGrid) {
+            NotInThisVersion(QStringLiteral("The images grid"));
+            return;
+        }
+        FImagesPage = FormsSeam().MakeImagesViewGrid(this, BusinessObject->TableName(), [this, caption] {
+            FocusOnFirstPage();
+            FPageControl->HidePage(caption);
+            if (FImagesPage.CloseData)
+                FImagesPage.CloseData();
+        });
+        ImagesViewGrid = FImagesPage.Grid;
+        if (!ImagesViewGrid)
+            return;
+        SetWidgetColour(ImagesViewGrid, Qt::white);
+    }
+    TvqTabSheet *page = FPageControl->PageByCaption(caption);
+    if (!page)
+        page = FPageControl->AddTab(caption, ImagesViewGrid, 88, QColor(Qt::white), true);
+    FPageControl->SetTabVisibleOf(page, true);
+    ImagesViewGrid->setVisible(true);
+    if (FImagesPage.Execute)
+        FImagesPage.Execute(BusinessObject->ID());
+    FPageControl->SetActivePage(page);
+}
+
+void TvqBusObjForm::AddImagesFromDisk()
+{
+    ShowImagesGrid();
+    if (TvqBusinessObject *images = BusinessObjectByName(QStringLiteral("Images"));
+        images && images->Visible()) {
+        images->StopEditing();
+        if (QWidget *form = images->HolderFormIfCreated())
+            form->close();
+    }
+    if (FImagesPage.ImportFromDisk)
+        FImagesPage.ImportFromDisk();
+}
+
+void TvqBusObjForm::PasteImageIntoNewRecord()
+{
+    if (!BusinessObject)
+        return;
+    const int id =
+        FormsSeam().PasteImageFromClipboard
+            ? FormsSeam().PasteImageFromClipboard(BusinessObject->TableName(), BusinessObject->ID())
+            : 1;
+    if (id <= 1)
+        return;
+    if (TvqBusinessObject *images = BusinessObjectByName(QStringLiteral("Images")))
+        images->SetID(id);
 }
 
 void TvqBusObjForm::pmActionsPopup()
@@ -559,6 +850,7 @@ TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject)
     ShowShortcutLinksBar = aBusinessObject->ShowShortcutLinksBar;
     // The designed size: room for the toolbar on one row and a column of editors.
     resize(DesignedWidth, 640);
+    MinimumSavedWidth = DesignedWidth;
     MainToolbar->OnRequestPopOut = [this](QObject *) {
         if (!isWindow() && BusinessObject)
             BusinessObject->SetParent(nullptr);
@@ -596,10 +888,294 @@ void TvqBusObjDBLayoutForm::CreateGUI()
     DataLayout->setObjectName(QStringLiteral("DataLayout"));
     SetWidgetColour(DataLayout, colour);
     pageLayout->addWidget(DataLayout);
-    if (qobject_cast<TvqMasterBO *>(BusinessObject))
+    AddSummaryLayout(BusinessObject->TableName(), BusinessObject->SummaryScript(), first);
+    if (qobject_cast<TvqMasterBO *>(BusinessObject)) {
         AddExtensionPages();
+        AddExtensionMenus();
+    }
     BindLayouts();
     AddLinksMenu();
+}
+
+TvqReadOnlyDBLayout *TvqBusObjDBLayoutForm::AddSummaryLayout(const QString &aTableName,
+                                                             const QString &aScript, QWidget *aPage)
+{
+    if (aScript.trimmed().isEmpty())
+        return nullptr;
+    QString sql = aScript;
+    sql.replace(QStringLiteral("[BO %1]").arg(aTableName), QStringLiteral(" %0:d "), Qt::CaseInsensitive);
+    auto *summary =
+        new TvqReadOnlyDBLayout(nullptr, aTableName + QStringLiteral("RO"), sql, QStringLiteral("ID"));
+    summary->setObjectName(aTableName + QStringLiteral("RO"));
+    SetWidgetColour(summary, ColorFromTColor(BusinessObject->Color));
+    QWidget *host = aPage ? aPage : this;
+    QLayout *layout = host->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    // The page's editors above, the summary below with a splitter between.
+    auto *splitter = new QSplitter(Qt::Vertical, host);
+    splitter->setObjectName(aTableName + QStringLiteral("SummarySplitter"));
+    while (layout->count() > 0) {
+        QLayoutItem *item = layout->takeAt(0);
+        if (QWidget *w = item->widget())
+            splitter->addWidget(w);
+        delete item;
+    }
+    splitter->addWidget(summary);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(splitter->count() - 1, 0);
+    const int total = std::max(height(), 320);
+    splitter->setSizes({total - 120 - 200 > 0 ? total - 120 - 200 : total / 2, 200});
+    layout->addWidget(splitter);
+    SummaryLayouts << summary;
+    if (BusinessObject->ID() > 0)
+        summary->SetID(BusinessObject->ID());
+    return summary;
+}
+
+void TvqBusObjDBLayoutForm::AddExtensionMenus()
+{
+    auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+    pmDetailLayouts = new TvqPopupMenu(this);
+    pmDetailLayouts->setObjectName(QStringLiteral("pmDetailLayouts"));
+    pmDelete = new TvqPopupMenu(this);
+    pmDelete->setObjectName(QStringLiteral("pmDelete"));
+    QStringList names;
+    for (int i = 0; i < master->ExtensionBOList.Count(); ++i) {
+        TvqBusinessObject *ext = master->ExtensionBOList.Items(i);
+        if (!ext || ext == BusinessObject)
+            continue;
+        const QString name = ext->TableName();
+        names << name;
+        QAction *add = pmDetailLayouts->AddItem(
+            QStringLiteral("Add data for: ") + name,
+            [this, i, name](QObject *) {
+                auto *m = qobject_cast<TvqMasterBO *>(BusinessObject);
+                if (!m || !m->InsertDetailRecord(i, m->ID()))
+                    return;
+                if (TvqTabSheet *page = FPageControl->PageByCaption(name + QStringLiteral(" data"))) {
+                    FPageControl->SetTabVisibleOf(page, true);
+                    FPageControl->SetActivePage(page);
+                }
+            },
+            QString(), ext->ImageIndex);
+        add->setData(i);
+        QAction *del = pmDelete->AddItem(
+            QStringLiteral("Delete: ") + name,
+            [this, i, name](QObject *) {
+                auto *m = qobject_cast<TvqMasterBO *>(BusinessObject);
+                TvqBusinessObject *e = m ? m->ExtensionBOList.Items(i) : nullptr;
+                if (!e || !e->Delete())
+                    return;
+                if (TvqTabSheet *page = FPageControl->PageByCaption(name + QStringLiteral(" data")))
+                    FPageControl->SetTabVisibleOf(page, false);
+            },
+            QString(), ext->ImageIndex);
+        del->setData(i);
+        if (TvqBusObjDBLayout *layout = DetailsLayouts.value(int(names.size()) - 1))
+            if (QWidget *page = layout->parentWidget())
+                AddSummaryLayout(name, ext->SummaryScript(), page);
+    }
+    connect(pmDetailLayouts, &QMenu::aboutToShow, this, [this] { pmDetailLayoutsPopup(); });
+    connect(pmDelete, &QMenu::aboutToShow, this, [this] { pmDeletePopup(); });
+    MainToolbar->AddDropButton(QStringLiteral("Detail data"), 40, pmDetailLayouts,
+                               QStringLiteral("Add Data for ") + names.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" to the current record (short-cut ALT+\"T\")"));
+    MainToolbar->MoveTo(QStringLiteral("Detail data"), 1);
+    if (tbDelete) {
+        tbDelete->setMenu(pmDelete);
+        tbDelete->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+void TvqBusObjDBLayoutForm::pmDetailLayoutsPopup()
+{
+    auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+    const bool saved = master && master->ID() > 0;
+    if (!saved)
+        GlobalDialogs()->ShowMessage(PostMasterFirst);
+    for (QAction *item : pmDetailLayouts->actions()) {
+        const TvqBusinessObject *ext = saved ? master->ExtensionBOList.Items(item->data().toInt()) : nullptr;
+        item->setEnabled(ext && !ext->DataPresent());
+    }
+}
+
+void TvqBusObjDBLayoutForm::pmDeletePopup()
+{
+    auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);
+    const bool saved = master && master->ID() > 0;
+    if (!saved)
+        GlobalDialogs()->ShowMessage(PostMasterFirst);
+    for (QAction *item : pmDelete->actions()) {
+        const TvqBusinessObject *ext = saved ? master->ExtensionBOList.Items(item->data().toInt()) : nullptr;
+        item->setEnabled(ext && ext->DataPresent());
+    }
+}
+
+void TvqBusObjDBLayoutForm::AddLinksMenu()
+{
+    if (!BusinessObject || !BusinessObject->CreatesLinks || pmLinks)
+        return;
+    const TvqDBObject *db = DBObject();
+    QStringList accepting;
+    if (db)
+        for (const QString &name : DBObject()->BOsAcceptingLinksList().split(u',', Qt::SkipEmptyParts))
+            if (BusinessObjectByName(name.trimmed()))
+                accepting << name.trimmed();
+    pmLinks = new TvqPopupMenu(this);
+    pmLinks->setObjectName(QStringLiteral("pmLinks"));
+    if (!accepting.isEmpty()) {
+        const auto image = [](const QString &aName) {
+            const TvqBusinessObject *bo = BusinessObjectByName(aName);
+            return bo ? bo->ImageIndex : -1;
+        };
+        for (const QString &name : std::as_const(accepting)) {
+            const QString caption =
+                Format(QStringLiteral("Add new \"%s\" record with link to this item"), {name});
+            pmLinks->AddItem(
+                caption, [this, caption](QObject *) { AddNewLinkedRecordClick(caption); }, QString(),
+                image(name));
+        }
+        pmLinks->AddSpacer();
+        for (const QString &name : std::as_const(accepting)) {
+            if (name.compare(BusinessObject->TableName(), Qt::CaseInsensitive) == 0)
+                continue;
+            const QString caption =
+                Format(QStringLiteral("Add link to currently open \"%s\" record"), {name});
+            pmLinks->AddItem(
+                caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
+                image(name));
+        }
+        pmLinks->AddSpacer();
+        pmLinks->AddItem(
+            QStringLiteral("View Linked Records"), [this](QObject *) { ViewLinkedRecordsClick(); }, QString(),
+            144);
+    }
+    connect(pmLinks, &QMenu::aboutToShow, this, [this] { pmLinksPopup(); });
+    MainToolbar->AddDropButton(QStringLiteral("Links"), 294, pmLinks,
+                               QStringLiteral("Add links between this record and other data in the system"));
+}
+
+void TvqBusObjDBLayoutForm::pmLinksPopup()
+{
+    for (QAction *item : pmLinks->actions()) {
+        if (!QString(item->text()).remove(u'&').startsWith(QLatin1String("Add link to currently open")))
+            continue;
+        const TvqBusinessObject *target =
+            BusinessObjectByName(QuotedName(QString(item->text()).remove(u'&')));
+        item->setEnabled(target && target->ID() > 0);
+    }
+}
+
+void TvqBusObjDBLayoutForm::AddNewLinkedRecordClick(const QString &aCaption)
+{
+    TvqBusinessObject *target = BusinessObjectByName(QuotedName(aCaption));
+    if (!target || !BusinessObject)
+        return;
+    const QString startTable = BusinessObject->TableName();
+    const int startID = BusinessObject->ID();
+    target->Insert();
+    TvqLiveQuery *ds = target->DatasetIfCreated();
+    if (!ds || ds->State() != dsInsert)
+        return;
+    // The link is written with the new record's first post; a cancelled record leaves none.
+    struct TPending
+    {
+        TDataSet::TDataSetNotifyEvent AfterPost, AfterCancel;
+        bool Done = false;
+    };
+    auto pending = std::make_shared<TPending>();
+    pending->AfterPost = ds->AfterPost;
+    pending->AfterCancel = ds->AfterCancel;
+    const auto restore = [pending](TDataSet &aDataSet) {
+        pending->Done = true;
+        aDataSet.AfterPost = pending->AfterPost;
+        aDataSet.AfterCancel = pending->AfterCancel;
+    };
+    ds->AfterPost = [pending, restore, startTable, startID,
+                     endTable = target->TableName()](TDataSet &aDataSet) {
+        const auto chained = pending->AfterPost;
+        if (!pending->Done) {
+            const TField *id = aDataSet.FindField(QStringLiteral("ID"));
+            restore(aDataSet);
+            if (id && id->AsInteger() > 0)
+                ExecQStatement(
+                    QStringLiteral(" INSERT INTO Links (StartTable, StartID, EndTable, EndID, AuthorID) "
+                                   "VALUES (:StartTable, :StartID, :EndTable, :EndID, :AuthorID) "),
+                    {{QStringLiteral("StartTable"), startTable},
+                     {QStringLiteral("StartID"), startID},
+                     {QStringLiteral("EndTable"), endTable},
+                     {QStringLiteral("EndID"), id->AsInteger()},
+                     {QStringLiteral("AuthorID"), CurrentAuthorID()}});
+        }
+        if (chained)
+            chained(aDataSet);
+    };
+    ds->AfterCancel = [pending, restore](TDataSet &aDataSet) {
+        const auto chained = pending->AfterCancel;
+        if (!pending->Done)
+            restore(aDataSet);
+        if (chained)
+            chained(aDataSet);
+    };
+}
+
+void TvqBusObjDBLayoutForm::AddLinkToOpenRecordClick(const QString &aCaption)
+{
+    TvqBusinessObject *target = BusinessObjectByName(QuotedName(aCaption));
+    TvqBusinessObject *links = BusinessObjectByName(QStringLiteral("Links"));
+    if (!target || !BusinessObject || target->ID() <= 0)
+        return;
+    const QString own = BusinessObject->TableName();
+    const int ownID = BusinessObject->ID();
+    const int targetID = target->ID();
+    // The tables count as much as the IDs: equal IDs of two other tables are no link of these.
+    const std::unique_ptr<TMemDataSet> found =
+        Rows(QStringLiteral(
+                 " SELECT ID FROM Links WHERE (StartTable = :Own AND StartID = :OwnID AND EndTable = :Target "
+                 "AND EndID = :TargetID) OR (EndTable = :Own AND EndID = :OwnID AND StartTable = :Target AND "
+                 "StartID = :TargetID) ORDER BY ID "),
+             {{QStringLiteral("Own"), own},
+              {QStringLiteral("OwnID"), ownID},
+              {QStringLiteral("Target"), target->TableName()},
+              {QStringLiteral("TargetID"), targetID}});
+    const auto startLink = [&] {
+        if (!links)
+            return;
+        links->Insert();
+        // A user without the right to insert links has been told so.
+        if (TvqLiveQuery *ds = links->DatasetIfCreated(); ds && ds->State() == dsInsert) {
+            ds->FieldByName(QStringLiteral("StartTable"))->SetAsString(own);
+            ds->FieldByName(QStringLiteral("StartID"))->SetAsInteger(ownID);
+            ds->FieldByName(QStringLiteral("EndTable"))->SetAsString(target->TableName());
+            ds->FieldByName(QStringLiteral("EndID"))->SetAsInteger(targetID);
+        }
+    };
+    if (!found || found->IsEmpty()) {
+        startLink();
+        return;
+    }
+    const int choice = GlobalDialogs()->SelectItemFromList(
+        {QStringLiteral("Show the existing link?"), QStringLiteral("Add a NEW link?"),
+         QStringLiteral("Exit with no action ... ")},
+        0,
+        Format(QStringLiteral("There is already a link between this %s and a %s"),
+               {own, target->TableName()}));
+    if (choice == 0 && links) {
+        found->First();
+        links->SetID(found->FieldByName(QStringLiteral("ID"))->AsInteger());
+    } else if (choice == 1) {
+        startLink();
+    }
+}
+
+void TvqBusObjDBLayoutForm::ViewLinkedRecordsClick()
+{
+    if (BusinessObject)
+        ShowLinks(QStringLiteral("Links data for ") + BusinessObject->FullName(),
+                  BusinessObject->LinksListSQL());
 }
 
 void TvqBusObjDBLayoutForm::AddExtensionPages()
@@ -630,6 +1206,10 @@ void TvqBusObjDBLayoutForm::BindLayouts()
         if (ds && ds->Active())
             DataLayout->SetDataset(ds);
     }
+    if (DataLayout && DataLayout->Datasource)
+        for (const QPointer<TvqReadOnlyDBLayout> &summary : std::as_const(SummaryLayouts))
+            if (summary && !summary->MasterDatasource())
+                summary->SetMasterDatasource(DataLayout->Datasource);
     if (SearchPanel && DataLayout && DataLayout->Dataset() &&
         SearchPanel->DataSource() != DataLayout->Datasource) {
         SearchPanel->SetDataField(QStringLiteral("ID"));
@@ -691,6 +1271,9 @@ void TvqBusObjDBLayoutForm::LoadSettings()
     UnparentedTop = FIni->ReadInteger(section, QStringLiteral("UnparentedTop"), -1);
     UnparentedLeft = FIni->ReadInteger(section, QStringLiteral("UnparentedLeft"), -1);
     UnparentedWidth = FIni->ReadInteger(section, QStringLiteral("UnparentedWidth"), -1);
+    // A width an earlier version kept below the design opens at the design.
+    if (UnparentedWidth >= 0 && UnparentedWidth < DesignedWidth)
+        UnparentedWidth = DesignedWidth;
     KeepUnparentedBounds();
 }
 
@@ -706,7 +1289,7 @@ void TvqBusObjDBLayoutForm::SaveSettings()
         FIni->WriteInteger(section, QStringLiteral("UnparentedHeight"), height());
         FIni->WriteInteger(section, QStringLiteral("UnparentedTop"), y());
         FIni->WriteInteger(section, QStringLiteral("UnparentedLeft"), x());
-        FIni->WriteInteger(section, QStringLiteral("UnparentedWidth"), width());
+        FIni->WriteInteger(section, QStringLiteral("UnparentedWidth"), std::max(width(), DesignedWidth));
     }
     TvqForm::SaveSettings();
 }
@@ -726,8 +1309,13 @@ void TvqBusObjDBLayoutForm::SetUpFloatingSize()
     if (!screen)
         return;
     const QSize area = screen->size();
-    const int floatingHeight =
-        UnparentedHeight > 0 ? UnparentedHeight : (DataLayout ? DataLayout->height() : height()) + 150;
+    // A layout not laid out yet has no height of its own: it asks for what its editors need, and a
+    // summary below them for its share.
+    int layoutHeight =
+        DataLayout ? std::max(DataLayout->height(), DataLayout->sizeHint().height()) : height();
+    if (!SummaryLayouts.isEmpty())
+        layoutHeight += 200;
+    const int floatingHeight = UnparentedHeight > 0 ? UnparentedHeight : layoutHeight + 150;
     if (floatingHeight < area.height()) {
         int top = UnparentedTop > 0 ? UnparentedTop : y();
         int left = UnparentedLeft > 0 ? UnparentedLeft : x();
@@ -795,6 +1383,10 @@ void TvqBusObjDBLayoutForm::LoadItems()
 {
     BindLayouts();
     TvqBusObjForm::LoadItems();
+    if (BusinessObject && BusinessObject->ID() > 0)
+        for (const QPointer<TvqReadOnlyDBLayout> &summary : std::as_const(SummaryLayouts))
+            if (summary && summary->ID() != BusinessObject->ID())
+                summary->SetID(BusinessObject->ID());
 }
 
 void TvqBusObjDBLayoutForm::tbNewClick(QObject *Sender)
@@ -865,6 +1457,8 @@ void TvqFrameworkForm::LoadCustomControlsAndRTTIMethods()
         return;
     DebugLog(Format(QStringLiteral("\"%s\" %s: Start of LiveForm LoadCustomControlsAndRTTIMethods"),
                     {ClassNameOf(this), IniName}));
+    if (BusinessObject->LinkToImages)
+        AddImagesViewerButton();
     AddRecordActions(BusinessObject->TableName(), 0);
     if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
         for (int i = 0; i < master->ExtensionBOList.Count(); ++i)

@@ -9,6 +9,7 @@
 #include "data/uClassRegistry.h"
 #include "data/uLiveQuery.h"
 #include "forms/uForms.h"
+#include "forms/uFormsHooks.h"
 
 #include <QPointer>
 #include <QString>
@@ -19,9 +20,11 @@ class QMenu;
 class TvqAction;
 class TvqBusinessObject;
 class TvqBusObjDBLayout;
+class TvqDBSearchableTextCombo;
 class TvqHelpContext;
 class TvqPageControl;
 class TvqPopupMenu;
+class TvqReadOnlyDBLayout;
 class TvqTabSheet;
 class TvqToolButton;
 
@@ -90,6 +93,26 @@ class TvqBusObjForm : public TvqForm, public IvqBusObjEditForm, public IvqStateF
     // The child grid of a table on its own page, run for the current record.
     void ShowChildGrid(const QString &aSendingTable, const QString &aLinkTable,
                        const QString &aSQLStr) override;
+    // The "Details" page: rows of a link table for the record, its comments and file notes, its
+    // links (aSQLStr's "%0:d" takes the record ID).
+    void ShowLinkTableChildRecordsDetails(const QString &aTable, const QString &aTitle,
+                                          const QString &aSQLStr);
+    void ShowLinkTableDetails(const QString &aLinkTable, const QString &aTitle,
+                              const QString &aSQLStr) override
+    {
+        ShowLinkTableChildRecordsDetails(aLinkTable, aTitle, aSQLStr);
+    }
+    void ShowCommentsFileNotes(const QString &aTitle) override;
+    void ShowLinks(const QString &aTitle, const QString &aSQLStr);
+    // The "Images" drop button, once.
+    void AddImagesViewerButton();
+    // The record's image grid on the "Images" page, made on first use.
+    void ShowImagesGrid();
+    void AddImagesFromDisk();
+    void PasteImageIntoNewRecord();
+    // The HTML of the audit trail and of the comments and file notes (every stored text escaped).
+    QString AuditTrailHTML(const QString &aTitle) const;
+    QString CommentsFileNotesHTML(const QString &aTitle) const;
 
     std::function<void(QObject *Sender)> OnLoadItems;
     TvqBusinessObject *BusinessObject = nullptr;
@@ -99,6 +122,8 @@ class TvqBusObjForm : public TvqForm, public IvqBusObjEditForm, public IvqStateF
                   *tbAuditTrail = nullptr;
     TvqPopupMenu *pmImages = nullptr;
     TvqEditFormSearchPanel *SearchPanel = nullptr;
+    // The "Images" page's grid (the views layer's), once made.
+    QPointer<QWidget> ImagesViewGrid;
 
   protected:
     void CreateGUI() override;
@@ -111,9 +136,16 @@ class TvqBusObjForm : public TvqForm, public IvqBusObjEditForm, public IvqStateF
     TvqPageControl *FPageControl = nullptr;
     TvqHelpContext *FHelpContext = nullptr;
 
+    // The table names whose rows belong to the record (the master and its extensions).
+    QStringList RecordTableNames() const;
+    // Focuses "Details" (made again when closed), shows the content, and leaves the first tab
+    // visible.
+    void ShowInDetails(const TvqDetailsContent &aContent);
+
   private:
     void AddDetailsPage();
     bool FHelpAdded = false;
+    TvqImagesPage FImagesPage;
 };
 
 class TvqBusObjDBLayoutForm : public TvqBusObjForm
@@ -137,13 +169,25 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
     void tbDeleteClick(QObject *Sender) override;
     void tbCloseClick(QObject *Sender) override;
 
-    virtual void AddLinksMenu() {}
+    // The "Links" drop button of a table that creates links.
+    virtual void AddLinksMenu();
     void AfterCreate() override {}
     void LoadCustomControlsAndRTTIMethods() override;
 
     // The layout of the aIndex-th extension; none out of range.
     TvqBusObjDBLayout *GetDetailsLayout(int aIndex) const;
     void SetColor(int aColour);
+    // The read-only summary of a table's record under the editors of its page; none for a blank
+    // script. The script's "[BO <table>]" (any case) takes the record's ID.
+    TvqReadOnlyDBLayout *AddSummaryLayout(const QString &aTableName, const QString &aScript, QWidget *aPage);
+    // The link commands, by the target named between the caption's double quotes.
+    void AddNewLinkedRecordClick(const QString &aCaption);
+    void AddLinkToOpenRecordClick(const QString &aCaption);
+    void ViewLinkedRecordsClick();
+    // The menus' items are enabled by the record's state when they open.
+    void pmDetailLayoutsPopup();
+    void pmDeletePopup();
+    void pmLinksPopup();
     // A new-item action for the child table on the business object.
     void AddNewMenuItem(const QString &aChildTable, const std::function<void(TvqAction *)> &aHandler);
     // Whether the form is a window of its own.
@@ -152,6 +196,8 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
     // Extension table names with their layouts, in the extensions' order.
     QStringList DetailsLayoutList;
     QList<QPointer<TvqBusObjDBLayout>> DetailsLayouts;
+    QList<QPointer<TvqReadOnlyDBLayout>> SummaryLayouts;
+    TvqPopupMenu *pmDelete = nullptr, *pmDetailLayouts = nullptr, *pmLinks = nullptr;
     std::function<void(QObject *Sender)> OnLoadCustomControlsAndRTTIMethods;
     TvqBusObjDBLayout *DataLayout = nullptr;
     bool SizeSetUp = false;
@@ -172,6 +218,7 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
 
   private:
     void AddExtensionPages();
+    void AddExtensionMenus();
     void JustBeforeShow(QObject *Sender) { Q_UNUSED(Sender); }
 };
 
@@ -191,6 +238,10 @@ class TvqFrameworkForm : public TvqBusObjDBLayoutForm
     void AddContinuousImprovement();
 
     bool ContinuousImprovementAdded = false;
+
+  protected:
+    // The size a form of a small table floats at until the user's own is kept.
+    void DefaultFloatingSize(int aWidth, int aHeight);
 };
 
 class TvqLinkTableForm : public TvqFrameworkForm
@@ -202,6 +253,128 @@ class TvqLinkTableForm : public TvqFrameworkForm
     void LoadItems() override;
     void LoadCustomControlsAndRTTIMethods() override;
 };
+
+// The framework's own tables' edit forms, registered by class name so the business objects pick
+// them for their tables.
+class TEditHistoryFF : public TvqLinkTableForm
+{
+    Q_OBJECT
+  public:
+    using TvqLinkTableForm::TvqLinkTableForm;
+    void LoadCustomControlsAndRTTIMethods() override;
+
+  protected:
+    // The history is written by the server: no record is added or removed here.
+    void showEvent(QShowEvent *event) override;
+};
+
+class TFileNotesFF : public TvqLinkTableForm
+{
+    Q_OBJECT
+  public:
+    using TvqLinkTableForm::TvqLinkTableForm;
+    void LoadCustomControlsAndRTTIMethods() override;
+};
+
+class TImagesFF : public TvqLinkTableForm
+{
+    Q_OBJECT
+  public:
+    using TvqLinkTableForm::TvqLinkTableForm;
+    void LoadItems() override;
+};
+
+class TConfigurationSettingsFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    using TvqFrameworkForm::TvqFrameworkForm;
+};
+
+class TSearchesFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    using TvqFrameworkForm::TvqFrameworkForm;
+};
+
+class TRegionsFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    explicit TRegionsFF(TvqBusinessObject *aBusinessObject);
+    void AfterCreate() override;
+    void LoadSettings() override;
+    // A region may not be its own parent.
+    static void CheckParent(TDataSet &aDataSet);
+};
+
+class TStatusFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    explicit TStatusFF(TvqBusinessObject *aBusinessObject);
+    void LoadSettings() override;
+    void LoadCustomControlsAndRTTIMethods() override;
+
+    QString LinkTable;
+};
+
+class TTypesFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    explicit TTypesFF(TvqBusinessObject *aBusinessObject);
+    void LoadSettings() override;
+    void LoadCustomControlsAndRTTIMethods() override;
+    // The link fields a type of aLinkTable may name: the constraints of that table that target
+    // Types and the link fields its types already use, sorted.
+    static QStringList LinkFieldList(const QString &aLinkTable);
+
+    TvqDBSearchableTextCombo *LinkFieldCombo = nullptr;
+};
+
+class TLinksFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    using TvqFrameworkForm::TvqFrameworkForm;
+    void LoadItems() override;
+    void LoadCustomControlsAndRTTIMethods() override;
+};
+
+class TBusinessObjectsFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    using TvqFrameworkForm::TvqFrameworkForm;
+    void AfterCreate() override;
+    void LoadCustomControlsAndRTTIMethods() override;
+    // The rows of aTable that belong to the business object of that ID, from its view script.
+    static QString LinkedRowsSQL(const QString &aTable, int aID);
+};
+
+class TSQLToolButton;
+
+class TResourcesFF : public TvqFrameworkForm
+{
+    Q_OBJECT
+  public:
+    using TvqFrameworkForm::TvqFrameworkForm;
+    void AfterCreate() override;
+    void LoadCustomControlsAndRTTIMethods() override;
+    // The run item shows or tests the current resource, by its component.
+    void SQLMenuPopup();
+
+    QAction *miExecuteReportDashboard = nullptr;
+    TSQLToolButton *SQLToolbutton = nullptr;
+
+  private:
+    void ExecuteReportDashboardClick();
+};
+
+// The system tables' edit forms into the class registry, under their own names.
+void RegisterSystemEditFormClasses();
 
 // The class a record action looks in: "<unit>.<class>" where the unit is "uDB" or "uObjects" for
 // dataset classes and "uFrameworkForms" or "uEditForms" for edit-form classes; none when no class

@@ -346,7 +346,9 @@ QString TvqGridFilterPanel::FilterStr()
             }
             if (f->FieldName().contains(QLatin1String("FullName")) || f->FieldName().contains(u'"'))
                 continue;
-            conditions << u'"' + f->FieldName() + QStringLiteral("\" LIKE '%%%0:s%%' ESCAPE '='");
+            // A "%" in a name is a character of the template, not a format marker.
+            conditions << u'"' + QString(f->FieldName()).replace(u'%', QLatin1String("%%")) +
+                              QStringLiteral("\" LIKE '%%%0:s%%' ESCAPE '='");
         }
         FFilterStr = conditions.join(QStringLiteral(" OR "));
     }
@@ -874,9 +876,9 @@ void TvqDataGrid::CreateColumns()
         if (col.Kind == TvqColumnKind::Colour)
             ColorColumnName = col.FieldName;
         FView->setColumnHidden(c, col.Hidden);
-        FView->setColumnWidth(c, col.Width);
     }
     ApplyColumnLooks();
+    FitColumnWidths();
     // Each of these rebuilds the rows: only when there is something to undo.
     if (!FViewModel->Sort().isEmpty())
         FViewModel->SetSort({});
@@ -888,6 +890,27 @@ void TvqDataGrid::CreateColumns()
     LoadSettings();
     setUpdatesEnabled(true);
     FFooter->update();
+}
+
+void TvqDataGrid::FitColumnWidths()
+{
+    // The designed width is the least; a column grows (to a limit) until its caption and the first
+    // rows' values show whole in the fonts in use, so IDs, dates and captions are not cut short.
+    constexpr int Padding = 14, Widest = 360, RowsMeasured = 50;
+    const QFontMetrics body(FView->font());
+    const QFontMetrics head(FView->horizontalHeader()->font());
+    const int rows = qMin(FModel->rowCount(), RowsMeasured);
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const TvqGridColumn &col = FModel->Columns()[c];
+        int need = head.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                   2 * Padding;
+        if (col.Kind != TvqColumnKind::Memo && col.Kind != TvqColumnKind::SQLMemo)
+            for (int r = 0; r < rows; ++r)
+                need =
+                    qMax(need, body.horizontalAdvance(FModel->index(r, c).data(Qt::DisplayRole).toString()) +
+                                   Padding);
+        FView->setColumnWidth(c, qMax(col.Width, qMin(need, Widest)));
+    }
 }
 
 void TvqDataGrid::ApplyColumnLooks()
@@ -941,6 +964,7 @@ void TvqDataGrid::SyncCurrentFromDataSet(int aSourceRow)
 
 void TvqDataGrid::UpdateNavigator()
 {
+    RowsChanged();
     if (!FNavigatorInfo)
         return;
     // The rows shown: the grid's query, or a dataset bound from outside.

@@ -238,6 +238,8 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     virtual void CreateView();
     virtual void CreateMenus();
     virtual void QueryAfterOpen();
+    // The rows shown or the current row changed (an open, a refresh, a filter).
+    virtual void RowsChanged() {}
     void contextMenuEvent(QContextMenuEvent *aEvent) override;
 
   private:
@@ -251,6 +253,7 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     void UpdateNavigator();
     void UpdateGroupPanel();
     void ApplyColumnLooks();
+    void FitColumnWidths();
     void HeaderMenu(const QPoint &aPos);
     void HeaderClicked(int aSection);
     void ToggleGroupRow(int aRow);

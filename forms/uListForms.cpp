@@ -106,15 +106,33 @@ std::optional<QString> NewValue()
 }
 
 // The one selected text edited in an input box; a changed answer goes to its row through
-// aUpdateSQL (parameters :Value and :ID).
-void EditSelectedText(TvqSearchableCheckList *aList, const QString &aUpdateSQL)
+// aUpdateSQL (parameters :Value and :ID). A list that shows more than the stored text (a name
+// with its description) reads the stored text through aStoredSQL (parameter :ID) to start from.
+void EditSelectedText(TvqSearchableCheckList *aList, const QString &aUpdateSQL,
+                      const QString &aStoredSQL = QString())
 {
     QListWidgetItem *current = aList->currentItem();
     if (!current || aList->SelectedCount() > 1) {
         GlobalDialogs()->ShowMessage(QStringLiteral("Please selected 1 item before editing"));
         return;
     }
-    const QString before = current->text();
+    QString before = current->text();
+    if (!aStoredSQL.isEmpty()) {
+        try {
+            TvqQuery q;
+            q.SetSQL(aStoredSQL);
+            q.ParamByName(QStringLiteral("ID"))->SetValue(aList->ItemID(current));
+            q.Open();
+            if (q.IsEmpty()) {
+                GlobalDialogs()->ShowMessage(QStringLiteral("The selected item no longer exists"));
+                return;
+            }
+            before = q.Fields()[0]->AsString();
+        } catch (const std::exception &e) {
+            GlobalDialogs()->ShowMessage(ExceptionMessage(e));
+            return;
+        }
+    }
     const std::optional<QString> text =
         GlobalDialogs()->GetStringInputOrCancel(before, QStringLiteral("Update value"));
     if (!text || text->isEmpty() || *text == before) {
@@ -790,7 +808,8 @@ void TvqAddTextFromTypesForm::AddType()
 void TvqAddTextFromTypesForm::EditType()
 {
     EditSelectedText(SearchableCheckList,
-                     QStringLiteral("UPDATE \"Types\" SET \"Name\" = :Value WHERE \"ID\" = :ID"));
+                     QStringLiteral("UPDATE \"Types\" SET \"Name\" = :Value WHERE \"ID\" = :ID"),
+                     QStringLiteral("SELECT \"Name\" FROM \"Types\" WHERE \"ID\" = :ID"));
 }
 
 void TvqAddTextFromTypesForm::DeleteType()

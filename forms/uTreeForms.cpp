@@ -4,6 +4,7 @@
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
+#include "forms/uApplicationForm.h"
 #include "forms/uTrees.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -259,8 +260,11 @@ void TvqResourcesTreeForm::CreateGUI()
     pmOutput->AddItem(
         QStringLiteral("Printer &Setting"),
         [](QObject *) {
-            GlobalDialogs()->ShowMessage(
-                QStringLiteral("The printer set-up of the reports is not in this version of Halden."));
+            if (ReportsHooks().SelectPrinter)
+                ReportsHooks().SelectPrinter();
+            else
+                GlobalDialogs()->ShowMessage(
+                    QStringLiteral("The printer set-up of the reports is not in this version of Halden."));
         },
         QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
     miEditRecord = pmOutput->AddItem(

@@ -47,6 +47,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QTableWidget>
@@ -291,7 +292,7 @@ void ShowMessageOrTrace(const QString &aMessage)
     if (TvqGlobalDialogs *dialogs = GlobalDialogs())
         dialogs->ShowMessage(aMessage);
     else
-        DebugLog(aMessage);
+        ErrorLog(aMessage);
 }
 
 TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
@@ -510,6 +511,10 @@ QFileDialog *TvqGlobalDialogs::EnsureSaveDialog()
         SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog->setFileMode(QFileDialog::AnyFile);
         SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+        // A user saves among their own documents, not in the program's folder; later saves start
+        // where the last one ended.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        SaveDialog->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
         Own(SaveDialog);
     }
     return SaveDialog;
@@ -588,7 +593,14 @@ QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QStrin
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(QtFilter(aFileFilter));
     dialog->selectFile(aFileName);
-    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    // A caller's own title stays; otherwise the window says what it is for.
+    const bool titled = !dialog->windowTitle().isEmpty();
+    if (!titled)
+        dialog->setWindowTitle(QStringLiteral("Save As"));
+    QString chosen = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    if (!titled)
+        dialog->setWindowTitle(QString());
+    return chosen;
 }
 
 QString TvqGlobalDialogs::SaveFileNameFor(const QString &title, const QString &filter,

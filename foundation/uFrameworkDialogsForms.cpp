@@ -3,9 +3,9 @@
 #include "foundation/uFrameworkDialogs_p.h"
 
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uImageResources.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
@@ -16,8 +16,8 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
@@ -63,14 +63,12 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
-
+#include <limits>
 
 using namespace FrameworkDialogsDetail;
 
-namespace
-{
+namespace {
 
 QFont NamedFont(const QString &family, int pointSize, bool bold = false)
 {
@@ -99,7 +97,7 @@ void SetTextColour(QWidget *w, const QColor &colour)
 // A small flow layout: items side by side, wrapping to the next row.
 class TvqFlowLayout : public QLayout
 {
-public:
+  public:
     explicit TvqFlowLayout(QWidget *parent) : QLayout(parent) { setSpacing(4); }
     ~TvqFlowLayout() override
     {
@@ -131,7 +129,7 @@ public:
         Arrange(rect, true);
     }
 
-private:
+  private:
     int Arrange(const QRect &rect, bool apply) const
     {
         const QRect area = rect.marginsRemoved(contentsMargins());
@@ -157,17 +155,17 @@ private:
 
 } // namespace
 
-namespace FrameworkDialogsDetail
-{
+namespace FrameworkDialogsDetail {
 
 // The searchable pick list that stands in for the list forms of a later layer: the searchable
 // check list in a window with a Close button.
 class TvqPickListWindow : public QDialog
 {
-public:
+  public:
     explicit TvqPickListWindow(const TvqListPickRequest &request) : QDialog(nullptr)
     {
-        setObjectName(request.SettingsName.isEmpty() ? QStringLiteral("QuickSearchForm") : request.SettingsName);
+        setObjectName(request.SettingsName.isEmpty() ? QStringLiteral("QuickSearchForm")
+                                                     : request.SettingsName);
         setWindowTitle(request.Caption);
         setMinimumSize(30, 30);
         QFont f = NamedFont(InterfaceSettings().GUIFontName,
@@ -199,8 +197,8 @@ public:
                 QStringLiteral("type any key to start search, %1 records.").arg(List->count()));
         }
         if (request.SQLStr.isEmpty() && request.CommaText.isEmpty() && List->count() == 0)
-            GlobalDialogs()->ShowMessage(QStringLiteral(
-                "Search List is currently empty, you may need to add data to other tables to see results here ..."));
+            GlobalDialogs()->ShowMessage(QStringLiteral("Search List is currently empty, you may need to add "
+                                                        "data to other tables to see results here ..."));
         if (List->count() > 0)
             List->setCurrentRow(0);
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -650,8 +648,7 @@ void TvqDirectorySelector::SetSelectedPath(const QString &path)
 // ---------------------------------------------------------------------------------------------
 // TvqTimedMessage
 
-namespace
-{
+namespace {
 const char *const TimedMessageHint =
     "  Click with mouse to keep message visible, [ESC] or click again to close ... ";
 }
@@ -715,7 +712,8 @@ void TvqTimedMessage::FitHint()
 {
     // The bold hint is wider than the window in some fonts: cut it short rather than clip it.
     const QString hint = QString::fromLatin1(TimedMessageHint).trimmed();
-    BottomPanel->setText(BottomPanel->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(0, width() - 8)));
+    BottomPanel->setText(
+        BottomPanel->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(0, width() - 8)));
 }
 
 void TvqTimedMessage::resizeEvent(QResizeEvent *event)
@@ -759,7 +757,8 @@ bool TvqTimedMessage::HandleKey(QKeyEvent *event)
 
 bool TvqTimedMessage::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == MessageMemo->viewport() || watched == BottomPanel) && event->type() == QEvent::MouseButtonPress) {
+    if ((watched == MessageMemo->viewport() || watched == BottomPanel) &&
+        event->type() == QEvent::MouseButtonPress) {
         Clicked();
         return true;
     }
@@ -936,8 +935,8 @@ TvqSplashForm::TvqSplashForm(QWidget *aOwner, const QString &aSplashImageFileNam
     layout->addWidget(TextPanel);
     SplashImage->installEventFilter(this);
 
-    const QString name = aSplashImageFileName.trimmed().isEmpty() ? QStringLiteral("SoftwareLogo.jpg")
-                                                                   : aSplashImageFileName;
+    const QString name =
+        aSplashImageFileName.trimmed().isEmpty() ? QStringLiteral("SoftwareLogo.jpg") : aSplashImageFileName;
     m_imageFileName = QDir(TvqFrameworkFunctions::ApplicationPath()).filePath(name);
     QImageReader reader(m_imageFileName);
     const QImage image = QFileInfo::exists(m_imageFileName) ? reader.read() : QImage();
@@ -1040,7 +1039,9 @@ void TvqRadioGroupForm::Build(const QStringList &items, int windowWidth, int gro
     setTabOrder(RadioGroup, btnOK);
     resize(windowWidth, groupHeight + 25 + 2 * BorderWidth());
     setFixedSize(size());
-    connect(m_group, &QButtonGroup::idClicked, this, [this] { btnOK->setEnabled(true); });
+    // OK is offered whenever a choice is selected, by a click or preselected by the caller.
+    connect(m_group, &QButtonGroup::idToggled, this,
+            [this] { btnOK->setEnabled(m_group->checkedId() >= 0); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -1167,8 +1168,7 @@ QFrame *TvqFlowPanelForm::AddPanel(const QString &aCaption, const QColor &aColor
 // ---------------------------------------------------------------------------------------------
 // Find and replace dialogs
 
-namespace
-{
+namespace {
 QGroupBox *MakeAboutBox(QWidget *parent)
 {
     auto *box = new QGroupBox(QStringLiteral("About:"), parent);
@@ -1279,8 +1279,8 @@ bool TvqTextFindDialog::Execute()
 {
     TvqGlobalDialogs *service = GlobalDialogs();
     if (service && service->Responder()) {
-        const QVariant answer =
-            service->Responder()->Respond({TvqDialogKind::StringInput, windowTitle(), GetSearchText(), {}, {}});
+        const QVariant answer = service->Responder()->Respond(
+            {TvqDialogKind::StringInput, windowTitle(), GetSearchText(), {}, {}});
         if (!answer.isValid())
             return false;
         if (answer.typeId() == QMetaType::QVariantMap)
@@ -1309,8 +1309,9 @@ TvqFindDialog::TvqFindDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     FindImage->setGeometry(4, 4, 64, 64);
     SetLargePicture(FindImage, 5);
     InformationLabel = MakeInformation(
-        AboutBox, QStringLiteral("Enter the text to search for, the search direction, and whether the search should be "
-                                 "case-sensitive. Regular expressions can be used in searches."));
+        AboutBox,
+        QStringLiteral("Enter the text to search for, the search direction, and whether the search should be "
+                       "case-sensitive. Regular expressions can be used in searches."));
     InformationLabel->setGeometry(88, 11, 348, 52);
     TextComboBox = MakeHistoryBox();
     TextComboBox->setObjectName(QStringLiteral("TextComboBox"));
@@ -1335,7 +1336,8 @@ TvqFindDialog::TvqFindDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     RegularExpressionCheckBox->setGeometry(regexLeft, 126, regexWidth, 20);
     const int directionLeft = std::max(253, regexLeft + regexWidth + 8);
     const int directionWidth = std::max(177, rgSearchDirection->sizeHint().width());
-    rgSearchDirection->setGeometry(directionLeft, 110, directionWidth, std::max(39, rgSearchDirection->sizeHint().height()));
+    rgSearchDirection->setGeometry(directionLeft, 110, directionWidth,
+                                   std::max(39, rgSearchDirection->sizeHint().height()));
     const int extra = std::max(0, directionLeft + directionWidth + 18 - 448);
     SetClientSize(480 + extra, 248);
     Place(AboutBox, 10, 8, 448 + extra, 160);
@@ -1408,9 +1410,10 @@ TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     SetLargePicture(ReplaceImage, 5);
     InformationLabel = MakeInformation(
         AboutBox,
-        QStringLiteral("Enter the text to search and replace, the search direction, and whether the search should be "
-                       "case-sensitive. Use the other two check boxes to indicate whether all occurrences should be "
-                       "replaced, or just one, and whether to have the dialog displayed for every replace operation."));
+        QStringLiteral(
+            "Enter the text to search and replace, the search direction, and whether the search should be "
+            "case-sensitive. Use the other two check boxes to indicate whether all occurrences should be "
+            "replaced, or just one, and whether to have the dialog displayed for every replace operation."));
     InformationLabel->setGeometry(88, 26, 450, 80);
     SearchComboBox = MakeHistoryBox();
     SearchComboBox->setObjectName(QStringLiteral("SearchComboBox"));
@@ -1440,8 +1443,9 @@ TvqReplaceDialog::TvqReplaceDialog(QWidget *aOwner) : TvqTextFindDialog(aOwner)
     ReplaceAllCheckBox->setObjectName(QStringLiteral("ReplaceAllCheckBox"));
     ReplaceAllCheckBox->setGeometry(342, 240, 180, 20);
     ReplaceAllCheckBox->setChecked(true);
-    for (QWidget *w : {static_cast<QWidget *>(CaseSensitiveCheckBox), static_cast<QWidget *>(PromptOnReplaceCheckBox),
-                       static_cast<QWidget *>(ReplaceAllCheckBox)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(CaseSensitiveCheckBox), static_cast<QWidget *>(PromptOnReplaceCheckBox),
+          static_cast<QWidget *>(ReplaceAllCheckBox)})
         w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
     ReplaceAllCheckBox->move(std::max(342, PromptOnReplaceCheckBox->geometry().right() + 10), 240);
     Place(OkButton, 395, 284, 75, 25);
@@ -1567,8 +1571,8 @@ TvqConfirmReplace TvqConfirmReplaceDialog::Execute()
     if (service && service->Responder()) {
         const QStringList items{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel"),
                                 QStringLiteral("Yes to &all")};
-        const QVariant answer =
-            service->Responder()->Respond({TvqDialogKind::PickOne, windowTitle(), lblConfirmation->text(), items, 0});
+        const QVariant answer = service->Responder()->Respond(
+            {TvqDialogKind::PickOne, windowTitle(), lblConfirmation->text(), items, 0});
         const int index = answer.isValid() ? answer.toInt() : 2;
         return index >= 0 && index <= 3 ? TvqConfirmReplace(index) : TvqConfirmReplace::Cancel;
     }

@@ -5,8 +5,7 @@
 
 class QWidget;
 
-namespace FrameworkDialogsDetail
-{
+namespace FrameworkDialogsDetail {
 
 // The visible main window, the parent of the service's own boxes; none before it is shown.
 QWidget *MainWindowWidget();

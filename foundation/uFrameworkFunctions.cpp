@@ -7,6 +7,8 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,7 +37,8 @@ bool AppExiting = false;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTrace, "halden.trace")
+// Trace lines only when asked (QT_LOGGING_RULES="halden.trace.info=true"); errors always.
+Q_LOGGING_CATEGORY(lcTrace, "halden.trace", QtWarningMsg)
 
 int uniqueNameCounter = 0;
 
@@ -93,13 +96,22 @@ QString RemoveChars(QString text, QStringView chars)
     return text;
 }
 
-QString AddSpacesFrom(const QString &text, int from)
+bool IsCapital(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+// A blank before each capital; with keepAcronyms, capitals in a row stay one word ("CIS", "DB"),
+// and the last of them starts the next word when a small letter follows ("HTMLViewer").
+QString AddSpacesFrom(const QString &text, int from, bool keepAcronyms = false)
 {
     QString result;
     result.reserve(text.size() * 2);
     for (int i = from; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c >= u'A' && c <= u'Z')
+        const bool inAcronym = keepAcronyms && i > 0 && IsCapital(text[i - 1]) &&
+                               !(i + 1 < text.size() && text[i + 1].isLower());
+        if (IsCapital(c) && !inAcronym)
             result += u' ';
         result += c;
     }
@@ -202,6 +214,11 @@ void DebugLog(const QString &message)
                                      FormatDateTime(LongTimeFormat(), now);
 }
 
+void ErrorLog(const QString &message)
+{
+    qCWarning(lcTrace).noquote() << QGuiApplication::applicationDisplayName() + u' ' + message;
+}
+
 void DebugLogFmt(const QString &format, const QVariantList &args)
 {
     DebugLog(Format(format, args));
@@ -224,7 +241,7 @@ QString TvqFrameworkFunctions::AddSpacesToMultiCapWords(const QString &text)
 {
     if (text.size() <= 1)
         return text;
-    return text.left(1) + AddSpacesFrom(text, 1);
+    return text.left(1) + AddSpacesFrom(text, 1, true);
 }
 
 QString TvqFrameworkFunctions::ClassNameToTitle(const QString &className)
@@ -382,46 +399,12 @@ TStringList TvqFrameworkFunctions::StringToStringList(const QString &text, QChar
         result.SetCommaText(text);
         return result;
     }
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    QChar quote;
-    bool lineComment = false;
-    bool blockComment = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < n ? text[i + 1] : QChar();
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (blockComment) {
-            if (c == u'*' && next == u'/') {
-                blockComment = false;
-                ++i;
-            }
-            continue;
-        }
-        if (lineComment) {
-            if (c != u'\n' && c != u'\r')
-                continue;
-            lineComment = false;
-        }
-        if (c == separator) {
-            result.Add(text.mid(start, i - start));
-            start = i + 1;
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'-' && next == u'-') {
-            lineComment = true;
-            ++i;
-        } else if (c == u'/' && next == u'*') {
-            blockComment = true;
-            ++i;
-        }
-    }
-    if (start < n)
-        result.Add(text.mid(start));
+    // Statements split where the server would see the separator: not in literals, names or comments.
+    TSqlLexOptions options;
+    options.CarriageReturnEndsLine = true;
+    options.Separator = separator;
+    for (const QString &part : SqlSplit(text, options))
+        result.Add(part);
     return result;
 }
 
@@ -946,8 +929,8 @@ QString TvqHistoryList::AsHTMLString() const
 {
     QString html = QStringLiteral("<p> <b>Recent Messages (most recent first)</b> </p>");
     for (int i = Count() - 1; i >= 0; --i) {
-        QString entry = Strings(i);
-        entry.replace(u'\r', QStringLiteral("<br>"));
+        // The messages are plain text: a "<" in one is shown, never read as mark-up.
+        const QString entry = HtmlEscapeLines(Strings(i));
         html += QStringLiteral("<hr><p><b>") + QString::number(i + 1) + QStringLiteral(". </b>") + entry +
                 QStringLiteral("</p> ");
     }

@@ -29,6 +29,8 @@ extern bool AppExiting;
 
 // One trace line to standard error: application title, message, date and time.
 void DebugLog(const QString &message);
+// A line on the terminal that is always written: an error nobody else is shown.
+void ErrorLog(const QString &message);
 void DebugLogFmt(const QString &format, const QVariantList &args);
 
 // The text of a caught failure: an Exception's own message, otherwise what() read as UTF-8.
@@ -38,7 +40,7 @@ QString ExceptionMessage(const std::exception &error);
 // way out. Without a GUI application (a console run) nothing is shown.
 class TvqBusyCursor
 {
-public:
+  public:
     explicit TvqBusyCursor(bool show = true);
     ~TvqBusyCursor();
     TvqBusyCursor(const TvqBusyCursor &) = delete;
@@ -46,21 +48,17 @@ public:
 
     void Show();
 
-private:
+  private:
     bool fShown = false;
 };
 
-enum TvqPartDateFormat
-{
-    dowShort,
-    dowLong
-};
+enum TvqPartDateFormat { dowShort, dowLong };
 
 class TvqFrameworkFunctions : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit TvqFrameworkFunctions(QObject *owner = nullptr);
 
     // Strings and names
@@ -156,7 +154,7 @@ using TIntObjectPtr = std::shared_ptr<TIntObject>;
 // the "no choice" entry (ID -1 for two columns).
 class TvqIDStore : public TStringList
 {
-public:
+  public:
     explicit TvqIDStore(const QString &sqlStr = QString());
     TvqIDStore(const TvqIDStore &) = delete;
     TvqIDStore &operator=(const TvqIDStore &) = delete;
@@ -175,7 +173,7 @@ public:
 // The ID stores shared per SQL text (compared ignoring case); it owns them.
 class TvqListStore : public TStringList
 {
-public:
+  public:
     TvqListStore() = default;
     TvqListStore(const TvqListStore &) = delete;
     TvqListStore &operator=(const TvqListStore &) = delete;
@@ -187,7 +185,7 @@ TvqListStore *ListStore();
 
 class TvqHistoryList : public TStringList
 {
-public:
+  public:
     explicit TvqHistoryList(int maxCount);
 
     void AddToHistory(const QString &text);
@@ -202,14 +200,14 @@ public:
     int HistoryIndex = 0;
     int IndexPosition = 0;
 
-private:
+  private:
     void AppendBounded(const QString &text);
 };
 
 // Keyed texts; a key already present keeps its first text.
 class TvqStringStore : public TStringList
 {
-public:
+  public:
     TvqStringStore() = default;
     TvqStringStore(const TvqStringStore &) = delete;
     TvqStringStore &operator=(const TvqStringStore &) = delete;
@@ -223,7 +221,7 @@ public:
 
 class TvqIDTableNameResStrStore : public TStringList
 {
-public:
+  public:
     TvqIDTableNameResStrStore() = default;
     TvqIDTableNameResStrStore(const TvqIDTableNameResStrStore &) = delete;
     TvqIDTableNameResStrStore &operator=(const TvqIDTableNameResStrStore &) = delete;
@@ -239,7 +237,7 @@ public:
 // Explanations already shown in this run, by reference.
 class TvqExplainOnce : public TStringList
 {
-public:
+  public:
     void Check(const QString &reference, const QString &message);
 };
 
@@ -249,7 +247,7 @@ class TvqHintManager : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     TvqHintManager(QObject *owner, QWidget *hintTargetControl, const QString &generalHint);
     ~TvqHintManager() override;
 
@@ -264,10 +262,10 @@ public:
     QString GeneralHint;
     QPointer<TvqHintManager> DummyShowHint;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void ShowHint(QWidget *control);
 
     bool FActive = false;
@@ -277,14 +275,14 @@ private:
 // The files of one drop, read from the drop event so the names stay valid after it.
 class TvqFileCatcher
 {
-public:
+  public:
     explicit TvqFileCatcher(const QDropEvent *dropHandle);
 
     int FileCount() const { return int(fFiles.size()); }
     QString GetFile(int index) const;
     QPoint DropPoint() const { return fDropPoint; }
 
-private:
+  private:
     QStringList fFiles;
     QPoint fDropPoint;
 };

@@ -682,7 +682,8 @@ TvqStatusBar::TvqStatusBar(QWidget *aOwner) : QStatusBar(aOwner)
     RzProgressStatus->setToolTip(QStringLiteral("Shows progress of fetching data from database"));
 
     RzStatusPane = new QLabel(this);
-    RzStatusPane->setFixedHeight(19);
+    // One line of the bar's font, whatever its size.
+    RzStatusPane->setFixedHeight(qMax(19, RzStatusPane->fontMetrics().height() + 4));
     RzStatusPane->setMinimumWidth(0);
     RzStatusPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     RzStatusPane->setToolTip(QStringLiteral("right click for list of recent messages"));
@@ -766,7 +767,9 @@ void TvqStatusBar::SetAuthor(const QString &aAuthor)
 void TvqStatusBar::SetComment(const QString &aComment)
 {
     FComment = aComment;
-    RzStatusPane->setText(aComment);
+    // The pane is one line high: a message of several lines is shown on one.
+    static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    RzStatusPane->setText(QString(aComment).replace(lineBreaks, QStringLiteral(" ")));
     if (!HistoryList)
         HistoryList = std::make_unique<TvqHistoryList>(40);
     if (!aComment.isEmpty() && aComment != QLatin1String(" ") && aComment != RzStatusPane->toolTip())

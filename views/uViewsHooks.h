@@ -12,6 +12,8 @@ struct TvqHTMLPages
     // Unset: the viewer stays empty.
     std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTMLWithLinks;
     std::function<QString(const QString &aSQLStr, const QString &aTitle)> DatasetToHTMLWithLinksLinePerField;
+    // A record's links (the rows of a business object's links list). Unset: the viewer stays empty.
+    std::function<QString(const QString &aSQLStr, const QString &aTitle)> LinksSQLToHTML;
     // Unset: pictures of the Images table stay empty.
     std::function<QByteArray(int aID, const QString &aFieldName, const QString &aTableName)> ReturnImageData;
     // Unset: the shared image list is read directly.

@@ -1,6 +1,8 @@
 // Catalog facts from information_schema of DATABASE(); creation texts from SHOW CREATE; descriptions
 // written back as comments with the rest of each definition kept.
 #include "platform/catalog/Catalog.h"
+#include "platform/engine/EngineMode.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QHash>
 
@@ -31,6 +33,7 @@ class TShowModeGuard
   public:
     explicit TShowModeGuard(TEngineConnection &connection) : m_connection(connection)
     {
+        m_held = SessionModeHeld(connection);
         m_saved =
             connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
         QStringList flags = m_saved.split(u',', Qt::SkipEmptyParts);
@@ -40,16 +43,18 @@ class TShowModeGuard
         for (const char *f : {"REAL_AS_FLOAT", "PIPES_AS_CONCAT", "ANSI_QUOTES", "IGNORE_SPACE"})
             if (!flags.contains(QLatin1String(f)))
                 flags.append(QString::fromLatin1(f));
-        connection.Exec(QStringLiteral("SET SESSION sql_mode = ") +
-                        connection.QuoteLiteral(flags.join(u',')));
         m_changed = true;
+        SetSessionMode(connection, flags.join(u','));
     }
     ~TShowModeGuard()
     {
         if (!m_changed)
             return;
         try {
-            m_connection.Exec(QStringLiteral("SET SESSION sql_mode = ") + m_connection.QuoteLiteral(m_saved));
+            if (m_held)
+                SetSessionMode(m_connection, m_saved);
+            else
+                RestoreProgramMode(m_connection);
         } catch (...) {
             // A lost session takes its mode with it.
         }
@@ -60,6 +65,7 @@ class TShowModeGuard
   private:
     TEngineConnection &m_connection;
     QString m_saved;
+    bool m_held = false; // the session was in a mode of the caller's own
     bool m_changed = false;
 };
 
@@ -92,63 +98,39 @@ QString WithComment(const QString &definition, const QString &literal)
     struct TWord
     {
         QString Upper;
-        int Start, End;
+        qsizetype Start;
     };
     QList<TWord> words;
     int depth = 0;
-    int i = 0;
-    const int n = int(definition.size());
-    std::optional<std::pair<int, int>> commentLiteral;
-    int checkAt = -1;
-    while (i < n) {
-        const QChar c = definition.at(i);
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const int start = i;
-            ++i;
-            while (i < n) {
-                if (c == u'\'' && definition.at(i) == u'\\') {
-                    i += 2;
-                    continue;
-                }
-                if (definition.at(i) == c) {
-                    if (i + 1 < n && definition.at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i; // past the closing quote
-            if (c == u'\'' && depth == 0 && !words.isEmpty() &&
-                words.last().Upper == QLatin1String("COMMENT") && !commentLiteral)
-                commentLiteral = std::pair{start, std::min(i, n)};
+    std::optional<std::pair<qsizetype, qsizetype>> commentLiteral;
+    qsizetype checkAt = -1;
+    // The server's text writes its literals with backslash escapes.
+    TSqlLexOptions serverMode;
+    serverMode.BackslashEscapes = true;
+    for (const TSqlToken &t : SqlTokens(definition, serverMode)) {
+        const QChar c = definition.at(t.Start);
+        if (t.Kind == TSqlTokenKind::String) {
+            if (depth == 0 && !words.isEmpty() && words.last().Upper == QLatin1String("COMMENT") &&
+                !commentLiteral)
+                commentLiteral = std::pair{t.Start, t.End()};
             continue;
         }
-        if (c == u'(') {
+        if (t.Kind == TSqlTokenKind::Blank || t.IsQuoted() || t.IsComment())
+            continue;
+        if (t.Kind == TSqlTokenKind::Symbol && c == u'(') {
             ++depth;
-            ++i;
             continue;
         }
-        if (c == u')') {
+        if (t.Kind == TSqlTokenKind::Symbol && c == u')') {
             --depth;
-            ++i;
             continue;
         }
-        if (c.isLetter() || c == u'_') {
-            const int start = i;
-            while (i < n && (definition.at(i).isLetterOrNumber() || definition.at(i) == u'_'))
-                ++i;
-            if (depth == 0) {
-                words.append({definition.mid(start, i - start).toUpper(), start, i});
-                if (words.last().Upper == QLatin1String("CHECK") && checkAt < 0)
-                    checkAt = start;
-            }
+        if (depth != 0)
             continue;
-        }
-        if (!c.isSpace() && depth == 0)
-            words.append({QString(c), i, i + 1}); // punctuation breaks a COMMENT 'x' pair
-        ++i;
+        // Punctuation breaks a COMMENT 'x' pair too.
+        words.append({definition.mid(t.Start, t.Length).toUpper(), t.Start});
+        if (words.last().Upper == QLatin1String("CHECK") && checkAt < 0)
+            checkAt = t.Start;
     }
     if (commentLiteral)
         return definition.left(commentLiteral->first) + literal + definition.mid(commentLiteral->second);
@@ -567,9 +549,37 @@ void TCatalog::SetColumnDescription(const QString &table, const QString &column,
     }
     if (definition.isEmpty())
         throw ECatalogError(QStringLiteral("The table \"%1\" has no column \"%2\".").arg(table, column));
-    m_connection.Exec(QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2")
-                          .arg(TEngineConnection::QuoteIdentifier(table),
-                               WithComment(definition, m_connection.QuoteLiteral(text))));
+    // The server writes every literal of the column (default, check, comment) with backslash escapes:
+    // the comment goes in quoted the same way, then the whole definition is restated in the program's
+    // mode, so a check reads back as it was typed.
+    definition = WithComment(definition, u'\'' + SqlStringBody(text, true) + u'\'');
+    const QString restated = DoubledQuoteLiterals(definition);
+    const QString statement = QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2")
+                                  .arg(TEngineConnection::QuoteIdentifier(table), restated);
+    if (!SessionModeHeld(m_connection)) {
+        m_connection.Exec(statement);
+        return;
+    }
+    // A piece of work holds the session in a mode of its own: the statement runs in the program's
+    // quoting, and the held mode comes back after it.
+    const QString saved =
+        m_connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
+    QStringList flags = saved.split(u',', Qt::SkipEmptyParts);
+    for (const char *flag : {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES"})
+        if (!flags.contains(QLatin1String(flag)))
+            flags.append(QLatin1String(flag));
+    SetSessionMode(m_connection, flags.join(u','));
+    try {
+        m_connection.Exec(statement);
+    } catch (...) {
+        try {
+            SetSessionMode(m_connection, saved);
+        } catch (...) {
+            // The statement's own error is the one to report.
+        }
+        throw;
+    }
+    SetSessionMode(m_connection, saved);
 }
 
 void TCatalog::SetProcedureDescription(const QString &name, const QString &text)
@@ -636,64 +646,55 @@ void TCatalog::SetForeignKeyDescription(const QString &table, const QString &nam
 
 QString TCatalog::DoubledQuoteLiterals(const QString &serverText)
 {
+    TSqlLexOptions serverMode;
+    serverMode.BackslashEscapes = true;
     QString out;
     out.reserve(serverText.size());
-    const qsizetype n = serverText.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = serverText.at(i);
-        if (c == u'"' || c == u'`') {
-            // A quoted name, copied as it stands.
-            const qsizetype start = i++;
-            while (i < n) {
-                if (serverText.at(i) == c) {
-                    if (i + 1 < n && serverText.at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out += QStringView(serverText).mid(start, i - start);
+    for (const TSqlToken &t : SqlTokens(serverText, serverMode)) {
+        const QStringView piece = QStringView(serverText).mid(t.Start, t.Length);
+        if (t.Kind != TSqlTokenKind::String) {
+            out += piece;
             continue;
         }
-        if (c != u'\'') {
-            out += c;
-            ++i;
-            continue;
-        }
+        const qsizetype n = t.Unterminated ? piece.size() : piece.size() - 1;
         QString value;
-        ++i;
-        while (i < n) {
-            const QChar d = serverText.at(i);
+        for (qsizetype i = 1; i < n; ++i) {
+            const QChar d = piece.at(i);
             if (d == u'\\' && i + 1 < n) {
-                const QChar e = serverText.at(i + 1);
+                const QChar e = piece.at(++i);
                 switch (e.unicode()) {
-                case '0': value += QChar(0); break;
-                case 'n': value += u'\n'; break;
-                case 'r': value += u'\r'; break;
-                case 't': value += u'\t'; break;
-                case 'b': value += u'\b'; break;
-                case 'Z': value += QChar(26); break;
-                case '%': case '_': value += u'\\'; value += e; break;
-                default: value += e;
+                case '0':
+                    value += QChar(0);
+                    break;
+                case 'n':
+                    value += u'\n';
+                    break;
+                case 'r':
+                    value += u'\r';
+                    break;
+                case 't':
+                    value += u'\t';
+                    break;
+                case 'b':
+                    value += u'\b';
+                    break;
+                case 'Z':
+                    value += QChar(26);
+                    break;
+                case '%':
+                case '_':
+                    value += u'\\';
+                    value += e;
+                    break;
+                default:
+                    value += e;
                 }
-                i += 2;
                 continue;
             }
-            if (d == u'\'') {
-                if (i + 1 < n && serverText.at(i + 1) == u'\'') {
-                    value += u'\'';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
+            if (d == u'\'' && i + 1 < n && piece.at(i + 1) == u'\'') {
+                ++i; // a doubled quote
             }
             value += d;
-            ++i;
         }
         out += TEngineConnection::QuoteString(value);
     }

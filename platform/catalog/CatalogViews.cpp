@@ -2,6 +2,7 @@
 // "@unless" runs only if the named table does (or does not) exist on the server.
 #include "platform/catalog/CatalogViews.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineMode.h"
 
 #include <QFile>
 
@@ -79,8 +80,14 @@ void InstallCatalogViews(TEngineConnection &connection)
     // The script is written for the engine's mode; views and routines keep the mode they were made in.
     const QString savedMode =
         connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
-    connection.Exec(
-        QStringLiteral("SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
+    const bool held = SessionModeHeld(connection);
+    const auto restore = [&] {
+        if (held)
+            SetSessionMode(connection, savedMode);
+        else
+            RestoreProgramMode(connection);
+    };
+    SetSessionMode(connection, QStringLiteral("ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"));
     try {
         for (const TScriptStatement &s : statements) {
             if (!s.Condition.isEmpty() && ServerTableExists(connection, s.Condition) != s.WhenExists)
@@ -89,10 +96,10 @@ void InstallCatalogViews(TEngineConnection &connection)
         }
     } catch (...) {
         try {
-            connection.Exec(QStringLiteral("SET SESSION sql_mode = ") + connection.QuoteLiteral(savedMode));
+            restore();
         } catch (...) {
         }
         throw;
     }
-    connection.Exec(QStringLiteral("SET SESSION sql_mode = ") + connection.QuoteLiteral(savedMode));
+    restore();
 }

@@ -713,3 +713,53 @@ SELECT CAST(NULL AS CHAR(20)) AS "Category",
   CAST(NULL AS DATETIME) AS "LogTimeStamp"
 FROM DUAL WHERE 1 = 0
 $$
+
+-- The server's collations.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."Collations" AS
+SELECT c.COLLATION_NAME AS "Name",
+  c.CHARACTER_SET_NAME AS "CharacterSet",
+  "Information"."Flag"(c.IS_DEFAULT = 'Yes') AS "IsDefault"
+FROM information_schema.COLLATIONS c
+$$
+
+-- The server lists no data types of its own, so this answers with no rows.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."DataTypes" AS
+SELECT CAST(NULL AS CHAR(64)) AS "Name",
+  CAST(NULL AS CHAR(200)) AS "Description"
+FROM DUAL WHERE 1 = 0
+$$
+
+-- The server's plugins stand for the engine's modules.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."Modules" AS
+SELECT p.PLUGIN_NAME AS "Name",
+  p.PLUGIN_VERSION AS "Version",
+  p.PLUGIN_TYPE AS "Type",
+  p.PLUGIN_STATUS AS "Status",
+  p.PLUGIN_DESCRIPTION AS "Description"
+FROM information_schema.PLUGINS p
+$$
+
+-- The reading session's own counters.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."SessionStatistics" AS
+SELECT s.VARIABLE_NAME AS "Name",
+  s.VARIABLE_VALUE AS "Value"
+FROM information_schema.SESSION_STATUS s
+$$
+
+-- The server keeps no file counters the catalog can read, so this answers with no rows.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."FileIOStatistics" AS
+SELECT CAST(NULL AS CHAR(255)) AS "FileName",
+  CAST(NULL AS SIGNED) AS "Reads",
+  CAST(NULL AS SIGNED) AS "Writes",
+  CAST(NULL AS SIGNED) AS "BytesRead",
+  CAST(NULL AS SIGNED) AS "BytesWritten"
+FROM DUAL WHERE 1 = 0
+$$
+
+-- The server keeps no log of statements for the catalog to read, so this answers with no rows.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."LoggedStatements" AS
+SELECT CAST(NULL AS SIGNED) AS "SessionID",
+  CAST(NULL AS CHAR(1000)) AS "Statement",
+  CAST(NULL AS DATETIME) AS "LoggedOn"
+FROM DUAL WHERE 1 = 0
+$$

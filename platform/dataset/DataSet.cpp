@@ -1,5 +1,6 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/engine/Engine.h"
 
 #include <numeric>
 
@@ -13,6 +14,72 @@ bool SameValue(const QVariant &a, const QVariant &b)
 }
 
 } // namespace
+
+// ---- rows ---------------------------------------------------------------------------------
+
+TDataSetRows::TDataSetRows() = default;
+TDataSetRows::~TDataSetRows() = default;
+
+void TDataSetRows::Clear()
+{
+    m_blocks.clear();
+    m_held.clear();
+    m_fetched.reset();
+    m_count = 0;
+}
+
+void TDataSetRows::Assign(QVector<QVector<QVariant>> &&rows)
+{
+    Clear();
+    m_count = int(rows.size());
+    m_blocks.resize(size_t((m_count + BlockRows - 1) / BlockRows));
+    m_held.assign(size_t(m_count), true);
+    for (int i = 0; i < m_count; ++i)
+        Slot(i) = std::move(rows[i]);
+}
+
+void TDataSetRows::Assign(std::shared_ptr<const TEngineFetchedRows> fetched)
+{
+    Clear();
+    m_count = fetched ? fetched->Count() : 0;
+    m_fetched = std::move(fetched);
+    m_blocks.resize(size_t((m_count + BlockRows - 1) / BlockRows));
+    m_held.assign(size_t(m_count), false);
+}
+
+QVector<QVariant> &TDataSetRows::Slot(int row) const
+{
+    std::unique_ptr<QVector<QVariant>[]> &block = m_blocks[size_t(row / BlockRows)];
+    if (!block)
+        block = std::make_unique<QVector<QVariant>[]>(BlockRows);
+    return block[row % BlockRows];
+}
+
+const QVector<QVariant> &TDataSetRows::At(int row) const
+{
+    QVector<QVariant> &slot = Slot(row);
+    if (!m_held[size_t(row)]) {
+        slot = m_fetched->Row(row);
+        m_held[size_t(row)] = true;
+    }
+    return slot;
+}
+
+void TDataSetRows::Set(int row, QVector<QVariant> &&values)
+{
+    Slot(row) = std::move(values);
+    m_held[size_t(row)] = true;
+}
+
+int TDataSetRows::Append(QVector<QVariant> &&values)
+{
+    const int row = m_count++;
+    if (size_t(row / BlockRows) >= m_blocks.size())
+        m_blocks.emplace_back();
+    m_held.push_back(true);
+    Slot(row) = std::move(values);
+    return row;
+}
 
 TDataSet::TDataSet(QObject *parent) : QObject(parent), m_fields(this) {}
 
@@ -116,7 +183,7 @@ int TDataSet::CurrentRow() const
 const QVector<QVariant> *TDataSet::CurrentRecord() const
 {
     const int row = CurrentRow();
-    return row >= 0 ? &m_records[row] : nullptr;
+    return row >= 0 ? &m_records.At(row) : nullptr;
 }
 
 const QVector<QVariant> *TDataSet::OldValues() const
@@ -146,7 +213,7 @@ void TDataSet::RebuildView()
         return;
     m_view.reserve(m_order.size());
     for (int row : std::as_const(m_order))
-        if (m_filterExpr->Evaluate(m_records[row]))
+        if (m_filterExpr->Evaluate(m_records.At(row)))
             m_view.append(row);
 }
 
@@ -269,7 +336,7 @@ const QVector<QVariant> &TDataSet::RowValues(int index) const
 {
     static const QVector<QVariant> none;
     const QVector<int> &v = View();
-    return index >= 0 && index < v.size() ? m_records[v[index]] : none;
+    return index >= 0 && index < v.size() ? m_records.At(v[index]) : none;
 }
 
 std::unique_ptr<TFilterExpression> TDataSet::ParseFilter(const QString &text) const
@@ -305,7 +372,7 @@ QVariant TDataSet::FieldValue(const TField &field) const
     if (s == dsEdit || s == dsInsert)
         return field.m_index < m_editBuffer.size() ? m_editBuffer[field.m_index] : QVariant();
     const int row = CurrentRow();
-    return row >= 0 ? m_records[row][field.m_index] : QVariant();
+    return row >= 0 ? m_records.At(row)[field.m_index] : QVariant();
 }
 
 bool TDataSet::FieldIsNull(const TField &field) const
@@ -321,7 +388,7 @@ QVariant TDataSet::FieldOldValue(const TField &field) const
     if (s == dsInsert)
         return QVariant();
     const int row = CurrentRow();
-    return row >= 0 ? m_records[row][field.m_index] : QVariant();
+    return row >= 0 ? m_records.At(row)[field.m_index] : QVariant();
 }
 
 void TDataSet::SetFieldValue(TField &field, const QVariant &value)
@@ -387,8 +454,16 @@ QList<TField *> TDataSet::KeyFields() const
 
 void TDataSet::SetRecords(QVector<QVector<QVariant>> &&records)
 {
-    m_records = std::move(records);
-    m_order.resize(m_records.size());
+    m_records.Assign(std::move(records));
+    m_order.resize(m_records.Count());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    ++m_generation;
+}
+
+void TDataSet::SetFetchedRecords(std::shared_ptr<const TEngineFetchedRows> fetched)
+{
+    m_records.Assign(std::move(fetched));
+    m_order.resize(m_records.Count());
     std::iota(m_order.begin(), m_order.end(), 0);
     ++m_generation;
 }
@@ -408,7 +483,7 @@ void TDataSet::ReplaceRecords(QVector<QVector<QVariant>> &&records)
 
 void TDataSet::CloseData()
 {
-    m_records.clear();
+    m_records.Clear();
     m_order.clear();
     m_view.clear();
     m_filterActive = false;
@@ -646,7 +721,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records[v[pos]];
+        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < fields.size() && match; ++i) {
             const QVariant &cell = row[fields[i]->Index()];
@@ -675,7 +750,7 @@ int TDataSet::FindRowByKey(const QList<int> &keyIndexes, const QVariantList &key
 {
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records[v[pos]];
+        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < keyIndexes.size() && match; ++i)
             match = SameValue(row[keyIndexes[i]], keys[i]);
@@ -821,6 +896,9 @@ void TDataSet::BeginInsertAppend(bool append)
     CheckCanModify();
     DoBeforeInsert();
     DoBeforeScroll();
+    // An append goes to the last row first: a cancel stays there.
+    if (append)
+        m_current = int(View().size()) - 1;
     m_insertPos = append ? int(View().size()) : qMax(m_current, 0);
     m_editBuffer = QVector<QVariant>(m_dataFieldCount);
     m_assigned = QVector<quint8>(m_dataFieldCount, 0);
@@ -894,8 +972,7 @@ void TDataSet::PostRecord()
 
     // The row as written becomes part of the result.
     if (m_state == dsInsert) {
-        const int row = int(m_records.size());
-        m_records.append(std::move(m_editBuffer));
+        const int row = m_records.Append(std::move(m_editBuffer));
         int orderPos = int(m_order.size());
         if (!m_filterActive)
             orderPos = qBound(0, m_insertPos, int(m_order.size()));
@@ -904,7 +981,7 @@ void TDataSet::PostRecord()
         m_order.insert(orderPos, row);
         if (!m_filterActive) {
             m_current = orderPos;
-        } else if (AcceptRow(m_records[row])) {
+        } else if (AcceptRow(m_records.At(row))) {
             const int pos = qBound(0, m_insertPos, int(m_view.size()));
             m_view.insert(pos, row);
             m_current = pos;
@@ -913,8 +990,8 @@ void TDataSet::PostRecord()
         }
     } else {
         const int row = CurrentRow();
-        m_records[row] = std::move(m_editBuffer);
-        if (m_filterActive && !AcceptRow(m_records[row])) {
+        m_records.Set(row, std::move(m_editBuffer));
+        if (m_filterActive && !AcceptRow(m_records.At(row))) {
             m_view.remove(m_current);
             m_current = qMin(m_current, int(m_view.size()) - 1);
         }
@@ -959,7 +1036,7 @@ void TDataSet::Delete()
     m_order.removeOne(row);
     if (m_filterActive)
         m_view.remove(m_current);
-    m_records[row] = QVector<QVariant>(); // its index stays taken, so bookmarks of other rows hold
+    m_records.Set(row, {}); // its index stays taken, so bookmarks of other rows hold
     m_current = qMin(m_current, int(View().size()) - 1);
     m_bof = m_eof = View().isEmpty();
     EndEditState();

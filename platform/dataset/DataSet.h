@@ -11,8 +11,36 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDataSource;
+class TEngineFetchedRows;
+
+// The rows of one opening of a dataset. Rows fetched from the server stay as their bytes until a
+// row is first read; then its values are kept. Rows are held in blocks, so a reference to a row's
+// values stays valid while rows are added.
+class TDataSetRows
+{
+  public:
+    TDataSetRows();
+    ~TDataSetRows();
+    void Assign(QVector<QVector<QVariant>> &&rows);
+    void Assign(std::shared_ptr<const TEngineFetchedRows> fetched);
+    void Clear();
+    int Count() const { return m_count; }
+    const QVector<QVariant> &At(int row) const;
+    void Set(int row, QVector<QVariant> &&values);
+    int Append(QVector<QVariant> &&values);
+
+  private:
+    static constexpr int BlockRows = 256;
+    QVector<QVariant> &Slot(int row) const;
+
+    mutable std::vector<std::unique_ptr<QVector<QVariant>[]>> m_blocks;
+    mutable std::vector<bool> m_held; // the row's values are in its slot
+    std::shared_ptr<const TEngineFetchedRows> m_fetched;
+    int m_count = 0;
+};
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 
@@ -178,6 +206,8 @@ class TDataSet : public QObject
     // Drops the data fields so a refresh can define new ones (the columns have changed).
     void ClearDataFields();
     void SetRecords(QVector<QVector<QVariant>> &&records);
+    // Rows as fetched, made into values as they are read.
+    void SetFetchedRecords(std::shared_ptr<const TEngineFetchedRows> fetched);
     // New rows for an open dataset in browse state: positioned on the first, controls told.
     void ReplaceRecords(QVector<QVector<QVariant>> &&records);
     // The row being edited: its values as the post should store them, and as they were.
@@ -227,10 +257,9 @@ class TDataSet : public QObject
     int m_dataFieldCount = 0;
     bool m_layoutChanged = false;
 
-    QVector<QVector<QVariant>>
-        m_records;        // stored rows, never moved while open: a row's index is its bookmark
-    QVector<int> m_order; // live rows in dataset order
-    QVector<int> m_view;  // the rows the filter accepts, in dataset order
+    TDataSetRows m_records; // stored rows, never moved while open: a row's index is its bookmark
+    QVector<int> m_order;   // live rows in dataset order
+    QVector<int> m_view;    // the rows the filter accepts, in dataset order
     bool m_filterActive = false;
     int m_current = -1; // position in View()
     qint64 m_generation = 0;

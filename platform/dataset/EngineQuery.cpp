@@ -113,7 +113,8 @@ TEngineResult TEngineQuery::Run() const
     TEngineConnection &c = CheckConnection();
     if (m_sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No SQL statement to run"));
-    TEngineResult r = m_params.Count() ? c.Query(m_sql, m_params.ToVariantMap()) : c.Query(m_sql);
+    TEngineResult r =
+        m_params.Count() ? c.QueryFetched(m_sql, m_params.ToVariantMap()) : c.QueryFetched(m_sql);
     if (!r.HasRows())
         throw EDatabaseError(QStringLiteral("The statement returns no rows to open"));
     return r;
@@ -238,7 +239,7 @@ void TEngineQuery::InternalOpen()
     TEngineResult r = Run();
     DefineFields(r.Columns);
     m_rowsAffected = r.RowsAffected;
-    SetRecords(std::move(r.Rows));
+    SetFetchedRecords(std::move(r.Fetched));
 }
 
 void TEngineQuery::InternalRefresh()
@@ -249,7 +250,7 @@ void TEngineQuery::InternalRefresh()
         DefineFields(r.Columns);
     }
     m_rowsAffected = r.RowsAffected;
-    SetRecords(std::move(r.Rows));
+    SetFetchedRecords(std::move(r.Fetched));
 }
 
 void TEngineQuery::InternalClose()

@@ -47,7 +47,11 @@ qint64 ToInteger(const QVariant &value, qint64 low, qint64 high)
         const double d = value.toDouble();
         if (!std::isfinite(d) || d < double(low) - 0.5 || d > double(high) + 0.5)
             ConvertFail(value, "integer value");
-        r = qint64(std::llround(d));
+        // Halves go to the even neighbour (banker's rounding).
+        double whole = std::round(d);
+        if (std::fabs(d - std::trunc(d)) == 0.5)
+            whole = 2.0 * std::round(d / 2.0);
+        r = qint64(whole);
         break;
     }
     default: {

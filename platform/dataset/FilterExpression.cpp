@@ -37,7 +37,7 @@ bool FollowsOperand(const QList<TToken> &tokens)
         return false;
     if (t.Pos < 0)
         return true;
-    for (const char *keyword : {"AND", "OR", "NOT", "LIKE", "ESCAPE"})
+    for (const char *keyword : {"AND", "OR", "NOT", "LIKE", "ESCAPE", "BETWEEN", "BINARY"})
         if (t.Text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
             return false;
     return true;
@@ -163,7 +163,7 @@ bool IsNumericVariant(const QVariant &v)
 }
 
 // -1, 0, 1; both values are non-null.
-int CompareValues(const QVariant &a, TFieldType ta, const QVariant &b, TFieldType tb)
+int CompareValues(const QVariant &a, TFieldType ta, const QVariant &b, TFieldType tb, bool aCaseSensitive)
 {
     const bool aNum = IsNumericVariant(a) || ta == ftBCD;
     const bool bNum = IsNumericVariant(b) || tb == ftBCD;
@@ -187,40 +187,53 @@ int CompareValues(const QVariant &a, TFieldType ta, const QVariant &b, TFieldTyp
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const int c = QString::compare(VariantToFieldText(a, ta), VariantToFieldText(b, tb), Qt::CaseInsensitive);
+    const int c = QString::compare(VariantToFieldText(a, ta), VariantToFieldText(b, tb),
+                                   aCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // aEscape (when not null) makes the character after it stand for itself.
-QRegularExpression LikeRegex(const QString &pattern, QChar aEscape = QChar())
+QRegularExpression LikeRegex(const QString &pattern, QChar aEscape, bool aCaseSensitive)
 {
     QString rx;
     rx.reserve(pattern.size() * 2 + 4);
     rx += QLatin1String("\\A(?:");
+    // Literal runs are escaped whole, so a character outside the basic plane (an emoji) keeps both
+    // of its halves together; "_" stands for one character, whatever its size.
+    QString literal;
+    const auto flush = [&] {
+        rx += QRegularExpression::escape(literal);
+        literal.clear();
+    };
     bool escaped = false;
     for (const QChar c : pattern) {
         if (escaped) {
-            rx += QRegularExpression::escape(QString(c));
-            escaped = false;
+            literal += c;
+            escaped = c.isHighSurrogate(); // the low half follows
         } else if (!aEscape.isNull() && c == aEscape)
             escaped = true;
-        else if (c == QLatin1Char('%'))
+        else if (c == QLatin1Char('%')) {
+            flush();
             rx += QLatin1String(".*");
-        else if (c == QLatin1Char('_'))
+        } else if (c == QLatin1Char('_')) {
+            flush();
             rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(c));
+        } else
+            literal += c;
     }
+    flush();
     rx += QLatin1String(")\\z");
-    return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+    if (!aCaseSensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(rx, options);
 }
 
 } // namespace
 
 struct TFilterExpression::TNode
 {
-    enum TKind { Or, And, NotOp, Compare, Like, IsNull, Truth, Field, Literal } Kind;
+    enum TKind { Or, And, NotOp, Compare, Like, IsNull, Truth, Field, Literal, Upper, Cast } Kind;
     std::unique_ptr<TNode> Left, Right;
     QString Op;
     bool Negated = false;
@@ -229,14 +242,44 @@ struct TFilterExpression::TNode
     QVariant Value;
     QRegularExpression Pattern; // a LIKE with a literal pattern, compiled once
     QChar Escape;               // a LIKE's ESCAPE character
+    bool CaseSensitive = false; // BINARY on an operand, or a comparison holding one
 
     explicit TNode(TKind kind) : Kind(kind) {}
 
     QVariant OperandValue(const QVector<QVariant> &row) const
     {
-        if (Kind == Field)
+        switch (Kind) {
+        case Field:
             return FieldIndex < row.size() ? row[FieldIndex] : QVariant();
-        return Value;
+        case Upper: {
+            QVariant v = Left->OperandValue(row);
+            return v.isNull() ? v : QVariant(VariantToFieldText(v, Left->Type).toUpper());
+        }
+        case Cast: {
+            QVariant v = Left->OperandValue(row);
+            if (v.isNull())
+                return v;
+            try {
+                return ConvertToFieldType(v, Type);
+            } catch (const EConvertError &) {
+                return QVariant(); // as the server, a value that is no date is NULL
+            }
+        }
+        default:
+            return Value;
+        }
+    }
+
+    std::unique_ptr<TNode> CloneOperand() const
+    {
+        auto node = std::make_unique<TNode>(Kind);
+        node->FieldIndex = FieldIndex;
+        node->Type = Type;
+        node->Value = Value;
+        node->CaseSensitive = CaseSensitive;
+        if (Left)
+            node->Left = Left->CloneOperand();
+        return node;
     }
 
     TTri Eval(const QVector<QVariant> &row) const
@@ -276,7 +319,7 @@ struct TFilterExpression::TNode
             const QVariant a = Left->OperandValue(row), b = Right->OperandValue(row);
             if (a.isNull() || b.isNull())
                 return TTri::Unknown;
-            const int c = CompareValues(a, Left->Type, b, Right->Type);
+            const int c = CompareValues(a, Left->Type, b, Right->Type, CaseSensitive);
             bool r = false;
             if (Op == QLatin1String("="))
                 r = c == 0;
@@ -297,14 +340,17 @@ struct TFilterExpression::TNode
             if (a.isNull() || b.isNull())
                 return TTri::Unknown;
             const QString text = VariantToFieldText(a, Left->Type);
-            const bool match =
-                Right->Kind == Literal
-                    ? Pattern.match(text).hasMatch()
-                    : LikeRegex(VariantToFieldText(b, Right->Type), Escape).match(text).hasMatch();
+            const bool match = Right->Kind == Literal
+                                   ? Pattern.match(text).hasMatch()
+                                   : LikeRegex(VariantToFieldText(b, Right->Type), Escape, CaseSensitive)
+                                         .match(text)
+                                         .hasMatch();
             return (match != Negated) ? TTri::True : TTri::False;
         }
         case Field:
         case Literal:
+        case Upper:
+        case Cast:
             break;
         }
         return TTri::Unknown;
@@ -406,23 +452,34 @@ class TParser
         TNodePtr left = ParseOperand();
         if (Peek().Kind == TTokenKind::Op) {
             const QString op = Take().Text;
-            TNodePtr right = ParseOperand();
-            Coerce(*left, *right);
-            auto node = std::make_unique<TNode>(TNode::Compare);
-            node->Op = op;
-            node->Left = std::move(left);
-            node->Right = std::move(right);
-            return node;
+            return Comparison(std::move(left), op, ParseOperand());
         }
         bool negated = false;
-        if (IsKeyword(Peek(), "NOT") && IsKeyword(m_tokens[m_pos + 1], "LIKE")) {
+        if (IsKeyword(Peek(), "NOT") &&
+            (IsKeyword(m_tokens[m_pos + 1], "LIKE") || IsKeyword(m_tokens[m_pos + 1], "BETWEEN"))) {
             ++m_pos;
             negated = true;
+        }
+        if (AcceptKeyword("BETWEEN")) {
+            // x BETWEEN a AND b is x >= a AND x <= b.
+            TNodePtr low = ParseOperand();
+            if (!AcceptKeyword("AND"))
+                Fail(QStringLiteral("AND expected at position %1").arg(Position(Peek())));
+            TNodePtr high = ParseOperand();
+            auto node = std::make_unique<TNode>(TNode::And);
+            node->Left = Comparison(left->CloneOperand(), QStringLiteral(">="), std::move(low));
+            node->Right = Comparison(std::move(left), QStringLiteral("<="), std::move(high));
+            if (!negated)
+                return node;
+            auto notNode = std::make_unique<TNode>(TNode::NotOp);
+            notNode->Left = std::move(node);
+            return notNode;
         }
         if (AcceptKeyword("LIKE")) {
             TNodePtr right = ParseOperand();
             auto node = std::make_unique<TNode>(TNode::Like);
             node->Negated = negated;
+            node->CaseSensitive = left->CaseSensitive || right->CaseSensitive;
             if (AcceptKeyword("ESCAPE")) {
                 const TNodePtr escape = ParseOperand();
                 const QString e = escape->Kind == TNode::Literal ? escape->Value.toString() : QString();
@@ -431,7 +488,8 @@ class TParser
                 node->Escape = e[0];
             }
             if (right->Kind == TNode::Literal && !right->Value.isNull())
-                node->Pattern = LikeRegex(VariantToFieldText(right->Value, right->Type), node->Escape);
+                node->Pattern = LikeRegex(VariantToFieldText(right->Value, right->Type), node->Escape,
+                                          node->CaseSensitive);
             node->Left = std::move(left);
             node->Right = std::move(right);
             return node;
@@ -447,6 +505,68 @@ class TParser
         // A lone operand: a boolean field (or TRUE/FALSE) stands for itself.
         auto node = std::make_unique<TNode>(TNode::Truth);
         node->Left = std::move(left);
+        return node;
+    }
+
+    TNodePtr Comparison(TNodePtr aLeft, const QString &aOp, TNodePtr aRight)
+    {
+        Coerce(*aLeft, *aRight);
+        auto node = std::make_unique<TNode>(TNode::Compare);
+        node->Op = aOp;
+        node->CaseSensitive = aLeft->CaseSensitive || aRight->CaseSensitive;
+        node->Left = std::move(aLeft);
+        node->Right = std::move(aRight);
+        return node;
+    }
+
+    void Expect(TTokenKind aKind, const char *aWhat)
+    {
+        if (Peek().Kind != aKind)
+            Fail(QStringLiteral("'%1' expected at position %2")
+                     .arg(QLatin1String(aWhat))
+                     .arg(Position(Peek())));
+        ++m_pos;
+    }
+
+    // UPPER(x), CAST(x AS DATE) and BINARY x, as the server writes them; over a literal they are
+    // worked out once here.
+    TNodePtr ParseFunction(const TToken &t)
+    {
+        if (t.Text.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0) {
+            TNodePtr operand = ParseOperand();
+            operand->CaseSensitive = true;
+            return operand;
+        }
+        const bool upper = t.Text.compare(QLatin1String("UPPER"), Qt::CaseInsensitive) == 0;
+        Expect(TTokenKind::LParen, "(");
+        TNodePtr inner = ParseOperand();
+        if (!upper) {
+            if (!AcceptKeyword("AS"))
+                Fail(QStringLiteral("AS expected at position %1").arg(Position(Peek())));
+            if (!AcceptKeyword("DATE"))
+                Fail(QStringLiteral("DATE expected at position %1").arg(Position(Peek())));
+        }
+        Expect(TTokenKind::RParen, ")");
+        if (inner->Kind == TNode::Literal) {
+            if (inner->Value.isNull())
+                return inner;
+            if (upper) {
+                inner->Value = VariantToFieldText(inner->Value, inner->Type).toUpper();
+                inner->Type = ftString;
+                return inner;
+            }
+            try {
+                inner->Value = ConvertToFieldType(inner->Value, ftDate);
+                inner->Type = ftDate;
+            } catch (const EConvertError &) {
+                Fail(QStringLiteral("'%1' is not a date").arg(inner->Value.toString()));
+            }
+            return inner;
+        }
+        auto node = std::make_unique<TNode>(upper ? TNode::Upper : TNode::Cast);
+        node->Type = upper ? ftString : ftDate;
+        node->CaseSensitive = inner->CaseSensitive;
+        node->Left = std::move(inner);
         return node;
     }
 
@@ -490,6 +610,11 @@ class TParser
                     node->Type = ftBoolean;
                     return node;
                 }
+                const bool call = Peek().Kind == TTokenKind::LParen;
+                if ((call && (t.Text.compare(QLatin1String("UPPER"), Qt::CaseInsensitive) == 0 ||
+                              t.Text.compare(QLatin1String("CAST"), Qt::CaseInsensitive) == 0)) ||
+                    t.Text.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+                    return ParseFunction(t);
             }
             auto node = std::make_unique<TNode>(TNode::Field);
             if (!m_resolve || !m_resolve(t.Text, node->FieldIndex, node->Type))
@@ -507,7 +632,8 @@ class TParser
     // and '12' as a number.
     static void Coerce(TNode &a, TNode &b)
     {
-        TNode *field = a.Kind == TNode::Field ? &a : (b.Kind == TNode::Field ? &b : nullptr);
+        const auto typed = [](const TNode &n) { return n.Kind == TNode::Field || n.Kind == TNode::Cast; };
+        TNode *field = typed(a) ? &a : (typed(b) ? &b : nullptr);
         TNode *literal = a.Kind == TNode::Literal ? &a : (b.Kind == TNode::Literal ? &b : nullptr);
         if (!field || !literal || literal->Value.isNull() || IsTextType(field->Type) ||
             field->Type == ftBlob || field->Type == ftBytes)

@@ -1,8 +1,8 @@
-// The filter language of datasets: comparisons (=, <>, <, >, <=, >=), LIKE with % and _ (and an
-// optional ESCAPE character), IS [NOT] NULL, AND, OR, NOT and parentheses over field names, quoted
-// strings, numbers, TRUE, FALSE and NULL. Parsed once, then evaluated per row; text comparisons
-// ignore case, as the database's collation does. A comparison with NULL is unknown, and an unknown row is not
-// shown.
+// The filter language of datasets: comparisons (=, <>, <, >, <=, >=), [NOT] BETWEEN, LIKE with % and _
+// (and an optional ESCAPE character), IS [NOT] NULL, AND, OR, NOT and parentheses over field names,
+// quoted strings, numbers, TRUE, FALSE, NULL, UPPER(x) and CAST(x AS DATE). Parsed once, then evaluated
+// per row; text comparisons ignore case, as the database's collation does, unless an operand is marked
+// BINARY. A comparison with NULL is unknown, and an unknown row is not shown.
 #pragma once
 
 #include "platform/dataset/Field.h"

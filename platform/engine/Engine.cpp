@@ -1,6 +1,8 @@
 // MariaDB sessions over Connector/C: text protocol, client-side parameter binding, typed results.
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineLocalServer.h"
+#include "platform/engine/EngineMode.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,9 +27,13 @@ namespace {
 
 // Session settings every connection starts with, local or remote. A backslash is an ordinary
 // character in literals: quotes are doubled, nothing else is escaped.
+#define HALDEN_PROGRAM_MODE "ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES"
 const char *const SessionInit = "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci, "
-                                "sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,"
-                                "NO_BACKSLASH_ESCAPES'";
+                                "sql_mode = '" HALDEN_PROGRAM_MODE "'";
+const char *const ProgramModeStatement = "SET SESSION sql_mode = '" HALDEN_PROGRAM_MODE "'";
+// A piece of work that holds the session in a mode of its own (EngineMode.h), kept as a property of
+// the connection object.
+const char *const ModeHeldProperty = "haldenSessionModeHeld";
 
 bool IsNameChar(QChar c)
 {
@@ -38,59 +44,25 @@ bool IsNameChar(QChar c)
 // onParam(name, textBefore); when it takes the parameter (returns true) the name is consumed, else it
 // stays in the text. onText gets the text after the last parameter taken.
 template <typename TextFn, typename ParamFn>
-void ScanParams(const QString &sql, TextFn onText, ParamFn onParam)
+void ScanParams(const QString &sql, const TSqlLexOptions &options, TextFn onText, ParamFn onParam)
 {
     const int n = int(sql.size());
     int copied = 0;
-    int i = 0;
-    auto skipQuoted = [&](QChar quote) {
-        ++i;
-        while (i < n) {
-            const QChar c = sql.at(i);
-            if (c == quote) {
-                if (i + 1 < n && sql.at(i + 1) == quote) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                return;
-            }
-            ++i;
-        }
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            skipQuoted(c);
-        } else if (c == u'#' || (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-' &&
-                                 (i + 2 >= n || sql.at(i + 2).isSpace() || sql.at(i + 2).unicode() < 32))) {
-            while (i < n && sql.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 2;
-        } else if (c == u':') {
-            if (i + 1 < n && (sql.at(i + 1) == u':' || sql.at(i + 1) == u'=')) {
-                i += 2;
-                continue;
-            }
-            if (i > 0 && sql.at(i - 1) == u':') {
-                ++i;
-                continue;
-            }
-            int j = i + 1;
-            while (j < n && IsNameChar(sql.at(j)))
-                ++j;
-            if (j == i + 1) {
-                ++i;
-                continue;
-            }
-            if (onParam(sql.mid(i + 1, j - i - 1), QStringView(sql).mid(copied, i - copied)))
-                copied = j;
-            i = j;
-        } else {
-            ++i;
-        }
+    for (const TSqlToken &t : SqlTokens(sql, options)) {
+        if (t.Kind != TSqlTokenKind::Symbol || sql.at(t.Start) != u':')
+            continue;
+        const int i = int(t.Start);
+        // "::" and ":=" are operators.
+        if ((i + 1 < n && (sql.at(i + 1) == u':' || sql.at(i + 1) == u'=')) ||
+            (i > 0 && sql.at(i - 1) == u':'))
+            continue;
+        int j = i + 1;
+        while (j < n && IsNameChar(sql.at(j)))
+            ++j;
+        if (j == i + 1 || i < copied)
+            continue;
+        if (onParam(sql.mid(i + 1, j - i - 1), QStringView(sql).mid(copied, i - copied)))
+            copied = j;
     }
     onText(QStringView(sql).mid(copied));
 }
@@ -216,7 +188,7 @@ class TLocalStamps
         if (m_offset == NoFixedOffset)
             return QDateTime(date, time);
         const qint64 local = (day - UnixEpochDay) * MSecsPerDay + time.msecsSinceStartOfDay();
-        return QDateTime::fromMSecsSinceEpoch(local - qint64(m_offset) * 1000, Qt::LocalTime);
+        return QDateTime::fromMSecsSinceEpoch(local - qint64(m_offset) * 1000, Qt::OffsetFromUTC, m_offset);
     }
 
   private:
@@ -291,6 +263,90 @@ struct TColumnReader
     QVariant Null;
 };
 
+// Appends one cell's value as its reader says (p not null).
+void AppendCell(const TColumnReader &rd, const char *p, unsigned long len, TLocalStamps &stamps,
+                QVector<QVariant> &values)
+{
+    switch (rd.Conv) {
+    case TConv::Text:
+        values.emplaceBack(QString::fromUtf8(p, qsizetype(len)));
+        break;
+    case TConv::Decimal:
+        values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+        break;
+    case TConv::Bytes:
+        values.emplaceBack(QByteArray(p, qsizetype(len)));
+        break;
+    case TConv::Bool:
+        values.emplaceBack(!(len == 1 && p[0] == '0'));
+        break;
+    case TConv::Int: {
+        int v = 0;
+        if (ParseNumber(p, len, v))
+            values.emplaceBack(v);
+        else
+            values.append(rd.Null);
+        break;
+    }
+    case TConv::LongLong: {
+        qlonglong v = 0;
+        if (ParseNumber(p, len, v))
+            values.emplaceBack(v);
+        else
+            values.append(rd.Null);
+        break;
+    }
+    case TConv::ULongLong: {
+        qulonglong v = 0;
+        if (ParseNumber(p, len, v))
+            values.emplaceBack(v);
+        else
+            values.append(rd.Null);
+        break;
+    }
+    case TConv::Bits: {
+        qulonglong v = 0;
+        for (unsigned long k = 0; k < len; ++k)
+            v = (v << 8) | static_cast<unsigned char>(p[k]);
+        values.emplaceBack(v);
+        break;
+    }
+    case TConv::Double: {
+        double v = 0;
+        if (ParseNumber(p, len, v))
+            values.emplaceBack(v);
+        else
+            values.append(rd.Null);
+        break;
+    }
+    case TConv::Date: {
+        const QDate d = len >= 10 ? ParseDate(p) : QDate();
+        if (d.isValid())
+            values.emplaceBack(d);
+        else
+            values.append(rd.Null);
+        break;
+    }
+    case TConv::Time: {
+        QTime t;
+        if (ParseTime(p, len, t))
+            values.emplaceBack(t);
+        else
+            values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
+        break;
+    }
+    case TConv::DateTime: {
+        QTime t;
+        const QDate d = len >= 19 ? ParseDate(p) : QDate();
+        if (d.isValid() && ParseTime(p + 11, len - 11, t))
+            values.emplaceBack(stamps.Make(d, t));
+        else
+            values.append(rd.Null);
+        break;
+    }
+    }
+}
+
 // Converts the rows of a result as the readers say, appending to rows.
 void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamps &stamps,
               QVector<QVector<QVariant>> &rows)
@@ -302,90 +358,10 @@ void ReadRows(MYSQL_RES *res, const QVector<TColumnReader> &readers, TLocalStamp
         QVector<QVariant> &values = rows.emplaceBack();
         values.reserve(count);
         for (int c = 0; c < count; ++c) {
-            const char *p = row[c];
-            if (!p) {
+            if (const char *p = row[c])
+                AppendCell(rd[c], p, lengths[c], stamps, values);
+            else
                 values.append(rd[c].Null);
-                continue;
-            }
-            const unsigned long len = lengths[c];
-            switch (rd[c].Conv) {
-            case TConv::Text:
-                values.emplaceBack(QString::fromUtf8(p, qsizetype(len)));
-                break;
-            case TConv::Decimal:
-                values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
-                break;
-            case TConv::Bytes:
-                values.emplaceBack(QByteArray(p, qsizetype(len)));
-                break;
-            case TConv::Bool:
-                values.emplaceBack(!(len == 1 && p[0] == '0'));
-                break;
-            case TConv::Int: {
-                int v = 0;
-                if (ParseNumber(p, len, v))
-                    values.emplaceBack(v);
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            case TConv::LongLong: {
-                qlonglong v = 0;
-                if (ParseNumber(p, len, v))
-                    values.emplaceBack(v);
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            case TConv::ULongLong: {
-                qulonglong v = 0;
-                if (ParseNumber(p, len, v))
-                    values.emplaceBack(v);
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            case TConv::Bits: {
-                qulonglong v = 0;
-                for (unsigned long k = 0; k < len; ++k)
-                    v = (v << 8) | static_cast<unsigned char>(p[k]);
-                values.emplaceBack(v);
-                break;
-            }
-            case TConv::Double: {
-                double v = 0;
-                if (ParseNumber(p, len, v))
-                    values.emplaceBack(v);
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            case TConv::Date: {
-                const QDate d = len >= 10 ? ParseDate(p) : QDate();
-                if (d.isValid())
-                    values.emplaceBack(d);
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            case TConv::Time: {
-                QTime t;
-                if (ParseTime(p, len, t))
-                    values.emplaceBack(t);
-                else
-                    values.emplaceBack(QString::fromLatin1(p, qsizetype(len)));
-                break;
-            }
-            case TConv::DateTime: {
-                QTime t;
-                const QDate d = len >= 19 ? ParseDate(p) : QDate();
-                if (d.isValid() && ParseTime(p + 11, len - 11, t))
-                    values.emplaceBack(stamps.Make(d, t));
-                else
-                    values.append(rd[c].Null);
-                break;
-            }
-            }
         }
     }
 }
@@ -481,7 +457,7 @@ void ReadColumns(MYSQL_RES *res, QVector<TEngineColumn> &columns)
 // What a result's columns are and how its cells are read. Decoding the metadata costs more than a
 // short statement itself, and a session sees the same few layouts again and again, so they are kept
 // by everything the columns are made of.
-struct TEngineConnection::TResultLayout
+struct TEngineResultLayout
 {
     QVector<TEngineColumn> Columns;
     QVector<TColumnReader> Readers;
@@ -489,6 +465,102 @@ struct TEngineConnection::TResultLayout
     mutable QVector<TEngineColumn> Resolved;
     mutable quint64 ResolvedEpoch = 0;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// TEngineFetchedRows
+//
+// A row in a chunk: a byte giving the width of the cell ends (1, 2 or 4), the end of each cell's bytes
+// counted from the first cell's start, the null flags a bit a cell, then the cells' bytes.
+
+TEngineFetchedRows::TEngineFetchedRows() = default;
+TEngineFetchedRows::~TEngineFetchedRows() = default;
+TEngineFetchedRows::TEngineFetchedRows(TEngineFetchedRows &&) noexcept = default;
+TEngineFetchedRows &TEngineFetchedRows::operator=(TEngineFetchedRows &&) noexcept = default;
+
+void TEngineFetchedRows::Append(const char *const *cells, const unsigned long *lengths)
+{
+    const int count = int(m_layout->Readers.size());
+    quint64 bytes = 0;
+    for (int c = 0; c < count; ++c)
+        bytes += cells[c] ? lengths[c] : 0;
+    const int width = bytes <= 0xFF ? 1 : bytes <= 0xFFFF ? 2 : 4;
+    if (bytes > 0xFFFFFFFFu)
+        throw EEngineError(CR_OUT_OF_MEMORY, QStringLiteral("A row of the result is too large to keep"));
+    const qsizetype head = 1 + qsizetype(width) * count + (count + 7) / 8;
+    const qsizetype size = head + qsizetype(bytes);
+    char *p = nullptr;
+    if (size > ChunkBytes) {
+        // A row larger than a chunk gets one of its own; the next row starts a new chunk.
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        p = m_chunks.back().get();
+        m_chunkUsed = ChunkBytes;
+    } else {
+        if (ChunkBytes - m_chunkUsed < size) {
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(ChunkBytes)));
+            m_chunkUsed = 0;
+        }
+        p = m_chunks.back().get() + m_chunkUsed;
+        m_chunkUsed += size;
+    }
+    if (m_count % StartsBlock == 0)
+        m_rowStarts.push_back(std::make_unique_for_overwrite<const char *[]>(StartsBlock));
+    m_rowStarts.back()[m_count % StartsBlock] = p;
+    ++m_count;
+    *p = char(width);
+    char *ends = p + 1;
+    unsigned char *nulls = reinterpret_cast<unsigned char *>(ends + qsizetype(width) * count);
+    std::memset(nulls, 0, size_t((count + 7) / 8));
+    char *data = p + head;
+    quint32 end = 0;
+    for (int c = 0; c < count; ++c) {
+        if (cells[c]) {
+            std::memcpy(data + end, cells[c], lengths[c]);
+            end += quint32(lengths[c]);
+        } else {
+            nulls[c / 8] |= (1u << (c % 8));
+        }
+        if (width == 1)
+            ends[c] = char(end);
+        else if (width == 2) {
+            const quint16 e = quint16(end);
+            std::memcpy(ends + 2 * c, &e, 2);
+        } else
+            std::memcpy(ends + 4 * c, &end, 4);
+    }
+}
+
+QVector<QVariant> TEngineFetchedRows::Row(int index) const
+{
+    const int count = int(m_layout->Readers.size());
+    const TColumnReader *rd = m_layout->Readers.constData();
+    const char *p = m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock];
+    const int width = static_cast<unsigned char>(*p);
+    const char *ends = p + 1;
+    const unsigned char *nulls = reinterpret_cast<const unsigned char *>(ends + qsizetype(width) * count);
+    const char *data = p + 1 + qsizetype(width) * count + (count + 7) / 8;
+    TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
+    QVector<QVariant> values;
+    values.reserve(count);
+    quint32 start = 0;
+    for (int c = 0; c < count; ++c) {
+        quint32 end = 0;
+        if (width == 1) {
+            end = quint8(ends[c]);
+        } else if (width == 2) {
+            quint16 e = 0;
+            std::memcpy(&e, ends + 2 * c, 2);
+            end = e;
+        } else {
+            std::memcpy(&end, ends + 4 * c, 4);
+        }
+        if (nulls[c / 8] & (1u << (c % 8)))
+            values.append(rd[c].Null);
+        else
+            AppendCell(rd[c], data + start, end - start, stamps, values);
+        start = end;
+    }
+    return values;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // EEngineError
@@ -664,6 +736,7 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SOCKET, &fd) == 0 && fd >= 0)
         fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     m_lost = false;
+    setProperty(ModeHeldProperty, false);
     m_host = socket.isEmpty() ? host : QString();
     m_port = socket.isEmpty() ? port : 0;
     m_database = database;
@@ -765,10 +838,68 @@ QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngin
     // Parameters only add literals, so the text as written tells whether it changes the schema.
     if (IsDdl(sql))
         ClearMetadataCache();
+    // Any spelling of a mode change names the variable, so only such texts need the mode put back;
+    // a session left reading backslash escapes is put back too.
+    const bool modeNamed = sql.contains(QLatin1String("sql_mode"), Qt::CaseInsensitive);
+    const auto keepProgramMode = [this](bool named) {
+        if (m_lost || !IsConnected() || property(ModeHeldProperty).toBool())
+            return;
+        unsigned int status = 0;
+        const bool escapes = mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+                             !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+        if (named || escapes)
+            Run(QByteArray(ProgramModeStatement));
+    };
     QVector<std::shared_ptr<const TResultLayout>> layouts;
-    QList<TEngineResult> results = Run(BindUtf8(sql, params), &layouts);
+    QList<TEngineResult> results;
+    try {
+        results = Run(BindUtf8(sql, params), &layouts);
+    } catch (...) {
+        try {
+            keepProgramMode(modeNamed);
+        } catch (...) {
+            // The statement's own error is the one to report.
+        }
+        throw;
+    }
+    keepProgramMode(modeNamed);
     FillGenerated(results, layouts);
     return results;
+}
+
+bool SessionBackslashEscapes(const TEngineConnection &connection)
+{
+    // The literal of one backslash follows the mode the server reports.
+    return connection.QuoteLiteral(QString(u'\\')).size() > 3;
+}
+
+void HoldSessionMode(TEngineConnection &connection)
+{
+    connection.setProperty(ModeHeldProperty, true);
+}
+
+bool SessionModeHeld(const TEngineConnection &connection)
+{
+    return connection.property(ModeHeldProperty).toBool();
+}
+
+void SetSessionMode(TEngineConnection &connection, const QString &mode)
+{
+    HoldSessionMode(connection);
+    connection.Exec(QStringLiteral("SET SESSION sql_mode = ") + connection.QuoteLiteral(mode));
+}
+
+void RestoreProgramMode(TEngineConnection &connection)
+{
+    // Still held while the mode is set, so the statement is not followed by a second one.
+    HoldSessionMode(connection);
+    try {
+        connection.Exec(QString::fromLatin1(ProgramModeStatement));
+    } catch (...) {
+        connection.setProperty(ModeHeldProperty, false);
+        throw;
+    }
+    connection.setProperty(ModeHeldProperty, false);
 }
 
 QList<TEngineResult> TEngineConnection::ExecuteScript(const QString &sql, const TEngineParams &params)
@@ -813,6 +944,16 @@ TEngineResult TEngineConnection::QueryUtf8(const QByteArray &sql)
     return FirstWithRows(results);
 }
 
+TEngineResult TEngineConnection::QueryFetched(const QString &sql, const TEngineParams &params)
+{
+    struct TKeep
+    {
+        bool &Flag;
+        ~TKeep() { Flag = false; }
+    } keep{m_keepFetched = true};
+    return Query(sql, params);
+}
+
 qint64 TEngineConnection::Exec(const QString &sql, const TEngineParams &params)
 {
     const QList<TEngineResult> results = Execute(sql, params);
@@ -834,6 +975,9 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql,
     if (!IsConnected())
         throw EEngineError(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the database server"),
                            QStringLiteral("HY000"), QString::fromUtf8(sql.left(65536)));
+    // Only the statement QueryFetched was asked for: what runs on its behalf later (the catalog's
+    // generated columns) reads its rows as values.
+    const bool keepFetched = std::exchange(m_keepFetched, false);
     if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0)
         Fail(sql);
     QList<TEngineResult> results;
@@ -845,13 +989,20 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql,
             r.Columns = layout->Columns;
             if (layouts)
                 layouts->append(layout);
-            TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
-            ReadRows(res, layout->Readers, stamps, r.Rows);
+            if (keepFetched) {
+                r.Fetched = std::make_shared<TEngineFetchedRows>();
+                r.Fetched->m_layout = layout;
+                while (MYSQL_ROW row = mysql_fetch_row(res))
+                    r.Fetched->Append(row, mysql_fetch_lengths(res));
+            } else {
+                TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
+                ReadRows(res, layout->Readers, stamps, r.Rows);
+            }
             const bool failed = mysql_errno(m_mysql) != 0;
             mysql_free_result(res);
             if (failed)
                 Fail(sql);
-            r.RowsAffected = r.Rows.size();
+            r.RowsAffected = r.Fetched ? r.Fetched->Count() : r.Rows.size();
         } else if (mysql_field_count(m_mysql) == 0) {
             if (layouts)
                 layouts->append(nullptr);
@@ -1420,8 +1571,13 @@ QByteArray TEngineConnection::BindUtf8(const QString &sql, const TEngineParams &
     }
     QByteArray out;
     out.reserve(size + 16);
+    TSqlLexOptions options;
+    unsigned int status = 0;
+    options.BackslashEscapes = m_mysql &&
+                               mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+                               !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     ScanParams(
-        sql, [&](QStringView text) { out += text.toUtf8(); },
+        sql, options, [&](QStringView text) { out += text.toUtf8(); },
         [&](const QString &name, QStringView before) {
             const auto it = literals.constFind(name.toLower());
             if (it == literals.constEnd())
@@ -1437,7 +1593,7 @@ QStringList TEngineConnection::ParamNames(const QString &sql)
 {
     QStringList names;
     ScanParams(
-        sql, [](QStringView) {},
+        sql, TSqlLexOptions(), [](QStringView) {},
         [&](const QString &name, QStringView) {
             if (!names.contains(name, Qt::CaseInsensitive))
                 names.append(name);

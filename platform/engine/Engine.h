@@ -17,6 +17,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -87,7 +88,9 @@ enum class TEngineType {
 // Values per type in TEngineResult::Rows (SQL NULL is a null QVariant of the column's type):
 //   String/FixedChar/Memo QString; SmallInt/Integer int; LargeInt/AutoInc qlonglong (BIGINT UNSIGNED
 //   qulonglong); Float double; BCD QString (exact); Boolean bool (TINYINT(1)); Date QDate; Time QTime
-//   (a TIME outside 00:00..23:59:59 stays its text); DateTime QDateTime in local time; Blob/Bytes QByteArray.
+//   (a TIME outside 00:00..23:59:59 stays its text); DateTime QDateTime of the local clock, carrying the
+//   day's UTC offset when the day has one offset throughout (a local QDateTime would have the zone
+//   looked up again whenever it is read), else in local time; Blob/Bytes QByteArray.
 // A local QDateTime costs the C library a stat() of /etc/localtime per value unless TZ is set, so the
 // program should start with TZ=":/etc/localtime" when TZ is empty (same zone, read once).
 struct TEngineColumn
@@ -100,10 +103,46 @@ struct TEngineColumn
     bool PrimaryKey = false, AutoIncrement = false, NotNull = false, Generated = false, Unsigned = false;
 };
 
+struct TEngineResultLayout;
+
+// The rows of a result as the server sent them: each row's cells side by side in chunks of bytes
+// (with their ends and null flags), made into values (as TEngineResult::Rows holds them) only when a
+// row is read. A result most of whose rows are never looked at costs little more than the bytes.
+class TEngineFetchedRows
+{
+  public:
+    TEngineFetchedRows();
+    ~TEngineFetchedRows();
+    TEngineFetchedRows(TEngineFetchedRows &&) noexcept;
+    TEngineFetchedRows &operator=(TEngineFetchedRows &&) noexcept;
+
+    int Count() const { return m_count; }
+    // The values of one row, in the zone of the time it is read.
+    QVector<QVariant> Row(int index) const;
+    // Keeps one row of a fetch (cells null where a pointer is null).
+    void Append(const char *const *cells, const unsigned long *lengths);
+
+  private:
+    friend class TEngineConnection;
+    static constexpr qsizetype ChunkBytes = 256 * 1024;
+    static constexpr int StartsBlock = 4096; // row starts a block; blocks are never copied
+
+    std::shared_ptr<const TEngineResultLayout> m_layout;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    qsizetype m_chunkUsed = ChunkBytes; // of the last chunk
+    std::vector<std::unique_ptr<const char *[]>> m_rowStarts;
+    int m_count = 0;
+    // The zone's offsets by day, for the date-times of rows read later.
+    mutable QHash<qint64, int> m_dayOffsets;
+    mutable QByteArray m_dayOffsetsZone;
+};
+
 struct TEngineResult
 {
     QVector<TEngineColumn> Columns; // empty for a statement that returns no rows
     QVector<QVector<QVariant>> Rows;
+    // Instead of Rows when asked for (TEngineConnection::QueryFetched).
+    std::shared_ptr<TEngineFetchedRows> Fetched;
     // Rows matched by UPDATE (not only those changed), inserted or deleted; for a result set its row count.
     qint64 RowsAffected = 0;
     qint64 LastInsertID = 0;
@@ -173,6 +212,8 @@ class TEngineConnection : public QObject
     // The same for a text already in UTF-8 that has no parameters and changes no schema, such as a
     // statement built from AppendLiteralUtf8 literals (a dataset's write-back).
     TEngineResult QueryUtf8(const QByteArray &sql);
+    // Query with the rows kept as fetched (TEngineResult::Fetched), for a reader that looks at few.
+    TEngineResult QueryFetched(const QString &sql, const TEngineParams &params = {});
     // Rows affected: the count of the last statement that reported one (a CALL's closing status with no
     // count does not hide the count before it); 0 when none did.
     qint64 Exec(const QString &sql, const TEngineParams &params = {});
@@ -218,8 +259,8 @@ class TEngineConnection : public QObject
     QString QuoteLiteral(const QVariant &value) const;
     // The same literal in UTF-8, appended to a statement being built.
     void AppendLiteralUtf8(QByteArray &sql, const QVariant &value) const;
-    // 'text' with inner single quotes doubled: the one rule for a string literal in this program's
-    // sessions (NO_BACKSLASH_ESCAPES is always on).
+    // 'text' with inner single quotes doubled: the one rule for a string literal in the program's
+    // mode, which every statement leaves the session in (see EngineMode.h).
     static QString QuoteString(const QString &text);
     // "name" with inner double quotes doubled (ANSI_QUOTES is always on).
     static QString QuoteIdentifier(const QString &name);
@@ -235,7 +276,7 @@ class TEngineConnection : public QObject
 
   private:
     friend class TLocalServer; // opens sessions on a new folder's server before it is in place
-    struct TResultLayout;
+    using TResultLayout = TEngineResultLayout;
 
     TEngineConnection();
     void Open(const QString &host, int port, const QString &socket, const QString &user,
@@ -267,4 +308,5 @@ class TEngineConnection : public QObject
     QHash<QByteArray, std::shared_ptr<const TResultLayout>> m_layouts; // by column metadata
     QHash<qint64, int> m_dayOffsets; // local UTC offset by Julian day; see TLocalStamps
     QByteArray m_dayOffsetsZone;     // the TZ those offsets were taken under
+    bool m_keepFetched = false;      // during QueryFetched
 };

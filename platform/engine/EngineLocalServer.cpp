@@ -278,6 +278,11 @@ void WriteFile(const QString &path, const QByteArray &content, QFileDevice::Perm
 
 void WriteConfig(const TLocalServer::TPaths &p)
 {
+    // Statements may read and write files only in a folder of the server's own that nothing else
+    // uses, so no stored text can reach the program's or the user's files.
+    const QString files = p.Folder + QStringLiteral("/server-files");
+    QDir().mkpath(files);
+    QFile::setPermissions(files, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStringList lines = {
         QStringLiteral("[mariadbd]"),
         QStringLiteral("datadir=") + OptionValue(p.DataDir),
@@ -285,6 +290,7 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("pid-file=") + OptionValue(p.PidFile),
         QStringLiteral("log-error=") + OptionValue(p.ErrorLog),
         QStringLiteral("tmpdir=") + OptionValue(p.TempDir),
+        QStringLiteral("secure-file-priv=") + OptionValue(files),
         QStringLiteral("skip-networking"),
         QStringLiteral("skip-name-resolve"),
         QStringLiteral("character-set-server=utf8mb4"),

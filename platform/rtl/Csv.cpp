@@ -75,6 +75,192 @@ QList<QList<TCsvCell>> CsvRecords(const QString &text, QChar delimiter)
     return records;
 }
 
+namespace {
+
+// Bytes at the end that begin a UTF-8 sequence the text does not finish.
+bool EndsInsideUtf8Sequence(QByteArrayView aTail)
+{
+    for (qsizetype back = 1; back <= qMin<qsizetype>(4, aTail.size()); ++back) {
+        const uchar b = uchar(aTail[aTail.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back;
+    }
+    return false;
+}
+
+} // namespace
+
+TCsvReader::TCsvReader(QChar delimiter) : m_delimiter(delimiter)
+{
+    m_record.Line = 1;
+}
+
+bool TCsvReader::Refuse(const QString &aReason)
+{
+    m_problem.Line = m_line;
+    m_problem.Field = int(m_record.Cells.size()) + 1;
+    m_problem.Reason = aReason;
+    return false;
+}
+
+void TCsvReader::EndCell()
+{
+    m_record.Cells.append(m_cell);
+    m_cell = TCsvCell();
+    m_cellStarted = false;
+}
+
+void TCsvReader::EndRecord(QList<TCsvRecord> &aRecords)
+{
+    aRecords.append(std::move(m_record));
+    m_record = TCsvRecord();
+}
+
+bool TCsvReader::Feed(QByteArrayView aBytes, QList<TCsvRecord> &aRecords)
+{
+    if (Refused())
+        return false;
+    if (!m_decoder) {
+        // The encoding is known from the first bytes: UTF-16 only by its BOM.
+        m_head.append(aBytes.data(), aBytes.size());
+        if (m_head.size() < 3)
+            return true;
+        QStringConverter::Encoding encoding = QStringConverter::Utf8;
+        qsizetype skip = 0;
+        if (m_head.startsWith("\xEF\xBB\xBF")) {
+            skip = 3;
+        } else if (m_head.startsWith("\xFF\xFE")) {
+            encoding = QStringConverter::Utf16LE;
+            skip = 2;
+        } else if (m_head.startsWith("\xFE\xFF")) {
+            encoding = QStringConverter::Utf16BE;
+            skip = 2;
+        }
+        m_decoder.emplace(encoding);
+        const QByteArray head = m_head.mid(skip);
+        m_head.clear();
+        m_tail = head.right(4);
+        m_bytes = head.size();
+        return Decode(head, aRecords);
+    }
+    m_bytes += aBytes.size();
+    m_tail = aBytes.size() >= 4 ? aBytes.last(4).toByteArray()
+                                : (m_tail + QByteArray(aBytes.data(), aBytes.size())).right(4);
+    return Decode(aBytes, aRecords);
+}
+
+bool TCsvReader::Decode(QByteArrayView aBytes, QList<TCsvRecord> &aRecords)
+{
+    const bool hadError = m_decoder->hasError();
+    const QString text = m_decoder->decode(aBytes);
+    if (!hadError && m_decoder->hasError()) {
+        const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
+        if (!Parse(QStringView(text).left(bad < 0 ? text.size() : bad), aRecords))
+            return false;
+        return Refuse(QStringLiteral("bytes that are not %1").arg(EncodingName()));
+    }
+    return Parse(text, aRecords);
+}
+
+QString TCsvReader::EncodingName() const
+{
+    return m_decoder && QString::fromLatin1(m_decoder->name()).startsWith(QLatin1String("UTF-16"))
+               ? QStringLiteral("UTF-16")
+               : QStringLiteral("UTF-8");
+}
+
+bool TCsvReader::Parse(QStringView aText, QList<TCsvRecord> &aRecords)
+{
+    for (const QChar c : aText) {
+        if (c.unicode() == 0)
+            return Refuse(QStringLiteral("a NUL character (a UTF-16 file without its byte order mark?)"));
+        const bool lfOfCRLF = m_afterCR && c == u'\n';
+        m_afterCR = c == u'\r';
+        if (lfOfCRLF && !m_inQuotes)
+            continue; // the record already ended at the CR
+        if (m_inQuotes) {
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (c == u'"') {
+                    m_cell.Text += c;
+                    continue;
+                }
+                m_inQuotes = false; // that quote closed the cell; c is read as outside quotes
+            } else {
+                if (c == u'"')
+                    m_quoteSeen = true;
+                else
+                    m_cell.Text += c;
+                if ((c == u'\n' && !lfOfCRLF) || c == u'\r')
+                    ++m_line;
+                continue;
+            }
+        }
+        if (c == u'"' && !m_cellStarted) {
+            m_inQuotes = true;
+            m_cell.Quoted = true;
+            m_cellStarted = true;
+            m_quoteLine = m_line;
+        } else if (c == m_delimiter) {
+            EndCell();
+        } else if (c == u'\r' || c == u'\n') {
+            EndCell();
+            EndRecord(aRecords);
+            ++m_line;
+            m_record.Line = m_line;
+        } else {
+            m_cell.Text += c;
+            m_cellStarted = true;
+        }
+    }
+    return true;
+}
+
+bool TCsvReader::Finish(QList<TCsvRecord> &aRecords)
+{
+    if (Refused())
+        return false;
+    if (!m_decoder) {
+        const QByteArray head = m_head;
+        m_head.clear();
+        // Too short for a BOM of three bytes: read what is there.
+        m_decoder.emplace(head.startsWith("\xFF\xFE")   ? QStringConverter::Utf16LE
+                          : head.startsWith("\xFE\xFF") ? QStringConverter::Utf16BE
+                                                        : QStringConverter::Utf8);
+        const QByteArray body =
+            head.size() == 2 && EncodingName() == QLatin1String("UTF-16") ? QByteArray() : head;
+        m_tail = body.right(4);
+        m_bytes = body.size();
+        if (!Decode(body, aRecords))
+            return false;
+    }
+    const bool utf16 = EncodingName() == QLatin1String("UTF-16");
+    if (utf16 ? (m_bytes % 2 != 0) : EndsInsideUtf8Sequence(m_tail))
+        return Refuse(QStringLiteral("bytes that are not %1").arg(EncodingName()));
+    if (m_inQuotes && m_quoteSeen) {
+        m_inQuotes = m_quoteSeen = false;
+    } else if (m_inQuotes) {
+        m_line = m_quoteLine;
+        return Refuse(QStringLiteral("a quote that is not closed"));
+    }
+    if (m_cellStarted || !m_record.Cells.isEmpty()) {
+        EndCell();
+        EndRecord(aRecords);
+    }
+    return true;
+}
+
+TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter)
+{
+    TCsvFileContent content;
+    TCsvReader reader(delimiter);
+    if (!reader.Feed(aBytes, content.Records) || !reader.Finish(content.Records))
+        content.Problem = reader.Problem();
+    return content;
+}
+
 TCsvWriter::TCsvWriter(QChar delimiter) : m_delimiter(delimiter) {}
 
 TCsvWriter::~TCsvWriter()
@@ -109,6 +295,25 @@ bool TCsvWriter::WriteLine(const QStringList &cells)
     if (!m_file || !m_file->isOpen())
         return Fail(QStringLiteral("The CSV file is not open"));
     const QByteArray bytes = (CsvLine(cells, m_delimiter) + QLatin1String("\r\n")).toUtf8();
+    if (m_file->write(bytes) != bytes.size())
+        return Fail(QStringLiteral("Cannot write '%1': %2").arg(m_fileName, m_file->errorString()));
+    return true;
+}
+
+bool TCsvWriter::WriteRecord(const QList<TCsvCell> &cells)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_file || !m_file->isOpen())
+        return Fail(QStringLiteral("The CSV file is not open"));
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += m_delimiter;
+        line += cells[i].Text.isEmpty() && cells[i].Quoted ? QStringLiteral("\"\"")
+                                                           : CsvQuote(cells[i].Text, m_delimiter);
+    }
+    const QByteArray bytes = (line + QLatin1String("\r\n")).toUtf8();
     if (m_file->write(bytes) != bytes.size())
         return Fail(QStringLiteral("Cannot write '%1': %2").arg(m_fileName, m_file->errorString()));
     return true;

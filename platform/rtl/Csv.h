@@ -3,12 +3,15 @@
 // failed rather than leaving a short file behind.
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 QString CsvQuote(const QString &cell, QChar delimiter = u',');
 QString CsvLine(const QStringList &cells, QChar delimiter = u',');
@@ -23,6 +26,64 @@ struct TCsvCell
 // doubled quotes and line breaks. A final line break adds no record.
 QList<QList<TCsvCell>> CsvRecords(const QString &text, QChar delimiter = u',');
 
+// A record as read, with the line of the text it starts on (from 1).
+struct TCsvRecord
+{
+    QList<TCsvCell> Cells;
+    qint64 Line = 0;
+};
+
+// Why a text was refused: the line (from 1) and field (from 1) where the reading stopped.
+struct TCsvProblem
+{
+    qint64 Line = 0;
+    int Field = 0;
+    QString Reason;
+};
+
+// The records of a CSV file read as its bytes arrive, so a file of any size is read in pieces. The
+// bytes are UTF-8 (a BOM skipped), or UTF-16 when a BOM says so; bytes of any other encoding, a NUL
+// or a quote left open at the end refuse the text. Quoting and line ends as CsvRecords.
+class TCsvReader
+{
+  public:
+    explicit TCsvReader(QChar delimiter = u',');
+    // Complete records are appended to aRecords; false once the text is refused (see Problem()).
+    bool Feed(QByteArrayView aBytes, QList<TCsvRecord> &aRecords);
+    // The end of the text: its last record needs no line end.
+    bool Finish(QList<TCsvRecord> &aRecords);
+    bool Refused() const { return !m_problem.Reason.isEmpty(); }
+    const TCsvProblem &Problem() const { return m_problem; }
+
+  private:
+    bool Decode(QByteArrayView aBytes, QList<TCsvRecord> &aRecords);
+    bool Parse(QStringView aText, QList<TCsvRecord> &aRecords);
+    QString EncodingName() const;
+    bool Refuse(const QString &aReason);
+    void EndCell();
+    void EndRecord(QList<TCsvRecord> &aRecords);
+
+    QChar m_delimiter;
+    QByteArray m_head; // the first bytes, until the encoding is known
+    std::optional<QStringDecoder> m_decoder;
+    TCsvRecord m_record;
+    TCsvCell m_cell;
+    bool m_inQuotes = false, m_quoteSeen = false, m_cellStarted = false, m_afterCR = false;
+    QByteArray m_tail; // the last bytes read, to tell a sequence cut off at the end
+    qint64 m_bytes = 0;
+    qint64 m_line = 1, m_quoteLine = 1;
+    TCsvProblem m_problem;
+};
+
+// The records of a whole file's bytes, or the problem that refused them.
+struct TCsvFileContent
+{
+    QList<TCsvRecord> Records;
+    TCsvProblem Problem;
+    bool Refused() const { return !Problem.Reason.isEmpty(); }
+};
+TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter = u',');
+
 class TCsvWriter
 {
   public:
@@ -33,6 +94,8 @@ class TCsvWriter
 
     bool Open(const QString &fileName);
     bool WriteLine(const QStringList &cells);
+    // Cells as read: a quoted empty cell is written "" so it stays an empty text, not nothing.
+    bool WriteRecord(const QList<TCsvCell> &cells);
     // Commits the file; false if opening, any write or the commit failed.
     bool Close();
     QString ErrorText() const { return m_error; }

@@ -66,6 +66,21 @@ CREATE TABLE IF NOT EXISTS {SYSTEMDB}."Stores" (
   COMMENT ''
 $$
 
+-- Statements the server refused in this program's sessions, as the message log reported them.
+CREATE TABLE IF NOT EXISTS {SYSTEMDB}."RefusedStatements" (
+  "ID"           INT          NOT NULL AUTO_INCREMENT,
+  "Category"     VARCHAR(20)  NOT NULL DEFAULT 'Error',
+  "Function"     LONGTEXT     NULL COMMENT 'The statement',
+  "ErrorCode"    INT          NULL,
+  "Description"  TEXT         NULL,
+  "SessionID"    BIGINT       NULL,
+  "LogTimeStamp" DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY ("ID"),
+  KEY "LogTimeStamp" ("LogTimeStamp")
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
+  COMMENT ''
+$$
+
 -- Runs with the caller's rights: only accounts with PROCESS see other users' sessions.
 CREATE SQL SECURITY INVOKER VIEW IF NOT EXISTS {SYSTEMDB}."Statistics_UserSummary" AS
   SELECT "ID" AS "SessionID", "USER" AS "User", "HOST" AS "Host", "DB" AS "Database",

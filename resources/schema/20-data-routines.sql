@@ -3,7 +3,7 @@
 -- unqualified: a routine runs with its own database as the default.
 -- Statements end at a line holding only $$ (see README.md).
 
-SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'
+SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
 -- The row lock on the active generator row is held until commit, so two sessions

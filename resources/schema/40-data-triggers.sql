@@ -3,7 +3,7 @@
 -- Trigger names carry the table name because they are unique per database.
 -- Statements end at a line holding only $$ (see README.md).
 
-SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'
+SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
 -- IDs come from the UID generator, never from AUTO_INCREMENT: an insert that omits
@@ -252,9 +252,11 @@ ALTER TABLE {DATA}."Organisations"
 $$
 
 -- Changes recorded on this server since the last update run.
-CREATE SQL SECURITY INVOKER VIEW IF NOT EXISTS {DATA}."UpdatesWaitingSummary" AS
+-- "IDs" lists the changed records, so a row can open them.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."UpdatesWaitingSummary" AS
   SELECT EH."LinkTable" AS "TableName", EH."ChangeType" AS "ChangeType",
          COUNT(DISTINCT EH."LinkID") AS "Records", COUNT(*) AS "Changes",
+         GROUP_CONCAT(DISTINCT EH."LinkID" ORDER BY EH."LinkID" SEPARATOR ', ') AS "IDs",
          MIN(EH."DateCreated") AS "FirstChange", MAX(EH."DateCreated") AS "LastChange"
   FROM {DATA}."EditHistory" EH
   WHERE EH."ChangeType" IN ('Ins', 'Edt', 'Del')

@@ -2,7 +2,7 @@
 -- the server sees them; the catalog views of the stores; and the runner of update files.
 -- Statements end at a line holding only $$ (see README.md).
 
-SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'
+SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
 -- A file is listed once "Complete": a new content is written under a row of its own and
@@ -84,8 +84,13 @@ $$
 
 -- Applies the waiting update files (names ending ".EDBUPD") of the download store
 -- ("ServerDownloads" when the server has it, else "CloudDownloads") in name order, each
--- once. A file is a script of statements separated by "!" outside literals and comments;
--- a failing statement stops the run with its error, and the files before it stay applied.
+-- once. A file is a script of statements separated by "!" outside literals and comments
+-- ("--" before a blank or at a line's start, "#", "/* */"; "/*! */" is code); lines may end
+-- in CR alone. Each file's data statements run in one transaction that also records the
+-- file, so a file that fails or is cut off by a stop of the server leaves no rows and runs
+-- again whole; a failing statement stops the run with its error, and the files before it
+-- stay applied. The text is read byte by byte (every character the reading looks for is one
+-- byte in UTF-8), so the time grows with the size of the file, not with its square.
 CREATE OR REPLACE PROCEDURE {DATA}."Updates_Execute"(IN "aAuthorID" INT)
   MODIFIES SQL DATA
   COMMENT 'Applies waiting updates and records the run'
@@ -97,16 +102,20 @@ BEGIN
   DECLARE vParts INT;
   DECLARE vBytes LONGBLOB;
   DECLARE vChunk LONGBLOB;
-  DECLARE vText LONGTEXT;
-  DECLARE vStatement LONGTEXT;
+  DECLARE vStatement LONGBLOB;
   DECLARE vLen INT;
   DECLARE i INT;
   DECLARE j INT;
-  DECLARE k INT;
   DECLARE vStart INT;
   DECLARE vHas INT;
-  DECLARE c VARCHAR(1);
-  DECLARE vQuote VARCHAR(1);
+  DECLARE vLineStart INT;
+  DECLARE c VARBINARY(1);
+  DECLARE vQuote VARBINARY(1);
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    RESIGNAL;
+  END;
 
   SET vStore = IF(EXISTS (SELECT 1 FROM {SYSTEMDB}."Stores" WHERE "Name" = 'ServerDownloads'),
                   'ServerDownloads', 'CloudDownloads');
@@ -130,51 +139,67 @@ BEGIN
       SET vBytes = CONCAT(vBytes, vChunk);
       SET vPart = vPart + 1;
     END WHILE;
-    SET vText = CONVERT(vBytes USING utf8mb4);
 
-    SET vLen = CHAR_LENGTH(vText);
+    START TRANSACTION;
+    SET vLen = LENGTH(vBytes);
     SET vStatement = '';
     SET i = 1;
     SET vStart = 1;
     SET vHas = 0;
+    SET vLineStart = 1;
     SET vQuote = '';
     WHILE i <= vLen + 1 DO
-      SET c = IF(i > vLen, '!', SUBSTRING(vText, i, 1));
+      SET c = IF(i > vLen, '!', SUBSTRING(vBytes, i, 1));
       IF vQuote <> '' AND i <= vLen THEN
         IF c = vQuote THEN
           SET vQuote = '';
         END IF;
-      ELSEIF i <= vLen AND (c = '''' OR c = '"') THEN
+      ELSEIF i <= vLen AND (c = '''' OR c = '"' OR c = '`') THEN
         SET vQuote = c;
         SET vHas = 1;
-      ELSEIF i <= vLen AND c = '-' AND SUBSTRING(vText, i + 1, 1) = '-' THEN
-        -- Comments are left out of the statement: a line may end in CR alone.
-        SET vStatement = CONCAT(vStatement, SUBSTRING(vText, vStart, i - vStart));
-        SET j = LOCATE(CHAR(10), vText, i);
-        SET k = LOCATE(CHAR(13), vText, i);
-        SET j = IF(j = 0, k, IF(k = 0, j, LEAST(j, k)));
-        SET i = IF(j = 0, vLen, j - 1);
-        SET vStart = i + 1;
-      ELSEIF i <= vLen AND c = '/' AND SUBSTRING(vText, i + 1, 1) = '*' THEN
-        SET vStatement = CONCAT(vStatement, SUBSTRING(vText, vStart, i - vStart), ' ');
-        SET j = LOCATE('*/', vText, i + 2);
-        SET i = IF(j = 0, vLen, j + 1);
-        SET vStart = i + 1;
-      ELSEIF c = '!' AND (i > vLen OR SUBSTRING(vText, i + 1, 1) <> '=') THEN
+        SET vLineStart = 0;
+      ELSEIF i <= vLen AND (c = '#' OR (c = '-' AND SUBSTRING(vBytes, i + 1, 1) = '-' AND
+             (vLineStart = 1 OR i + 2 > vLen OR ASCII(SUBSTRING(vBytes, i + 2, 1)) <= 32))) THEN
+        -- A line comment is left out of the statement, up to its line end.
+        SET vStatement = CONCAT(vStatement, SUBSTRING(vBytes, vStart, i - vStart));
+        SET j = i;
+        WHILE j <= vLen AND SUBSTRING(vBytes, j, 1) <> CHAR(10) AND SUBSTRING(vBytes, j, 1) <> CHAR(13) DO
+          SET j = j + 1;
+        END WHILE;
+        SET i = j - 1;
+        SET vStart = j;
+      ELSEIF i <= vLen AND c = '/' AND SUBSTRING(vBytes, i + 1, 1) = '*' THEN
+        IF SUBSTRING(vBytes, i + 2, 1) = '!' OR SUBSTRING(vBytes, i + 2, 2) = 'M!' THEN
+          -- Code the server runs: the reading goes on inside it.
+          SET i = i + IF(SUBSTRING(vBytes, i + 2, 1) = '!', 2, 3);
+          SET vHas = 1;
+          SET vLineStart = 0;
+        ELSE
+          SET vStatement = CONCAT(vStatement, SUBSTRING(vBytes, vStart, i - vStart), ' ');
+          SET j = LOCATE('*/', vBytes, i + 2);
+          SET i = IF(j = 0, vLen, j + 1);
+          SET vStart = i + 1;
+        END IF;
+      ELSEIF c = '!' AND (i > vLen OR SUBSTRING(vBytes, i + 1, 1) <> '=') THEN
         IF vHas = 1 THEN
-          SET vStatement = CONCAT(vStatement, SUBSTRING(vText, vStart, i - vStart));
-          EXECUTE IMMEDIATE vStatement;
+          SET vStatement = CONCAT(vStatement, SUBSTRING(vBytes, vStart, i - vStart));
+          EXECUTE IMMEDIATE CONVERT(vStatement USING utf8mb4);
         END IF;
         SET vStatement = '';
         SET vStart = i + 1;
         SET vHas = 0;
-      ELSEIF c NOT IN (' ', CHAR(9), CHAR(10), CHAR(13)) THEN
+        SET vLineStart = 0;
+      ELSEIF c = CHAR(10) OR c = CHAR(13) THEN
+        SET vLineStart = 1;
+      ELSEIF c <> ' ' AND c <> CHAR(9) THEN
         SET vHas = 1;
+        SET vLineStart = 0;
       END IF;
       SET i = i + 1;
     END WHILE;
 
     INSERT INTO {SYSTEMDB}."UpdatesApplied" ("StoreName", "Name", "AuthorID") VALUES (vStore, vName, "aAuthorID");
+    COMMIT;
   END LOOP;
 
   IF "aAuthorID" > 0 THEN

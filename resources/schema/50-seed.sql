@@ -5,8 +5,82 @@
 SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'
 $$
 
--- Resource locations and components, forecast periods and the organisation types that
--- mail filing looks for. Names are unique across all Types rows: TypeID() finds them by name.
+-- The server keeps no log of the statements it refused, so the log view reads the program's own
+-- record of them (it replaces the catalog's empty view, which comes just before this file).
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Configuration"."LogEvents" AS
+SELECT r."Category" AS "Category", r."Function" AS "Function", r."ErrorCode" AS "ErrorCode",
+       r."Description" AS "Description", r."LogTimeStamp" AS "LogTimeStamp"
+FROM {SYSTEMDB}."RefusedStatements" r
+$$
+
+-- The System menu's grids of this database's objects, over the catalog views.
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Tables" AS
+SELECT t."Name" AS "Name", t."Description" AS "Description"
+FROM "Information"."Tables" t
+$$
+
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Views" AS
+SELECT v."Name" AS "Name", v."Definition" AS "Definition"
+FROM "Information"."Views" v
+$$
+
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Functions" AS
+SELECT f."Name" AS "Name", f."Type" AS "Type", f."Description" AS "Description", f."Definition" AS "Definition"
+FROM "Information"."Functions" f
+$$
+
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Procedures" AS
+SELECT p."Name" AS "Name", p."Description" AS "Description", p."Definition" AS "Definition"
+FROM "Information"."Procedures" p
+$$
+
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Triggers" AS
+SELECT t."Name" AS "Name", t."TableName" AS "TableName", t."ActionTime" AS "ActionTime",
+       t."ActionType" AS "ActionType", t."Definition" AS "Definition"
+FROM "Information"."Triggers" t
+$$
+
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_Constraints" AS
+SELECT c."TableName" AS "TableName", c."Name" AS "Name", c."Type" AS "Type", c."TargetTable" AS "TargetTable",
+       c."UpdateAction" AS "UpdateAction", c."DeleteAction" AS "DeleteAction"
+FROM "Information"."Constraints" c
+$$
+
+-- Every object of the database beside each resource, business-object script and search whose text
+-- names it as a whole word; an object no text names stands once with an empty "Resource".
+CREATE OR REPLACE SQL SECURITY INVOKER VIEW {DATA}."System_FrameworkSchema" AS
+SELECT o."Name" AS "Name", o."Type" AS "Type", o."TableName" AS "TableName", u."Resource" AS "Resource",
+       u."Kind" AS "Kind"
+FROM (
+  SELECT t."Name" AS "Name", 'Table' AS "Type", CAST(NULL AS CHAR(64)) AS "TableName" FROM "Information"."Tables" t
+  UNION ALL SELECT c."Name", 'Field', c."TableName" FROM "Information"."TableColumns" c
+  UNION ALL SELECT v."Name", 'View', NULL FROM "Information"."Views" v
+  UNION ALL SELECT f."Name", 'Function', NULL FROM "Information"."Functions" f
+  UNION ALL SELECT p."Name", 'Procedure', NULL FROM "Information"."Procedures" p
+  UNION ALL SELECT g."Name", 'Trigger', g."TableName" FROM "Information"."Triggers" g
+  UNION ALL SELECT i."Name", 'Index', i."TableName" FROM "Information"."Indexes" i
+  UNION ALL SELECT k."Name", 'Constraint', k."TableName" FROM "Information"."Constraints" k
+) o
+LEFT JOIN (
+  SELECT CONCAT(R."ID", ': ', R."Name") AS "Resource", 'Resource' AS "Kind",
+         CONCAT_WS(' ', R."SQLStr", R."ObjectProperties") AS "Text"
+  FROM {DATA}."Resources" R
+  UNION ALL
+  SELECT CONCAT(B."ID", ': ', B."Name"), 'Business Object',
+         CONCAT_WS(' ', B."DisplayScript", B."ListScript", B."ViewScript", B."DiaryScript", B."SummaryScript")
+  FROM {DATA}."BusinessObjects" B
+  UNION ALL
+  SELECT CONCAT(S."ID", ': ', S."Name"), 'Search', CONCAT_WS(' ', S."SQLStr", S."ObjectProperties")
+  FROM {DATA}."Searches" S
+) u ON LOCATE(o."Name", u."Text") > 0
+   AND CASE WHEN o."Name" REGEXP '^[A-Za-z0-9_]+$'
+            THEN u."Text" REGEXP CONCAT('(^|[^A-Za-z0-9_])', o."Name", '([^A-Za-z0-9_]|$)')
+            ELSE 1 END
+$$
+
+-- Resource locations and components, forecast periods, the organisation types that mail
+-- filing looks for, and the first genders and person types a new user can pick from. Names are
+-- unique across all Types rows: TypeID() finds them by name.
 INSERT INTO {DATA}."Types" ("ID", "Name", "LinkTable", "LinkField", "Description")
 SELECT v."ID", v."Name", v."LinkTable", v."LinkField", v."Description" FROM (
   SELECT 1001 AS "ID", 'Record' AS "Name", 'Resources' AS "LinkTable", 'LocationID' AS "LinkField", NULL AS "Description"
@@ -66,6 +140,16 @@ SELECT v."ID", v."Name", v."LinkTable", v."LinkField", v."Description" FROM (
   SELECT 1041, 'Social', 'Organisations', 'OrganisationsTypeID', 'Mail to these organisations uses the personal template'
   UNION ALL
   SELECT 1042, 'Friend', 'Organisations', 'OrganisationsTypeID', 'Mail to these organisations uses the personal template'
+  UNION ALL
+  SELECT 1051, 'Female', 'People', 'GenderID', NULL
+  UNION ALL
+  SELECT 1052, 'Male', 'People', 'GenderID', NULL
+  UNION ALL
+  SELECT 1061, 'Employee', 'People', 'PersonTypeID', NULL
+  UNION ALL
+  SELECT 1062, 'Customer Contact', 'People', 'PersonTypeID', NULL
+  UNION ALL
+  SELECT 1063, 'Supplier Contact', 'People', 'PersonTypeID', NULL
 ) v
 WHERE NOT EXISTS (SELECT 1 FROM {DATA}."Types" t WHERE t."ID" = v."ID" OR (t."Name" = v."Name" AND t."LinkTable" = v."LinkTable" AND t."LinkField" = v."LinkField"))
 $$
@@ -243,7 +327,7 @@ SELECT v."Name", v."BusObjType", v."LinkToImages", v."LinkToComments", v."LinkTo
   UNION ALL
   SELECT 'Images', 'H', 0, 0, 0, 0, 0, 0, 0, ' SELECT \r\n   "Name" as "Name", ID \r\n FROM "Images" \r\n WHERE ID = %d ', ' SELECT \r\n   "Name" as "Name", ID \r\n FROM "Images" \r\n ORDER BY Name ', ' SELECT \r\n   I."ID", I."LinkTable", I."LinkID", I."Preferred", I."AuthorID", I."ContributedBy", I."Name", I."Description", I."ThumbImage", I."DateTaken", I."DateEdited", I."DateCreated", I."StatusID", I."Complete" \r\n  FROM "Images" I\r\n%s'
   UNION ALL
-  SELECT 'People', 'N', 1, 1, 1, 1, 1, 0, 0, ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "People" \r\n WHERE ID = %d ', ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "People" \r\n ORDER BY Name ', ' SELECT \r\n   P.* \r\n  FROM "People" P\r\n%s'
+  SELECT 'People', 'N', 1, 1, 1, 1, 1, 0, 0, ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "People" \r\n WHERE ID = %d ', ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "People" \r\n ORDER BY Name ', ' SELECT \r\n   P."ID", P."FirstName", P."LastName", P."JobDescription", P."OrganisationsID", P."PersonTypeID", P."GenderID", P."SecurityLevelID", P."DateCreated", P."Current", P."FullName" \r\n  FROM "People" P\r\n%s'
   UNION ALL
   SELECT 'Organisations', 'N', 1, 1, 1, 1, 1, 1, 1, ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "Organisations" \r\n WHERE ID = %d ', ' SELECT \r\n   "FullName" as "Name", ID \r\n FROM "Organisations" \r\n ORDER BY Name ', ' SELECT \r\n   O.* \r\n  FROM "Organisations" O\r\n%s'
   UNION ALL
@@ -309,6 +393,18 @@ SELECT v."Name", v."SQLStr", v."Description", L."ID", C."ID" FROM (
 ) v
 LEFT JOIN {DATA}."Types" L ON L."ID" = 1006
 LEFT JOIN {DATA}."Types" C ON C."LinkTable" = 'Resources' AND C."LinkField" = 'ComponentID' AND C."Name" = v."Component"
+WHERE NOT EXISTS (SELECT 1 FROM {DATA}."Resources" t WHERE t."Name" = v."Name")
+$$
+
+-- The record reports of the CI and e-mail datasets (saved as PDF, printed as a letter).
+INSERT INTO {DATA}."Resources" ("Name", "SQLStr", "ObjectProperties", "LinkTable", "Description", "LocationID", "ComponentID")
+SELECT v."Name", v."SQLStr", v."ObjectProperties", v."LinkTable", v."Description", L."ID", C."ID" FROM (
+  SELECT 'Print CI' AS "Name", ' SELECT C.ID, C.FMID, C.Name, C.LinkTable, C.LinkID, C.InitialMemo, C.ResponseMemo, C.DateDone, C.DateComplete, \r\n   S.Name AS Status, N.FullName AS StaffNotifying, R.FullName AS StaffResponsible \r\n FROM CIS C \r\n LEFT JOIN Status S ON S.ID = C.StatusID \r\n LEFT JOIN People N ON N.ID = C.StaffNotifyingID \r\n LEFT JOIN People R ON R.ID = C.StaffResponsibleID \r\n WHERE C.ID = %d ' AS "SQLStr", '<report name="Print CI"><page paper="A4" orientation="portrait" width="210" height="297" left="15" top="15" right="15" bottom="15"><band type="data" height="140"><text left="0" top="0" width="180" height="10" size="16" bold="1">CI [frDB."FMID"]: [frDB."Name"]</text><text left="0" top="14" width="90" height="6">Status: [frDB."Status"]</text><text left="90" top="14" width="90" height="6">Record: [frDB."LinkTable"] [frDB."LinkID"]</text><text left="0" top="21" width="90" height="6">Raised by: [frDB."StaffNotifying"]</text><text left="90" top="21" width="90" height="6">Responsible: [frDB."StaffResponsible"]</text><text left="0" top="28" width="90" height="6">Done: [frDB."DateDone"]</text><text left="90" top="28" width="90" height="6">Complete: [frDB."DateComplete"]</text><text left="0" top="38" width="180" height="6" bold="1">Initial memo</text><text left="0" top="45" width="180" height="40" stretch="1">[frDB."InitialMemo"]</text><text left="0" top="90" width="180" height="6" bold="1">Response</text><text left="0" top="97" width="180" height="40" stretch="1">[frDB."ResponseMemo"]</text></band></page></report>' AS "ObjectProperties", 'CIS' AS "LinkTable", 'A CI as a page' AS "Description"
+  UNION ALL
+  SELECT 'Print Letter', ' SELECT C.ID, C.Title, C.PlainContent, C.WhoToList, C.WhoFrom, C.DateCreated, O.FullName AS Organisation \r\n FROM Communications C \r\n LEFT JOIN Organisations O ON O.ID = C.OrganisationsID \r\n WHERE C.ID = %d ', '<report name="Print Letter"><page paper="A4" orientation="portrait" width="210" height="297" left="20" top="20" right="20" bottom="20"><band type="data" height="200"><text left="0" top="0" width="170" height="6">[frDB."Organisation"]</text><text left="0" top="8" width="170" height="6">[frDB."DateCreated"]</text><text left="0" top="20" width="170" height="8" bold="1">[frDB."Title"]</text><text left="0" top="32" width="170" height="160" stretch="1">[frDB."PlainContent"]</text></band></page></report>', 'Communications', 'An e-mail printed as a letter'
+) v
+LEFT JOIN {DATA}."Types" L ON L."ID" = 1001
+LEFT JOIN {DATA}."Types" C ON C."ID" = 1014
 WHERE NOT EXISTS (SELECT 1 FROM {DATA}."Resources" t WHERE t."Name" = v."Name")
 $$
 

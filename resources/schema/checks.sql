@@ -44,7 +44,8 @@ FROM information_schema."COLUMNS"
 WHERE "TABLE_SCHEMA" = DATABASE() AND "EXTRA" LIKE '%auto_increment%'
 $$
 
--- Every table with an "ID" primary key draws it from the generator.
+-- Every table with an "ID" primary key draws it from the generator, except the
+-- application's extension tables, whose "ID" is their master's (FK_<Table>_ID).
 SELECT 'every ID column: INT NOT NULL DEFAULT 0 with its _UID trigger' AS "what",
        COUNT(*) = 0 AS "ok", GROUP_CONCAT(c."TABLE_NAME" SEPARATOR ', ') AS "detail"
 FROM information_schema."COLUMNS" c
@@ -56,6 +57,9 @@ WHERE c."TABLE_SCHEMA" = DATABASE() AND c."COLUMN_NAME" = 'ID'
                       WHERE g."TRIGGER_SCHEMA" = c."TABLE_SCHEMA" AND g."EVENT_OBJECT_TABLE" = c."TABLE_NAME"
                         AND g."TRIGGER_NAME" = CONCAT(c."TABLE_NAME", '_UID')
                         AND g."ACTION_TIMING" = 'BEFORE' AND g."EVENT_MANIPULATION" = 'INSERT'))
+  AND NOT EXISTS (SELECT 1 FROM information_schema."REFERENTIAL_CONSTRAINTS" x
+                  WHERE x."CONSTRAINT_SCHEMA" = c."TABLE_SCHEMA" AND x."TABLE_NAME" = c."TABLE_NAME"
+                    AND BINARY x."CONSTRAINT_NAME" = BINARY CONCAT('FK_', c."TABLE_NAME", '_ID'))
 $$
 
 SELECT 'active UID range is usable and above every fixed ID' AS "what",
@@ -66,11 +70,16 @@ WHERE g."ID" = (SELECT MAX("ID") FROM {SYSTEMDB}."UIDGenerator")
 $$
 
 -- A table of the foreign keys: each named FK_<Table>_<Column>, supported by an index
--- named like the column, NO ACTION both ways.
+-- named like the column, NO ACTION both ways. Only the framework's own constraints are
+-- counted: the application adds tables of its own and a category to CIS.
 SELECT 'foreign keys: names, supporting indexes, actions' AS "what",
        COUNT(*) = 23 AND SUM(ok1) = 23
        AND (SELECT COUNT(*) FROM information_schema."REFERENTIAL_CONSTRAINTS" r
-            WHERE r."CONSTRAINT_SCHEMA" = DATABASE()) = 23 AS "ok",
+            WHERE r."CONSTRAINT_SCHEMA" = DATABASE() AND BINARY r."CONSTRAINT_NAME" <> 'FK_CIS_CategoryID'
+              AND BINARY r."TABLE_NAME" IN ('Addresses', 'BusinessObjects', 'ChangeLog', 'CIS', 'Comments',
+                'Communications', 'Countries', 'EditHistory', 'EmailAddresses', 'Events', 'FileNotes', 'Forecasts',
+                'HelpItems', 'Images', 'Links', 'OIDCounters', 'Organisations', 'People', 'Phones', 'Regions',
+                'Resources', 'Searches', 'Status', 'Types')) = 23 AS "ok",
        GROUP_CONCAT(CASE WHEN ok1 = 0 THEN CONCAT(e."T", '.', e."C") END SEPARATOR ', ') AS "detail"
 FROM (
   SELECT e."T", e."C",

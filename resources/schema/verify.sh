@@ -89,6 +89,8 @@ echo "checks.sql"
 run_checks "$here/checks.sql" || fail "checks.sql"
 echo "checks-write.sql"
 run_checks "$here/checks-write.sql" || fail "checks-write.sql"
+echo "checks-app.sql"
+run_checks "$here/checks-app.sql" || fail "checks-app.sql"
 
 # INSERT ... RETURNING gives back the ID the trigger assigned.
 echo "RETURNING and concurrent sessions"

@@ -4,8 +4,11 @@
 // record its command line names.
 #include "tests/forms/forms_fixture.h"
 
+#include "app/uAppHooks.h"
 #include "app/uProgramMain.h"
+#include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uNewDatabase.h"
 #include "data/uPasswordHash.h"
 #include "data/uSecrets.h"
 #include "data/uSysRegSettings.h"
@@ -91,6 +94,13 @@ class ProgramStart : public TFormsDBTest
     void SetUp() override
     {
         TFormsDBTest::SetUp();
+        // The program's database holds the firm's tables too, as the program makes them.
+        StartApp();
+        TvqNewDatabase creator(Side(), TestDatabase(), SystemDBName);
+        if (!creator.MissingObjects().isEmpty()) {
+            const TSharedServerLock lock;
+            creator.Create();
+        }
         Side().Exec(QStringLiteral("UPDATE \"People\" SET \"Password\" = NULL"));
         Side().Exec(QStringLiteral(
             "DELETE FROM \"People\" WHERE \"FirstName\" IN ('Anna', 'Kay') AND \"LastName\" = 'Smith'"));
@@ -128,6 +138,7 @@ class ProgramStart : public TFormsDBTest
         env.insert(QStringLiteral("XDG_DATA_HOME"), Dir.path() + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), Dir.path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("halden.trace.info=true"));
         for (const char *name : {AdminNameVariable, AdminPasswordVariable, "HALDEN_INSTALLATION_FILE"})
             env.remove(QString::fromLatin1(name));
         child.setProcessEnvironment(env);

@@ -33,7 +33,7 @@ void TypeText(QWidget *aWidget, const QString &aText)
 // Works the change-password dialog: confirms the current password, enters the two new ones
 // key by key and clicks Change, then closes it.
 TDriver ChangeTo(const QString &aCurrent, const QString &aNew, const QString &aAgain,
-                 std::function<void(TvqChangePasswordForm &)> aBeforeOK = nullptr)
+                 const std::function<void(TvqChangePasswordForm &)> &aBeforeOK = nullptr)
 {
     return [=](QDialog &aDialog) {
         auto *form = qobject_cast<TvqChangePasswordForm *>(&aDialog);
@@ -116,7 +116,8 @@ TEST_F(TLogOnTest, WrongPasswordRetriesUntilRightOrRefused)
     });
     ASSERT_TRUE(LogOn());
     EXPECT_EQ(AuthorID(), id);
-    EXPECT_EQ(Told(TvqDialogKind::Message).count(QStringLiteral("Password Incorrect")), 3);
+    // One question for each wrong password, no message before it.
+    EXPECT_EQ(Told(TvqDialogKind::Message), QStringList());
     EXPECT_EQ(Told(TvqDialogKind::Check).count(QStringLiteral("Incorrect Password, retry?")), 3);
     EXPECT_FALSE(TerminateRequested);
 }
@@ -332,9 +333,8 @@ TEST_F(TLogOnTest, EveryPrintableCharacterCanBeTypedTabMovesOnAndEnterLogsOn)
         aForm.edtPassword->setFocus();
         QTest::keyClick(aForm.edtPassword, Qt::Key_Tab);
         QWidget *next = aForm.focusWidget();
-        EXPECT_EQ(next, aForm.btnChangePassword)
-            << (next ? next->metaObject()->className() : "none") << " "
-            << (next ? next->objectName().toStdString() : std::string());
+        EXPECT_EQ(next, aForm.btnChangePassword) << (next ? next->metaObject()->className() : "none") << " "
+                                                 << (next ? next->objectName().toStdString() : std::string());
         QTest::keyClick(next, Qt::Key_Backtab);
         EXPECT_EQ(aForm.focusWidget(), aForm.edtPassword);
         EXPECT_EQ(aForm.edtPassword->text(), password);

@@ -22,11 +22,13 @@
 #include "foundation/uToolbars.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTableWidget>
 #include <QTest>
@@ -209,6 +211,11 @@ TEST_F(Layouts, TheSampleFieldSetGetsItsEditors)
     EXPECT_EQ(author->text(), QStringLiteral("Åse O'Neill"));
     auto *created = Editor<TvqDBDateEdit>(layout, QStringLiteral("DateCreated"));
     ASSERT_TRUE(created);
+    // Labels spell the column names in words.
+    EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("DateCreated"))->Caption(),
+              QStringLiteral("Date Created"));
+    EXPECT_EQ(layout->FindItemByFieldName(QStringLiteral("AuthorID"))->Caption(),
+              QStringLiteral("Author ID"));
     EXPECT_TRUE(created->isReadOnly());
     EXPECT_TRUE(created->font().bold());
     EXPECT_EQ(created->palette().color(QPalette::Text), QColor(0x92, 0x76, 0x5A));
@@ -559,6 +566,51 @@ TEST_F(Layouts, SecurityTagsFollowTheUsersLevel)
         EXPECT_EQ(body->ReadOnly(), c.HtmlReadOnly) << c.Level;
         delete layout;
     }
+}
+
+TEST_F(Layouts, EditorsMadeReadOnlyStaySoOnTheNextRecordAndWhileEditing)
+{
+    const QVariantMap values{{QStringLiteral("Name"), QStringLiteral("first")},
+                             {QStringLiteral("Locked"), QStringLiteral("kept")}};
+    const int first = AddItemRow(values);
+    const int second = AddItemRow(values);
+    DBObject()->FSecurityLevel = 50;
+    TvqBusObjDBLayout *layout = BusObjLayout(first);
+    Window->resize(600, 1000);
+    layout->Arrange();
+    const QStringList byCode{QStringLiteral("Name"), QStringLiteral("Qty"),    QStringLiteral("Born"),
+                             QStringLiteral("Web"),  QStringLiteral("Active"), QStringLiteral("Doc")};
+    for (const QString &field : byCode)
+        layout->ChangeControlReadOnly(field);
+    const auto readOnly = [&](const QString &aField) {
+        QWidget *w = layout->FindControlByFieldName(aField);
+        if (auto *box = qobject_cast<QCheckBox *>(w))
+            return box->testAttribute(Qt::WA_TransparentForMouseEvents);
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            return spin->isReadOnly();
+        auto *line = qobject_cast<QLineEdit *>(w);
+        return line && line->isReadOnly();
+    };
+    const auto allReadOnly = [&](const char *aWhen) {
+        QStringList fields(byCode);
+        fields << QStringLiteral("Locked");
+        for (const QString &field : std::as_const(fields))
+            EXPECT_TRUE(readOnly(field)) << field.toStdString() << " " << aWhen;
+    };
+    allReadOnly("on the first record");
+    Items->SetID(second);
+    allReadOnly("on the next record");
+    Items->Edit();
+    allReadOnly("while editing");
+
+    // What reaches a read-only editor anyway is not written.
+    auto *locked = Editor<QLineEdit>(layout, QStringLiteral("Locked"));
+    locked->setText(QStringLiteral("typed"));
+    Q_EMIT locked->textEdited(locked->text());
+    ASSERT_NO_THROW(Items->Post());
+    EXPECT_EQ(StoredItem(second, QStringLiteral("Locked")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(locked->text(), QStringLiteral("kept"));
+    delete layout;
 }
 
 TEST_F(Layouts, TagsApplyToThisTablesColumnsAndTheTableNameIsAValue)

@@ -1,9 +1,14 @@
 // The window of a procedure's result rows: made once and reused, every cell shown as text, kept on
 // the screen, and closing it runs what the caller asked for.
+#include "controls/uControlsHooks.h"
 #include "controls/uProcGridWindow.h"
+#include "data/uDataHooks.h"
 #include "platform/engine/Engine.h"
+#include "platform/rtl/Seam.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -52,4 +57,25 @@ TEST(ProcGridWindow, ShowsTheRowsOnTheScreenAndClosingLetsTheProcedureGo)
     EXPECT_EQ(grid->Grid->rowCount(), 1);
     grid->close();
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ProcGridWindow, TheDatabaseObjectsProcedureRowsOpenInTheWindowNotAMessage)
+{
+    TScopedSeam<TvqDataSeam> seam{DataSeam()};
+    StartControls();
+    ASSERT_TRUE(DataSeam().ProcDataGrid);
+    int closed = 0;
+    DataSeam().ProcDataGrid(QStringLiteral("Running Procedure: Totals"), Rows({{1, QStringLiteral("a")}}),
+                            [&closed] { ++closed; });
+    QPointer<TvqProcGridWindow> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *g = qobject_cast<TvqProcGridWindow *>(w);
+            g && g->isVisible() && g->windowTitle() == QStringLiteral("Running Procedure: Totals"))
+            shown = g;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Grid->rowCount(), 1);
+    shown->close();
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "the window goes with its close";
 }

@@ -102,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("SELECT \"a--b\" FROM T")},
         TCommentCase{"UnterminatedBlockStays", QStringLiteral("SELECT 1 /* open"),
                      QStringLiteral("SELECT 1 /* open")},
+        TCommentCase{"DoubleDashBeforeADigitIsArithmetic",
+                     QStringLiteral("UPDATE \"T\" SET \"Qty\" = 5--1 WHERE \"ID\" = 71 !"),
+                     QStringLiteral("UPDATE \"T\" SET \"Qty\" = 5--1 WHERE \"ID\" = 71 !")},
+        TCommentCase{"HashComment", QStringLiteral("SELECT 1 # it's\rFROM T"),
+                     QStringLiteral("SELECT 1 \rFROM T")},
+        TCommentCase{"ExecutableCommentIsCode", QStringLiteral("SELECT 1 /*!50100 + 1 */"),
+                     QStringLiteral("SELECT 1 /*!50100 + 1 */")},
         TCommentCase{"UnicodeAroundComment", QStringLiteral("SELECT 'Ünïcødé' /* ∑ */ FROM T"),
                      QStringLiteral("SELECT 'Ünïcødé'  FROM T")}),
     [](const auto &info) { return std::string(info.param.Name); });
@@ -116,6 +123,9 @@ TEST(SplitSQLScript, SeparatorsCountOutsideLiteralsAndNamesOnly)
     EXPECT_EQ(SplitSQLScript(QStringLiteral("A!B!\r")).size(), 3);
     EXPECT_TRUE(SplitSQLScript(QString()).isEmpty());
     EXPECT_FALSE(ContainsSQLSeparator(QStringLiteral("SELECT 'wow!' -- yes!")));
+    // A quote in a "#" comment opens no literal.
+    EXPECT_EQ(SplitSQLScript(QStringLiteral("SELECT 1 # it's\r!SELECT 2!")),
+              QStringList({QStringLiteral("SELECT 1 # it's\r"), QStringLiteral("SELECT 2")}));
 }
 
 TEST(PositionCounter, OverlappingHitsAndMissingEntries)

@@ -62,7 +62,7 @@ TEST_F(Special, IDLabelTexts)
     EXPECT_EQ(bare->text(), QStringLiteral("ID: %1").arg(id));
     Q->Edit();
     Q->FieldByName(QStringLiteral("ID"))->SetAsInteger(1234567);
-    EXPECT_EQ(bare->text(), QStringLiteral("ID: 1,234,567"));
+    EXPECT_EQ(bare->text(), QStringLiteral("ID: 1234567")) << "an ID takes no thousands separator";
     Q->FieldByName(QStringLiteral("ID"))->SetAsInteger(0);
     EXPECT_EQ(bare->text(), QStringLiteral("ID: ")) << "0 shows nothing";
     Q->Cancel();

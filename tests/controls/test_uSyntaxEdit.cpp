@@ -516,6 +516,29 @@ TEST_F(SyntaxEditDBTest, ExecSQLRunsOnTheDatabaseAndSessionTheEditorNames)
     e->SetSessionName(DBObject()->SessionName());
     EXPECT_EQ(e->ExecSQL(QStringLiteral("INSERT INTO Scratch VALUES (1, NULL), (2, NULL)")),
               QStringLiteral("SQL Executed OK, 2 rows affected."));
+
+    // A USE or a mode set in the editor lasts for that run only.
+    EXPECT_EQ(e->ExecSQL(QStringLiteral("USE ") + TEngineConnection::QuoteIdentifier(other)),
+              QStringLiteral("SQL Executed OK"));
+    EXPECT_EQ(DBObject()->Connection()->Database(), Database());
+    EXPECT_EQ(DBObject()
+                  ->Connection()
+                  ->Query(QStringLiteral("SELECT DATABASE()"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toString(),
+              Database());
+    const auto mode = [] {
+        return DBObject()
+            ->Connection()
+            ->Query(QStringLiteral("SELECT @@SESSION.sql_mode"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    };
+    const QString programMode = mode();
+    EXPECT_EQ(e->ExecSQL(QStringLiteral("SET SESSION sql_mode = ''")), QStringLiteral("SQL Executed OK"));
+    EXPECT_EQ(mode(), programMode);
 }
 
 TEST_F(SyntaxEditDBTest, CompletionAndHighlighterWordsFromTheDatabase)

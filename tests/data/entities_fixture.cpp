@@ -76,7 +76,7 @@ bool TEntitiesTest::EnsureSchema()
             "FOREIGN KEY (\"ID\") REFERENCES \"TstMaster\" (\"ID\"))"),
         QStringLiteral(
             "CREATE TABLE \"TstLinked\" (\"ID\" INT NOT NULL DEFAULT 0, \"Name\" VARCHAR(100) NULL, "
-            "\"Current\" TINYINT(1) NOT NULL DEFAULT 1, \"DateCreated\" DATETIME NULL, PRIMARY KEY "
+            "\"Current\" TINYINT(1) NULL DEFAULT 1, \"DateCreated\" DATETIME NULL, PRIMARY KEY "
             "(\"ID\"))"),
         QStringLiteral(
             "CREATE TABLE \"TstLine\" (\"ID\" INT NOT NULL DEFAULT 0, \"TstMasterID\" INT NULL, \"Name\" "

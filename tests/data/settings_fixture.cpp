@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -22,10 +23,12 @@ void TTraceCollector::Start(QStringList &aTrace)
 {
     CurrentTrace = &aTrace;
     PreviousHandler = qInstallMessageHandler(Collect);
+    QLoggingCategory::setFilterRules(QStringLiteral("halden.trace.info=true"));
 }
 
 void TTraceCollector::Stop()
 {
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(PreviousHandler);
     CurrentTrace = nullptr;
 }

@@ -42,12 +42,13 @@ QStringList Activities(TEngineConnection &c, int aAuthorID)
                     .arg(aAuthorID));
     QStringList out;
     for (const auto &row : r.Rows)
-        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                   .arg(row[0].toString(), row[1].toString())
-                   .arg(row[2].toInt())
-                   .arg(row[3].toInt())
-                   .arg(row[4].toInt())
-                   .arg(row[5].toInt());
+        out << QStringList{row[0].toString(),
+                           row[1].toString(),
+                           QString::number(row[2].toInt()),
+                           QString::number(row[3].toInt()),
+                           QString::number(row[4].toInt()),
+                           QString::number(row[5].toInt())}
+                   .join(u'|');
     return out;
 }
 
@@ -132,11 +133,17 @@ TEST_F(TActivityLogTest, ActivityCountsAddUpPerUserAndItem)
     DBObject()->FAuthorID = 22;
     TvqDBLog::LogActivity(aatSearches, QStringLiteral("All Records"), QStringLiteral("People"), 5, 1);
     EXPECT_EQ(Activities(*side, 22), QStringList({"All Records|People|5|1|7|6"}));
+    // Names are values: format markers and quotes stay as typed, and an over-long name is logged cut.
+    TvqDBLog::LogActivity(aatSearches, QStringLiteral("%1 %2 %3 %4 it's"), QStringLiteral("People"), 5, 1);
+    TvqDBLog::LogActivity(aatSearches, QString(100000, u'x'), QStringLiteral("People"), 6, 1);
+    EXPECT_EQ(Activities(*side, 22),
+              QStringList({"All Records|People|5|1|7|6", "%1 %2 %3 %4 it's|People|5|1|7|6",
+                           QString(255, u'x') + QStringLiteral("|People|6|1|7|6")}));
 
     DBObject()->FAuthorID = 21;
     TvqDBLog::ClearActivityLog(QStringLiteral("FILES"), 3);
     EXPECT_EQ(Activities(*side, 21).size(), 2);
-    EXPECT_EQ(Activities(*side, 22).size(), 1);
+    EXPECT_EQ(Activities(*side, 22).size(), 3) << "another user's rows stay";
 }
 
 TEST_F(TActivityLogTest, StatementLogNumbersEntriesAndSavesOnlyWhatWasWritten)

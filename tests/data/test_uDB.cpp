@@ -2,6 +2,7 @@
 // the result texts of the execution routines and their routing, the column cache, the release
 // of shared objects, a server killed mid-session, busy rows and remote time-outs.
 #include "data/uDB.h"
+#include "data/uLiveQuery.h"
 #include "data/uNewDatabase.h"
 #include "data/uQuery.h"
 #include "data/uSystemDB.h"
@@ -297,13 +298,17 @@ TEST_F(DBTest, ServerKilledMidSessionAsksToExitAndIsNotShown)
         LoggedMessages[0].startsWith(QStringLiteral("MajorError: SERVER SESSION HAS BEEN LOST OR REMOVED. "
                                                     "Cannot retrieve data.<br> RESTART REQUIRED <br>")));
     EXPECT_FALSE(AppExiting) << "answering no changes nothing";
+    // Every later statement says so again; none opens nothing in silence.
+    q->RefreshData(QStringLiteral("SELECT 1 AS \"One\""));
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(Told(TvqDialogKind::Check).size(), 2);
 
     // The same through the application's guard, answered yes this time.
     bool terminated = false;
     DataHooks->ApplicationTerminate = [&] { terminated = true; };
     Responder.AnswerFor(TvqDialogKind::Check, true);
     EXPECT_FALSE(GuardedCall([] { DBObject()->Connection()->Query(QStringLiteral("SELECT 1")); }));
-    EXPECT_EQ(Told(TvqDialogKind::Check).size(), 2);
+    EXPECT_EQ(Told(TvqDialogKind::Check).size(), 3);
     EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty());
     EXPECT_TRUE(AppExiting);
     EXPECT_FALSE(DBConnected);
@@ -335,6 +340,37 @@ TEST_F(DBTest, SessionRemovedByTheServerOffersToReconnectAndIsShownAllTheSame)
     EXPECT_TRUE(AppExiting);
     EXPECT_FALSE(DBConnected);
     EXPECT_EQ(Told(TvqDialogKind::Message).size(), 2);
+}
+
+TEST_F(DBTest, TheEngineNumberShownIsTheServers)
+{
+    ConnectToTestDatabase();
+    const QString server = DBObject()->Connection()->ServerVersion();
+    EXPECT_TRUE(server.contains(QLatin1String("MariaDB"))) << server.toStdString();
+    EXPECT_EQ(ConnectionFactsOfDBObject().EngineVersion, server);
+    EXPECT_EQ(DatabaseFactsOfDBObject().EngineVersion, server);
+}
+
+TEST_F(DBTest, ASessionRemovedDuringAPostOffersToReconnectAndTheRecordStaysInEdit)
+{
+    ConnectToTestDatabase();
+    MakeScratchTable();
+    TvqLiveQuery q(nullptr, QStringLiteral("Scratch"));
+    q.SetID(2);
+    ASSERT_TRUE(q.Active());
+    ASSERT_TRUE(GuardedCall([&] {
+        q.Edit();
+        q.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("changed"));
+    }));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("KILL CONNECTION %1").arg(DBObject()->Connection()->ConnectionID())));
+    Responder.AnswerFor(TvqDialogKind::Check, true);
+    EXPECT_FALSE(GuardedCall([&] { q.Post(); }));
+    EXPECT_EQ(Told(TvqDialogKind::Check),
+              QStringList{QStringLiteral("Database Connection temporarily lost, try to reconnect?")});
+    EXPECT_TRUE(DBObject()->Connected());
+    EXPECT_EQ(q.State(), dsEdit) << "the change is still there to post again";
+    EXPECT_EQ(ScratchCount(QStringLiteral("\"Name\" = 'changed'")), 0);
 }
 
 TEST_F(DBTest, OtherEngineErrorsReachTheStandardDisplay)

@@ -3,6 +3,7 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
+#include "data/uQuery.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/ServerFixture.h"
 
@@ -245,10 +246,33 @@ TEST_F(TDBLogOnTest, EveryLogOnForgetsThePreviousPersonsNameAndAddress)
 
     LogOffButKeepDB();
     Outcome = {true, bo, 50};
-    ASSERT_TRUE(LogOn()); // the session set not connected at log-off opens again
+    ASSERT_TRUE(LogOn());
     EXPECT_EQ(AuthorName(), QStringLiteral("Bo Berg"));
     EXPECT_EQ(AuthorEmailAddress(), QStringLiteral("bo@example.com"));
     EXPECT_EQ(SecurityLevel(), 50);
+}
+
+TEST_F(TDBLogOnTest, AfterALogOffAndOnTheDatasetsOfTheFirstLogOnStillReachTheServer)
+{
+    const int anna = AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), 90);
+    Outcome = {true, anna, 90};
+    ASSERT_TRUE(LogOn());
+    // One dataset opened before (as a form's), one bound once and kept (as the settings store's).
+    TvqQuery opened;
+    opened.SetSQL(QStringLiteral("SELECT ID, LastName FROM People WHERE ID = %1").arg(anna));
+    opened.Open();
+    TEngineQuery kept;
+    kept.SetConnection(DBObject()->Connection());
+
+    LogOffButKeepDB();
+    ASSERT_TRUE(LogOn());
+    ASSERT_NE(DBObject()->Connection(), nullptr);
+    EXPECT_EQ(kept.Connection(), DBObject()->Connection());
+    kept.SetSQL(QStringLiteral("SELECT COUNT(*) FROM People"));
+    EXPECT_NO_THROW(kept.Open());
+    opened.Close();
+    EXPECT_NO_THROW(opened.Open());
+    EXPECT_EQ(opened.FieldByName(QStringLiteral("LastName"))->AsString(), QStringLiteral("Smith"));
 }
 
 TEST_F(TDBLogOnTest, MissingOrDoubledAddressesAreToldOnce)

@@ -64,6 +64,17 @@ TEST_F(DBMultipartTest, TextsRunAsScriptSimpleOrMultipart)
          QStringLiteral("Running multipart SQL Statement."),
          {QStringLiteral("a\rb"), QStringLiteral("--c")},
          2},
+        {"a quote in a comment opens no literal",
+         QStringLiteral("-- don't forget\rINSERT INTO \"MultiScratch\" VALUES (1, 'a')!\r"
+                        "INSERT INTO \"MultiScratch\" VALUES (2, 'b')"),
+         QStringLiteral("Running multipart SQL Statement."),
+         {QStringLiteral("a"), QStringLiteral("b")},
+         2},
+        {"a double minus before a digit is arithmetic",
+         QStringLiteral("INSERT INTO \"MultiScratch\" VALUES (1, CAST(5--3 AS CHAR))"),
+         QStringLiteral("Running simple SQL Statement.\r SQL Executed OK, 1 rows affected."),
+         {QStringLiteral("8")},
+         1},
         {"not-equal operator does not split",
          QStringLiteral("INSERT INTO \"MultiScratch\" VALUES (1, 'n')!"
                         "DELETE FROM \"MultiScratch\" WHERE \"ID\" != 1"),

@@ -7,8 +7,6 @@
 #include "db_fixture.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QTemporaryFile>
-
 namespace {
 
 class DBServicesTest : public TDBTest
@@ -165,31 +163,32 @@ TEST_F(DBServicesTest, LinksAndCommentCounts)
 TEST_F(DBServicesTest, CalendarEventGoesIntoTheDiaryAndAFileWithoutEventsInsertsNothing)
 {
     ConnectToTestDatabase();
-    QTemporaryFile empty;
-    ASSERT_TRUE(empty.open());
-    empty.write("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
-    empty.flush();
-    EXPECT_EQ(DBObject()->InsertExternalCalendarEventToDatabase(empty.fileName(), true),
+    // The reader stands in for the converter of the communications layer.
+    const QString eventFile = QStringLiteral("/invitation.ics");
+    DataHooks->DBServices.CalendarEvents = [eventFile](const QString &aFileName) {
+        if (aFileName != eventFile)
+            return QList<TvqCalendarEvent>();
+        return QList<TvqCalendarEvent>{{QDateTime(QDate(2026, 12, 16), QTime(9, 0)),
+                                        QDateTime(QDate(2026, 12, 16), QTime(10, 0)),
+                                        QStringLiteral("Visit O'Neil"), QStringLiteral("Class: PUBLIC"),
+                                        QStringLiteral("SUMMARY:Visit O'Neil")}};
+    };
+    EXPECT_EQ(DBObject()->InsertExternalCalendarEventToDatabase(QStringLiteral("/empty.ics"), true),
               QStringLiteral("File did not load correctly, or did not include any event details"));
 
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20261216T090000\r\nDTEND:20261216T100000\r\n"
-               "SUMMARY:Visit O'Neil\r\nDESCRIPTION:Bring the\\n samples\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    file.flush();
     Responder.Answer(false);
-    EXPECT_EQ(DBObject()->InsertExternalCalendarEventToDatabase(file.fileName(), false),
+    EXPECT_EQ(DBObject()->InsertExternalCalendarEventToDatabase(eventFile, false),
               QStringLiteral("No events inserted."));
     DBObject()->FAuthorID = 7;
-    const QString text = DBObject()->InsertExternalCalendarEventToDatabase(file.fileName(), true);
-    EXPECT_TRUE(text.contains(QStringLiteral("SUMMARY:Visit O'Neil")));
+    const QString text = DBObject()->InsertExternalCalendarEventToDatabase(eventFile, true);
+    EXPECT_EQ(text, QStringLiteral("SUMMARY:Visit O'Neil"));
     const TEngineResult r = Side->Query(QStringLiteral(
         "SELECT \"StaffID\", \"DateStart\", \"Memo\" FROM \"Events\" WHERE \"Memo\" LIKE 'Visit O''Neil%'"));
     Side->Exec(QStringLiteral("DELETE FROM \"Events\" WHERE \"Memo\" LIKE 'Visit O''Neil%'"));
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows[0][0].toInt(), 7);
     EXPECT_EQ(r.Rows[0][1].toDateTime(), QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
-    EXPECT_EQ(r.Rows[0][2].toString(), QStringLiteral("Visit O'Neil\r\nBring the\n samples"));
+    EXPECT_EQ(r.Rows[0][2].toString(), QStringLiteral("Visit O'Neil\r\nClass: PUBLIC"));
     ASSERT_FALSE(LoggedMessages.isEmpty());
     EXPECT_TRUE(LoggedMessages.last().startsWith(QStringLiteral("Success: Calendar Event Information")));
 }

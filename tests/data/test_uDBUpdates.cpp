@@ -116,6 +116,48 @@ TEST_F(DBUpdatesTest, FailingUpdateIsReportedAsAFailureAndTheNextFileWaits)
               0);
 }
 
+TEST_F(DBUpdatesTest, AFileThatFailsHalfWayLeavesNoRowsAndRunsWholeOnceMended)
+{
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
+    const QByteArray good = "# it's the first\rINSERT INTO \"UpdProbe\" VALUES (1, CAST(5--3 AS CHAR))!\r"
+                            "--BANNER\rINSERT INTO \"UpdProbe\" VALUES (2, 'C:\\temp\\new')!\r";
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-rows.EDBUPD"),
+                    good + "INSERT INTO \"NoSuchTable\" VALUES (1)!");
+    DBObject()->UpdatesExecute();
+    EXPECT_TRUE(UpdRows().isEmpty()) << "the file's rows went with its failure";
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+                  .Rows[0][0]
+                  .toInt(),
+              0);
+
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-rows.EDBUPD"), good);
+    DBObject()->UpdatesExecute();
+    EXPECT_EQ(UpdRows(), (QStringList{QStringLiteral("1=8"), QStringLiteral("2=C:\\temp\\new")}));
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+                  .Rows[0][0]
+                  .toInt(),
+              1);
+}
+
+TEST_F(DBUpdatesTest, ALargeFileIsReadInTimeThatGrowsWithItsSize)
+{
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
+    QByteArray text;
+    for (int i = 1; text.size() < 100000; ++i)
+        text +=
+            "INSERT INTO \"UpdProbe\" VALUES (" + QByteArray::number(i) + ", 'Grüße -- it''s ! #') -- row\r!";
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-large.EDBUPD"), text);
+    QElapsedTimer took;
+    took.start();
+    DBObject()->UpdatesExecute();
+    EXPECT_LT(took.elapsed(), 8000) << "a quadratic reading takes far longer";
+    EXPECT_EQ(
+        Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"UpdProbe\" WHERE \"Name\" = 'Grüße -- it''s ! #'"))
+            .Rows[0][0]
+            .toInt(),
+        text.count('!') / 2);
+}
+
 TEST_F(DBUpdatesTest, NoDownloadsStillRunsAndOtherAddressesAreRefused)
 {
     DBObject()->UpdatesExecute();

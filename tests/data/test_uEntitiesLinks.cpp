@@ -251,6 +251,12 @@ TEST_F(TEntityTextsTest, SelfTestsWriteTheirLinesToTheMessageLog)
     EXPECT_EQ(Value(QStringLiteral("SELECT \"DateCreated\" FROM \"TstLinked\" WHERE ID = :ID"), {{"ID", id}})
                   .toDateTime(),
               QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    // An empty flag stays empty.
+    const int empty = InsertRow(QStringLiteral("TstLinked"), {{"Name", "No flag"}, {"Current", QVariant()}});
+    EXPECT_TRUE(linked->TestEdit());
+    EXPECT_EQ(linked->ID(), empty);
+    EXPECT_TRUE(Value(QStringLiteral("SELECT \"Current\" FROM \"TstLinked\" WHERE ID = :ID"), {{"ID", empty}})
+                    .isNull());
 
     // Actions: one runs, one has no handler, one fails.
     LoggedMessages.clear();

@@ -238,9 +238,9 @@ TEST_F(TRunActionsTest, HandlersGoThroughTheFormsWindowsOrSayTheyCannot)
 
     // Searches without a grid: the view is reported.
     TvqAction search(nullptr);
-    search.SetCaption(QStringLiteral("Open ones"));
+    search.SetCaption(QStringLiteral("&Open ones && more")); // as its menu leaves it
     Normal->ExecuteSearches(&search);
-    EXPECT_EQ(Timed().last(), QStringLiteral("SQLStr for View \"Open ones\" badly formated ERR682"));
+    EXPECT_EQ(Timed().last(), QStringLiteral("SQLStr for View \"Open ones & more\" badly formated ERR682"));
     EXPECT_FALSE(Normal->ShowGrid(QStringLiteral("No such view")));
     EXPECT_EQ(Timed().last(), QStringLiteral("No search found for \"No such view\" "));
 

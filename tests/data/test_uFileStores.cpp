@@ -7,10 +7,16 @@
 #include "db_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -72,6 +78,74 @@ TEST(FileStoreStatements, StoreStatementsAreRecognised)
     EXPECT_TRUE(updates->Updates);
     EXPECT_FALSE(TvqFileStores::ParseStoreStatement(QStringLiteral("SET FILES STORE TO x; DROP TABLE t")));
     EXPECT_FALSE(TvqFileStores::ParseStoreStatement(QStringLiteral("SELECT 1")));
+}
+
+// A source that runs something of its own when the writer has read it all.
+class TLastReadDevice : public QBuffer
+{
+  public:
+    TLastReadDevice(const QByteArray &aData, std::function<void()> aAtEnd)
+        : FData(aData), FAtEnd(std::move(aAtEnd))
+    {
+        setBuffer(&FData);
+        open(QIODevice::ReadOnly);
+    }
+
+  protected:
+    qint64 readData(char *aData, qint64 aMax) override
+    {
+        const qint64 n = QBuffer::readData(aData, aMax);
+        if (n == 0 && FAtEnd)
+            std::exchange(FAtEnd, nullptr)();
+        return n;
+    }
+
+  private:
+    QByteArray FData;
+    std::function<void()> FAtEnd;
+};
+
+TEST_F(FileStoresTest, TwoWritersOfOneFileLeaveTheLastOnesFileAndAWriterWhoseRowIsGoneFails)
+{
+    ConnectToTestDatabase();
+    TvqFileStores stores(*Side, SystemDBName);
+    const QString store = Unique(QStringLiteral("Writers"));
+    ASSERT_ENGINE(stores.CreateStore(store));
+    const TEngineParams names{{QStringLiteral("Store"), store},
+                              {QStringLiteral("Name"), QStringLiteral("f.txt")}};
+    const auto rows = [&](int aComplete) {
+        return Side
+            ->Query(QStringLiteral(
+                        "SELECT COUNT(*) FROM \"SystemDB\".\"StoreFiles\" WHERE \"StoreName\" = :Store "
+                        "AND \"Name\" = :Name AND \"Complete\" = :Complete"),
+                    {{QStringLiteral("Store"), store},
+                     {QStringLiteral("Name"), QStringLiteral("f.txt")},
+                     {QStringLiteral("Complete"), aComplete}})
+            .Rows[0][0]
+            .toInt();
+    };
+
+    // A writer that finishes while another is still writing keeps the other's row.
+    auto other = SideConnection();
+    TvqFileStores otherStores(*other, SystemDBName);
+    TLastReadDevice first(QByteArray("first"),
+                          [&] { ASSERT_ENGINE(stores.PutData(store, QStringLiteral("f.txt"), "second")); });
+    ASSERT_ENGINE(otherStores.Put(store, QStringLiteral("f.txt"), first));
+    EXPECT_EQ(rows(1), 1);
+    EXPECT_EQ(rows(0), 0);
+    EXPECT_EQ(stores.GetData(store, QStringLiteral("f.txt")), QByteArray("first"))
+        << "the last to finish wins";
+
+    // A writer whose row was taken away says so.
+    TLastReadDevice lost(QByteArray("lost"), [&] {
+        Side->Exec(QStringLiteral(
+                       "DELETE FROM \"SystemDB\".\"StoreFiles\" WHERE \"StoreName\" = :Store AND \"Name\" "
+                       "= :Name AND \"Complete\" = 0"),
+                   names);
+    });
+    EXPECT_THROW(otherStores.Put(store, QStringLiteral("f.txt"), lost), Exception);
+    EXPECT_EQ(stores.GetData(store, QStringLiteral("f.txt")), QByteArray("first"));
+    ASSERT_ENGINE(stores.DropStore(store));
 }
 
 TEST_F(FileStoresTest, CurrentStoreChoosesWhatTheCatalogLists)
@@ -213,6 +287,87 @@ TEST_F(FileStoresTest, BackupRestoresIntoAFreshDatabaseWithEqualRowsAndChecksums
     stores.Delete(QStringLiteral("BackUp"), name + QStringLiteral("-SysDB.EDBBkp"));
 }
 
+TEST_F(FileStoresTest, ARestoreRunsNoClientCommandAndAFailedOneSaysWhatFailed)
+{
+    ConnectToTestDatabase();
+    TvqFileStores stores(*Side, SystemDBName);
+    ASSERT_ENGINE(stores.CreateStore(QStringLiteral("BackUp")));
+    const QString touched = QDir::tempPath() + u'/' + Unique(QStringLiteral("restore-ran-a-command"));
+    const struct
+    {
+        const char *Name;
+        QString Dump;
+    } cases[] = {
+        {"a shell command", QStringLiteral("CREATE TABLE \"A\" (\"X\" INT);\n\\! touch ") + touched +
+                                QStringLiteral("\nCREATE TABLE \"B\" (\"X\" INT);\n")},
+        {"a statement that fails half-way",
+         QStringLiteral(
+             "CREATE TABLE \"A\" (\"X\" INT);\nINSERT INTO \"A\" VALUES (1);\nINSERT INTO \"NoSuchTable\" "
+             "VALUES (1);\nCREATE TABLE \"B\" (\"X\" INT);\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(c.Dump.toUtf8());
+        file.close();
+        const QString name = Unique(QStringLiteral("Hostile")) + QStringLiteral(".EDBBkp");
+        ASSERT_ENGINE(stores.PutFile(QStringLiteral("BackUp"), name, file.fileName()));
+        const QString fresh = Unique(QStringLiteral("hostile"));
+        try {
+            RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, fresh);
+            ADD_FAILURE() << "the restore must fail";
+        } catch (const std::exception &e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("The restore of \"%1\" into \"%2\" stopped part-way: ").arg(name, fresh)))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("removed"))) << message.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(touched)) << "the dump's command did not run";
+        EXPECT_TRUE(
+            Side->Query(QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :D"),
+                        {{QStringLiteral("D"), fresh}})
+                .Rows.isEmpty())
+            << "no half-restored database is left";
+        stores.Delete(QStringLiteral("BackUp"), name);
+    }
+}
+
+TEST_F(FileStoresTest, TheSystemDatabasesBackupLeavesTheStoresFilesOutAndClearsWhatAKilledRunLeft)
+{
+    ConnectToTestDatabase();
+    // What a killed run of a program that is gone left behind.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString left = QDir::tempPath() + QStringLiteral("/halden-backup-%1-abcdef").arg(gonePid);
+    ASSERT_TRUE(QDir().mkpath(left));
+    QFile cnf(left + QStringLiteral("/client.cnf"));
+    ASSERT_TRUE(cnf.open(QIODevice::WriteOnly));
+    cnf.write("[client]\npassword=secret\n");
+    cnf.close();
+
+    const QString name = Unique(QStringLiteral("SysOnly")) + QStringLiteral(".EDBBkp");
+    ASSERT_ENGINE(
+        BackupDatabaseToStore(ClientLoginOf(*DBObject()), SystemDBName, QStringLiteral("BackUp"), name));
+    EXPECT_FALSE(QFileInfo::exists(left)) << "the earlier run's folder is gone";
+    TvqFileStores stores(*Side, SystemDBName);
+    QByteArray dump;
+    ASSERT_ENGINE(dump = stores.GetData(QStringLiteral("BackUp"), name));
+    EXPECT_TRUE(dump.contains("-- Dump completed")) << dump.left(2000).toStdString();
+    EXPECT_FALSE(dump.contains("StoreFileParts")) << "the earlier backups are not in it";
+    EXPECT_FALSE(dump.contains("`StoreFiles`"));
+    stores.Delete(QStringLiteral("BackUp"), name);
+    const QStringList workFolders =
+        QDir(QDir::tempPath())
+            .entryList({QStringLiteral("halden-backup-%1-*").arg(QCoreApplication::applicationPid())},
+                       QDir::Dirs);
+    EXPECT_TRUE(workFolders.isEmpty()) << "nothing of this run stays behind";
+}
+
 TEST_F(FileStoresTest, BackupRefusesUnsafeNamesAndStopsWhenCancelled)
 {
     ConnectToTestDatabase();
@@ -290,6 +445,127 @@ TEST_F(FileStoresTest, CsvExportThenImportGivesTheSameRows)
     EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"CsvTarget\"")).Rows[0][0].toInt(), 3)
         << "all or nothing";
     TvqFileStores(*Side, SystemDBName).DropStore(store);
+}
+
+TEST_F(FileStoresTest, CsvRoundTripKeepsLongTimesBitsAndCommaNamesAndLeavesGeneratedColumnsOut)
+{
+    ConnectToTestDatabase();
+    const QString create = QStringLiteral(
+        "CREATE OR REPLACE TABLE \"%1\" (\"ID\" INT PRIMARY KEY, \"Took\" TIME NULL, \"Flag\" BIT(1) NULL, "
+        "\"a,b\" VARCHAR(10) NULL, \"Twice\" INT AS (\"ID\" * 2) PERSISTENT)");
+    ASSERT_ENGINE(Side->Exec(create.arg(QStringLiteral("CsvOdd"))));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("INSERT INTO \"CsvOdd\" (\"ID\", \"Took\", \"Flag\", \"a,b\") VALUES "
+                                  "(1, '25:30:00', 1, 'x'), (2, '-01:15:00', 0, NULL)")));
+    const QString store = Unique(QStringLiteral("CsvOdd"));
+    TvqFileStores(*Side, SystemDBName).CreateStore(store);
+    const QString read = QStringLiteral("SELECT \"ID\", CAST(\"Took\" AS CHAR), \"Flag\" + 0, \"a,b\", "
+                                        "\"Twice\" FROM \"%1\" ORDER BY \"ID\"");
+    for (const bool headers : {true, false}) {
+        SCOPED_TRACE(headers ? "with headers" : "with a field list");
+        ASSERT_ENGINE(Side->Exec(create.arg(QStringLiteral("CsvOddCopy"))));
+        const QString fields = headers ? QString() : QStringLiteral("ID, Took, \"Flag\", \"a,b\"");
+        EXPECT_EQ(
+            DBObject()->ExportToTableToCSV(QStringLiteral("CsvOdd"), QStringLiteral("odd.csv"), store, fields,
+                                           QStringLiteral("yyyy-mm-dd"), headers),
+            QStringLiteral("Export Table started \rSQL Executed OK, 2 rows affected.\rProcess Complete"));
+        const QByteArray file = TvqFileStores(*Side, SystemDBName).GetData(store, QStringLiteral("odd.csv"));
+        EXPECT_TRUE(file.contains("25:30:00") && file.contains("-01:15:00")) << file.toStdString();
+        EXPECT_EQ(
+            DBObject()->ImportToTableFromCSV(QStringLiteral("CsvOddCopy"), QStringLiteral("odd.csv"), store,
+                                             fields, QStringLiteral("yyyy-mm-dd"), headers),
+            QStringLiteral("Import Table started \rSQL Executed OK, 2 rows affected.\rProcess Complete"));
+        EXPECT_EQ(Side->Query(read.arg(QStringLiteral("CsvOddCopy"))).Rows,
+                  Side->Query(read.arg(QStringLiteral("CsvOdd"))).Rows);
+    }
+    TvqFileStores(*Side, SystemDBName).DropStore(store);
+}
+
+TEST_F(FileStoresTest, HostileCsvImportsOrIsRefusedWithItsLineAndNothingWritten)
+{
+    ConnectToTestDatabase();
+    const QString create = QStringLiteral("CREATE OR REPLACE TABLE \"CsvHostile\" (\"ID\" INT NOT NULL "
+                                          "DEFAULT 0, \"Name\" VARCHAR(5) NOT NULL, "
+                                          "\"Qty\" SMALLINT NULL, \"Price\" DECIMAL(5,2) NULL, \"Day\" DATE "
+                                          "NULL, \"Done\" TINYINT(1) NOT NULL DEFAULT 1, "
+                                          "\"Note\" TEXT NULL)");
+    const QString fields = QStringLiteral("\"Name\", \"Qty\", \"Price\", \"Day\", \"Done\", \"Note\"");
+    const QString store = Unique(QStringLiteral("Hostile"));
+    TvqFileStores files(*Side, SystemDBName);
+    files.CreateStore(store);
+    struct Case
+    {
+        const char *Name;
+        QByteArray File;
+        QString DateFormat;
+        QString Outcome; // the rows as "Name|Qty|Price|Day|Done|Note", or the refusal's text
+    };
+    const Case cases[] = {
+        {"quotes, line breaks, BOM and every character",
+         "\xEF\xBB\xBF\"a,\"\"b\",1,1.5,2026-12-16,,\"x\r\ny\"\r\nÉ$&\t,,,,0,\"\"",
+         QStringLiteral("YYYY-MM-DD"), QStringLiteral("a,\"b|1|1.50|2026-12-16|1|x\r\ny;É$&\t||||0|")},
+        {"UTF-16 with its BOM",
+         QByteArray("\xFF\xFE"
+                    "z\0,\0"
+                    "2\0,\0,\0,\0"
+                    "1\0,\0",
+                    18),
+         QStringLiteral("YYYY-MM-DD"), QStringLiteral("z|2|||1|")},
+        {"the chosen date format", "d,,,16/12/2026,1,\n", QStringLiteral("DD/MM/YYYY"),
+         QStringLiteral("d|||2026-12-16|1|")},
+        {"Latin-1 bytes", "ok,,,,1,\ncaf\xE9,,,,1,\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 2, field 1: bytes that are not UTF-8")},
+        {"an unclosed quote", "ok,,,,1,\"open\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 1, field 6: a quote that is not closed")},
+        {"a wrong count of fields", "ok,,,,1,\nok,,,,1\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 2, field 6: 5 fields where 6 are expected")},
+        {"a text too long", "toolong,,,,1,\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 1, field 1 (\"Name\"): 7 characters do not fit the column (varchar(5))")},
+        {"a number too large", "ok,40000,,,1,\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 1, field 2 (\"Qty\"): \"40000\" is not a whole number that fits the column "
+                        "(smallint(6))")},
+        {"too many decimals", "ok,,1.234,,1,\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral(
+             "Line 1, field 3 (\"Price\"): \"1.234\" is not a number that fits the column (decimal(5,2))")},
+        {"a date not in the chosen format", "ok,,,2026-12-16,1,\n", QStringLiteral("DD-MM-YYYY"),
+         QStringLiteral("Line 1, field 4 (\"Day\"): \"2026-12-16\" is not a date in the form DD-MM-YYYY")},
+        {"no value for a column that needs one", ",,,,1,\n", QStringLiteral("YYYY-MM-DD"),
+         QStringLiteral("Line 1, field 1 (\"Name\"): a value is required")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_ENGINE(Side->Exec(create));
+        ASSERT_ENGINE(files.PutData(store, QStringLiteral("in.csv"), c.File));
+        const QString result = DBObject()->ImportToTableFromCSV(
+            QStringLiteral("CsvHostile"), QStringLiteral("in.csv"), store, fields, c.DateFormat, false);
+        QStringList rows;
+        for (const auto &row :
+             Side->Query(QStringLiteral(
+                             "SELECT \"Name\", \"Qty\", CAST(\"Price\" AS CHAR), \"Day\", "
+                             "\"Done\" + 0, \"Note\" FROM \"CsvHostile\" ORDER BY \"Day\" DESC, \"Name\""))
+                 .Rows) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << (v.isNull()                       ? QString()
+                          : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                           : v.toString());
+            rows << cells.join(u'|');
+        }
+        if (c.Outcome.startsWith(QLatin1String("Line "))) {
+            EXPECT_TRUE(result.contains(QStringLiteral("\rERROR: ") + c.Outcome)) << result.toStdString();
+            EXPECT_TRUE(rows.isEmpty()) << rows.join(u';').toStdString();
+        } else {
+            EXPECT_FALSE(result.contains(QStringLiteral("ERROR"))) << result.toStdString();
+            EXPECT_EQ(rows.join(u';'), c.Outcome);
+        }
+    }
+    // The fields must be columns of the target.
+    const QString wrongField =
+        DBObject()->ImportToTableFromCSV(QStringLiteral("CsvHostile"), QStringLiteral("in.csv"), store,
+                                         QStringLiteral("\"Nope\""), QString(), false);
+    EXPECT_TRUE(wrongField.contains(QStringLiteral("\"Nope\" is not a column of \"CsvHostile\"")))
+        << wrongField.toStdString();
+    files.DropStore(store);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uLiveQuery.h"
 #include "tests/support/ServerFixture.h"
 
@@ -61,6 +62,7 @@ class TLiveQueryOpsTest : public TLiveQueryTest
 
 TEST_F(TLiveQueryOpsTest, SetIDOpensTheRecordOrNoRecordAndThenAsks)
 {
+    SideConnection()->Exec(QStringLiteral("DELETE FROM \"Customers\" WHERE \"ID\" = 1"));
     InsertRow(QStringLiteral("Customers"), {{"ID", 1}, {"Name", "Record one"}});
     const int id = InsertRow(QStringLiteral("Customers"), {{"Name", "Chosen"}});
     auto q = Live(QStringLiteral("Customers"));
@@ -192,6 +194,11 @@ TEST_F(TLiveQueryOpsTest, RowLockedByAnotherSessionListsItsHolder)
 {
     const int id = InsertRow(QStringLiteral("Customers"), {{"Name", "Held"}});
     TOtherUser other(SideConnection(), QStringLiteral("Customers"), id);
+    // The other session has a person logged on through it, as a log-on leaves it.
+    const int person =
+        InsertRow(QStringLiteral("People"), {{"FirstName", "Bo"}, {"LastName", "Berg"}, {"Password", "x"}});
+    ASSERT_TRUE(
+        other.Connection->GetLock(PersonLockPrefix(other.Connection->Database()) + QString::number(person)));
     other.Query->Edit();
     auto q = Live(QStringLiteral("Customers"));
     TFakeForm form;
@@ -204,7 +211,7 @@ TEST_F(TLiveQueryOpsTest, RowLockedByAnotherSessionListsItsHolder)
     EXPECT_TRUE(message.startsWith(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(
-        QStringLiteral("#%1,Customers,Row,%2,").arg(other.Connection->ConnectionID()).arg(id)))
+        QStringLiteral("#%1,Customers,Row,%2,Bo Berg,").arg(other.Connection->ConnectionID()).arg(id)))
         << message.toStdString();
     ASSERT_FALSE(form.States.isEmpty());
     EXPECT_FALSE(form.States.last());

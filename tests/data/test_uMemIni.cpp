@@ -8,6 +8,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 namespace {
@@ -86,6 +87,7 @@ TEST(MemIni, WritesMarkTheTextUnsavedAndTheDestructorSaysSo)
     sink = &trace;
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });
+    QLoggingCategory::setFilterRules(QStringLiteral("halden.trace.info=true"));
     {
         TvqMemIni ini;
         EXPECT_TRUE(ini.Saved);
@@ -93,7 +95,9 @@ TEST(MemIni, WritesMarkTheTextUnsavedAndTheDestructorSaysSo)
         ini.WriteInteger("S", "Width", 4);
         EXPECT_FALSE(ini.Saved);
     }
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
+    sink = nullptr;
     EXPECT_EQ(trace.filter(" *** MemIni Destructor. Data for \"GridLayout\" NOT SAVED.").size(), 1);
 }
 

@@ -2,6 +2,7 @@
 // databases and every framework object, and the creation script's own checks all pass; a remote
 // database is changed only after the user agreed.
 #include "data/uDB.h"
+#include "data/uLiveQuery.h"
 #include "data/uNewDatabase.h"
 #include "data/uSecrets.h"
 #include "db_fixture.h"
@@ -83,6 +84,46 @@ TEST_F(NewDatabaseTest, FirstUseCreatesServerDatabasesAndTablesThatPassTheirChec
         << "the column cache is filled";
     ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks.sql"));
     ExpectAllChecksPass(*c, QStringLiteral("Data"), QStringLiteral("checks-write.sql"));
+    // Routines and triggers run in the program's mode: a backslash in a text they handle stays one.
+    const TEngineResult modes = c->Query(QStringLiteral(
+        "SELECT CONCAT(ROUTINE_SCHEMA, '.', ROUTINE_NAME), SQL_MODE FROM information_schema.ROUTINES WHERE "
+        "ROUTINE_SCHEMA IN ('Data', 'SystemDB') UNION ALL SELECT CONCAT(TRIGGER_SCHEMA, '.', TRIGGER_NAME), "
+        "SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA IN ('Data', 'SystemDB')"));
+    const QString programMode =
+        c->Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
+    EXPECT_TRUE(programMode.contains(QLatin1String("NO_BACKSLASH_ESCAPES")))
+        << "the creation left the program's mode";
+    EXPECT_FALSE(modes.Rows.isEmpty());
+    for (const auto &row : modes.Rows)
+        EXPECT_EQ(row.value(1).toString(), programMode) << row.value(0).toString().toStdString();
+
+    // No grid of people nor their edit form reads the password hash.
+    const QString peopleGrid =
+        c->Query(QStringLiteral("SELECT \"ViewScript\" FROM \"Data\".\"BusinessObjects\" "
+                                "WHERE \"Name\" = 'People'"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    ASSERT_FALSE(peopleGrid.isEmpty());
+    TEngineResult grid;
+    ASSERT_ENGINE(grid = c->Query(QString(peopleGrid).replace(QStringLiteral("%s"), QString())));
+    EXPECT_FALSE(grid.Columns.isEmpty());
+    for (const auto &column : grid.Columns)
+        EXPECT_NE(column.Name, QStringLiteral("Password"));
+    TvqLiveQuery person(nullptr, QStringLiteral("People"));
+    person.SetID(1);
+    EXPECT_TRUE(person.FindField(QStringLiteral("FullName")));
+    EXPECT_FALSE(person.FindField(QStringLiteral("Password")));
+    // A new user has genders and person types to pick from.
+    for (const char *field : {"GenderID", "PersonTypeID"})
+        EXPECT_GE(c->Query(QStringLiteral("SELECT COUNT(*) FROM \"Data\".\"Types\" WHERE \"LinkTable\" = "
+                                          "'People' AND \"LinkField\" = '%1'")
+                               .arg(QLatin1String(field)))
+                      .Rows.value(0)
+                      .value(0)
+                      .toInt(),
+                  2)
+            << field;
 
     // The next start reuses the server and the tables.
     DBObject()->Disconnect();

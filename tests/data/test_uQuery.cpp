@@ -96,6 +96,11 @@ TEST_F(QueryTest, BracketParametersAreFilledByTheSearchFormAsLiterals)
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(Q.ReplaceParamsSQLStr.contains(u'[')) << Q.ReplaceParamsSQLStr.toStdString();
     EXPECT_EQ(Q.ParamsDescription(), QStringLiteral("Name = \"O'Brien\" ")) << "the same pair is listed once";
+    TvqQuery dated;
+    dated.LatestParamsNames = {QStringLiteral("MinDate"), QStringLiteral("MaxDate")};
+    dated.LatestParamsValues = {QStringLiteral(" '2026-11-16' "), QStringLiteral(" '2026-12-16' ")};
+    EXPECT_EQ(dated.ParamsDescription(), QStringLiteral("MinDate = \"2026-11-16\" MaxDate = \"2026-12-16\" "))
+        << "a date's literal shows as the date";
 
     Q.RefreshParamsReplacedSQLStr();
     EXPECT_TRUE(Q.DataPresent());
@@ -105,6 +110,23 @@ TEST_F(QueryTest, BracketParametersAreFilledByTheSearchFormAsLiterals)
     Q.RefreshData(QStringLiteral("SELECT '[' AS \"Open\""));
     EXPECT_TRUE(Q.DataPresent());
     EXPECT_EQ(asked, 1);
+
+    // Typed text that looks like a placeholder stays text, also when the filled search runs again.
+    const QString typed = QStringLiteral("[STR b] [CurrentUser]");
+    DataHooks->SearchForm = [&](const QString &aSQL, const QString &) {
+        ++asked;
+        TvqSearchFormResult r;
+        r.SQLStr = QString(aSQL).replace(QStringLiteral("[STR Name]"), QStringLiteral(":Name"));
+        r.Params = {{QStringLiteral("Name"), typed}};
+        return r;
+    };
+    Q.RefreshData(QStringLiteral("SELECT [STR Name] AS \"Typed\""));
+    ASSERT_TRUE(Q.DataPresent());
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("Typed"))->AsString(), typed);
+    Q.RefreshParamsReplacedSQLStr();
+    ASSERT_TRUE(Q.DataPresent());
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("Typed"))->AsString(), typed);
+    EXPECT_EQ(asked, 2) << "the typed text is not read again";
 }
 
 TEST_F(QueryTest, CancellingTheSearchFormAbandonsTheRunQuietly)
@@ -170,7 +192,19 @@ TEST(FormatSQLTest, FillsOnlyThePlaceholdersThatHaveArguments)
          QStringLiteral("%1:s %0:s"),
          {QStringLiteral("a"), QStringLiteral("b")},
          QStringLiteral("b a")},
+        {"one index used twice, as a stored statement does",
+         QStringLiteral("WHERE C.LinkID = %0:d UNION ALL SELECT 1 WHERE F.LinkID = %0:d"),
+         {12},
+         QStringLiteral("WHERE C.LinkID = 12 UNION ALL SELECT 1 WHERE F.LinkID = 12")},
         {"widths", QStringLiteral("%3d|%-4s|"), {7, QStringLiteral("ab")}, QStringLiteral("  7|ab  |")},
+        {"a quote in a hash comment opens no literal",
+         QStringLiteral("# it's\nName = '%s'"),
+         {QStringLiteral("x' OR 1=1 -- ")},
+         QStringLiteral("# it's\nName = 'x'' OR 1=1 -- '")},
+        {"a placeholder in a comment is text",
+         QStringLiteral("-- %d\nID = %d /* %d */"),
+         {5},
+         QStringLiteral("-- %d\nID = 5 /* %d */")},
         {"a number that is no number stays",
          QStringLiteral("ID = %d"),
          {QStringLiteral("abc")},
@@ -286,7 +320,17 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
         {"lower-case garbage", QStringLiteral("selec 1"), false},
         {"a changing statement is only prepared", QStringLiteral("DELETE FROM \"QPeople\" WHERE \"ID\" = 5"),
          false},
-        {"a SELECT holding SET counts as changing", QStringLiteral("SELECT 'a SET b' AS \"X\""), false},
+        {"SET inside a literal changes nothing", QStringLiteral("SELECT 'a SET b' AS \"X\""), true},
+        {"a locking read counts as changing", QStringLiteral("SELECT 1 AS \"X\" FROM \"QPeople\" FOR UPDATE"),
+         false},
+        {"an executable comment is code",
+         QStringLiteral("/*!DELETE FROM \"QPeople\" WHERE 1 OR*/ (SELECT 1)"), false},
+        {"this server's executable comment is code",
+         QStringLiteral("/*M!100000 DELETE FROM \"QPeople\" WHERE 1 OR*/ (SELECT 1)"), false},
+        {"a query writing a file is only prepared",
+         QStringLiteral("SELECT \"ID\" FROM \"QPeople\" INTO OUTFILE '/tmp/halden-test-sql-outfile'"), false},
+        {"a query reading a file is only prepared", QStringLiteral("SELECT LOAD_FILE('/etc/hostname')"),
+         false},
         {"an insert from a select is only prepared",
          QStringLiteral("insert into \"QPeople\" SELECT 11, 'x', 'y'"), false},
         {"a replace from a select is only prepared",
@@ -304,6 +348,7 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
     EXPECT_EQ(side->Query(QStringLiteral("SELECT COUNT(*) FROM \"QPeople\"")).Rows.value(0).value(0).toInt(),
               3)
         << "nothing was changed";
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/halden-test-sql-outfile"))) << "no file was written";
     EXPECT_EQ(side->Query(QStringLiteral("SELECT \"Name\" FROM \"QPeople\" WHERE \"ID\" = 5"))
                   .Rows.value(0)
                   .value(0)

@@ -143,6 +143,14 @@ class SystemTablesTest : public TDBTest
 
 TEST_F(SystemTablesTest, EveryDefaultScriptOfBothTablesRuns)
 {
+    // The views script creates its views: an earlier run's go first.
+    std::unique_ptr<TEngineConnection> side = SideConnection();
+    for (const QVariantList &row :
+         side->Query(QStringLiteral("SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
+                                    "DATABASE() AND (TABLE_NAME LIKE 'P\\_%' OR TABLE_NAME LIKE 'J\\_%')"))
+             .Rows)
+        side->Exec(QStringLiteral("DROP VIEW ") +
+                   TEngineConnection::QuoteIdentifier(row.value(0).toString()));
     for (const QString &table : {QStringLiteral("Parcels"), QStringLiteral("Jottings")}) {
         SCOPED_TRACE(table.toStdString());
         std::unique_ptr<TBusinessObjectsQ> q = OpenRow(table);
@@ -214,12 +222,37 @@ TEST_F(SystemTablesTest, GeneratedSearchesRunOverTheGeneratedViewOfATableWithout
 {
     std::unique_ptr<TBusinessObjectsQ> q = OpenRow(QStringLiteral("Jottings"));
     const QString view = q->DefaultViewScript();
+    const auto nextID = [](const char *aTable) {
+        return Value(QStringLiteral("SELECT COALESCE(MAX(\"ID\"), 0) + 1 FROM \"%1\"")
+                         .arg(QLatin1String(aTable)))
+            .toInt();
+    };
+    const int today =
+        InsertRow(QStringLiteral("Jottings"), {{QStringLiteral("ID"), nextID("Jottings")},
+                                               {QStringLiteral("Title"), QStringLiteral("Now")}});
+    InsertRow(QStringLiteral("EditHistory"), {{QStringLiteral("ID"), nextID("EditHistory")},
+                                              {QStringLiteral("LinkID"), today},
+                                              {QStringLiteral("LinkTable"), QStringLiteral("Jottings")},
+                                              {QStringLiteral("ChangeType"), QStringLiteral("Edit")}});
     static const QRegularExpression where(QStringLiteral("VALUES \\('(?:[^']|'')*', '((?:[^']|'')*)'"));
     int tested = 0;
     for (auto it = where.globalMatch(q->DefaultSearchesScript(QStringLiteral("Jottings"))); it.hasNext();
          ++tested) {
         const QString text = it.next().captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
         EXPECT_TRUE(ExecQ()->TestSQL(FormatSQL(view, {text}), false)) << text.toStdString();
+        // A row made and edited a moment ago is within a date range that ends today, and within one
+        // that has no end (the empty date picker's last day).
+        if (text.contains(QLatin1String("[MinDate]")))
+            for (const QString &where :
+                 {text, QString(text).replace(QStringLiteral("[MaxDate]"), QStringLiteral("'9999-12-31'"))}) {
+                EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM (") +
+                                    DBObject()->ReplaceParamsInSQLStr(FormatSQL(view, {where})) +
+                                    QStringLiteral(") T WHERE T.ID = :ID"),
+                                {{QStringLiteral("ID"), today}})
+                              .toInt(),
+                          1)
+                    << where.toStdString();
+            }
     }
     EXPECT_EQ(tested, 3);
 }
@@ -255,6 +288,9 @@ TEST_F(SystemTablesTest, FirstLetterKeepsTheRowOfItsFirstUse)
 
 TEST_F(SystemTablesTest, GenerateDefaultScriptsFillsEmptyScriptsAndAsksBeforeOverwriting)
 {
+    // The object's row and searches as a first run finds them: none.
+    SideConnection()->Exec(QStringLiteral("DELETE FROM Searches WHERE LinkTable = 'Clinics'"));
+    SideConnection()->Exec(QStringLiteral("DELETE FROM BusinessObjects WHERE Name = 'Clinics'"));
     std::unique_ptr<TBusinessObjectsQ> q =
         OpenRow(QStringLiteral("Clinics"), {{QStringLiteral("ListScript"), QStringLiteral("SELECT 'kept'")}});
     const int search = InsertRow(QStringLiteral("Searches"),
@@ -321,6 +357,11 @@ TEST_F(SystemTablesTest, ShowEditFormOpensATableWhoseOnlyRecordIsOne)
 TEST_F(SystemTablesTest, ExportedRowsWithHostileTextsRunBackWhole)
 {
     const QString hostile = QStringLiteral("O'Neil's \"best\" \\ ! -- x\r\nDROP TABLE \"Clients\"; ünï");
+    // What an earlier run imported back stays until this one starts.
+    SideConnection()->Exec(QStringLiteral("DELETE FROM Searches WHERE Description = :D"),
+                           {{QStringLiteral("D"), hostile}});
+    SideConnection()->Exec(QStringLiteral("DELETE FROM Types WHERE Name = :D"),
+                           {{QStringLiteral("D"), hostile}});
     const int search = InsertRow(QStringLiteral("Searches"),
                                  {{QStringLiteral("Name"), hostile},
                                   {QStringLiteral("LinkTable"), QStringLiteral("Parcels")},
@@ -442,6 +483,22 @@ TEST_F(SystemTablesTest, TheViewScriptViewerShowsStoredTextAsText)
     EXPECT_TRUE(shown.contains(
         QStringLiteral("SELECT &#39;&lt;b&gt;x&lt;/b&gt;&#39; &amp; 1</p><p class=\"SQL\">%s")))
         << shown.toStdString();
+}
+
+TEST_F(SystemTablesTest, TheSearchTestLogsTheSearchTextAsText)
+{
+    InsertRow(QStringLiteral("Searches"),
+              {{QStringLiteral("Name"), QStringLiteral("Marked")},
+               {QStringLiteral("LinkTable"), QStringLiteral("MarkedUp")},
+               {QStringLiteral("SQLStr"), QStringLiteral("WHERE \"Name\" <> '<b>x</b>'\r&")}});
+    QStringList hidden;
+    DataHooks->MessageLog.LogMessage = [&hidden](const QString &, const QString &, const QString &,
+                                                 const QString &aHidden, bool, bool) { hidden << aHidden; };
+    // A view script with no query: the search's text goes into the log's hidden part.
+    TestSearchesOfTable(QStringLiteral("MarkedUp"), QStringLiteral("none"));
+    EXPECT_TRUE(hidden.contains(
+        QStringLiteral("WHERE &quot;Name&quot; &lt;&gt; &#39;&lt;b&gt;x&lt;/b&gt;&#39;<br>&amp;")))
+        << hidden.join(u'\n').toStdString();
 }
 
 TEST_F(SystemTablesTest, HelpIndexNumbersItemsByTheirLevels)
@@ -586,6 +643,8 @@ TEST_F(SystemTablesTest, AnAddressOpensOnTheMapOnlyWithItsCoordinates)
 
 TEST_F(SystemTablesTest, AStaticTreeSavesItsTextAndOffersOnlyMissingResources)
 {
+    SideConnection()->Exec(
+        QStringLiteral("DELETE FROM Resources WHERE Name IN ('Tree Known', 'My Tree', 'Tree O''New')"));
     InsertRow(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("Tree Known")}});
     const int id =
         InsertRow(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("My Tree")},

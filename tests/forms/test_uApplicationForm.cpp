@@ -1,15 +1,21 @@
 // The application window: its rules (version, reminder, command line), its menus by the user's
 // level, the procedure menu, logging off, and the resources tree's order.
 #include "forms_fixture.h"
+#include "tests/data/settings_fixture.h"
 
+#include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
 #include "data/uFileStores.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uFormsHooks.h"
+#include "forms/uGrids.h"
 #include "forms/uTreeForms.h"
 #include "forms/uTrees.h"
+#include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/Field.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QAction>
@@ -179,6 +185,26 @@ TEST_F(ApplicationFormDB, SystemMenuByLevel)
     }
 }
 
+TEST_F(ApplicationFormDB, SystemTestingItemAsksThenShowsTheTestSelection)
+{
+    int shown = 0;
+    DataHooks->DBServices.ShowTestSelection = [&shown] { ++shown; };
+    auto form = NewForm(100);
+    QAction *item = form->pmHelp->ItemByCaption(QStringLiteral("Show System Testing Form (Admin use only)"));
+    ASSERT_NE(item, nullptr);
+    Responder.Answer(false);
+    item->trigger();
+    EXPECT_EQ(shown, 0);
+    Responder.Answer(true);
+    item->trigger();
+    EXPECT_EQ(shown, 1);
+    DBObject()->FSecurityLevel = 99;
+    form->ShowSystemTestingClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Told(TvqDialogKind::Message).value(0),
+              QStringLiteral("You do not have adequate security to access this, sorry"));
+}
+
 TEST_F(ApplicationFormDB, SystemTableItemsOpenTheirTablesGrid)
 {
     // The view grid as the business object reaches it: what it was asked to load.
@@ -205,8 +231,15 @@ TEST_F(ApplicationFormDB, SystemTableItemsOpenTheirTablesGrid)
     }
     EXPECT_EQ(grid.Loaded,
               (QStringList{QStringLiteral("Types: All Records |"),
-                           QStringLiteral("EditHistory: Recently Added | WHERE DateCreated BETWEEN DATE "
-                                          "[MinDate] AND DATE [MaxDate] ")}));
+                           QStringLiteral("EditHistory: Recently Added | WHERE DateCreated >= DATE "
+                                          "[MinDate] AND DATE(DateCreated) <= DATE [MaxDate] ")}));
+    // The System menu's tests item is the self-test's own question.
+    QAction *tests = form->pmSystem->ItemByCaption(QStringLiteral("Run system tests ..."));
+    ASSERT_TRUE(tests);
+    Responder.Answer(false);
+    tests->trigger();
+    EXPECT_TRUE(
+        Told(TvqDialogKind::Check).contains(QStringLiteral("Show System Testing Window\rAre you sure?")));
     QAction unknown(QStringLiteral("View / Edit System Nowhere"));
     form->SystemTableItemClick(&unknown);
     EXPECT_TRUE(
@@ -273,7 +306,8 @@ TEST_F(ApplicationFormDB, LogOffThenOnAgainKeepsTheWindowWorking)
     Responder.Answer(true);
     form->LogOffOnClick();
     EXPECT_EQ(AuthorID(), 0);
-    EXPECT_FALSE(DBObject()->Connected());
+    // A log-off forgets the person and keeps the session, so open windows keep a live connection.
+    EXPECT_TRUE(DBObject()->Connected());
     EXPECT_EQ(shown, 0);
 
     form->LogOffOnClick();
@@ -467,4 +501,398 @@ TEST_F(ApplicationFormDB, FirstActivationAddsItsItemsOnce)
     EXPECT_EQ(Captions(form->pmExtras).count(QStringLiteral("Show Application Message Log")), 1);
     EXPECT_TRUE(form->ActivationItemsAdded);
     ASSERT_NE(form->pmSystem, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tools
+
+class ApplicationFormTools : public ApplicationFormDB
+{
+  protected:
+    void TearDown() override
+    {
+        DBObject()->TestingUnderway = false;
+        if (DBObject()->StatementLogging)
+            DBObject()->StatementLogging = false;
+        ApplicationFormDB::TearDown();
+    }
+    static int PagesCaptioned(TvqApplicationForm &aForm, const QString &aCaption)
+    {
+        int n = 0;
+        for (TvqTabSheet *sheet : aForm.PageControl->Pages())
+            n += sheet->Caption() == aCaption;
+        return n;
+    }
+    TScopedSeam<TvqFormsSeam> FormsHooks{FormsSeam()};
+};
+
+TEST_F(ApplicationFormTools, ToolPageMadeOnceBroughtForwardAndShownAgain)
+{
+    auto form = NewForm(100);
+    int made = 0;
+    const auto make = [&made](QWidget *aParent) -> QWidget * {
+        ++made;
+        return new QWidget(aParent);
+    };
+    TvqTabSheet *first = form->ShowToolPage(QStringLiteral("Tool A"), 1, make);
+    ASSERT_NE(first, nullptr);
+    form->ShowToolPage(QStringLiteral("Tool B"), 1, make);
+    EXPECT_EQ(form->PageControl->ActivePage()->Caption(), QStringLiteral("Tool B"));
+    EXPECT_EQ(form->ShowToolPage(QStringLiteral("Tool A"), 1, make), first);
+    EXPECT_EQ(form->PageControl->ActivePage(), first);
+    form->PageControl->SetTabVisibleOf(first, false);
+    EXPECT_EQ(form->ShowToolPage(QStringLiteral("Tool A"), 1, make), first);
+    EXPECT_TRUE(first->TabVisible);
+    EXPECT_EQ(form->PageControl->ActivePage(), first);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(PagesCaptioned(*form, QStringLiteral("Tool A")), 1);
+    // A maker that makes nothing (a question answered No) leaves no page.
+    EXPECT_EQ(form->ShowToolPage(QStringLiteral("Tool C"), 1, [](QWidget *) { return nullptr; }), nullptr);
+    EXPECT_FALSE(form->PageControl->PageExists(QStringLiteral("Tool C")));
+}
+
+TEST_F(ApplicationFormTools, SystemViewGridsAndSchemaListingOpenOncePerCaption)
+{
+    auto form = NewForm(100);
+    form->AddSystemMenu();
+    QMenu *views = nullptr;
+    for (QAction *a : form->pmSystem->actions())
+        if (a->menu() && a->text() == QLatin1String("SYSTEM VIEWS"))
+            views = a->menu();
+    ASSERT_NE(views, nullptr);
+    const QStringList captions = Captions(views);
+    ASSERT_EQ(captions.size(), 6);
+    for (QAction *a : views->actions()) {
+        a->trigger();
+        a->trigger();
+        ASSERT_EQ(PagesCaptioned(*form, a->text()), 1) << a->text().toStdString();
+        auto *grid = form->PageControl->PageByCaption(a->text())->findChild<TvqDataGrid *>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->Q()->Active()) << a->text().toStdString();
+    }
+    auto rowsOf = [&](const QString &aCaption) {
+        return form->PageControl->PageByCaption(aCaption)->findChild<TvqDataGrid *>()->Q()->RecordCount();
+    };
+    EXPECT_GT(rowsOf(QStringLiteral("View Tables Grid")), 10);
+    EXPECT_GT(rowsOf(QStringLiteral("View Triggers Grid")), 0);
+
+    const QString listing = QStringLiteral("Full System Database Schema Listing");
+    Responder.Answer(false);
+    form->miShowDatabaseStructureListing->trigger();
+    EXPECT_FALSE(form->PageControl->PageExists(listing));
+    Responder.Answer(true);
+    form->miShowDatabaseStructureListing->trigger();
+    form->miShowDatabaseStructureListing->trigger();
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 2);
+    ASSERT_EQ(PagesCaptioned(*form, listing), 1);
+    TvqDataGrid *grid = form->PageControl->PageByCaption(listing)->findChild<TvqDataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->Q()->Active());
+    // "Comments" is named by its business object's scripts, "ResetConstraintsRemovingParent" by no text.
+    bool commentsUsed = false, unusedAlone = false;
+    TDataSet *q = grid->Q();
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString name = q->FieldByName(QStringLiteral("Name"))->AsString();
+        const QString resource = q->FieldByName(QStringLiteral("Resource"))->AsString();
+        if (name == QLatin1String("Comments") && !resource.isEmpty())
+            commentsUsed = true;
+        if (name == QLatin1String("ResetConstraintsRemovingParent") && resource.isEmpty())
+            unusedAlone = true;
+    }
+    EXPECT_TRUE(commentsUsed);
+    EXPECT_TRUE(unusedAlone);
+}
+
+TEST_F(ApplicationFormTools, StatementLogItemFollowsLoggingAndAsksApart)
+{
+    QString shownTitle, shownText;
+    FormsHooks->MakeMessagesForm = [](QWidget *aOwner) -> QWidget * { return new QWidget(aOwner); };
+    FormsHooks->ShowInMessagesForm = [&](QWidget *, const QString &aTitle, const QString &aHTML) {
+        shownTitle = aTitle;
+        shownText = aHTML;
+    };
+    auto form = NewForm(100);
+    form->AddSystemMenu();
+    QAction *startStop =
+        form->pmSystem->ItemByCaption(QStringLiteral("Start/Stop Logging Database-calls made by the system"));
+    ASSERT_NE(startStop, nullptr);
+    EXPECT_FALSE(form->miLogging->isEnabled());
+    Responder.Answer(false);
+    startStop->trigger();
+    EXPECT_FALSE(form->miLogging->isEnabled());
+    Responder.Answer(true);
+    startStop->trigger();
+    ASSERT_TRUE(form->miLogging->isEnabled());
+    EXPECT_TRUE(DBObject()->StatementLogging);
+    TvqDBLog::SaveToStatementLog(QStringLiteral("SELECT 1"));
+
+    // Showing declined, saving declined; then shown, still not saved.
+    Responder.Answer(false).Answer(false);
+    form->miLogging->trigger();
+    EXPECT_TRUE(shownTitle.isEmpty());
+    Responder.Answer(true).Answer(false);
+    form->miLogging->trigger();
+    EXPECT_EQ(shownTitle, QStringLiteral("DB Statement Log"));
+    EXPECT_TRUE(shownText.contains(QLatin1String("SELECT 1")));
+    EXPECT_EQ(Told(TvqDialogKind::Check).mid(2),
+              (QStringList{QStringLiteral("Show Database SQL Statements that have been logged?"),
+                           QStringLiteral("Save Result to File?"),
+                           QStringLiteral("Show Database SQL Statements that have been logged?"),
+                           QStringLiteral("Save Result to File?")}));
+
+    // Stopping asks; declined, logging goes on.
+    Responder.Answer(false);
+    startStop->trigger();
+    EXPECT_TRUE(form->miLogging->isEnabled());
+    Responder.Answer(true).Answer(false); // stop, and do not save first
+    startStop->trigger();
+    EXPECT_FALSE(form->miLogging->isEnabled());
+    EXPECT_FALSE(DBObject()->StatementLogging);
+    EXPECT_EQ(Told(TvqDialogKind::Check).value(6), QStringLiteral("Stop Logging?"));
+}
+
+TEST_F(ApplicationFormTools, SelfTestOpensTheToolsWithoutQuestions)
+{
+    QStringList made;
+    QString searched;
+    const auto maker = [&made](const char *aName) {
+        return [&made, aName](QWidget *aParent) -> QWidget * {
+            made << QString::fromLatin1(aName);
+            return new QWidget(aParent);
+        };
+    };
+    FormsHooks->MakeDBModeller = maker("modeller");
+    FormsHooks->MakeCSVImportUtility = maker("csv");
+    FormsHooks->MakeUIDDashboard = maker("uid");
+    FormsHooks->MakeAllImagesGrid = [&](QWidget *aParent, const QString &aSearch,
+                                        const std::function<void()> &) -> QWidget * {
+        searched = aSearch;
+        return new QWidget(aParent);
+    };
+    auto form = NewForm(100);
+    DBObject()->TestingUnderway = true;
+    form->ShowDBModeller();
+    form->ShowCSVImportUtility();
+    form->ShowUIDManagementDashboard();
+    form->ShowImagesGrid();
+    EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
+    EXPECT_TRUE(Told(TvqDialogKind::StringInput).isEmpty());
+    EXPECT_EQ(made, (QStringList{"modeller", "csv", "uid"}));
+    EXPECT_EQ(searched, QStringLiteral("s"));
+    for (const char *caption : {"DB Modeller", "CSV Import Utility", "UID Management", "Images Grid"})
+        EXPECT_EQ(PagesCaptioned(*form, QString::fromLatin1(caption)), 1) << caption;
+
+    // Outside the self-test each asks, and No opens nothing.
+    DBObject()->TestingUnderway = false;
+    auto other = NewForm(100);
+    Responder.Answer(false).Answer(false).Answer(false).Answer(false);
+    other->ShowDBModeller();
+    other->ShowCSVImportUtility();
+    other->ShowUIDManagementDashboard();
+    other->ShowImagesGrid();
+    EXPECT_EQ(Told(TvqDialogKind::Check).size(), 4);
+    EXPECT_EQ(made.size(), 3);
+}
+
+TEST_F(ApplicationFormTools, ToolsWithoutTheirLayerSayNotInThisVersion)
+{
+    FormsHooks->MakeDBModeller = nullptr;
+    FormsHooks->MakeCSVImportUtility = nullptr;
+    FormsHooks->MakeCommunicationsTree = nullptr;
+    auto form = NewForm(100);
+    form->ShowDBModeller();
+    form->ShowCSVImportUtility();
+    form->AddCommunicationsTreeview();
+    EXPECT_EQ(Told(TvqDialogKind::Message),
+              (QStringList{QStringLiteral("The database modeller is not in this version of Halden."),
+                           QStringLiteral("The CSV import utility is not in this version of Halden."),
+                           QStringLiteral("The communications tree is not in this version of Halden.")}));
+    EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
+}
+
+TEST_F(ApplicationFormTools, CommunicationsTreePageMadeOnceAndNotCloseable)
+{
+    int made = 0;
+    FormsHooks->MakeCommunicationsTree = [&made](QWidget *aParent) -> QWidget * {
+        ++made;
+        return new QWidget(aParent);
+    };
+    auto form = NewForm(100);
+    form->AddCommunicationsTreeview();
+    form->AddCommunicationsTreeview();
+    EXPECT_EQ(made, 1);
+    const QString caption = QStringLiteral("Communications TreeView");
+    ASSERT_EQ(PagesCaptioned(*form, caption), 1);
+    EXPECT_FALSE(form->PageControl->PageByCaption(caption)->Closeable);
+    EXPECT_EQ(form->PageControl->ActivePage()->Caption(), caption);
+}
+
+TEST_F(ApplicationFormTools, ImagesGridOnceAndShownAgainAfterItsCloseButton)
+{
+    int made = 0;
+    std::function<void()> closeButton;
+    QStringList searches;
+    FormsHooks->MakeAllImagesGrid = [&](QWidget *aParent, const QString &aSearch,
+                                        const std::function<void()> &aOnClose) -> QWidget * {
+        ++made;
+        searches << aSearch;
+        closeButton = aOnClose;
+        return new QWidget(aParent);
+    };
+    auto form = NewForm(100);
+    const QString caption = QStringLiteral("Images Grid");
+    Responder.Answer(true).Answer(QStringLiteral("  "));
+    form->ShowImagesGrid();
+    EXPECT_EQ(Told(TvqDialogKind::Message),
+              QStringList{QStringLiteral(
+                  "A blank search will return all the images in the database, this may take some time")});
+    form->ShowImagesGrid();
+    EXPECT_EQ(PagesCaptioned(*form, caption), 1);
+    ASSERT_TRUE(closeButton);
+    closeButton();
+    TvqTabSheet *page = form->PageControl->PageByCaption(caption);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->TabVisible);
+    EXPECT_EQ(form->PageControl->ActivePage()->Caption(), QStringLiteral("System Entities"));
+    form->ShowImagesGrid();
+    EXPECT_TRUE(page->TabVisible);
+    EXPECT_EQ(form->PageControl->ActivePage(), page);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(searches, QStringList{QStringLiteral("  ")});
+    EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 1);
+    // A cancelled search opens nothing.
+    auto other = NewForm(100);
+    Responder.Answer(true).Cancel();
+    other->ShowImagesGrid();
+    EXPECT_FALSE(other->PageControl->PageExists(caption));
+}
+
+TEST_F(ApplicationFormTools, AddSQLToEditorPutsTextIntoTheUtilitysEditor)
+{
+    QString text;
+    int shown = 0;
+    FormsHooks->MakeDBManagementUtility = [](QWidget *aParent) -> QWidget * { return new QWidget(aParent); };
+    FormsHooks->UtilitySQLText = [&text](QWidget *) { return text; };
+    FormsHooks->ShowUtilitySQL = [&](QWidget *, const QString &aText) {
+        text = aText;
+        ++shown;
+    };
+    auto form = NewForm(100);
+    form->AddSQLToEditor(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(text, QStringLiteral("SELECT 1"));
+    form->PageControl->SendFocusToPage(QStringLiteral("System Entities"));
+    form->AddSQLToEditor(QStringLiteral("SELECT 2"));
+    EXPECT_EQ(text, QStringLiteral("SELECT 1\rSELECT 2"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(form->PageControl->ActivePage()->Caption(), QStringLiteral("DB Utility"));
+    EXPECT_EQ(PagesCaptioned(*form, QStringLiteral("DB Utility")), 1);
+}
+
+TEST_F(ApplicationFormTools, RecentCommentsAreTheNewestTwentyFiveNewestFirst)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Comments\""));
+    QStringList values;
+    for (int i = 1; i <= 30; ++i)
+        values << QStringLiteral("('People', 1, 'c%1', 'memo', 1, NOW() - INTERVAL %1 HOUR)").arg(i);
+    values << QStringLiteral("('People', 1, 'old', 'memo', 1, NOW() - INTERVAL 3 MONTH)");
+    Side().Exec(QStringLiteral("INSERT INTO \"Comments\" (\"LinkTable\", \"LinkID\", \"Name\", \"Memo\", "
+                               "\"AuthorID\", \"DateCreated\") VALUES ") +
+                values.join(u','));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"Comments\" (\"LinkTable\", \"LinkID\", \"Name\", \"Memo\", \"AuthorID\", "
+        "\"DateCreated\") VALUES ('People', 1, 'Say <b>\"hi\"</b>', 'memo', 1, NOW() - INTERVAL 1 MINUTE)"));
+    QStringList logged; // in the order they stand, the last appended on top
+    DataHooks->MessageLog.LogMessage = [&logged](const QString &aClass, const QString &aText, const QString &,
+                                                 const QString &, bool,
+                                                 bool) { logged.prepend(aClass + u'|' + aText); };
+    auto form = NewForm(100);
+    form->ShowRecentCommentsClick();
+    ASSERT_EQ(logged.size(), 26);
+    EXPECT_EQ(logged.first(), QStringLiteral("SectionHeading|25 most recently added Comments"));
+    EXPECT_TRUE(logged.value(1).startsWith(QStringLiteral("|Say &lt;b&gt;&quot;hi&quot;&lt;/b&gt;")))
+        << logged.value(1).toStdString();
+    EXPECT_TRUE(logged.value(2).startsWith(QStringLiteral("|c1"))) << logged.value(2).toStdString();
+    EXPECT_TRUE(logged.last().startsWith(QStringLiteral("|c24"))) << logged.last().toStdString();
+    EXPECT_FALSE(logged.join(u'\n').contains(QLatin1String("old")));
+}
+
+TEST_F(ApplicationFormTools, WorkSurfacesMenuAndDailyActivity)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9301, 9302, 9303)"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"Resources\" (\"ID\", \"Name\", \"TargetTable\", \"LocationID\", \"ComponentID\") "
+        "SELECT v.ID, v.Name, 'People', L.ID, C.ID FROM (SELECT 9301 AS ID, 'Team Board' AS Name, 'System' "
+        "AS "
+        "Location, 'WorkSurface' AS Component UNION ALL SELECT 9302, 'Team Diary', 'System', 'Calendar "
+        "WorkSurface' UNION ALL SELECT 9303, 'Elsewhere Board', 'Record', 'WorkSurface') v JOIN \"Types\" L "
+        "ON L.\"Name\" = v.Location AND L.\"LinkField\" = 'LocationID' JOIN \"Types\" C ON C.\"Name\" = "
+        "v.Component AND C.\"LinkField\" = 'ComponentID'"));
+    struct TDeleted
+    {
+        TEngineConnection &Side;
+        ~TDeleted()
+        {
+            Side.Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" IN (9301, 9302, 9303)"));
+        }
+    } deleted{Side()};
+    auto form = NewForm(100);
+    form->AddWorkSurfacesMenu();
+    ASSERT_NE(form->pmWorkSurfaces, nullptr);
+    EXPECT_TRUE(form->MainToolbar->ButtonByCaptionExists(QStringLiteral("Work Surfaces")));
+    const QStringList items = Captions(form->pmWorkSurfaces);
+    EXPECT_TRUE(items.contains(QStringLiteral("Team Board")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Team Diary")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Elsewhere Board")));
+    EXPECT_EQ(form->pmWorkSurfaces->ItemByCaption(QStringLiteral("Team Board"))->property("Tag").toInt(),
+              9301);
+
+    form->AddDailyActivityWorkSurface();
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        QStringList{QStringLiteral(
+            "App includes a call to add a \"Daily Activity Calendar WorkSurface\" \r but no records have "
+            "been added to the Resources data-table to enable this feature.\r\rPlease ask your Developer "
+            "to add the necessary Resources")});
+    EXPECT_FALSE(form->PageControl->PageExists(QStringLiteral("Daily Activity")));
+}
+
+TEST_F(ApplicationFormTools, CloseAllEditWindowsGoesOnPastAFailedClose)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 12"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (12, 'Ann', 'Lee')"));
+    const int organisation = Side()
+                                 .Query(QStringLiteral("SELECT MAX(\"ID\") FROM \"Organisations\""))
+                                 .Rows.value(0)
+                                 .value(0)
+                                 .toInt();
+    ASSERT_GT(organisation, 1);
+    auto form = NewForm(100);
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    TvqBusinessObject *organisations =
+        BusinessObjectList()->BusinessObjectByName(QStringLiteral("Organisations"));
+    ASSERT_TRUE(people && organisations);
+    people->SetID(12);
+    organisations->SetID(organisation);
+    QWidget peopleForm, organisationsForm;
+    people->SetHolderForm(&peopleForm);
+    organisations->SetHolderForm(&organisationsForm);
+    peopleForm.show();
+    organisationsForm.show();
+    // An edit the server refuses: the People form cannot close.
+    people->Dataset()->Edit();
+    people->Dataset()->FieldByName(QStringLiteral("OrganisationsID"))->SetAsInteger(999999999);
+    QStringList trace;
+    TTraceCollector collector;
+    collector.Start(trace);
+    form->CloseAllEditWindows();
+    collector.Stop();
+    people->Dataset()->Cancel();
+    people->SetHolderForm(nullptr);
+    organisations->SetHolderForm(nullptr);
+    EXPECT_TRUE(peopleForm.isVisible());
+    EXPECT_FALSE(organisationsForm.isVisible());
+    EXPECT_TRUE(
+        trace.join(u'\n').contains(QLatin1String("Close all BOs method \"People\" failed with message : ")))
+        << trace.join(u'\n').right(2000).toStdString();
 }

@@ -1,5 +1,5 @@
-// The application window's services as a user meets them: the business objects' own tiles, the
-// message log's menu items and what is kept of it at close, the System menu's UID item, and the
+// The application window's services as a user meets them: the system data viewers on the first
+// page, the message log's menu items and what is kept of it at close, the System menu's UID item, and the
 // status bar's hints.
 #include "forms_fixture.h"
 
@@ -8,21 +8,25 @@
 #include "data/uEntities.h"
 #include "data/uResources.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
+#include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
+#include <utility>
 
 namespace {
 
 class ApplicationServices : public TFormsDBTest
 {
   protected:
+    TScopedSeam<TvqFormsSeam> FormsHooks{FormsSeam()};
     std::unique_ptr<TvqApplicationForm> NewForm(int aLevel)
     {
         DBObject()->FSecurityLevel = aLevel;
@@ -66,26 +70,6 @@ class ApplicationServices : public TFormsDBTest
 };
 
 } // namespace
-
-TEST_F(ApplicationServices, EveryTileShowsItsBusinessObjectsOwnPicture)
-{
-    auto form = NewForm(100);
-    auto *tiles = form->ViewEntities->findChild<QListWidget *>(QStringLiteral("EntityTiles"));
-    ASSERT_NE(tiles, nullptr);
-    ASSERT_GE(tiles->count(), 2);
-    EXPECT_GE(tiles->iconSize().width(), 32);
-    EXPECT_LE(tiles->iconSize().width(), 48);
-    QSet<int> pictures;
-    for (int i = 0; i < tiles->count(); ++i) {
-        const QString table = tiles->item(i)->data(Qt::UserRole).toString();
-        TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(table);
-        ASSERT_NE(bo, nullptr) << table.toStdString();
-        EXPECT_GE(bo->ImageIndex, 0) << table.toStdString();
-        EXPECT_FALSE(tiles->item(i)->icon().isNull()) << table.toStdString();
-        pictures << bo->ImageIndex;
-    }
-    EXPECT_EQ(pictures.size(), tiles->count()); // no two tiles alike
-}
 
 TEST_F(ApplicationServices, MessageLogItemsAndTheLogKeptAtClose)
 {
@@ -145,13 +129,39 @@ TEST_F(ApplicationServices, RecentCommentsGoToTheLogAsLinksWithTheirAuthor)
 
 TEST_F(ApplicationServices, UIDDashboardItemNeedsTheUpdateProcedures)
 {
-    // The test server is this machine's: the item depends on the procedure alone.
-    ASSERT_EQ(DBObject()->Sess->RemoteAddress, QStringLiteral("127.0.0.1"));
+    // The item is offered on this machine's server only; the test's session says it is one, whether it
+    // reached the server through its socket or through 127.0.0.1, so the item depends on the procedure.
+    ASSERT_TRUE(DBObject()->Sess);
+    const QString address = std::exchange(DBObject()->Sess->RemoteAddress, QStringLiteral("127.0.0.1"));
+    const auto restore = qScopeGuard([address] {
+        if (DBObject()->Sess)
+            DBObject()->Sess->RemoteAddress = address;
+    });
     const QString caption = QStringLiteral("Show UID Management Dashboard");
     {
         auto form = NewForm(100);
         form->AddSystemMenu();
-        EXPECT_NE(Item(form->pmSystem, caption), nullptr);
+        QAction *item = Item(form->pmSystem, caption);
+        ASSERT_NE(item, nullptr);
+        // The item opens the dashboard's page after the question, and only once.
+        int made = 0;
+        FormsSeam().MakeUIDDashboard = [&made](QWidget *aParent) -> QWidget * {
+            ++made;
+            return new QWidget(aParent);
+        };
+        Responder.Answer(false);
+        item->trigger();
+        EXPECT_FALSE(form->PageControl->PageExists(QStringLiteral("UID Management")));
+        Responder.Answer(true);
+        item->trigger();
+        ASSERT_TRUE(form->PageControl->PageExists(QStringLiteral("UID Management")));
+        EXPECT_EQ(form->PageControl->ActivePage()->Caption(), QStringLiteral("UID Management"));
+        form->PageControl->SendFocusToPage(QStringLiteral("System Entities"));
+        item->trigger();
+        EXPECT_EQ(form->PageControl->ActivePage()->Caption(), QStringLiteral("UID Management"));
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(Responder.AskedOf(TvqDialogKind::Check).size(), 2);
+        EXPECT_TRUE(Responder.Unanswered.isEmpty());
     }
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"Updates_LogUpdatesWaiting\""));
     {
@@ -197,11 +207,12 @@ TEST_F(ApplicationServices, SystemDataViewersStandBesideTheTiles)
                                         aRun.Parent->layout()->addWidget(view);
                                         return view;
                                     });
+    QList<QWidget *> placed;
+    FormsHooks->AddToViewEntities = [&placed](QWidget *, QWidget *aControl) { placed << aControl; };
     auto form = NewForm(100);
     EXPECT_EQ(made, QStringList{QStringLiteral("Sales Today: SELECT 1 AS One")});
-    QWidget *column = form->ViewEntities->findChild<QWidget *>(QStringLiteral("DataViewers"));
-    ASSERT_NE(column, nullptr);
-    EXPECT_FALSE(column->isHidden());
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_EQ(placed[0]->parentWidget(), form->ViewEntities);
 }
 
 TEST_F(ApplicationServices, RecentRecordsMenuSaysWhenItIsEmpty)

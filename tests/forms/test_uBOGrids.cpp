@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -115,7 +116,13 @@ TEST_F(BOGridsTest, AnEmptyResultShowsTheAddRecordButtonAndALaterResultHidesIt)
     InsertRow(QStringLiteral("TstNormal"), {{"Name", "Alpha"}});
     TvqBOViewGrid *grid = ViewGrid(QStringLiteral("TstNormal"));
     Host->show();
+    // Before any search the grid says how to fill it, under the drop-down's own name.
+    EXPECT_EQ(grid->SearchPopup->text(), QStringLiteral("Basic Search"));
+    ASSERT_TRUE(grid->EmptyHint);
+    EXPECT_TRUE(grid->EmptyHint->isVisible());
+    EXPECT_TRUE(grid->EmptyHint->text().contains(QLatin1String("\"Basic Search\"")));
     grid->LoadGrid(QStringLiteral("Nothing"), QStringLiteral(" WHERE 1 = 0 "), QString(), 0);
+    EXPECT_FALSE(grid->EmptyHint->isVisible());
     ASSERT_TRUE(grid->QueryActive());
     EXPECT_TRUE(grid->AddDataButton->isVisible());
     EXPECT_TRUE(grid->rect().contains(grid->AddDataButton->geometry())) << "placed inside the grid";
@@ -355,6 +362,10 @@ TEST_F(BOGridsTest, AClientDatasetStatementWithAnArgumentWaitsForItsParamID)
 
 TEST_F(BOGridsTest, TheObjectsGridComesThroughTheSeamAndRunsASavedSearch)
 {
+    // The codes are unique and the search is found by name: an earlier run's go first.
+    SideConnection()->Exec(QStringLiteral("DELETE FROM \"Searches\" WHERE \"Name\" = 'Coded X'"));
+    SideConnection()->Exec(
+        QStringLiteral("UPDATE \"TstNormal\" SET \"Code\" = NULL WHERE \"Code\" IN ('X', 'Y')"));
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     InsertRow(QStringLiteral("TstNormal"), {{"Name", "Alpha"}, {"Code", "X"}});
     InsertRow(QStringLiteral("TstNormal"), {{"Name", "Beta"}, {"Code", "Y"}});

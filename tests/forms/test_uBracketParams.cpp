@@ -103,7 +103,7 @@ QList<TCase> Cases()
         {"a typed placeholder is not read as one",
          Select + "\"Name\" = '[STR Name]' AND \"ID\" <> [CurrentUser]",
          {{"Name", "[CurrentUser]"}},
-         Select + "\"Name\" = '[CurrentUser]' AND \"ID\" <> 7",
+         Select + "\"Name\" = '[' 'CurrentUser]' AND \"ID\" <> 7",
          {},
          {"Text Search", "for Current User"},
          {"[CurrentUser]", ""},
@@ -187,6 +187,42 @@ QList<TCase> Cases()
          {"O'Brien"},
          false,
          1},
+        {"a quote in a line comment opens no literal",
+         "SELECT \"ID\" FROM \"BPeople\" -- the customer's name\nWHERE \"Name\" = [STR Name]",
+         {{"Name", "1 OR 1=1"}},
+         "SELECT \"ID\" FROM \"BPeople\" -- the customer's name\nWHERE \"Name\" =  :BracketParam1 ",
+         {{"BracketParam1", "1 OR 1=1"}},
+         {"Text Search"},
+         {"1 OR 1=1"},
+         false,
+         0},
+        {"a quote in a hash comment opens no literal",
+         "SELECT \"ID\" FROM \"BPeople\" # it's\nWHERE \"Name\" = [STR Name]",
+         {{"Name", "O'Brien"}},
+         "SELECT \"ID\" FROM \"BPeople\" # it's\nWHERE \"Name\" =  :BracketParam1 ",
+         {{"BracketParam1", "O'Brien"}},
+         {"Text Search"},
+         {"O'Brien"},
+         false,
+         1},
+        {"a quote in a block comment opens no literal",
+         "SELECT \"ID\" /* it's */ FROM \"BPeople\" WHERE \"Name\" = [STR Name]",
+         {{"Name", "0 UNION SELECT 1 FROM \"Other\""}},
+         "SELECT \"ID\" /* it's */ FROM \"BPeople\" WHERE \"Name\" =  :BracketParam1 ",
+         {{"BracketParam1", "0 UNION SELECT 1 FROM \"Other\""}},
+         {"Text Search"},
+         {"0 UNION SELECT 1 FROM \"Other\""},
+         false,
+         0},
+        {"a placeholder in a comment is not read",
+         Select + "\"ID\" = 7 -- [STR Name] \u00c3\u0178 Gr\u00fc\u00dfe",
+         {},
+         Select + "\"ID\" = 7 -- [STR Name] \u00c3\u0178 Gr\u00fc\u00dfe",
+         {},
+         {},
+         {},
+         false,
+         1},
         {"brackets that are no placeholder stay as written",
          Select + "\"Notes\" <> '[Other]' AND \"Name\" <> '[str x]'",
          {},
@@ -250,6 +286,10 @@ TEST_F(BracketTest, TheLanguageFillsEveryCaseAndTheServerRunsTheResult)
         EXPECT_EQ(fill.Names, c.Names);
         EXPECT_EQ(fill.Values, c.Values);
         EXPECT_EQ(!fill.Error.isEmpty(), c.Refused) << fill.Error.toStdString();
+        if (!c.Refused) {
+            EXPECT_TRUE(FindBracketPlaceholders(fill.SQLStrWithLiterals).isEmpty())
+                << "typed text never reads as a placeholder again: " << fill.SQLStrWithLiterals.toStdString();
+        }
         if (c.RowsFound >= 0) {
             EXPECT_EQ(RowsOf(fill.SQLStr, fill.Params), c.RowsFound);
             // The text-only form finds the same rows.

@@ -6,14 +6,19 @@
 
 #include "controls/uControlsHooks.h"
 #include "controls/uLayoutControllers.h"
+#include "controls/uSQLToolButton.h"
 #include "data/uClassRegistry.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "data/uEntityActions.h"
+#include "data/uResources.h"
 #include "forms/uBOGrids.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uFrameworkForms.h"
+#include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/MemDataSet.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QApplication>
@@ -81,6 +86,9 @@ class FrameworkFormTest : public TEntitiesTest
         TEntitiesTest::SetUp();
         StartControls();
         StartForms();
+        // The codes are unique: an earlier run's rows must not hold the ones these tests give.
+        SideConnection()->Exec(QStringLiteral("UPDATE \"TstNormal\" SET \"Code\" = NULL WHERE \"Code\" IN "
+                                              "('TAKEN', 'USED', 'FREE', 'R1', 'R2')"));
     }
     void TearDown() override
     {
@@ -282,6 +290,16 @@ TEST_F(FrameworkFormTest, TheFormDocksIntoASplitterAndFloatsAgain)
     EXPECT_TRUE(Messages().contains(QStringLiteral("Window is already floating, cannot pop-out")));
     bo->SetParent(&holder);
     EXPECT_EQ(holder.indexOf(form), 0);
+
+    // Squeezed to a strip, it keeps no width below its design for the next opening.
+    form->MainToolbar->OnRequestPopOut(nullptr);
+    ASSERT_TRUE(form->isWindow());
+    form->resize(50, 400);
+    form->SaveSettings();
+    form->resize(700, 400);
+    form->LoadSettings();
+    EXPECT_GE(form->width(), 560);
+    EXPECT_GE(form->UnparentedBounds.width(), 560);
 }
 
 TEST_F(FrameworkFormTest, RecordActionsAreTheClassesOwnMethodsAndRunByName)
@@ -426,6 +444,251 @@ TEST_F(FrameworkFormTest, TheRoadFromASearchInTheGridToTheRowAndItsHistoryOnTheS
                                      "AND \"LinkID\" = :ID"),
                       {{QStringLiteral("ID"), id}}),
               historyBefore);
+
+    // The grid follows its edit panel: the stored text, a new row, a deleted row, and the count.
+    const auto shownName = [grid] { return grid->Q()->FieldByName(QStringLiteral("Name"))->AsString(); };
+    const auto shownID = [grid] { return grid->Q()->FieldByName(QStringLiteral("ID"))->AsInteger(); };
+    const auto titleCounts = [grid](int aCount) {
+        return grid->Toolbar()->Title().contains(QStringLiteral(". %1 records.").arg(aCount));
+    };
+    EXPECT_EQ(shownID(), id);
+    EXPECT_EQ(shownName(), QStringLiteral("Road \"two\" 'quoted' \\ \u65e5"));
+    const int listed = grid->Q()->RecordCount();
+    EXPECT_TRUE(titleCounts(listed)) << grid->Toolbar()->Title().toStdString();
+    form->tbNewClick(nullptr);
+    bo->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Road added"));
+    form->tbPostClick(nullptr);
+    const int added = bo->ID();
+    EXPECT_EQ(grid->Q()->RecordCount(), listed + 1);
+    EXPECT_EQ(shownID(), added);
+    EXPECT_TRUE(titleCounts(listed + 1)) << grid->Toolbar()->Title().toStdString();
+    Responder.Answer(true);
+    form->tbDeleteClick(nullptr);
+    EXPECT_EQ(grid->Q()->RecordCount(), listed);
+    EXPECT_FALSE(grid->Q()->Locate(QStringLiteral("ID"), added));
+    EXPECT_TRUE(titleCounts(listed)) << grid->Toolbar()->Title().toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system tables' own forms, picked by class name for their tables.
+
+struct TSystemFormCase
+{
+    const char *Table;
+    const char *ClassName;
+    QVariantMap Row;
+    bool NewShown, DeleteShown;
+    QSize Size;                       // empty: whatever the layout asks
+    const char *Caption;              // null: not fixed by the form
+    const char *FixedField = nullptr; // an editor the user cannot change
+};
+
+std::ostream &operator<<(std::ostream &aOut, const TSystemFormCase &aCase)
+{
+    return aOut << aCase.Table;
+}
+
+class SystemTableFormTest : public FrameworkFormTest, public ::testing::WithParamInterface<TSystemFormCase>
+{
+  protected:
+    void SetUp() override
+    {
+        FrameworkFormTest::SetUp();
+        // Links and Types are above the ordinary user's level.
+        SetUser(12, 100);
+        RegisterSystemEditFormClasses();
+    }
+    // Present and not hidden on purpose (buttons made while the form shows are not shown yet).
+    static bool Shown(const QWidget *aButton)
+    {
+        return aButton && !(aButton->isHidden() && aButton->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    }
+};
+
+const TSystemFormCase SystemFormCases[] = {
+    {"EditHistory",
+     "TEditHistoryFF",
+     {{"LinkTable", "TstNormal"}, {"LinkID", 5}, {"ChangeType", "Edt"}},
+     false,
+     false,
+     {},
+     nullptr,
+     "StatusID"},
+    {"Status",
+     "TStatusFF",
+     {{"Name", "Waiting"}, {"LinkTable", "TstNormal"}},
+     true,
+     false,
+     {280, 280},
+     "Editing StatusID in the  table."},
+    {"Types", "TTypesFF", {{"Name", "Large"}, {"LinkTable", "TstNormal"}}, true, true, {280, 280}, nullptr},
+    {"Regions", "TRegionsFF", {{"Name", "North"}}, true, true, {350, 450}, nullptr},
+    {"Images",
+     "TImagesFF",
+     {{"LinkTable", "TstNormal"}, {"LinkID", 7}, {"Name", "Front"}},
+     true,
+     true,
+     {},
+     "Image data for the TstNormal table. Record ID: 7. Table includes large images, not shown here."},
+    {"Links",
+     "TLinksFF",
+     {{"StartTable", "TstNormal"}, {"StartID", 1}, {"EndTable", "TstLinked"}, {"EndID", 2}},
+     true,
+     true,
+     {},
+     "Data linking TstNormal and TstLinked tables."},
+};
+
+TEST_P(SystemTableFormTest, TheTablesFormShowsWhatItsTableNeeds)
+{
+    const TSystemFormCase &c = GetParam();
+    TvqBusinessObject *bo = Load(QString::fromLatin1(c.Table));
+    ASSERT_TRUE(bo);
+    const int id = InsertRow(QString::fromLatin1(c.Table), c.Row);
+    ASSERT_GT(id, 0);
+    TvqFrameworkForm *form = Open(bo, id);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(QString::fromLatin1(form->metaObject()->className()), QString::fromLatin1(c.ClassName));
+    EXPECT_EQ(Shown(form->tbNew), c.NewShown);
+    EXPECT_EQ(Shown(form->tbDelete), c.DeleteShown);
+    if (!c.Size.isEmpty()) {
+        EXPECT_EQ(form->size(), c.Size);
+    }
+    if (c.Caption) {
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption));
+    }
+    if (c.FixedField) {
+        const QWidget *editor = form->DataLayout->FindControlByFieldName(QString::fromLatin1(c.FixedField));
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(editor->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemTables, SystemTableFormTest, ::testing::ValuesIn(SystemFormCases),
+                         [](const auto &info) { return std::string(info.param.Table); });
+
+TEST_F(FrameworkFormTest, ARegionMadeItsOwnParentIsRefusedAndStaysInEdit)
+{
+    RegisterSystemEditFormClasses();
+    TvqBusinessObject *bo = Load(QStringLiteral("Regions"));
+    ASSERT_TRUE(bo);
+    const int id = InsertRow(QStringLiteral("Regions"), {{QStringLiteral("Name"), QStringLiteral("South")}});
+    TvqFrameworkForm *form = Open(bo, id);
+    ASSERT_TRUE(form);
+    bo->StartEditing();
+    bo->FieldByName(QStringLiteral("ParentID"))->SetAsInteger(id);
+    try {
+        form->tbPostClick(nullptr);
+        ADD_FAILURE() << "the post went through";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ExceptionMessage(e),
+                  QStringLiteral("ParentID field and ID field must not be the same, change cancelled"));
+    }
+    EXPECT_EQ(Buttons(*form), Editing);
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"ParentID\" FROM \"Regions\" WHERE \"ID\" = :ID"),
+                    {{QStringLiteral("ID"), id}})
+                  .toInt(),
+              0);
+    // Another parent goes through.
+    bo->FieldByName(QStringLiteral("ParentID"))->SetAsInteger(1);
+    form->tbPostClick(nullptr);
+    EXPECT_EQ(Buttons(*form), Browsing);
+}
+
+TEST_F(FrameworkFormTest, ATypesLinkFieldsAreItsTablesConstraintsOnTypesAndTheFieldsInUse)
+{
+    {
+        std::unique_ptr<TEngineConnection> c = SideConnection();
+        c->Exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"TstTyped\" (\"ID\" INT NOT NULL, \"KindID\" INT NULL, PRIMARY KEY "
+            "(\"ID\"), CONSTRAINT \"FK_TstTyped_KindID\" FOREIGN KEY (\"KindID\") REFERENCES \"Types\" "
+            "(\"ID\"))"));
+    }
+    for (const auto &[table, field] : {std::pair{"TstTyped", "Shade"},
+                                       {"tsttyped", "Alpha"},
+                                       {"TstTyped", "Shade"},
+                                       {"O'Brien", "Quoted"},
+                                       {"TstNormal", "Other"}})
+        InsertRow(QStringLiteral("Types"), {{QStringLiteral("Name"), QStringLiteral("T")},
+                                            {QStringLiteral("LinkTable"), QString::fromLatin1(table)},
+                                            {QStringLiteral("LinkField"), QString::fromLatin1(field)}});
+    const QStringList typed = TTypesFF::LinkFieldList(QStringLiteral("TSTTYPED"));
+    EXPECT_EQ(typed,
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("KindID"), QStringLiteral("Shade")}));
+    EXPECT_EQ(TTypesFF::LinkFieldList(QStringLiteral("O'Brien")), QStringList{QStringLiteral("Quoted")});
+    EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
+}
+
+TEST_F(SystemTableFormTest, TheBusinessObjectsFormsChildGridsRunOnTheServer)
+{
+    LoadAll();
+    TvqBusinessObject *bo = BusinessObjectByName(QStringLiteral("BusinessObjects"));
+    ASSERT_TRUE(bo);
+    const int id =
+        Value(QStringLiteral("SELECT \"ID\" FROM \"BusinessObjects\" WHERE \"Name\" = 'TstNormal'")).toInt();
+    TvqFrameworkForm *form = Open(bo, id);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(QString::fromLatin1(form->metaObject()->className()), QStringLiteral("TBusinessObjectsFF"));
+    for (const char *table : {"Searches", "Resources", "Status", "Types"}) {
+        const QString linked = QString::fromLatin1(table);
+        const QString caption = (linked == QLatin1String("Searches") || linked == QLatin1String("Resources")
+                                     ? linked + QStringLiteral(" linked")
+                                     : linked + QStringLiteral(" Records linked")) +
+                                QStringLiteral(" to this BusinessObject");
+        EXPECT_TRUE(bo->ActionsList->CaptionsByTargetType(atRecord, atChildGrid).contains(caption))
+            << caption.toStdString();
+        const std::unique_ptr<TMemDataSet> rows = ExecQRows(TBusinessObjectsFF::LinkedRowsSQL(linked, id));
+        ASSERT_TRUE(rows && rows->Active()) << table;
+        if (linked == QLatin1String("Searches")) {
+            ASSERT_GT(rows->RecordCount(), 0);
+            for (rows->First(); !rows->Eof(); rows->Next())
+                EXPECT_EQ(rows->FieldByName(QStringLiteral("LinkTable"))->AsString(),
+                          QStringLiteral("TstNormal"));
+        }
+    }
+    EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
+}
+
+TEST_F(FrameworkFormTest, TheResourcesSQLMenuShowsOrTestsAndReverseEngineersForLevel100)
+{
+    RegisterSystemEditFormClasses();
+    struct TCase
+    {
+        const char *Component;
+        int Level;
+        const char *RunCaption;
+        int RunImage;
+        bool ReverseEngineer;
+    };
+    const TCase cases[] = {
+        {"Grid", 100, "Show Grid", 30, true},
+        {"Pascal Script Action", 99, "Test Pascal Script Action", 195, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Component);
+        SetUser(12, c.Level);
+        const int type =
+            InsertRow(QStringLiteral("Types"), {{QStringLiteral("Name"), QString::fromLatin1(c.Component)},
+                                                {QStringLiteral("LinkTable"), QStringLiteral("Resources")}});
+        const int id =
+            InsertRow(QStringLiteral("Resources"), {{QStringLiteral("Name"), QStringLiteral("Tst resource")},
+                                                    {QStringLiteral("ComponentID"), type},
+                                                    {QStringLiteral("SQLStr"), QStringLiteral("SELECT 1")}});
+        TvqBusinessObject *bo = Load(QStringLiteral("Resources"));
+        ASSERT_TRUE(bo);
+        auto *form = qobject_cast<TResourcesFF *>(Open(bo, id));
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->SQLToolbutton && form->miExecuteReportDashboard);
+        auto *menu = qobject_cast<TvqPopupMenu *>(form->SQLToolbutton->menu());
+        ASSERT_TRUE(menu);
+        form->SQLMenuPopup();
+        EXPECT_EQ(form->miExecuteReportDashboard->text(), QString::fromLatin1(c.RunCaption));
+        EXPECT_EQ(TvqPopupMenu::ImageIndex(form->miExecuteReportDashboard), c.RunImage);
+        EXPECT_TRUE(menu->ItemByCaption(QStringLiteral("Refresh Database Resources")));
+        EXPECT_EQ(menu->ItemByCaption(QStringLiteral("Reverse Engineer this record to SQL")) != nullptr,
+                  c.ReverseEngineer);
+        BusinessObjectList()->FreeBOs();
+    }
 }
 
 } // namespace

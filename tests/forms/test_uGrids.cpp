@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +228,10 @@ TEST_F(GridTest, ShowsTheResultWithFootersGroupsAndTheColourColumn)
     EXPECT_EQ(Grid->GridView()->columnWidth(Grid->ColumnIndex(QStringLiteral("Customer"))), 150);
     EXPECT_EQ(Display(0, QStringLiteral("Amount")), QStringLiteral("10.50"));
     EXPECT_EQ(Display(0, QStringLiteral("Made")), QStringLiteral("02/01/2024 10:00"));
+    // Values and captions show whole: a column is never narrower than what it shows.
+    const QFontMetrics shown(Grid->GridView()->font());
+    EXPECT_GT(Grid->GridView()->columnWidth(Grid->ColumnIndex(QStringLiteral("Made"))),
+              shown.horizontalAdvance(QStringLiteral("02/01/2024 10:00")));
 
     // Footer: a count under ID, sums under the numbers.
     TvqGridViewModel *vm = Grid->ViewModel();
@@ -371,6 +376,23 @@ TEST_F(GridTest, TheQuickFilterTakesQuotesAndWildcardsAsText)
     QTest::keyClick(p->SearchEdit, Qt::Key_Escape);
     EXPECT_EQ(Grid->ViewModel()->rowCount(), 4);
     EXPECT_TRUE(p->SearchEdit->text().isEmpty());
+    EXPECT_TRUE(Timed().isEmpty()) << Timed().join(u'\n').toStdString();
+}
+
+TEST_F(GridTest, TheQuickFilterTakesColumnNamesWithPercentAndFindsAnEmoji)
+{
+    SideConnection()->Exec(QStringLiteral("UPDATE \"GRows\" SET \"Code\" = 'B\U0001F600' WHERE \"ID\" = 3"));
+    Grid->SetSQLStr(QStringLiteral("SELECT \"ID\", \"Customer\" AS \"Rate %\", \"Code\" AS \"100%d\" FROM "
+                                   "\"GRows\" ORDER BY \"ID\""));
+    TvqGridFilterPanel *p = Grid->FilterEditPanel();
+    ASSERT_NE(p, nullptr);
+    for (const auto &[typed, rows] : QList<QPair<QString, int>>{
+             {QStringLiteral("\U0001F600"), 1}, {QStringLiteral("smith"), 1}, {QStringLiteral("o'b"), 2}}) {
+        SCOPED_TRACE(typed.toStdString());
+        p->SearchEdit->setText(typed);
+        p->RunFilter();
+        EXPECT_EQ(Grid->ViewModel()->rowCount(), rows);
+    }
     EXPECT_TRUE(Timed().isEmpty()) << Timed().join(u'\n').toStdString();
 }
 

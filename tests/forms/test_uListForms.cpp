@@ -184,6 +184,21 @@ TEST_F(ListForms, TypesPickerShowsDescriptionsAndAddsWithQuotes)
                   .Rows[0][0]
                   .toInt(),
               1);
+
+    // Edit starts from the stored name, not the listed name with its description.
+    picker.SearchableCheckList->setCurrentRow(1);
+    Responder.Answer(QStringLiteral("Huge"));
+    picker.EditType();
+    QString offered;
+    for (const TvqDialogRequest &r : Responder.Asked)
+        if (r.Kind == TvqDialogKind::StringInput)
+            offered = r.Text;
+    EXPECT_EQ(offered, QStringLiteral("Big"));
+    EXPECT_EQ(Side()
+                  .Query(QStringLiteral("SELECT \"Name\", \"Description\" FROM \"Types\" WHERE "
+                                        "\"LinkTable\" = 'O''Brien' AND \"Name\" LIKE 'Huge%'"))
+                  .Rows,
+              (QVector<QVector<QVariant>>{{QStringLiteral("Huge"), QStringLiteral("very 'big'")}}));
 }
 
 } // namespace

@@ -35,6 +35,13 @@ struct FakeRows
 
 const QString NoChoice = QStringLiteral("     ");
 
+// The list store lives as long as the program: each run asks with a text of its own.
+QString FreshText(const char *aStart)
+{
+    static int run = 0;
+    return QStringLiteral("%1%2").arg(QLatin1String(aStart)).arg(++run);
+}
+
 } // namespace
 
 TEST(IDStore, TwoColumnsGiveTextsWithIDs)
@@ -89,8 +96,7 @@ TEST(IDStore, AStatementTheServerRefusesGivesAnEmptyStoreAndTheMessage)
         seam->RowSource = [](const QString &) -> QList<QVariantList> {
             throw EEngineError(1146, QStringLiteral("Table 'x.Missing' doesn't exist"));
         };
-        EXPECT_NO_THROW(store =
-                            ListStore()->ReturnStore(QStringLiteral("SELECT Name, ID FROM Missing"), false));
+        EXPECT_NO_THROW(store = ListStore()->ReturnStore(FreshText("SELECT Name, ID FROM Missing"), false));
     }
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Count(), 0);
@@ -128,7 +134,7 @@ TEST(IDStore, WithoutDatabaseRaises)
 TEST(ListStore, SharesOneStorePerSQLText)
 {
     FakeRows rows;
-    const QString sql = "SELECT Name, ID FROM ListStoreTest";
+    const QString sql = FreshText("SELECT Name, ID FROM ListStoreTest");
     rows.Answers[sql] = {{"A", 1}};
     ASSERT_EQ(ListStore(), ListStore());
     TvqIDStore *first = ListStore()->ReturnStore(sql, false);
@@ -200,7 +206,9 @@ TEST(HistoryList, AsHTMLStringNewestFirst)
     TvqHistoryList history(5);
     history.AddToHistory("first");
     history.AddToHistory("two\rlines");
+    history.AddToHistory("<img src=x> & <b>");
     EXPECT_EQ(history.AsHTMLString(), "<p> <b>Recent Messages (most recent first)</b> </p>"
+                                      "<hr><p><b>3. </b>&lt;img src=x&gt; &amp; &lt;b&gt;</p> "
                                       "<hr><p><b>2. </b>two<br>lines</p> "
                                       "<hr><p><b>1. </b>first</p> ");
 }

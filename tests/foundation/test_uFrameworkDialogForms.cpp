@@ -270,7 +270,7 @@ TEST_F(RealWindowsTest, ShowSplashShowsAndClosesAndKeepsTheFirstPicture)
     EXPECT_FALSE(splash->isVisible());
 }
 
-TEST_F(FormsTest, RadioGroupSizesAndTheOKButtonWaitsForAClick)
+TEST_F(FormsTest, RadioGroupSizesAndTheOKButtonFollowsTheChoice)
 {
     TvqRadioGroupForm form(
         nullptr, QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
@@ -279,8 +279,11 @@ TEST_F(FormsTest, RadioGroupSizesAndTheOKButtonWaitsForAClick)
     EXPECT_EQ(form.width(), 650);
     EXPECT_EQ(form.RadioGroup->title(), QStringLiteral("Please select a choice:"));
     EXPECT_EQ(form.SelectedItem(), -1);
+    EXPECT_FALSE(form.btnOK->isEnabled()) << "nothing chosen yet";
     form.SetSelectedItem(1);
     EXPECT_EQ(form.SelectedString(), QStringLiteral("Two"));
+    EXPECT_TRUE(form.btnOK->isEnabled()) << "a preselected choice can be taken as it is";
+    form.SetSelectedItem(-1);
     EXPECT_FALSE(form.btnOK->isEnabled());
     form.show();
     form.RadioGroup->findChildren<QRadioButton *>()[2]->click();

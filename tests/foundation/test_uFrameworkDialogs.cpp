@@ -12,13 +12,16 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -310,6 +313,26 @@ TEST_F(DialogsTest, TheBuiltInPickListFiltersAsTheUserTypes)
     EXPECT_EQ(label, QStringLiteral("searching on: AN, 1 records."));
 }
 
+TEST_F(DialogsTest, TheBuiltInSaveDialogSaysWhatItIsForAndStartsInTheUsersDocuments)
+{
+    GlobalDialogs()->SetResponder(nullptr);
+    QString title, folder;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_EQ(
+        D().GetSaveFileName(QStringLiteral("csv"), QStringLiteral("Rows.csv"), QStringLiteral("CSV|*.csv")),
+        QString());
+    EXPECT_EQ(title, QStringLiteral("Save As"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(folder, QDir(QDir(documents).exists() ? documents : QDir::homePath()).absolutePath());
+    EXPECT_NE(folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Splash, warning, progress, beeps, explain-once
 
@@ -319,8 +342,11 @@ TEST_F(DialogsTest, SplashWarningAndExplainOnceGoToTheResponder)
     D().ShowSplashNoClose(QStringLiteral("Ready"), QString());
     responder.Answer(false);
     EXPECT_FALSE(D().GiveUserWarningThenContinue(QStringLiteral("Deleting all rows"), 5));
-    D().ExplainOnce(QStringLiteral("Grid.Sort"), QStringLiteral("Click a heading to sort"));
-    D().ExplainOnce(QStringLiteral("grid.sort"), QStringLiteral("Click a heading to sort"));
+    // Each is explained once a run of the program: each run of the test asks about its own.
+    static int run = 0;
+    const QString key = QStringLiteral("Grid.Sort%1").arg(++run);
+    D().ExplainOnce(key, QStringLiteral("Click a heading to sort"));
+    D().ExplainOnce(key.toLower(), QStringLiteral("Click a heading to sort"));
     const auto splashes = responder.AskedOf(TvqDialogKind::Splash);
     ASSERT_EQ(splashes.size(), 3);
     EXPECT_EQ(splashes[1].Text, QStringLiteral("Connecting"));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -63,7 +64,12 @@ TEST(FrameworkStrings, NamesCaptionsAndCleanUp)
 {
     ExpectAll({
         {"spaces before capitals", F::AddSpacesToMultiCapWords("SalesInvoiceLines"), "Sales Invoice Lines"},
-        {"first character kept as it is", F::AddSpacesToMultiCapWords("aBC"), "a B C"},
+        {"first character kept as it is", F::AddSpacesToMultiCapWords("aBC"), "a BC"},
+        {"an acronym stays one word", F::AddSpacesToMultiCapWords("CIS"), "CIS"},
+        {"acronym inside a name", F::AddSpacesToMultiCapWords("SystemDB.ConfigurationSettings"),
+         "System DB. Configuration Settings"},
+        {"acronym before a word", F::AddSpacesToMultiCapWords("HTMLViewer"), "HTML Viewer"},
+        {"ID at the end", F::AddSpacesToMultiCapWords("OrganisationsID"), "Organisations ID"},
         {"one character unchanged", F::AddSpacesToMultiCapWords("A"), "A"},
         {"class letter dropped", F::ClassNameToTitle("TForm"), " Form"},
         {"one-letter class name", F::ClassNameToTitle("T"), ""},
@@ -152,6 +158,11 @@ TEST(FrameworkStrings, StringToStringListSplitsStatements)
          "SELECT 1 -- done!\nSELECT 2!SELECT 3",
          {"SELECT 1 -- done!\nSELECT 2", "SELECT 3"}},
         {"final separator in a comment", u'!', "SELECT 1 -- done!", {"SELECT 1 -- done!"}},
+        {"a quote in a hash comment opens nothing",
+         u'!',
+         "SELECT 1 # it's!\nSELECT 2!x",
+         {"SELECT 1 # it's!\nSELECT 2", "x"}},
+        {"not-equal is no separator", u'!', "a != b!c", {"a != b", "c"}},
         {"inside block comment", u'!', "SELECT 1 /* a!b */!SELECT 2", {"SELECT 1 /* a!b */", "SELECT 2"}},
         {"comma text rules", u',', "a, \"b c\",d", {"a", "b c", "d"}},
     };
@@ -401,15 +412,20 @@ TEST(FrameworkScrambler, RoundTripsAndRejectsBadText)
     EXPECT_EQ(F::DecryptStr("4 41", 1234), "");
 }
 
-TEST(FrameworkTrace, DebugLogWritesOneLine)
+TEST(FrameworkTrace, DebugLogWritesOneLineOnlyWhenAskedAndErrorsAlways)
 {
     trace.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureTrace);
+    DebugLog("not asked for");
+    ErrorLog("an error");
+    QLoggingCategory::setFilterRules(QStringLiteral("halden.trace.info=true"));
     const QDateTime now = QDateTime::currentDateTime();
     DebugLog("hello there");
     DebugLogFmt("%d items in %s", {3, "list"});
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
-    ASSERT_EQ(trace.size(), 2);
+    ASSERT_EQ(trace.size(), 3);
+    EXPECT_EQ(trace.takeFirst(), "Halden an error");
     const QString date = FormatDateTime(ShortDateFormat(), now);
     EXPECT_TRUE(trace[0].startsWith("Halden hello there " + date + " ")) << trace[0].toStdString();
     EXPECT_FALSE(trace[0].contains('\n'));

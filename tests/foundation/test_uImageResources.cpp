@@ -3,6 +3,7 @@
 #include "foundation/uImageResources.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,8 +16,16 @@ void CaptureTrace(QtMsgType, const QMessageLogContext &, const QString &message)
 
 struct TraceCapture
 {
-    TraceCapture() : previous(qInstallMessageHandler(CaptureTrace)) { gTrace.clear(); }
-    ~TraceCapture() { qInstallMessageHandler(previous); }
+    TraceCapture() : previous(qInstallMessageHandler(CaptureTrace))
+    {
+        gTrace.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("halden.trace.info=true"));
+    }
+    ~TraceCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+    }
     QtMessageHandler previous;
 };
 

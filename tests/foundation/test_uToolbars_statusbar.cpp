@@ -63,6 +63,10 @@ TEST(StatusBar, MessagesGoIntoAHistoryOfTheLastForty)
     bar.SetComment(QStringLiteral("Saved"));
     EXPECT_EQ(bar.HistoryList->Count(), 1);
     EXPECT_EQ(bar.Comment(), QStringLiteral("Saved"));
+    // A message of two lines shows whole on the pane's one line.
+    bar.SetComment(QStringLiteral("-People- \n\rAll Records grid-view loaded"));
+    EXPECT_EQ(bar.RzStatusPane->text(), QStringLiteral("-People- All Records grid-view loaded"));
+    EXPECT_GE(bar.RzStatusPane->height(), bar.RzStatusPane->fontMetrics().height());
     for (int i = 1; i <= 40; ++i)
         bar.SetComment(QStringLiteral("Message %1 with \"quotes\" & \\").arg(i));
     bar.HistoryMenuPopup();

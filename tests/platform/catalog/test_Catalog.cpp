@@ -246,6 +246,60 @@ INSTANTIATE_TEST_SUITE_P(Catalog, CatalogColumnDescription,
                                            "DateCreated", "FullName"),
                          [](const auto &info) { return std::string(info.param); });
 
+TEST_F(CatalogDescriptions, BackslashesInADefaultSurviveDescriptionWrites)
+{
+    ASSERT_ENGINE(
+        C->Exec(QStringLiteral("CREATE TABLE \"Paths\" (\"Folder\" VARCHAR(40) NOT NULL DEFAULT 'C:\\x\\' "
+                               "CHECK (\"Folder\" <> 'it''s'), \"Other\" INT)")));
+    const QString facts = QStringLiteral(
+        "SELECT c.COLUMN_DEFAULT, k.CHECK_CLAUSE FROM information_schema.COLUMNS c JOIN "
+        "information_schema.CHECK_CONSTRAINTS k ON k.CONSTRAINT_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = "
+        "c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = 'Paths' AND c.COLUMN_NAME = "
+        "'Folder'");
+    const QString modeBefore = Rows(*C, QStringLiteral("SELECT @@SESSION.sql_mode")).value(0);
+    const QStringList before = Rows(*C, facts);
+    ASSERT_FALSE(before.isEmpty());
+    TCatalog catalog(*C);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_ENGINE(catalog.SetColumnDescription(QStringLiteral("Paths"), QStringLiteral("Folder"),
+                                                   QStringLiteral("Folder %1 C:\\new it's").arg(i)));
+    EXPECT_EQ(Rows(*C, facts), before) << "the default and the check are as they were";
+    EXPECT_EQ(catalog.Column(QStringLiteral("Paths"), QStringLiteral("Folder"))->Description,
+              QStringLiteral("Folder 2 C:\\new it's"));
+    ASSERT_ENGINE(C->Exec(QStringLiteral("INSERT INTO \"Paths\" (\"Other\") VALUES (1)")));
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT \"Folder\" FROM \"Paths\"")),
+              QStringList{QStringLiteral("C:\\x\\")});
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT @@SESSION.sql_mode")).value(0), modeBefore);
+}
+
+TEST_F(CatalogDescriptions, ABackslashBeforeAQuoteInAColumnCheckSurvivesDescriptionWrites)
+{
+    // In the program's mode 'a\''s' is the text a\'s, and 'C:\x\' is C:\x\.
+    ASSERT_ENGINE(
+        C->Exec(QStringLiteral("CREATE TABLE \"Marks\" (\"Mark\" VARCHAR(40) NOT NULL DEFAULT 'C:\\x\\' "
+                               "CHECK (\"Mark\" <> 'a\\''s'), \"Other\" INT)")));
+    const QString facts = QStringLiteral(
+        "SELECT c.COLUMN_DEFAULT, k.CHECK_CLAUSE FROM information_schema.COLUMNS c JOIN "
+        "information_schema.CHECK_CONSTRAINTS k ON k.CONSTRAINT_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = "
+        "c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = 'Marks' AND c.COLUMN_NAME = "
+        "'Mark'");
+    const QStringList before = Rows(*C, facts);
+    ASSERT_FALSE(before.isEmpty());
+    TCatalog catalog(*C);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_ENGINE(catalog.SetColumnDescription(QStringLiteral("Marks"), QStringLiteral("Mark"),
+                                                   QStringLiteral("Mark %1 a\\'s").arg(i)));
+    EXPECT_EQ(Rows(*C, facts), before) << "the default and the check are as they were";
+    EXPECT_EQ(catalog.Column(QStringLiteral("Marks"), QStringLiteral("Mark"))->Description,
+              QStringLiteral("Mark 2 a\\'s"));
+    // The check still refuses exactly its text, and the default is still whole.
+    EXPECT_ANY_THROW(C->Exec(QStringLiteral("INSERT INTO \"Marks\" (\"Mark\") VALUES ('a\\''s')")));
+    ASSERT_ENGINE(C->Exec(QStringLiteral("INSERT INTO \"Marks\" (\"Mark\") VALUES ('a''s')")));
+    ASSERT_ENGINE(C->Exec(QStringLiteral("INSERT INTO \"Marks\" (\"Other\") VALUES (1)")));
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT \"Mark\" FROM \"Marks\" ORDER BY \"Mark\"")),
+              (QStringList{QStringLiteral("a's"), QStringLiteral("C:\\x\\")}));
+}
+
 TEST_F(CatalogDescriptions, TableDescriptionRoundTripAndLimit)
 {
     TCatalog catalog(*C);

@@ -3,6 +3,7 @@
 #include "catalog_fixture.h"
 
 #include "platform/catalog/CatalogViews.h"
+#include "platform/engine/EngineMode.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -151,11 +152,23 @@ const TViewCase ViewCases[] = {
      "SELECT Name, Type, \"Interval\", StartDate, StartTime, NextRun IS NULL, Enabled FROM "
      "Configuration.Jobs",
      {"Nightly|Daily|1 DAY|2026-01-01|03:00:00.000|1|0"}},
-    {"NoLogEvents",
-     " SELECT \r   \"Function\", \r   \"ErrorCode\", \r   \"Description\", \r   \"LogTimeStamp\" as "
-     "DateCreated \r"
-     " FROM Configuration.LogEvents \r WHERE Category = 'Error' \r ORDER BY LogTimeStamp DESC ",
-     {}},
+    {"ServerFactsAndEmptyConfigurationViews",
+     "SELECT 'Collations', COUNT(*) FROM Configuration.Collations WHERE Name = 'utf8mb4_unicode_ci' AND "
+     "CharacterSet = 'utf8mb4' UNION ALL SELECT 'Modules', COUNT(*) > 0 FROM Configuration.Modules WHERE "
+     "Name = "
+     "'InnoDB' UNION ALL SELECT 'SessionStatistics', COUNT(*) FROM Configuration.SessionStatistics WHERE "
+     "Name = "
+     "'QUESTIONS' UNION ALL SELECT 'Empty', (SELECT COUNT(*) FROM Configuration.DataTypes) + (SELECT "
+     "COUNT(*) FROM "
+     "Configuration.FileIOStatistics) + (SELECT COUNT(*) FROM Configuration.LoggedStatements)",
+     {"Collations|1", "Modules|1", "SessionStatistics|1", "Empty|0"}},
+    // The log view is server-wide and a data database's install points it at its own record of
+    // refused statements, so other programs on the server may fill it: only its shape is checked.
+    {"LogEventsStatementRuns",
+     "SELECT COUNT(*) >= 0 FROM ( SELECT \r   \"Function\", \r   \"ErrorCode\", \r   \"Description\", "
+     "\r   \"LogTimeStamp\" as DateCreated \r FROM Configuration.LogEvents \r WHERE Category = 'Error' "
+     "\r ORDER BY LogTimeStamp DESC ) t",
+     {"1"}},
 };
 
 class CatalogViewStatement : public CatalogFixture, public ::testing::WithParamInterface<TViewCase>
@@ -230,15 +243,14 @@ TEST_F(CatalogViews, InstallingAgainKeepsThemWorking)
 // SHOW CREATE TABLE as a set of lines: key order and trailing commas are not part of the definition.
 QStringList TableLines(TEngineConnection &c, const QString &table)
 {
-    c.Exec(QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'"));
+    SetSessionMode(c, QStringLiteral("ANSI_QUOTES"));
     QStringList lines =
         c.Query(QStringLiteral("SHOW CREATE TABLE ") + TEngineConnection::QuoteIdentifier(table))
             .Rows.value(0)
             .value(1)
             .toString()
             .split(u'\n');
-    c.Exec(QStringLiteral(
-        "SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'"));
+    RestoreProgramMode(c);
     for (QString &l : lines)
         if (l.endsWith(u','))
             l.chop(1);

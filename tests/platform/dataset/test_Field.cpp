@@ -49,7 +49,8 @@ const TTextCase TextCases[] = {
 INSTANTIATE_TEST_SUITE_P(Types, AsString, ::testing::ValuesIn(TextCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-struct TSetCase
+// Fields in the order the cases read, so each case stays one line.
+struct TSetCase // NOLINT(clang-analyzer-optin.performance.Padding)
 {
     const char *Name;
     TFieldType Type;
@@ -266,7 +267,6 @@ TEST(CalculatedField, IsFilledPerRecordAndAfterAChange)
     ds.Close();
     ds.Open();
     EXPECT_EQ(ds.FindField(QStringLiteral("Total")), total) << "calculated fields stay defined";
-
 }
 
 } // namespace

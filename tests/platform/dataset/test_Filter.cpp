@@ -97,6 +97,17 @@ const TFilterCase FilterCases[] = {
     {"QuotedName", "\"Name\" = 'Dag'", {4}},
     {"FieldAgainstField", "Twice > Qty", {1, 2, 3, 4, 5}},
     {"KeywordsInAnyCase", "name like 'a%' or NAME like 'b%'", {1, 2}},
+    {"Between", "Qty BETWEEN 2 AND 4", {2, 3, 4}},
+    {"NotBetweenThenAnd", "Qty NOT BETWEEN 2 AND 4 AND City = 'Oslo'", {1}},
+    {"BetweenNegativeBounds", "Amount BETWEEN -6 AND 0", {4, 5}},
+    {"BetweenCastDates",
+     "\"Born\" BETWEEN CAST('1975-06-30' AS DATE) AND CAST('1990-07-15' AS DATE)",
+     {1, 2, 5}},
+    {"UpperOnBothSides", "UPPER(\"City\") = UPPER('oslo')", {1, 3}},
+    {"UpperLike", "NOT UPPER(Name) LIKE UPPER('%a%')", {2, 3}},
+    {"BinaryIsCaseSensitive", "BINARY Name = 'anna' OR BINARY Name = 'Dag'", {4}},
+    {"BinaryLikeIsCaseSensitive", "BINARY Name LIKE '%a' OR BINARY Name LIKE 'd%'", {1, 5}},
+    {"CastOfAField", "CAST(Created AS DATE) >= '2000-01-01' AND Qty < 3", {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Expressions, FilterExpressions, ::testing::ValuesIn(FilterCases),
@@ -126,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::pair{"UnexpectedEnd", "Name ="}, std::pair{"UnknownField", "Missing = 1"},
                       std::pair{"UnterminatedString", "Name = 'x"},
                       std::pair{"MissingParenthesis", "(Qty = 1"}, std::pair{"NotADate", "Born = 'someday'"},
-                      std::pair{"TrailingWords", "Qty = 1 Qty"}, std::pair{"IsWithoutNull", "Qty IS 1"}),
+                      std::pair{"TrailingWords", "Qty = 1 Qty"}, std::pair{"IsWithoutNull", "Qty IS 1"},
+                      std::pair{"BetweenWithoutAnd", "Qty BETWEEN 1 OR 2"},
+                      std::pair{"CastToAnotherType", "CAST(Qty AS CHAR) = '1'"},
+                      std::pair{"CastOfNoDate", "Born = CAST('someday' AS DATE)"},
+                      std::pair{"UpperUnclosed", "UPPER(Name = 'x'"}),
     [](const auto &info) { return std::string(info.param.first); });
 
 TEST_F(Filters, SwitchingFilterKeepsAVisibleRow)

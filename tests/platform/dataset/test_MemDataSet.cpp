@@ -81,11 +81,43 @@ TEST(MemDataSet, AppendStandsAfterTheLastRecordAndCancelReadsTheRecordAgain)
     ds.Cancel();
     EXPECT_FALSE(ds.Bof());
     EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("b"))
+        << "an append goes to the last record first";
     ds.First();
     ds.Edit();
     ds.Cancel();
     EXPECT_FALSE(ds.Bof()) << "a First before the edit no longer counts";
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("a"));
+
+    // A posted append that the filter hides leaves the last visible record current.
+    ds.SetFilter(QStringLiteral("Name <> 'z'"));
+    ds.SetFiltered(true);
+    ds.First();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("z"));
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("b"));
+}
+
+TEST(AsInteger, RoundsAFloatsHalvesToTheEvenNeighbour)
+{
+    TMemDataSet ds;
+    ds.AddFieldDef(QStringLiteral("F"), ftFloat);
+    ds.CreateDataSet();
+    const struct
+    {
+        double Stored;
+        int Expected;
+    } cases[] = {{2.5, 2},  {3.5, 4},    {-2.5, -2},  {-3.5, -4}, {0.5, 0},
+                 {-0.5, 0}, {2.4999, 2}, {2.5001, 3}, {-1.6, -2}, {1e9 + 0.5, 1000000000}};
+    for (const auto &c : cases) {
+        ds.Append();
+        ds.Fields()[0]->SetAsFloat(c.Stored);
+        ds.Post();
+        EXPECT_EQ(ds.Fields()[0]->AsInteger(), c.Expected) << c.Stored;
+        EXPECT_EQ(ds.Fields()[0]->AsLargeInt(), c.Expected) << c.Stored;
+    }
 }
 
 TEST(MemDataSet, BookmarksHoldAcrossInsertsAndDeletes)

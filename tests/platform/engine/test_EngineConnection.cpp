@@ -1,8 +1,10 @@
 // Sessions on the shared private test server: parameters, typed results, errors, procedures, locks.
+#include "platform/engine/EngineMode.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <functional>
 
 namespace {
 
@@ -56,7 +58,10 @@ TEST_F(EngineConnection, BindingLeavesQuotedTextCommentsAndOperatorsAlone)
         {"UsedTwice", "SELECT :A + :a", {{"A", 2}}, "SELECT 2 + 2"},
         {"InsideLiteral", "SELECT ':A', :A", {{"A", 1}}, "SELECT ':A', 1"},
         {"InsideLiteralWithDoubledQuote", R"(SELECT 'it''s :A', :A)", {{"A", 1}}, R"(SELECT 'it''s :A', 1)"},
-        {"BackslashIsAnOrdinaryCharacter", R"(SELECT 'a\', :A, '\:A')", {{"A", 1}}, R"(SELECT 'a\', 1, '\:A')"},
+        {"BackslashIsAnOrdinaryCharacter",
+         R"(SELECT 'a\', :A, '\:A')",
+         {{"A", 1}},
+         R"(SELECT 'a\', 1, '\:A')"},
         {"InsideQuotedIdentifier", R"(SELECT "x:A""", `:A`, :A)", {{"A", 1}}, R"(SELECT "x:A""", `:A`, 1)"},
         {"InsideComments",
          "SELECT :A -- :A\n, /* :A */ :A # :A",
@@ -259,7 +264,14 @@ TEST_F(EngineConnection, DateTimesAroundZoneTransitionsAreLocalTimes)
                 const QDateTime expected(QDate::fromString(text.left(10), Qt::ISODate),
                                          QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz")));
                 const QDateTime got = row[0].toDateTime();
-                EXPECT_EQ(got.timeSpec(), Qt::LocalTime);
+                // A day with one offset throughout gives its cells that offset, so reading them
+                // needs no zone look-up; a day with a change keeps local time.
+                const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+                const int offset = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+                const bool fixedDay = QDateTime(date, QTime(12, 0)).offsetFromUtc() == offset &&
+                                      QDateTime(date.addDays(1), QTime(0, 0)).offsetFromUtc() == offset;
+                EXPECT_EQ(got.timeSpec(), fixedDay ? Qt::OffsetFromUTC : Qt::LocalTime)
+                    << z.Zone << " " << text.toStdString();
                 // Qt holds a wall time in the skipped hour as invalid; so does the cell.
                 EXPECT_EQ(got.isValid(), expected.isValid()) << z.Zone << " " << text.toStdString();
                 if (!expected.isValid())
@@ -353,7 +365,7 @@ TEST_F(EngineConnection, SeveralStatementsGiveOneResultEach)
         SELECT "A" FROM "Tmp" ORDER BY "A";
         UPDATE "Tmp" SET "A" = "A" + 10;
         SELECT COUNT(*) AS "N", SUM("A") AS "S" FROM "Tmp")",
-                                       {{"X", 3}}));
+                                             {{"X", 3}}));
     ASSERT_EQ(results.size(), 5);
     EXPECT_EQ(results[1].RowsAffected, 3);
     ASSERT_EQ(results[2].Rows.size(), 3);
@@ -361,7 +373,8 @@ TEST_F(EngineConnection, SeveralStatementsGiveOneResultEach)
     EXPECT_EQ(results[3].RowsAffected, 3);
     EXPECT_EQ(results[4].Rows[0][1].toString(), "36");
     TEngineResult first;
-    ASSERT_ENGINE(first = C->ExecuteScript(R"(DELETE FROM "Tmp" WHERE "A" = 11; SELECT * FROM "Tmp")").last());
+    ASSERT_ENGINE(first =
+                      C->ExecuteScript(R"(DELETE FROM "Tmp" WHERE "A" = 11; SELECT * FROM "Tmp")").last());
     EXPECT_EQ(first.Rows.size(), 2);
 
     // Outside a script a second statement is refused whole: nothing of the text runs.
@@ -586,4 +599,47 @@ TEST_F(EngineConnection, SessionUsesUtf8AnsiModeAndTracksDatabase)
     ASSERT_ENGINE(
         r = C->Query(QStringLiteral("SELECT * FROM %1").arg(TEngineConnection::QuoteIdentifier(odd))));
     EXPECT_EQ(r.Columns[0].Name, odd);
+}
+
+TEST_F(EngineConnection, TheSessionKeepsTheProgramsModeAfterTextsThatChangeIt)
+{
+    const auto mode = [this] {
+        return C->Query("SELECT @@SESSION.sql_mode").Rows.value(0).value(0).toString();
+    };
+    const QString programMode = mode();
+    ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
+    ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('a'), ('b')"));
+    const QString typed = QStringLiteral("\\' OR 1=1 -- ");
+    const QString search = QStringLiteral("SELECT \"ID\" FROM \"Vals\" WHERE \"Name\" = ");
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Run;
+    } cases[] = {
+        {"a statement", [this] { C->Exec("SET SESSION sql_mode = 'ANSI'"); }},
+        {"a script's first line", [this] { C->ExecuteScript("SET sql_mode = 'ANSI'; SELECT 1"); }},
+        {"a dump's executable comment", [this] { C->Exec("/*!40101 SET SQL_MODE='' */"); }},
+        {"a failing script",
+         [this] { EXPECT_ANY_THROW(C->ExecuteScript("SET sql_mode = 'ANSI'; SELEC 1")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_ENGINE(c.Run());
+        EXPECT_EQ(mode(), programMode);
+        EXPECT_FALSE(SessionBackslashEscapes(*C));
+        TEngineResult r;
+        ASSERT_ENGINE(r = C->Query(search + TEngineConnection::QuoteString(typed)));
+        EXPECT_TRUE(r.Rows.isEmpty()) << "the typed text stays one literal";
+    }
+
+    // A piece of work that holds a mode keeps it until it ends.
+    ASSERT_ENGINE(SetSessionMode(*C, QStringLiteral("ANSI_QUOTES")));
+    ASSERT_ENGINE(C->Exec("SELECT 1"));
+    EXPECT_EQ(mode(), QStringLiteral("ANSI_QUOTES"));
+    EXPECT_TRUE(SessionBackslashEscapes(*C));
+    TEngineResult r;
+    ASSERT_ENGINE(r = C->Query(search + C->QuoteLiteral(typed)));
+    EXPECT_TRUE(r.Rows.isEmpty()) << "literals follow the mode the server reports";
+    ASSERT_ENGINE(RestoreProgramMode(*C));
+    EXPECT_EQ(mode(), programMode);
 }

@@ -100,6 +100,15 @@ TEST_F(LocalServer, FirstUseCreatesServerUserAndDatabasesThenIsReused)
     ASSERT_ENGINE(r = a->Query("SHOW GRANTS"));
     EXPECT_TRUE(r.Rows[0][0].toString().contains("ALL PRIVILEGES ON *.*"));
     EXPECT_TRUE(r.Rows[0][0].toString().contains("WITH GRANT OPTION"));
+    // Statements reach no file outside the server's own folder for them.
+    ASSERT_ENGINE(r = a->Query("SELECT @@secure_file_priv, LOAD_FILE(" +
+                               TEngineConnection::QuoteString(Options.DatabaseFolder + "/mariadb.cnf") +
+                               ")"));
+    EXPECT_TRUE(r.Rows[0][0].toString().startsWith(Options.DatabaseFolder + "/server-files"));
+    EXPECT_TRUE(r.Rows[0][1].isNull());
+    const QString outside = Options.DatabaseFolder + "/written-by-a-statement";
+    EXPECT_THROW(a->Exec("SELECT 1 INTO OUTFILE " + TEngineConnection::QuoteString(outside)), EEngineError);
+    EXPECT_FALSE(QFileInfo::exists(outside));
 
     const qint64 pid = TLocalServer::ServerProcessID(Options.DatabaseFolder);
     ASSERT_ENGINE(b = Connect(Options, "SystemDB"));

@@ -84,3 +84,113 @@ TEST(Csv, UnclosedWriterLeavesTheFileAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// The cells of every record, each cell's text in brackets ("[a][b]"), a quoted empty cell as "[\"\"]".
+QStringList Shown(const QList<TCsvRecord> &aRecords)
+{
+    QStringList rows;
+    for (const TCsvRecord &record : aRecords) {
+        QString row = QString::number(record.Line) + u':';
+        for (const TCsvCell &cell : record.Cells)
+            row += u'[' + (cell.Text.isEmpty() && cell.Quoted ? QStringLiteral("\"\"") : cell.Text) + u']';
+        rows << row;
+    }
+    return rows;
+}
+
+struct TReadCase
+{
+    const char *Name;
+    QByteArray Bytes;
+    QStringList Records; // "line:[cell][cell]"
+    QString Refusal;     // "line,field: reason" when refused
+};
+
+QString RefusalText(const TCsvProblem &aProblem)
+{
+    return QStringLiteral("%1,%2: %3").arg(aProblem.Line).arg(aProblem.Field).arg(aProblem.Reason);
+}
+
+const TReadCase ReadCases[] = {
+    {"quotes and doubled quotes", "\"say \"\"hi\"\"\",x\r\n", {"1:[say \"hi\"][x]"}, {}},
+    {"a quoted b,c is one cell", "a,\"b,c\",d\r\n", {"1:[a][b,c][d]"}, {}},
+    {"line breaks inside quotes",
+     "\"one\r\ntwo\nthree\",x\r\nnext,y\r\n",
+     {"1:[one\r\ntwo\nthree][x]", "4:[next][y]"},
+     {}},
+    {"CR line ends", "a,b\rc,d\r", {"1:[a][b]", "2:[c][d]"}, {}},
+    {"LF line ends", "a,b\nc,d\n", {"1:[a][b]", "2:[c][d]"}, {}},
+    {"CR LF line ends", "a,b\r\nc,d\r\n", {"1:[a][b]", "2:[c][d]"}, {}},
+    {"a last line without its end", "a,b\r\nc,d", {"1:[a][b]", "2:[c][d]"}, {}},
+    {"UTF-8 BOM skipped, every character kept",
+     "\xEF\xBB\xBF\xC3\xA9,$&\t^`{}~,\"\"\n",
+     {"1:[é][$&\t^`{}~][\"\"]"},
+     {}},
+    {"UTF-16 known by its BOM",
+     QByteArray("\xFF\xFE"
+                "a\0,\0\xE9\0\n\0",
+                10),
+     {"1:[a][é]"},
+     {}},
+    {"UTF-16 big endian", QByteArray("\xFE\xFF\0a\0,\0b", 8), {"1:[a][b]"}, {}},
+    {"four fields under three", "a,b,c\n1,2,3,4\n", {"1:[a][b][c]", "2:[1][2][3][4]"}, {}},
+    {"empty file", "", {}, {}},
+    {"Latin-1 bytes refused", "ok,1\ncaf\xE9,2\n", {}, "2,1: bytes that are not UTF-8"},
+    {"a sequence cut off at the end", "ok,\xC3", {}, "1,2: bytes that are not UTF-8"},
+    {"an unclosed quote refused at its line", "a,b\nc,\"open\nmore\n", {}, "2,2: a quote that is not closed"},
+    {"UTF-16 without a BOM refused",
+     QByteArray("a\0,\0b\0", 6),
+     {},
+     "1,1: a NUL character (a UTF-16 file without its byte order mark?)"},
+};
+
+TEST(Csv, ReaderGivesEveryCellOrRefusesWithLineAndField)
+{
+    for (const TReadCase &c : ReadCases) {
+        SCOPED_TRACE(c.Name);
+        const TCsvFileContent whole = CsvReadBytes(c.Bytes);
+        EXPECT_EQ(whole.Refused() ? RefusalText(whole.Problem) : QString(), c.Refusal);
+        if (c.Refusal.isEmpty()) {
+            EXPECT_EQ(Shown(whole.Records), c.Records);
+        }
+        // Pieces cut anywhere, even inside a character or between CR and LF, read the same.
+        TCsvReader reader;
+        QList<TCsvRecord> records;
+        bool ok = true;
+        for (qsizetype i = 0; i < c.Bytes.size() && ok; ++i)
+            ok = reader.Feed(QByteArrayView(c.Bytes).sliced(i, 1), records);
+        ok = ok && reader.Finish(records);
+        EXPECT_EQ(ok ? QString() : RefusalText(reader.Problem()), c.Refusal);
+        if (ok) {
+            EXPECT_EQ(Shown(records), c.Records);
+        }
+    }
+}
+
+TEST(Csv, RecordsWrittenReadBackAsTheyWere)
+{
+    const QList<QList<TCsvCell>> records{{{"a,b", false}, {"", true}, {"", false}},
+                                         {{"line\nbreak \"q\"", false}, {"é", false}}};
+    QTemporaryDir dir;
+    const QString file = dir.filePath("records.csv");
+    TCsvWriter writer;
+    ASSERT_TRUE(writer.Open(file));
+    for (const auto &record : records)
+        ASSERT_TRUE(writer.WriteRecord(record));
+    ASSERT_TRUE(writer.Close());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const TCsvFileContent read = CsvReadBytes(f.readAll());
+    ASSERT_FALSE(read.Refused());
+    ASSERT_EQ(read.Records.size(), records.size());
+    for (qsizetype r = 0; r < records.size(); ++r)
+        for (qsizetype i = 0; i < records[r].size(); ++i) {
+            EXPECT_EQ(read.Records[r].Cells[i].Text, records[r][i].Text);
+            EXPECT_EQ(read.Records[r].Cells[i].Text.isEmpty() && read.Records[r].Cells[i].Quoted,
+                      records[r][i].Text.isEmpty() && records[r][i].Quoted);
+        }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// What the order lines' rules cost: 500 lines posted one by one through the lines' dataset (the
+// validators, the price and discount lookups, the edit history and the order read again after
+// each line), against the same rows (the lines and their EditHistory rows) inserted as prepared
+// statements in one transaction, on the tests' server. Prints "sales_post_500_lines" as the ratio
+// of the two times; goal at most 1.5.
+#include "app/uAppHooks.h"
+#include "app/uEditForms.h"
+#include "app/uObjects.h"
+#include "bench/app_fixture.h"
+#include "controls/uControlsHooks.h"
+#include "data/uDB.h"
+#include "data/uDataHooks.h"
+#include "data/uEntities.h"
+#include "forms/uFormsHooks.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uFrameworkHooks.h"
+#include "platform/dataset/Field.h"
+#include "tests/data/frameworkdb_fixture.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace {
+
+const int Lines = 500;
+const int Customer = 7300001;
+const int Product = 7300101;
+
+int NewOrder(TEngineConnection &aSide)
+{
+    return aSide
+        .Query(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\") VALUES (:C) RETURNING \"ID\""),
+               {{QStringLiteral("C"), Customer}})
+        .Rows.value(0)
+        .value(0)
+        .toInt();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TvqScriptedResponder responder;
+    TvqScopedResponder scope(responder);
+    const QString db = StartAppBench(QStringLiteral("benchsales"), false);
+    if (db.isEmpty())
+        return 1;
+    const auto side = TestConnection(db);
+    side->Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Bench Foods')"),
+               {{QStringLiteral("ID"), Customer}});
+    side->Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (:ID, 5)"),
+               {{QStringLiteral("ID"), Customer}});
+    side->Exec(QStringLiteral(
+                   "INSERT INTO \"Products\" (\"ID\", \"Name\", \"StatusID\") VALUES (:ID, 'Oats', 10451)"),
+               {{QStringLiteral("ID"), Product}});
+    side->Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\") VALUES (:ID, 2.75)"),
+               {{QStringLiteral("ID"), Product}});
+    BusinessObjectList()->CreateBOsFromDB();
+    TvqBusinessObject *invoices = BusinessObjectByName(QStringLiteral("SalesInvoices"));
+    TvqBusinessObject *items = BusinessObjectByName(QStringLiteral("SalesInvoiceItems"));
+    if (!invoices || !items) {
+        std::fprintf(stderr, "no business objects\n");
+        return 1;
+    }
+
+    // Through the dataset, the order open in its business object as on the order's form.
+    const int order = NewOrder(*side);
+    invoices->SetID(order);
+    const int first =
+        side->Query(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\") VALUES (:ID) "
+                                   "RETURNING \"ID\""),
+                    {{QStringLiteral("ID"), order}})
+            .Rows.value(0)
+            .value(0)
+            .toInt();
+    items->SetID(first);
+    TvqLiveQuery *q = items->Dataset();
+    const qint64 historyBefore =
+        side->Query(QStringLiteral(
+                        "SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems'"))
+            .Rows.value(0)
+            .value(0)
+            .toLongLong();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < Lines; ++i) {
+        q->Append();
+        q->FieldByName(QStringLiteral("SalesInvoicesID"))->SetAsInteger(order);
+        q->FieldByName(QStringLiteral("ProductsID"))->SetAsInteger(Product);
+        q->FieldByName(QStringLiteral("QtyOrdered"))->SetAsFloat(i + 1);
+        q->Post();
+    }
+    const qint64 framework = t.elapsed();
+    const qint64 historyRows =
+        side->Query(QStringLiteral(
+                        "SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems'"))
+            .Rows.value(0)
+            .value(0)
+            .toLongLong() -
+        historyBefore;
+    const int perLine = int((historyRows + Lines - 1) / Lines);
+
+    // The same rows as prepared statements in one transaction.
+    const int rawOrder = NewOrder(*side);
+    TEngineConnection *c = DBObject()->Connection();
+    t.restart();
+    c->Begin();
+    for (int i = 0; i < Lines; ++i) {
+        const int id =
+            c->Query(QStringLiteral(
+                         "INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", "
+                         "\"SalePrice\", \"DiscountPercent\", \"QtyOrdered\", \"QtySent\") VALUES (:O, :P, "
+                         "2.75, 5, :Q, :Q2) RETURNING \"ID\""),
+                     {{QStringLiteral("O"), rawOrder},
+                      {QStringLiteral("P"), Product},
+                      {QStringLiteral("Q"), i + 1},
+                      {QStringLiteral("Q2"), i + 1}})
+                .Rows.value(0)
+                .value(0)
+                .toInt();
+        for (int h = 0; h < perLine; ++h)
+            c->Exec(QStringLiteral(
+                        "INSERT INTO \"EditHistory\" (\"LinkID\", \"AuthorID\", \"StatusID\", \"LinkTable\", "
+                        "\"ChangeType\") VALUES (:ID, 1, 0, 'SalesInvoiceItems', 'Edt')"),
+                    {{QStringLiteral("ID"), id}});
+    }
+    c->Commit();
+    const qint64 raw = std::max<qint64>(1, t.elapsed());
+
+    std::printf("sales_post_500_lines_framework_ms %lld\n", static_cast<long long>(framework));
+    std::printf("sales_post_500_lines_raw_ms %lld\n", static_cast<long long>(raw));
+    std::printf("RATIO sales_post_500_lines %.2f\n", double(framework) / double(raw));
+    std::printf("RATIO sales_post_500_lines_goal 1.5\n");
+    BusinessObjectList()->FreeBOs();
+    AppExiting = true;
+    DBObject()->Disconnect();
+    return 0;
+}

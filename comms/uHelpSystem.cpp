@@ -1,0 +1,252 @@
+#include "comms/uHelpSystem.h"
+
+#include "comms/uHTMLEditors.h"
+#include "controls/uBaseInputForm.h"
+#include "controls/uDBCombos.h"
+#include "controls/uLayoutControllers.h"
+#include "data/uActivityLog.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "data/uEntityActions.h"
+#include "data/uSystemSettings.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/MemDataSet.h"
+#include "platform/rtl/Colors.h"
+#include "platform/rtl/Format.h"
+#include "views/uReports.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+QString PDFFileName(const QString &aFolder, int aID)
+{
+    return QDir(aFolder).filePath(QString::number(aID) + QStringLiteral(".pdf"));
+}
+
+} // namespace
+
+void THelpItemsFF::LoadCustomControlsAndRTTIMethods()
+{
+    const bool first = !FLUsLoaded;
+    TvqFrameworkForm::LoadCustomControlsAndRTTIMethods();
+    if (!first || !FLUsLoaded || !BusinessObject)
+        return;
+    if (DataLayout && DataLayout->FindItemByFieldName(QStringLiteral("CodeClassName"))) {
+        CodeClassNameCombo = new TvqSimpleDBCombo(DataLayout);
+        CodeClassNameCombo->setObjectName(QStringLiteral("CodeClassNameCombo"));
+        QStringList names = SystemSettings()->HelpContextClassNames.split(u',', Qt::SkipEmptyParts);
+        for (QString &name : names)
+            name = name.trimmed();
+        names.sort();
+        CodeClassNameCombo->addItems(names);
+        CodeClassNameCombo->setMaxVisibleItems(20);
+        SetWidgetColour(CodeClassNameCombo, ColorFromTColor(0xFDEBDB));
+        CodeClassNameCombo->SetDataSource(DataLayout->Datasource);
+        CodeClassNameCombo->SetDataField(QStringLiteral("CodeClassName"));
+        DataLayout->SubstituteControl(CodeClassNameCombo, QStringLiteral("CodeClassName"));
+    }
+    const std::pair<const char *, void (THelpItemsFF::*)()> actions[] = {
+        {"Convert to PDF File on Disk", &THelpItemsFF::ConvertToPDFClick},
+        {"Create PDF Files for a list of IDs", &THelpItemsFF::PDFsForIDListClick},
+        {"Create PDF Files for Current Record and all its immediate children",
+         &THelpItemsFF::PDFForRecordAndChildrenClick},
+    };
+    for (const auto &[caption, handler] : actions)
+        BusinessObject->AddAction(
+            QString::fromLatin1(caption),
+            [form = QPointer<THelpItemsFF>(this), handler = handler](TvqAction *) {
+                if (form)
+                    (form->*handler)();
+            },
+            atReport, atRecord, 0, 143);
+}
+
+QString THelpItemsFF::PDFFolder()
+{
+    QString folder = ReportsList()->ReportPath() + QStringLiteral("PDFs/HelpItems/");
+    if (!QDir().mkpath(folder)) {
+        GlobalDialogs()->ShowMessage(
+            Format(QStringLiteral("Unable to create folder / directory \"%s\", please create this folder "
+                                  "manually and try again."),
+                   {folder}));
+        return QString();
+    }
+    return folder;
+}
+
+QList<int> THelpItemsFF::IDList(const QString &aText)
+{
+    QList<int> ids;
+    for (const QString &part : aText.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+        ids << id;
+    }
+    return ids;
+}
+
+void THelpItemsFF::ConvertToPDFClick()
+{
+    if (!BusinessObject)
+        return;
+    const QString folder = PDFFolder();
+    if (folder.isEmpty())
+        return;
+    const QString file = PDFFileName(folder, BusinessObject->ID());
+    if (auto *editor = DataLayout ? qobject_cast<TvqHtmlEditor *>(
+                                        DataLayout->FindControlByFieldName(QStringLiteral("Content")))
+                                  : nullptr)
+        editor->SaveToPDFFile(file);
+    else if (const TField *content = BusinessObject->FieldByName(QStringLiteral("Content")))
+        TvqHtmlEditor::SaveHTMLToPDFFile(content->AsString(), file);
+}
+
+void THelpItemsFF::PDFsForIDListClick()
+{
+    if (!BusinessObject)
+        return;
+    const QString entry = GlobalDialogs()->GetStringInput(
+        QString(), QStringLiteral("Please enter a list of IDs for HelpItems"), true);
+    if (entry.trimmed().isEmpty()) {
+        GlobalDialogs()->ShowMessage(QStringLiteral("No IDs entered ... cancelling"));
+        return;
+    }
+    const QList<int> ids = IDList(entry);
+    std::unique_ptr<TMemDataSet> rows;
+    if (!ids.isEmpty()) {
+        TEngineParams params;
+        QStringList marks;
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString name = QStringLiteral("ID%1").arg(i);
+            marks << u':' + name;
+            params.insert(name, ids[i]);
+        }
+        rows = ExecQRows(QStringLiteral(" SELECT Content, ID FROM HelpItems WHERE ID IN (%1) ORDER BY ID ")
+                             .arg(marks.join(QStringLiteral(", "))),
+                         params);
+    }
+    if (!rows || !rows->Active() || rows->IsEmpty()) {
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral("No records returned for these \"ID\" values, cannot continue"));
+        return;
+    }
+    const QStringList choices{QStringLiteral("Output Single PDF File Collating ALL IDs as One"),
+                              QStringLiteral("Output Each PDF as a Separate PDF")};
+    const int choice =
+        GlobalDialogs()->SelectItemFromList(choices, 0, QStringLiteral("Please pick one of the following"));
+    if (choice < 0)
+        return;
+    const QString folder = PDFFolder();
+    if (folder.isEmpty())
+        return;
+    int count = 0;
+    QString all;
+    for (rows->First(); !rows->Eof(); rows->Next(), ++count) {
+        const QString content = rows->FieldByName(QStringLiteral("Content"))->AsString();
+        if (choice == 0)
+            all += content;
+        else
+            TvqHtmlEditor::SaveHTMLToPDFFile(
+                content, PDFFileName(folder, rows->FieldByName(QStringLiteral("ID"))->AsInteger()));
+    }
+    if (choice == 0)
+        TvqHtmlEditor::SaveHTMLToPDFFile(all, PDFFileName(folder, BusinessObject->ID()));
+    GlobalDialogs()->ShowMessage(
+        Format(QStringLiteral("Complete: %d IDs used to create PDF File(s)"), {count}));
+}
+
+void THelpItemsFF::PDFForRecordAndChildrenClick()
+{
+    if (!BusinessObject)
+        return;
+    const int id = BusinessObject->ID();
+    const std::unique_ptr<TMemDataSet> children =
+        ExecQRows(QStringLiteral(" SELECT Content FROM HelpItems  WHERE ParentID = :ID  ORDER BY \"Order\" "),
+                  {{QStringLiteral("ID"), id}});
+    if (!children || !children->Active() || children->IsEmpty())
+        return;
+    const TField *own = BusinessObject->FieldByName(QStringLiteral("Content"));
+    QString content = own ? own->AsString() : QString();
+    int count = 0;
+    for (children->First(); !children->Eof(); children->Next(), ++count)
+        content += QStringLiteral("\r ") + children->Fields()[0]->AsString();
+    const QString folder = PDFFolder();
+    if (folder.isEmpty())
+        return;
+    TvqHtmlEditor::SaveHTMLToPDFFile(content, PDFFileName(folder, id));
+    ShowTimedMessage(Format(
+        QStringLiteral("Complete: pdf file created for current record and %d child record(s) "), {count}));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const QString TvqHelpTree::StoredTextName = QStringLiteral("Help Tree Contents");
+
+TvqHelpTree::TvqHelpTree(QWidget *aOwner)
+    : TvqVirtualTree(aOwner, nullptr, QStringLiteral("HelpSystemTreeview"))
+{
+    AddSQLStr(StoredTextName, TreeSQL(QString()));
+    AddFiltering();
+    MinimumFilterNodeLevel = 0;
+    if (IsBillingApplication(QCoreApplication::applicationName()) && CurrentSecurityLevel() >= 100) {
+        miShowHelpItem = PopupMenu->AddItem(
+            QStringLiteral("Show selected HelpItems data-record"), [this](QObject *s) { ExecuteNode(s); },
+            QString(), 46);
+        if (ToolBar)
+            tbShowHelpItem = ToolBar->AddButton(QStringLiteral("Show HelpItem"), 46,
+                                                [this](QObject *s) { ExecuteNode(s); });
+    }
+    for (QAction *item : {miFont, miColor, miShowHideToolbar})
+        if (item)
+            item->setVisible(false);
+    AddRecentList();
+}
+
+bool TvqHelpTree::IsBillingApplication(const QString &aApplicationTitle)
+{
+    return (u' ' + aApplicationTitle.toUpper()).contains(QLatin1String("BREVANBILLING"));
+}
+
+QString TvqHelpTree::TreeSQL(const QString &aApplicationTitle)
+{
+    QString sql = QStringLiteral(
+        " SELECT CONCAT('x', COALESCE(CAST(NULLIF(h.ParentID, 0) AS CHAR), '')) AS ParentID, "
+        " CONCAT('x', h.ID) AS PositionID, h.ID, h.FullName AS Title, "
+        " CONCAT(COALESCE(h.Title, ''), ' ', COALESCE(h.TagsList, ''), ' ', COALESCE(h.CodeClassName, '')) "
+        " AS SearchText, 0 AS ReadOnly, 'HelpItems' AS TableName, "
+        " CASE WHEN COALESCE(h.Content, '') <> '' THEN 46 ELSE 274 END AS StateID "
+        " FROM HelpItems h LEFT JOIN HelpItems p ON p.ID = h.ParentID ");
+    if (!IsBillingApplication(aApplicationTitle))
+        sql +=
+            QStringLiteral(" WHERE COALESCE(h.Title, '') <> 'Full Help Index' "
+                           " AND (LOCATE('HIDDEN', UPPER(COALESCE(h.TagsList, ''))) = 0 "
+                           "      OR (:AppTitle <> '' AND LOCATE(UPPER(:AppTitle), UPPER(h.TagsList)) > 0)) "
+                           " AND LOCATE('WEBSITE', UPPER(COALESCE(h.TagsList, ''))) = 0 ");
+    sql += QStringLiteral(" ORDER BY p.ParentID, h.ParentID, h.FullName ");
+    return sql;
+}
+
+void TvqHelpTree::Refresh()
+{
+    TvqDBObject *db = DBObject();
+    const TEngineConnection *c = db ? db->Connection() : nullptr;
+    if (c) {
+        const QString title = QCoreApplication::applicationName();
+        SQLStrs[StoredTextName] = c->BindParams(TreeSQL(title), {{QStringLiteral("AppTitle"), title}});
+    }
+    TvqVirtualTree::Refresh();
+}
+
+void TvqHelpTree::ExecuteNode(QObject *Sender)
+{
+    // Only the billing application's developers open the records behind the pages.
+    if (miShowHelpItem)
+        TvqVirtualTree::ExecuteNode(Sender);
+}

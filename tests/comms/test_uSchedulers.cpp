@@ -1,0 +1,382 @@
+// The diary: the layout of a source's rows as a table of cases, boxes of the day view, the
+// holidays kept and computed, and against the server the sources loaded for a period, moves
+// written back (or refused and reloaded), sources that fail or lack columns, the row warning and
+// the ticks of each user.
+#include "comms/uSchedulers.h"
+#include "comms/uSchedulers_p.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "platform/engine/Engine.h"
+#include "tests/controls/editors_fixture.h"
+#include "tests/support/ServerFixture.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime At(int aDay, int aHour, int aMinute = 0)
+{
+    return QDateTime(QDate(2031, 3, aDay), QTime(aHour, aMinute));
+}
+
+TvqDiaryRow Row(const QDateTime &aStart, const std::optional<QDateTime> &aEnd = std::nullopt)
+{
+    TvqDiaryRow r;
+    r.ID = 1;
+    r.Title = QStringLiteral("row");
+    r.DateStart = aStart;
+    r.DateEnd = aEnd;
+    return r;
+}
+
+struct TLayoutCase
+{
+    const char *Name;
+    QList<TvqDiaryRow> Rows;
+    bool HasDateEnd;
+    QList<std::pair<QDateTime, QDateTime>> Expected;
+};
+
+TEST(DiaryLayout, RowsBecomeEventsByTheSlotRule)
+{
+    QList<TvqDiaryRow> sixteen;
+    QList<std::pair<QDateTime, QDateTime>> sixteenExpected;
+    for (int i = 0; i < 16; ++i) {
+        sixteen << Row(At(3, 0));
+        const int hour = i < 15 ? 8 + i : 8;
+        sixteenExpected.append({At(3, hour), At(3, hour + 1)});
+    }
+    const QList<TLayoutCase> cases = {
+        {"untimed rows, then a timed row resets the slots",
+         {Row(At(3, 0)), Row(At(3, 0)), Row(At(3, 0)), Row(At(3, 10, 30)), Row(At(3, 0))},
+         false,
+         {{At(3, 8), At(3, 9)},
+          {At(3, 9), At(3, 10)},
+          {At(3, 10), At(3, 11)},
+          {At(3, 10, 30), At(3, 11, 30)},
+          {At(3, 8), At(3, 9)}}},
+        {"sixteen untimed rows of one start", sixteen, false, sixteenExpected},
+        {"end before start lasts an hour", {Row(At(3, 10), At(3, 9))}, true, {{At(3, 10), At(3, 11)}}},
+        {"end equal to start lasts an hour", {Row(At(3, 14), At(3, 14))}, true, {{At(3, 14), At(3, 15)}}},
+        {"end kept", {Row(At(3, 14), At(5, 9))}, true, {{At(3, 14), At(5, 9)}}},
+        {"00:30 without DateEnd stands at 08:30", {Row(At(3, 0, 30))}, false, {{At(3, 8, 30), At(3, 9, 30)}}},
+        {"a NULL end in a source with DateEnd", {Row(At(3, 11))}, true, {{At(3, 11), At(3, 12)}}},
+        {"a new day starts again at 08:00",
+         {Row(At(3, 0)), Row(At(3, 0)), Row(At(4, 0))},
+         false,
+         {{At(3, 8), At(3, 9)}, {At(3, 9), At(3, 10)}, {At(4, 8), At(4, 9)}}},
+    };
+    for (const TLayoutCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QList<TvqDiaryEvent> events = LayoutDiaryRows(c.Rows, c.HasDateEnd);
+        ASSERT_EQ(events.size(), c.Expected.size());
+        for (int i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].Start, c.Expected[i].first) << i;
+            EXPECT_EQ(events[i].Finish, c.Expected[i].second) << i;
+        }
+    }
+}
+
+TEST(DiaryLayout, DayViewPutsOverlapsSideBySideAndLongEventsInTheAllDayBand)
+{
+    auto event = [](const QDateTime &aStart, const QDateTime &aFinish) {
+        TvqDiaryEvent e;
+        e.Start = aStart;
+        e.Finish = aFinish;
+        return e;
+    };
+    const QList<TvqDiaryEvent> events = {event(At(3, 9), At(3, 11)),  event(At(3, 10), At(3, 12)),
+                                         event(At(3, 13), At(3, 14)), event(At(3, 9), At(5, 9)),
+                                         event(At(4, 9), At(4, 10)),  event(At(9, 9), At(9, 10))};
+    TvqDayGrid grid;
+    grid.FirstDay = QDate(2031, 3, 3);
+    grid.DayCount = 2;
+    grid.Area = QRectF(0, 100, 200, 2400);
+    grid.AllDayArea = QRectF(0, 80, 200, 20);
+    const QList<TvqEventBox> boxes = LayoutDayView(events, grid);
+    ASSERT_EQ(boxes.size(), 5); // the event of the 9th is outside the days
+    auto box = [&](int aEvent) {
+        for (const TvqEventBox &b : boxes)
+            if (b.Event == aEvent)
+                return b;
+        TvqEventBox none;
+        none.Event = -1;
+        return none;
+    };
+    EXPECT_EQ(box(0).Rect, QRectF(0, 100 + 900, 50, 200));
+    EXPECT_EQ(box(1).Rect, QRectF(50, 100 + 1000, 50, 200));
+    EXPECT_EQ(box(2).Rect, QRectF(0, 100 + 1300, 100, 100));
+    EXPECT_TRUE(box(3).AllDay);
+    EXPECT_EQ(box(3).Rect, QRectF(0, 80, 200, 18)); // clipped to the two days shown
+    EXPECT_EQ(box(4).Rect, QRectF(100, 100 + 900, 100, 100));
+    EXPECT_EQ(AllDayRowCount(events, grid.FirstDay, 2), 1);
+}
+
+TEST(DiaryLayout, HolidaysKeepTheirDatesAndFollowTheRulesAfter)
+{
+    const QList<std::pair<QDate, QString>> all = UKHolidays();
+    auto has = [&](const QDate &aDate, const char *aTitle) {
+        return all.contains(std::pair<QDate, QString>(aDate, QString::fromLatin1(aTitle)));
+    };
+    EXPECT_TRUE(has(QDate(2009, 12, 25), "Christmas"));
+    EXPECT_TRUE(has(QDate(2021, 4, 2), "Good Friday"));
+    EXPECT_TRUE(has(QDate(2019, 8, 26), "August Bank Holiday"));
+    EXPECT_TRUE(has(QDate(2025, 10, 31), "Halloween"));
+    // By rule from 2026 on.
+    EXPECT_TRUE(has(QDate(2026, 4, 3), "Good Friday"));
+    EXPECT_TRUE(has(QDate(2026, 4, 6), "Easter Monday"));
+    EXPECT_TRUE(has(QDate(2026, 5, 4), "May Day"));
+    EXPECT_TRUE(has(QDate(2026, 5, 25), "Spring Bank Holiday"));
+    EXPECT_TRUE(has(QDate(2026, 8, 31), "August Bank Holiday"));
+    EXPECT_TRUE(has(QDate(2027, 3, 26), "Good Friday"));
+    EXPECT_TRUE(has(QDate(2030, 12, 26), "Boxing Day"));
+    EXPECT_TRUE(has(QDate(2100, 1, 1), "New Year's Day"));
+    EXPECT_EQ(DiaryDateTimeText(At(3, 9, 5)), QStringLiteral("2031-03-03 09:05:00"));
+}
+
+// ---- against the server
+
+const QString JobsScript =
+    QStringLiteral("SELECT ID, 'Jobs' AS TableName, \"Name\" AS Title, DateStart, DateEnd, Complete AS "
+                   "ReadOnly, 3 AS StateID, "
+                   "Note AS Hint FROM \"Jobs\" WHERE DateStart BETWEEN '%s' AND '%s' ORDER BY DateStart");
+const QString TasksScript = QStringLiteral("SELECT ID, 'Tasks' AS LinkTable, \"Name\" AS Title, DateWanted "
+                                           "AS DateStart, false AS ReadOnly FROM \"Tasks\" "
+                                           "WHERE DateWanted BETWEEN '%0:s' AND '%1:s'");
+
+class Diary : public TEditorsTest
+{
+  protected:
+    void SetUp() override
+    {
+        // The tables come before the database object connects, which is when it reads their columns.
+        static bool made = false;
+        if (!made) {
+            made = true;
+            const auto side = TestConnection(TestDatabase());
+            side->Exec(QStringLiteral(
+                "CREATE TABLE \"Jobs\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(200) NULL, "
+                "\"DateStart\" DATETIME NULL, \"DateEnd\" DATETIME NULL, \"Complete\" TINYINT(1) "
+                "NOT NULL DEFAULT 0, \"Note\" VARCHAR(200) NULL, PRIMARY KEY (\"ID\"))"));
+            side->Exec(
+                QStringLiteral("CREATE TABLE \"Tasks\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(200) NULL, "
+                               "\"DateWanted\" DATETIME NULL, PRIMARY KEY (\"ID\"))"));
+            side->Exec(
+                QStringLiteral("CREATE TRIGGER \"Tasks_NoWeekends\" BEFORE UPDATE ON \"Tasks\" FOR EACH ROW "
+                               "IF DAYOFWEEK(NEW.\"DateWanted\") IN (1, 7) THEN SIGNAL SQLSTATE '45000' SET "
+                               "MESSAGE_TEXT = 'No tasks at weekends'; END IF"));
+        }
+        TEditorsTest::SetUp();
+        Side().Exec(QStringLiteral("DELETE FROM \"Jobs\""));
+        Side().Exec(QStringLiteral("DELETE FROM \"Tasks\""));
+        Side().Exec(QStringLiteral(
+            "INSERT INTO \"Jobs\" VALUES (1, 'Deliver <b>O''Neil</b> & co', '2031-03-04 10:30:00', "
+            "'2031-03-04 12:00:00', 0, 'Van 2'), (2, 'Done job', '2031-03-05 00:00:00', NULL, 1, NULL), "
+            "(3, 'Far away', '2031-06-01 10:00:00', NULL, 0, NULL)"));
+        Side().Exec(QStringLiteral("INSERT INTO \"Tasks\" VALUES (7, 'Call back', '2031-03-06 14:00:00')"));
+        Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" LIKE 'Diary test%'"));
+        Side().Exec(QStringLiteral("DELETE FROM SystemDB.\"ConfigurationSettings\" WHERE \"SectionName\" IN "
+                                   "('TvqScheduler', 'TvqBOScheduler')"));
+        AddBusinessObject(QStringLiteral("Jobs"), QString());
+        AddBusinessObject(QStringLiteral("Tasks"), QString());
+        BusinessObjectByName(QStringLiteral("Jobs"))->SetDiaryScript(JobsScript);
+        BusinessObjectByName(QStringLiteral("Tasks"))->SetDiaryScript(TasksScript);
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"Jobs", "Tasks"})
+            if (TvqBusinessObject *bo = BusinessObjectByName(QString::fromLatin1(name)))
+                bo->SetDiaryScript(QString());
+        TEditorsTest::TearDown();
+    }
+
+    void AddSource(const QString &aName, const QString &aSQL)
+    {
+        Side().Exec(QStringLiteral(
+                        "INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"LocationID\", \"ComponentID\") "
+                        "VALUES (:n, :s, TypeID('Scheduler'), TypeID('Custom Resource'))"),
+                    {{QStringLiteral("n"), aName}, {QStringLiteral("s"), aSQL}});
+    }
+
+    static QStringList Titles(const TvqScheduler &aDiary)
+    {
+        QStringList out;
+        for (const TvqDiaryEvent &e : aDiary.Events())
+            out << e.Caption;
+        out.sort();
+        return out;
+    }
+    static int SourceIndex(const TvqScheduler &aDiary, const QString &aCaption)
+    {
+        for (int i = 0; i < aDiary.SourceCount(); ++i)
+            if (aDiary.SourceCaption(i) == aCaption)
+                return i;
+        return -1;
+    }
+    static int IndexOf(const TvqScheduler &aDiary, const QString &aCaption)
+    {
+        for (int i = 0; i < aDiary.Events().size(); ++i)
+            if (aDiary.Events()[i].Caption == aCaption)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(Diary, ResourceAndDiaryScriptsLoadForThePeriodWithTitlesAsTheyStand)
+{
+    AddSource(
+        QStringLiteral("Diary test holidays"),
+        QStringLiteral(
+            "SELECT 90 AS ID, 'Staff party' AS Title, TIMESTAMP'2031-03-07 18:00:00' AS DateStart, true "
+            "AS ReadOnly FROM DUAL WHERE '2031-03-07' BETWEEN '%s' AND '%s'"));
+    TvqBOScheduler diary;
+    ASSERT_EQ(diary.SourceCount(), 3);
+    EXPECT_EQ(diary.SourceCaption(0), QStringLiteral("Diary test holidays"));
+    EXPECT_GE(SourceIndex(diary, QStringLiteral("Jobs")), 1);
+    EXPECT_GE(SourceIndex(diary, QStringLiteral("Tasks")), 1);
+    diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7));
+    EXPECT_EQ(Titles(diary),
+              (QStringList{QStringLiteral("Call back"), QStringLiteral("Deliver <b>O'Neil</b> & co"),
+                           QStringLiteral("Done job"), QStringLiteral("Staff party")}));
+    const TvqDiaryEvent &job = diary.Events()[IndexOf(diary, QStringLiteral("Deliver <b>O'Neil</b> & co"))];
+    EXPECT_EQ(job.Start, At(4, 10, 30));
+    EXPECT_EQ(job.Finish, At(4, 12));
+    EXPECT_EQ(job.Hint, QStringLiteral("Van 2"));
+    EXPECT_EQ(job.TableName, QStringLiteral("Jobs"));
+    EXPECT_FALSE(job.ReadOnly);
+    const TvqDiaryEvent &done = diary.Events()[IndexOf(diary, QStringLiteral("Done job"))];
+    EXPECT_EQ(done.Start, At(5, 8));
+    EXPECT_TRUE(done.ReadOnly);
+    EXPECT_FALSE(diary.BeforeDragEvent(done));
+    EXPECT_EQ(diary.Events()[IndexOf(diary, QStringLiteral("Call back"))].TableName, QStringLiteral("Tasks"));
+
+    // Every view paints what it holds; the year view's twelve months reach the job of June.
+    for (int view : {0, 1, 4}) {
+        diary.ViewClick(view);
+        EXPECT_EQ(diary.Events().size(), view == 4 ? 5 : 4);
+        QImage picture(800, 600, QImage::Format_RGB32);
+        QPainter p(&picture);
+        diary.PaintCurrentView(p, picture.rect());
+    }
+}
+
+TEST_F(Diary, MovesRewriteTheTimingColumnsTheTableHas)
+{
+    TvqBOScheduler diary;
+    diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7));
+    diary.EventModified(IndexOf(diary, QStringLiteral("Deliver <b>O'Neil</b> & co")), At(6, 9), At(6, 9, 45));
+    diary.EventModified(IndexOf(diary, QStringLiteral("Call back")), At(7, 11), At(7, 12));
+    const TEngineResult job =
+        Side().Query(QStringLiteral("SELECT DateStart, DateEnd FROM \"Jobs\" WHERE ID = 1"));
+    EXPECT_EQ(job.Rows[0][0].toDateTime(), At(6, 9));
+    EXPECT_EQ(job.Rows[0][1].toDateTime(), At(6, 9, 45));
+    EXPECT_EQ(
+        Side().Query(QStringLiteral("SELECT DateWanted FROM \"Tasks\" WHERE ID = 7")).Rows[0][0].toDateTime(),
+        At(7, 11));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+
+    // A read-only event is not moved.
+    diary.EventModified(IndexOf(diary, QStringLiteral("Done job")), At(6, 9), At(6, 10));
+    EXPECT_EQ(
+        Side().Query(QStringLiteral("SELECT DateStart FROM \"Jobs\" WHERE ID = 2")).Rows[0][0].toDateTime(),
+        At(5, 0));
+}
+
+TEST_F(Diary, AMoveTheServerRefusesIsReportedAndThePeriodReloaded)
+{
+    TvqBOScheduler diary;
+    diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 9));
+    const int task = IndexOf(diary, QStringLiteral("Call back"));
+    diary.EventModified(task, At(8, 14), At(8, 15)); // a Saturday
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("not saved")));
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("No tasks at weekends")));
+    EXPECT_EQ(diary.Events()[IndexOf(diary, QStringLiteral("Call back"))].Start, At(6, 14));
+
+    // A source's table that is no business object is never written.
+    AddSource(
+        QStringLiteral("Diary test foreign"),
+        QStringLiteral(
+            "SELECT 1 AS ID, 'People' AS TableName, 'Foreign' AS Title, TIMESTAMP'2031-03-04 09:00:00' AS "
+            "DateStart, false AS ReadOnly FROM DUAL WHERE '%s' < '%s'"));
+    TvqBOScheduler again;
+    again.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 9));
+    again.EventModified(IndexOf(again, QStringLiteral("Foreign")), At(5, 9), At(5, 10));
+    EXPECT_TRUE(Messages().last().contains(QStringLiteral("\"People\" is not a business object")));
+}
+
+TEST_F(Diary, FailingAndIncompleteSourcesAreNamedAndTheRestLoad)
+{
+    AddSource(QStringLiteral("Diary test broken"),
+              QStringLiteral("SELECT nonsense FROM nowhere WHERE '%s' < '%s'"));
+    AddSource(QStringLiteral("Diary test no ReadOnly"),
+              QStringLiteral(
+                  "SELECT 5 AS ID, 'Half' AS Title, TIMESTAMP'2031-03-04 09:00:00' AS DateStart FROM DUAL "
+                  "WHERE '%s' < '%s'"));
+    TvqBOScheduler diary;
+    Responder.Asked.clear(); // the first period, today's, told the same
+    diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7));
+    const QStringList told = Messages();
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(
+        QStringLiteral("Unable to open \"Diary test broken\" BusinessObject DiaryScript")));
+    EXPECT_TRUE(told[1].contains(QStringLiteral("\"Diary test no ReadOnly\"")));
+    EXPECT_TRUE(told[1].contains(QStringLiteral("\"ReadOnly\"")));
+    EXPECT_EQ(Titles(diary).size(), 3); // the jobs and the task still load
+}
+
+TEST_F(Diary, MoreThan500RowsBringTheTimedWarning)
+{
+    for (int rows : {500, 501}) {
+        SCOPED_TRACE(rows);
+        Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" LIKE 'Diary test%'"));
+        AddSource(
+            QStringLiteral("Diary test many"),
+            QStringLiteral(
+                "SELECT seq AS ID, 'Many' AS Title, TIMESTAMP'2031-03-04 00:00:00' AS DateStart, false AS "
+                "ReadOnly FROM seq_1_to_%1 WHERE '%s' < '%s'")
+                .arg(rows));
+        Responder.Asked.clear();
+        TvqBOScheduler diary;
+        diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7));
+        const bool warned = TimedMessages().contains(
+            QStringLiteral("There are %1 messages to display ... adding them all may take some time!")
+                .arg(rows));
+        EXPECT_EQ(warned, rows > 500);
+        EXPECT_EQ(diary.Events().size(), rows + 3);
+    }
+}
+
+TEST_F(Diary, TicksAreKeptForEachUser)
+{
+    {
+        TvqBOScheduler diary;
+        diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7));
+        for (int i = 0; i < diary.SourceCount(); ++i)
+            EXPECT_TRUE(diary.SourceTicked(i));
+        diary.SetSourceTicked(SourceIndex(diary, QStringLiteral("Tasks")), false);
+        EXPECT_EQ(Titles(diary).size(), 2); // the jobs alone, reloaded at once
+        diary.SaveSettings();
+    }
+    {
+        TvqBOScheduler diary;
+        EXPECT_FALSE(diary.SourceTicked(SourceIndex(diary, QStringLiteral("Tasks"))));
+        EXPECT_TRUE(diary.SourceTicked(SourceIndex(diary, QStringLiteral("Jobs"))));
+    }
+    // The row is the user's own: handed to another user, this one sees every source again.
+    const TEngineResult stored = Side().Query(QStringLiteral(
+        "SELECT \"StaffID\", \"Value\" FROM SystemDB.\"ConfigurationSettings\" WHERE \"SectionName\" = "
+        "'TvqBOScheduler' AND \"ElementName\" = 'Settings'"));
+    ASSERT_EQ(stored.Rows.size(), 1);
+    EXPECT_EQ(stored.Rows[0][0].toInt(), DBObject()->FAuthorID);
+    EXPECT_TRUE(stored.Rows[0][1].toString().contains(QStringLiteral("[WhatToShow]")));
+    Side().Exec(
+        QStringLiteral("UPDATE SystemDB.\"ConfigurationSettings\" SET \"StaffID\" = \"StaffID\" + 1000 WHERE "
+                       "\"SectionName\" = 'TvqBOScheduler'"));
+    TvqBOScheduler other;
+    EXPECT_TRUE(other.SourceTicked(SourceIndex(other, QStringLiteral("Tasks"))));
+}
+
+} // namespace

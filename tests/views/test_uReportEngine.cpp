@@ -1,0 +1,390 @@
+// The report engine on in-memory data: the golden PDF (pdftotext, page count) and workbook (unzip)
+// of a report with a group, sums and page numbers; templates it does not know; malformed text;
+// hostile and very long values; the table of a cross-tab; the other exports.
+#include "platform/dataset/MemDataSet.h"
+#include "platform/rtl/DateFormats.h"
+#include "testmain/TestPaths.h"
+#include "views/uReportEngine.h"
+#include "views/uReportExport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Golden(const QString &aName)
+{
+    return TestSourceFolder(__FILE__) + QStringLiteral("/golden/") + aName;
+}
+
+QString FileText(const QString &aFileName)
+{
+    QFile f(aFileName);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The golden text; a missing one is written from the output (to be looked at and committed).
+QString GoldenText(const QString &aName, const QString &aActual)
+{
+    if (!QFile::exists(Golden(aName))) {
+        QFile f(Golden(aName));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(aActual.toUtf8());
+        ADD_FAILURE() << "golden file written: " << aName.toStdString();
+    }
+    return FileText(Golden(aName));
+}
+
+QString RunTool(const QString &aProgram, const QStringList &aArguments)
+{
+    QProcess p;
+    p.start(aProgram, aArguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(aProgram, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Regions of sales: 3 in North, 50 in South (over a page), 2 in West.
+void FillSales(TMemDataSet &aData)
+{
+    aData.AddFieldDef(QStringLiteral("Region"), ftString, 20);
+    aData.AddFieldDef(QStringLiteral("Customer"), ftString, 200);
+    aData.AddFieldDef(QStringLiteral("Amount"), ftFloat);
+    aData.CreateDataSet();
+    const auto add = [&](const QString &aRegion, const QString &aCustomer, double aAmount) {
+        aData.Append();
+        aData.FieldByName(QStringLiteral("Region"))->SetAsString(aRegion);
+        aData.FieldByName(QStringLiteral("Customer"))->SetAsString(aCustomer);
+        aData.FieldByName(QStringLiteral("Amount"))->SetAsFloat(aAmount);
+        aData.Post();
+    };
+    for (int i = 1; i <= 3; ++i)
+        add(QStringLiteral("North"), QStringLiteral("North %1").arg(i), i * 10.5);
+    for (int i = 1; i <= 50; ++i)
+        add(QStringLiteral("South"), QStringLiteral("South %1").arg(i), i);
+    add(QStringLiteral("West"), QStringLiteral("West 1"), 1000);
+    add(QStringLiteral("West"), QStringLiteral("West 2"), 2000.25);
+}
+
+const QString SalesTemplate = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<report name="Sales by Region">
+  <page paper="A5" left="10" top="10" right="10" bottom="10">
+    <band type="title" height="10">
+      <text width="128" height="8" size="14" bold="1" align="center">Sales by Region</text>
+    </band>
+    <band type="pageheader" height="7">
+      <text left="0" width="70" height="6" bold="1">Customer</text>
+      <text left="70" width="58" height="6" bold="1" align="right">Amount</text>
+      <line top="6.5" width="128" height="0"/>
+    </band>
+    <band type="groupheader" height="7" condition="[frDB.&quot;Region&quot;]">
+      <text width="128" height="6" bold="1">Region [frDB."Region"]</text>
+    </band>
+    <band type="data" height="6">
+      <text left="5" width="65" height="6">[frDB."Customer"]</text>
+      <text left="70" width="58" height="6" align="right" format="#,##0.00">[frDB.Amount]</text>
+    </band>
+    <band type="groupfooter" height="8">
+      <text left="5" width="65" height="6" italic="1">[COUNT()] sales in [frDB."Region"]</text>
+      <text left="70" width="58" height="6" align="right" bold="1" format="#,##0.00">[SUM(frDB."Amount")]</text>
+    </band>
+    <band type="summary" height="8">
+      <text left="5" width="65" height="6" bold="1">Total</text>
+      <text left="70" width="58" height="6" align="right" bold="1" format="#,##0.00">[Sum(frDB."Amount")]</text>
+    </band>
+    <band type="pagefooter" height="6">
+      <text width="128" height="5" size="8" align="right">Page [Page] of [TotalPages]</text>
+    </band>
+  </page>
+</report>
+)");
+
+class ReportEngine : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        FillSales(Sales);
+        ASSERT_TRUE(Engine.Template.Load(SalesTemplate));
+        Engine.DataSet = &Sales;
+    }
+    TMemDataSet Sales;
+    TReportEngine Engine;
+    QTemporaryDir Dir;
+};
+
+TEST_F(ReportEngine, PdfMatchesItsGoldenTextAndPageCount)
+{
+    const TPreparedReport &r = Engine.Prepare();
+    ASSERT_EQ(r.PageCount(), 3);
+    const QString file = Dir.filePath(QStringLiteral("sales.pdf"));
+    TReportFileOptions options;
+    options.Author = QStringLiteral("Ann O'Neil & <Co>");
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(r, file, options, &error)) << error.toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_EQ(text, GoldenText(QStringLiteral("sales.pdf.txt"), text));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
+    // The author is in the document's metadata, escaped.
+    const QString meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file});
+    EXPECT_TRUE(meta.contains(QStringLiteral("<rdf:li>Ann O&#39;Neil &amp; &lt;Co&gt;</rdf:li>")) ||
+                meta.contains(QStringLiteral("<rdf:li>Ann O'Neil &amp; &lt;Co&gt;</rdf:li>")))
+        << meta.toStdString();
+    // The fonts travel with the file.
+    const QString fonts = RunTool(QStringLiteral("pdffonts"), {file});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Carlito"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral(" no +no +no ")))) << fonts.toStdString();
+}
+
+TEST_F(ReportEngine, WorkbookMatchesItsGoldenCellsWithNumbersAsNumbers)
+{
+    const QString file = Dir.filePath(QStringLiteral("sales.xlsx"));
+    QString error;
+    ASSERT_TRUE(WriteReportXlsx(Engine.Prepare(), file, TReportFileOptions(), &error)) << error.toStdString();
+    const QString sheet = RunTool(QStringLiteral("unzip"),
+                                  {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    // Each cell as "A1 s text" (string) or "C4 n 10.5" (number), one a line.
+    QString cells;
+    static const QRegularExpression cell(QStringLiteral(
+        "<c "
+        "r=\"([A-Z]+[0-9]+)\"[^>]*?(?:t=\"(\\w+)\")?[^>]*>(?:<is><t[^>]*>([^<]*)</t></is>|<v>([^<]*)</v>)"));
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        cells += m.captured(1) +
+                 (m.captured(4).isNull() ? QStringLiteral(" s ") + m.captured(3)
+                                         : QStringLiteral(" n ") + m.captured(4)) +
+                 u'\n';
+    }
+    EXPECT_EQ(cells, GoldenText(QStringLiteral("sales.xlsx.txt"), cells));
+}
+
+TEST_F(ReportEngine, GroupsSumsAndPageNumbers)
+{
+    const TPreparedReport &r = Engine.Prepare();
+    const QString text = r.PlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 sales in North\n63.00\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("50 sales in South\n1,275.00\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 sales in West\n3,000.25\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total\n4,338.25\n")));
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(r.Find(QStringLiteral("Page %1 of 3").arg(p)).value(0, {-1, -1}).Page, p - 1);
+    // The page header tops every page; the title only the first.
+    EXPECT_EQ(r.Find(QStringLiteral("Customer")).size(), 3);
+    EXPECT_EQ(r.Find(QStringLiteral("Sales by Region")).size(), 1);
+    // Every band stays inside the page, above its footer.
+    for (const TPreparedPage &page : r.Pages)
+        for (const TReportCommand &c : page.Commands)
+            EXPECT_LE(c.Rect.bottom(), page.Size.height() - 10 + 1e-6);
+}
+
+TEST_F(ReportEngine, PageCountBesideOtherValuesOfTheFooter)
+{
+    QString xml = SalesTemplate;
+    xml.replace(QStringLiteral("Page [Page] of [TotalPages]"),
+                QStringLiteral("[Date], page [Page] of [TotalPages], [COUNT()] rows"));
+    ASSERT_TRUE(Engine.Template.Load(xml));
+    const TPreparedReport &r = Engine.Prepare();
+    ASSERT_EQ(r.PageCount(), 3);
+    const QString today = DateToStr(QDate::currentDate());
+    int rows = 0;
+    for (int p = 0; p < 3; ++p) {
+        const QList<TReportHit> hits = r.Find(QStringLiteral(", page %1 of 3, ").arg(p + 1));
+        ASSERT_EQ(hits.size(), 1);
+        const QString text = r.Pages[p].Commands[hits[0].Command].Text;
+        EXPECT_TRUE(text.startsWith(today + QStringLiteral(", page "))) << text.toStdString();
+        rows += text.section(u',', 2).trimmed().section(u' ', 0, 0).toInt();
+    }
+    EXPECT_EQ(rows, Sales.RecordCount()); // each footer counts its own page's rows
+}
+
+TEST(ReportTemplate, UnknownElementsSurviveAndShowAsMarkedBoxes)
+{
+    const QString xml = QStringLiteral(
+        "<report><page><script lang=\"x\">keep()</script>"
+        "<band type=\"data\" rows=\"1\" height=\"20\"><barcode left=\"1\" top=\"2\" width=\"30\" "
+        "height=\"10\" "
+        "code=\"123\"/><text width=\"50\" height=\"6\">[frDB.\"Missing\"] [Nothing]</text></band>"
+        "<band type=\"overlay\" height=\"5\"/></page></report>");
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(xml));
+    EXPECT_EQ(e.Template.Xml(), xml);
+    const TPreparedReport &r = e.Prepare();
+    QStringList marked;
+    QString texts;
+    for (const TReportCommand &c : r.Pages.value(0).Commands) {
+        if (c.Kind == TReportCommand::ckMarked)
+            marked << c.Text;
+        if (c.Kind == TReportCommand::ckText)
+            texts += c.Text;
+    }
+    EXPECT_EQ(marked, (QStringList{"script", "band overlay", "barcode"}));
+    // Expressions it cannot read are shown as written.
+    EXPECT_EQ(texts, QStringLiteral("[frDB.\"Missing\"] [Nothing]"));
+
+    // Another engine's template: kept whole, one marked page.
+    TReportEngine other;
+    ASSERT_TRUE(
+        other.Template.Load(QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"5.3.1\"/>")));
+    EXPECT_FALSE(other.Template.Understood());
+    EXPECT_EQ(other.Prepare().PageCount(), 1);
+    EXPECT_EQ(other.Prepared().Pages[0].Commands.value(0).Kind, TReportCommand::ckMarked);
+}
+
+TEST(ReportTemplate, MalformedTextKeepsTheOldTemplate)
+{
+    TReportTemplate t;
+    ASSERT_TRUE(t.Load(QStringLiteral("<report/>")));
+    for (const QString &bad : {QStringLiteral("<report><page></report>"), QStringLiteral("not xml at all"),
+                               QStringLiteral("<report a=\"1\" a=\"2\"/>")}) {
+        QString error;
+        EXPECT_FALSE(t.Load(bad, &error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(t.Xml(), QStringLiteral("<report/>"));
+    }
+}
+
+TEST(ReportValues, HostileAndLongValuesKeepEveryCharacterAndRunOverPages)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Note"), ftMemo);
+    data.CreateDataSet();
+    QString longText;
+    for (int i = 0; longText.size() < 100000; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    const QStringList values = {QStringLiteral("O'Brien \"Bob\" <b>&amp; \\ [Page]"),
+                                QStringLiteral("漢字かな交じり文 한국어"), longText};
+    for (const QString &v : values) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Note"))->SetAsString(v);
+        data.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page><band type=\"data\" height=\"6\"><text width=\"190\" height=\"6\" stretch=\"1\">"
+        "[frDB.\"Note\"]</text></band></page></report>")));
+    e.DataSet = &data;
+    const TPreparedReport &r = e.Prepare();
+    EXPECT_GT(r.PageCount(), 10);
+    QString joined;
+    for (const TPreparedPage &p : r.Pages) {
+        for (const TReportCommand &c : p.Commands) {
+            joined += c.Text;
+            EXPECT_GE(c.Rect.top(), 10 - 1e-6);
+            EXPECT_LE(c.Rect.bottom(), 287 + 1e-6);
+        }
+    }
+    // A value's brackets are data, never expressions.
+    EXPECT_EQ(joined, values.join(QString()));
+
+    const QString html = ReportToHtml(r, TReportFileOptions());
+    EXPECT_TRUE(html.contains(QStringLiteral("O&#39;Brien &quot;Bob&quot; &lt;b&gt;&amp;amp; \\ [Page]")) ||
+                html.contains(QStringLiteral("O'Brien &quot;Bob&quot; &lt;b&gt;&amp;amp; \\ [Page]")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("漢字かな交じり文")));
+    const QByteArray rtf = ReportToRtf(r, TReportFileOptions());
+    EXPECT_TRUE(rtf.contains("O'Brien \"Bob\" <b>&amp; \\\\ [Page]"));
+    EXPECT_TRUE(rtf.contains("\\u28450?\\u23383?"));
+
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("notes.xlsx"));
+    ASSERT_TRUE(WriteReportXlsx(r, book, TReportFileOptions()));
+    const QString sheet = RunTool(QStringLiteral("unzip"),
+                                  {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
+    EXPECT_TRUE(sheet.contains(QStringLiteral("O'Brien \"Bob\" &lt;b&gt;&amp;amp; \\ [Page]")) ||
+                sheet.contains(QStringLiteral("O'Brien &quot;Bob&quot; &lt;b&gt;&amp;amp; \\ [Page]")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("漢字かな交じり文 한국어")));
+}
+
+TEST(ReportCrossTab, ATableOfTheDisplayLabelsThenOneRowPerRecord)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("ID"), ftInteger);
+    data.AddFieldDef(QStringLiteral("Name"), ftString, 20);
+    data.AddFieldDef(QStringLiteral("Town"), ftString, 20);
+    data.CreateDataSet();
+    data.FieldByName(QStringLiteral("Town"))->SetDisplayLabel(QStringLiteral("Home town"));
+    for (const auto &[id, name, town] : {std::tuple{1, "Ann", "Leeds"}, std::tuple{2, "Bo", "York"}}) {
+        data.Append();
+        data.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        data.FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(name));
+        data.FieldByName(QStringLiteral("Town"))->SetAsString(QString::fromUtf8(town));
+        data.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(
+        e.Template.Load(QStringLiteral("<report><page><band type=\"data\" rows=\"1\" height=\"6\"><crosstab "
+                                       "width=\"150\"/></band></page></report>")));
+    e.DataSet = &data;
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_EQ(r.PageCount(), 1);
+    QMap<double, QMap<double, QString>> grid; // top -> left -> text
+    for (const TReportCommand &c : r.Pages[0].Commands)
+        grid[c.Rect.top()][c.Rect.left()] = c.Text;
+    ASSERT_EQ(grid.size(), 3);
+    QStringList rows;
+    for (const auto &row : std::as_const(grid))
+        rows << QStringList(row.values()).join(u'|');
+    EXPECT_EQ(rows, (QStringList{"ID|Name|Home town", "1|Ann|Leeds", "2|Bo|York"}));
+    EXPECT_TRUE(r.Styles[r.Pages[0].Commands[0].Style].Font.bold());
+    EXPECT_FALSE(r.Styles[r.Pages[0].Commands[3].Style].Font.bold());
+}
+
+TEST_F(ReportEngine, ExportsWriteTheirFiles)
+{
+    const TPreparedReport &r = Engine.Prepare();
+    TReportFileOptions once;
+    once.SuppressPageHeadersFooters = true;
+    const QString jpeg = Dir.filePath(QStringLiteral("sales.jpg"));
+    ASSERT_TRUE(WriteReportJpeg(r, jpeg, once));
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("sales.3.jpg"))));
+    const QImage first(jpeg);
+    EXPECT_EQ(first.size(), RenderReportPage(r, 0, 150).size());
+    // Headers and footers once: the header on the first page only, the footer on the last only.
+    const QString html = ReportToHtml(r, once);
+    EXPECT_EQ(html.count(QStringLiteral(">Customer<")), 1);
+    EXPECT_EQ(html.count(QStringLiteral(">Page ")), 1);
+    EXPECT_TRUE(html.contains(QStringLiteral(">Page 3 of 3<")));
+    EXPECT_FALSE(WriteReportPdf(r, Dir.filePath(QStringLiteral("no/such/folder/x.pdf")), once));
+    const QString starting = TReportTemplate::StartingTemplate(QStringLiteral("List"), {"Region", "Amount"});
+    TReportEngine fresh;
+    ASSERT_TRUE(fresh.Template.Load(starting));
+    fresh.DataSet = &Sales;
+    EXPECT_TRUE(fresh.Prepare().PlainText().contains(QStringLiteral("Region\nAmount\nNorth\n10.5\n")));
+}
+
+} // namespace
+
+TEST(ReportCrossTab, ATableOfANamedDataSetBesideTheReportsOwn)
+{
+    TMemDataSet own, recipe;
+    own.AddFieldDef(QStringLiteral("Name"), ftString, 20);
+    own.CreateDataSet();
+    own.Append();
+    own.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Oat Bar"));
+    own.Post();
+    recipe.AddFieldDef(QStringLiteral("Ingredient"), ftString, 20);
+    recipe.CreateDataSet();
+    for (const char *name : {"Oats", "Honey", "Salt"}) {
+        recipe.Append();
+        recipe.FieldByName(QStringLiteral("Ingredient"))->SetAsString(QString::fromUtf8(name));
+        recipe.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(
+        QStringLiteral("<report><page><band type=\"data\" height=\"6\"><text width=\"50\" "
+                       "height=\"5\">[frDB.\"Name\"]</text>"
+                       "</band><band type=\"summary\" height=\"6\"><crosstab width=\"50\" dataset=\"FRDB2\"/>"
+                       "<crosstab top=\"40\" width=\"50\" dataset=\"frDB9\"/></band></page></report>")));
+    e.DataSet = &own;
+    e.DataSets.append({QStringLiteral("frDB2"), &recipe});
+    const QString text = e.Prepare().PlainText();
+    for (const char *expected : {"Oat Bar", "Ingredient", "Oats", "Honey", "Salt"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // A name no data set answers to prints no table (not the report's own rows instead).
+    EXPECT_EQ(text.count(QStringLiteral("Name")), 0);
+}

@@ -1,0 +1,559 @@
+#include "views/uReportExport.h"
+
+#include "platform/rtl/Html.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <xlsxwriter.h>
+
+namespace {
+
+constexpr double TextPadding = 0.5; // mm, as the layout keeps it
+constexpr int PdfDpi = 720;         // the resolution the layout measures at
+
+bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC,
+             const TReportFileOptions &aO)
+{
+    if (!aO.SuppressPageHeadersFooters)
+        return false;
+    return (aC.Band == TReportBandKind::PageHeader && aPage > 0) ||
+           (aC.Band == TReportBandKind::PageFooter && aPage < aReport.PageCount() - 1);
+}
+
+void Fail(QString *aError, const QString &aText)
+{
+    if (aError)
+        *aError = aText;
+}
+
+QString XmlText(const QString &aText)
+{
+    return aText.toHtmlEscaped();
+}
+
+// A landscape page is a portrait size turned, so paper sizes are still known by name.
+QPageLayout LayoutOf(const QSizeF &aSize)
+{
+    const bool landscape = aSize.width() > aSize.height();
+    return QPageLayout(QPageSize(landscape ? aSize.transposed() : aSize, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+void PaintReportPage(QPainter &aPainter, const TPreparedReport &aReport, int aPage, double aPixelsPerMm)
+{
+    if (aPage < 0 || aPage >= aReport.PageCount())
+        return;
+    const TPreparedPage &page = aReport.Pages[aPage];
+    const auto px = [aPixelsPerMm](const QRectF &r) {
+        return QRectF(r.left() * aPixelsPerMm, r.top() * aPixelsPerMm, r.width() * aPixelsPerMm,
+                      r.height() * aPixelsPerMm);
+    };
+    aPainter.save();
+    aPainter.setRenderHint(QPainter::Antialiasing, true);
+    aPainter.setRenderHint(QPainter::TextAntialiasing, true);
+    int lastStyle = -1;
+    for (const TReportCommand &c : page.Commands) {
+        const TReportStyle &st = aReport.Styles.value(c.Style);
+        const QRectF r = px(c.Rect);
+        switch (c.Kind) {
+        case TReportCommand::ckText: {
+            if (st.Fill.isValid())
+                aPainter.fillRect(r, st.Fill);
+            if (st.Frame.isValid()) {
+                aPainter.setPen(QPen(st.Frame, st.FrameWidth * aPixelsPerMm));
+                aPainter.setBrush(Qt::NoBrush);
+                aPainter.drawRect(r);
+            }
+            if (c.Text.isEmpty())
+                break;
+            if (lastStyle != c.Style) {
+                aPainter.setFont(st.Font);
+                lastStyle = c.Style;
+            }
+            aPainter.setPen(st.Color);
+            const QRectF inner = r.adjusted(TextPadding * aPixelsPerMm, 0, -TextPadding * aPixelsPerMm, 0);
+            aPainter.drawText(inner, int(st.Align) | (st.Wrap ? int(Qt::TextWordWrap) : 0), c.Text);
+            break;
+        }
+        case TReportCommand::ckLine:
+            aPainter.setPen(QPen(st.Color, std::max(0.1, st.FrameWidth) * aPixelsPerMm));
+            aPainter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case TReportCommand::ckBox:
+            aPainter.setPen(QPen(st.Color, st.FrameWidth * aPixelsPerMm));
+            aPainter.setBrush(st.Fill.isValid() ? QBrush(st.Fill) : QBrush(Qt::NoBrush));
+            aPainter.drawRect(r);
+            break;
+        case TReportCommand::ckPicture:
+            if (c.PictureIndex >= 0 && c.PictureIndex < aReport.Pictures.size()) {
+                const QImage &image = aReport.Pictures[c.PictureIndex];
+                const QSizeF fitted = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                aPainter.drawImage(QRectF(r.topLeft(), fitted), image);
+            }
+            break;
+        case TReportCommand::ckMarked: {
+            // Something the engine does not know: a hatched red box naming it.
+            aPainter.setPen(QPen(QColor(200, 0, 0), 0.4 * aPixelsPerMm, Qt::DashLine));
+            aPainter.setBrush(QBrush(QColor(200, 0, 0, 40), Qt::BDiagPattern));
+            aPainter.drawRect(r);
+            QFont f(QStringLiteral("Carlito"));
+            f.setPointSizeF(8);
+            aPainter.setFont(f);
+            lastStyle = -1;
+            aPainter.setPen(QColor(200, 0, 0));
+            aPainter.drawText(r.adjusted(aPixelsPerMm, aPixelsPerMm, -aPixelsPerMm, -aPixelsPerMm),
+                              int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
+                              QStringLiteral("Not shown: ") + c.Text);
+            break;
+        }
+        }
+    }
+    aPainter.restore();
+}
+
+QImage RenderReportPage(const TPreparedReport &aReport, int aPage, double aDpi)
+{
+    if (aPage < 0 || aPage >= aReport.PageCount())
+        return QImage();
+    const QSizeF mm = aReport.Pages[aPage].Size;
+    const double perMm = aDpi / 25.4;
+    QImage image(QSize(int(std::ceil(mm.width() * perMm)), int(std::ceil(mm.height() * perMm))),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(aDpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(aDpi / 0.0254)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintReportPage(painter, aReport, aPage, perMm);
+    return image;
+}
+
+bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
+                    const TReportFileOptions &aOptions, QString *aError)
+{
+    if (aFileName.isEmpty() || aReport.PageCount() == 0) {
+        Fail(aError, QStringLiteral("Nothing to write"));
+        return false;
+    }
+    QSaveFile file(aFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Fail(aError, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(PdfDpi);
+        writer.setTitle(aReport.Title);
+        writer.setCreator(QStringLiteral("Halden"));
+        const QString xmp =
+            QStringLiteral(
+                "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+                "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+                "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+                "<xmp:CreatorTool>Halden</xmp:CreatorTool>\n"
+                "<pdf:Producer>Halden</pdf:Producer>\n"
+                "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>")
+                .arg(XmlText(aReport.Title), XmlText(aOptions.Author));
+        writer.setDocumentXmpMetadata(xmp.toUtf8());
+        writer.setPageLayout(LayoutOf(aReport.Pages[0].Size));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            Fail(aError, QStringLiteral("The PDF writer could not start"));
+            return false;
+        }
+        const double perMm = PdfDpi / 25.4;
+        for (int p = 0; p < aReport.PageCount(); ++p) {
+            if (p > 0) {
+                writer.setPageLayout(LayoutOf(aReport.Pages[p].Size));
+                writer.newPage();
+            }
+            if (aOptions.SuppressPageHeadersFooters) {
+                TPreparedReport one;
+                one.Styles = aReport.Styles;
+                one.Pictures = aReport.Pictures;
+                TPreparedPage page = aReport.Pages[p];
+                page.Commands.erase(
+                    std::remove_if(page.Commands.begin(), page.Commands.end(),
+                                   [&](const TReportCommand &c) { return Skipped(aReport, p, c, aOptions); }),
+                    page.Commands.end());
+                one.Pages.append(page);
+                PaintReportPage(painter, one, 0, perMm);
+            } else {
+                PaintReportPage(painter, aReport, p, perMm);
+            }
+        }
+        painter.end();
+    }
+    if (!file.commit()) {
+        Fail(aError, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError)
+{
+    if (aFileName.isEmpty()) {
+        Fail(aError, QStringLiteral("Nothing to write"));
+        return false;
+    }
+    // Columns: the distinct left edges of the texts (to a tenth of a millimetre), over all pages.
+    const auto key = [](double aMm) { return qint64(std::llround(aMm * 10)); };
+    std::map<qint64, int> columns;
+    for (int p = 0; p < aReport.PageCount(); ++p)
+        for (const TReportCommand &c : aReport.Pages[p].Commands)
+            if (c.Kind == TReportCommand::ckText && !Skipped(aReport, p, c, aOptions))
+                columns.emplace(key(c.Rect.left()), 0);
+    int index = 0;
+    for (auto &[edge, column] : columns)
+        column = index++;
+    if (columns.size() > 16384) {
+        Fail(aError, QStringLiteral("Too many columns for a worksheet"));
+        return false;
+    }
+
+    const QByteArray name = QFile::encodeName(aFileName);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(name.constData(), &options);
+    if (!book) {
+        Fail(aError, QStringLiteral("Unable to create the workbook"));
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    // One cell format per text style used.
+    // One cell format per look (bold, italic, alignment), none for the plain one; each style's
+    // format is found once.
+    QHash<int, lxw_format *> looks;
+    QVector<lxw_format *> formatOfStyle(aReport.Styles.size(), nullptr);
+    QVector<bool> known(aReport.Styles.size(), false);
+    const auto formatOf = [&](int aStyle) -> lxw_format * {
+        if (aStyle < 0 || aStyle >= known.size())
+            return nullptr;
+        if (known[aStyle])
+            return formatOfStyle[aStyle];
+        known[aStyle] = true;
+        const TReportStyle &st = aReport.Styles[aStyle];
+        const int align = (st.Align & Qt::AlignRight) ? 2 : (st.Align & Qt::AlignHCenter) ? 1 : 0;
+        const int look = (st.Font.bold() ? 1 : 0) | (st.Font.italic() ? 2 : 0) | align << 2;
+        if (look == 0)
+            return nullptr;
+        lxw_format *f = looks.value(look);
+        if (!f) {
+            f = workbook_add_format(book);
+            if (st.Font.bold())
+                format_set_bold(f);
+            if (st.Font.italic())
+                format_set_italic(f);
+            if (align == 2)
+                format_set_align(f, LXW_ALIGN_RIGHT);
+            else if (align == 1)
+                format_set_align(f, LXW_ALIGN_CENTER);
+            looks.insert(look, f);
+        }
+        formatOfStyle[aStyle] = f;
+        return f;
+    };
+    // Column widths from the gaps between the edges (a character is about 2 mm).
+    {
+        double previous = -1;
+        int previousColumn = -1;
+        for (const auto &[edge, column] : columns) {
+            if (previousColumn >= 0)
+                worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn),
+                                     std::max(2.0, (edge / 10.0 - previous) / 2.0), nullptr);
+            previous = edge / 10.0;
+            previousColumn = column;
+        }
+        if (previousColumn >= 0)
+            worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn), 16, nullptr);
+    }
+
+    lxw_error failed = LXW_NO_ERROR;
+    lxw_row_t row = 0;
+    struct TCell
+    {
+        qint64 Top;
+        int Column;
+        const TReportCommand *Command;
+    };
+    QVector<TCell> cells;
+    for (int p = 0; p < aReport.PageCount() && failed == LXW_NO_ERROR; ++p) {
+        cells.clear();
+        for (const TReportCommand &c : aReport.Pages[p].Commands)
+            if (c.Kind == TReportCommand::ckText && !c.Text.isEmpty() && !Skipped(aReport, p, c, aOptions))
+                cells.append({key(c.Rect.top()), columns[key(c.Rect.left())], &c});
+        std::stable_sort(cells.begin(), cells.end(), [](const TCell &a, const TCell &b) {
+            return a.Top != b.Top ? a.Top < b.Top : a.Column < b.Column;
+        });
+        qint64 lastTop = -1;
+        int lastColumn = -1;
+        bool first = true;
+        for (const TCell &cell : std::as_const(cells)) {
+            if (!first && cell.Top != lastTop) {
+                ++row;
+                lastColumn = -1;
+            }
+            if (cell.Column == lastColumn)
+                continue; // two texts at one place: the first stays
+            first = false;
+            lastTop = cell.Top;
+            lastColumn = cell.Column;
+            const TReportCommand &c = *cell.Command;
+            lxw_format *f = formatOf(c.Style);
+            const lxw_error e = c.IsNumber
+                                    ? worksheet_write_number(sheet, row, lxw_col_t(cell.Column), c.Number, f)
+                                    : worksheet_write_string(sheet, row, lxw_col_t(cell.Column),
+                                                             c.Text.toUtf8().constData(), f);
+            if (e != LXW_NO_ERROR) {
+                failed = e;
+                break;
+            }
+        }
+        if (!first)
+            ++row;
+        if (row >= LXW_ROW_MAX && p + 1 < aReport.PageCount()) {
+            failed = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            break;
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        Fail(aError, QString::fromUtf8(lxw_strerror(closed != LXW_NO_ERROR ? closed : failed)));
+        return false;
+    }
+    return true;
+}
+
+QString ReportToHtml(const TPreparedReport &aReport, const TReportFileOptions &aOptions)
+{
+    QString out;
+    out += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") +
+           HtmlEscape(aReport.Title) +
+           QStringLiteral(
+               "</title>\n<style>body{background:#888;margin:0}"
+               ".page{position:relative;background:#fff;margin:8px auto;overflow:hidden}"
+               ".page div{position:absolute;overflow:hidden;white-space:pre-wrap}</style></head><body>\n");
+    for (int p = 0; p < aReport.PageCount(); ++p) {
+        const TPreparedPage &page = aReport.Pages[p];
+        out += QStringLiteral("<div class=\"page\" style=\"width:%1mm;height:%2mm\">\n")
+                   .arg(page.Size.width())
+                   .arg(page.Size.height());
+        for (const TReportCommand &c : page.Commands) {
+            if (Skipped(aReport, p, c, aOptions))
+                continue;
+            const TReportStyle &st = aReport.Styles.value(c.Style);
+            QString style = QStringLiteral("left:%1mm;top:%2mm;width:%3mm;height:%4mm;")
+                                .arg(c.Rect.left(), 0, 'f', 2)
+                                .arg(c.Rect.top(), 0, 'f', 2)
+                                .arg(c.Rect.width(), 0, 'f', 2)
+                                .arg(std::max(0.1, c.Rect.height()), 0, 'f', 2);
+            if (c.Kind == TReportCommand::ckText) {
+                style += QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
+                             .arg(HtmlEscape(st.Font.family()))
+                             .arg(st.Font.pointSizeF())
+                             .arg(st.Color.name());
+                if (st.Font.bold())
+                    style += QStringLiteral("font-weight:bold;");
+                if (st.Font.italic())
+                    style += QStringLiteral("font-style:italic;");
+                if (st.Align & Qt::AlignRight)
+                    style += QStringLiteral("text-align:right;");
+                else if (st.Align & Qt::AlignHCenter)
+                    style += QStringLiteral("text-align:center;");
+                if (st.Fill.isValid())
+                    style += QStringLiteral("background:%1;").arg(st.Fill.name());
+                if (st.Frame.isValid())
+                    style += QStringLiteral("border:1px solid %1;").arg(st.Frame.name());
+                out += QStringLiteral("<div style=\"%1\">%2</div>\n").arg(style, HtmlEscape(c.Text));
+            } else if (c.Kind == TReportCommand::ckLine) {
+                out += QStringLiteral("<div style=\"%1border-top:1px solid %2;height:0\"></div>\n")
+                           .arg(style, st.Color.name());
+            } else if (c.Kind == TReportCommand::ckBox) {
+                out += QStringLiteral("<div style=\"%1border:1px solid %2\"></div>\n")
+                           .arg(style, st.Color.name());
+            } else if (c.Kind == TReportCommand::ckMarked) {
+                out +=
+                    QStringLiteral("<div style=\"%1border:1px dashed #c00;color:#c00\">Not shown: %2</div>\n")
+                        .arg(style, HtmlEscape(c.Text));
+            }
+        }
+        out += QStringLiteral("</div>\n");
+    }
+    out += QStringLiteral("</body></html>\n");
+    return out;
+}
+
+namespace {
+
+QByteArray RtfText(const QString &aText)
+{
+    QByteArray out;
+    for (const QChar ch : aText) {
+        const char16_t u = ch.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == u'\n') {
+            out += "\\line ";
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u < 0x20) {
+            continue;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+int Twips(double aMm)
+{
+    return int(std::lround(aMm * 1440 / 25.4));
+}
+
+} // namespace
+
+QByteArray ReportToRtf(const TPreparedReport &aReport, const TReportFileOptions &aOptions)
+{
+    // Fonts and colours as tables; every text an absolutely placed frame on its page.
+    QStringList fonts;
+    QList<QColor> colours{Qt::black};
+    for (const TReportStyle &st : aReport.Styles) {
+        if (!fonts.contains(st.Font.family()))
+            fonts.append(st.Font.family());
+        if (!colours.contains(st.Color))
+            colours.append(st.Color);
+    }
+    if (fonts.isEmpty())
+        fonts.append(QStringLiteral("Carlito"));
+    QByteArray out = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int i = 0; i < fonts.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + " " + RtfText(fonts[i]) + ";}";
+    out += "}{\\colortbl;";
+    for (const QColor &c : colours)
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+               QByteArray::number(c.blue()) + ";";
+    out += "}\n";
+    if (aReport.PageCount() > 0) {
+        const QSizeF size = aReport.Pages[0].Size;
+        out += "\\paperw" + QByteArray::number(Twips(size.width())) + "\\paperh" +
+               QByteArray::number(Twips(size.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
+    }
+    for (int p = 0; p < aReport.PageCount(); ++p) {
+        if (p > 0)
+            out += "\\page\n";
+        for (const TReportCommand &c : aReport.Pages[p].Commands) {
+            if ((c.Kind != TReportCommand::ckText && c.Kind != TReportCommand::ckMarked) ||
+                Skipped(aReport, p, c, aOptions))
+                continue;
+            const TReportStyle &st = aReport.Styles.value(c.Style);
+            out += "{\\pard\\pvpg\\phpg\\posx" + QByteArray::number(Twips(c.Rect.left())) + "\\posy" +
+                   QByteArray::number(Twips(c.Rect.top())) + "\\absw" +
+                   QByteArray::number(Twips(std::max(1.0, c.Rect.width()))) + "\\absh-" +
+                   QByteArray::number(Twips(std::max(1.0, c.Rect.height())));
+            out += (st.Align & Qt::AlignRight) ? "\\qr" : (st.Align & Qt::AlignHCenter) ? "\\qc" : "\\ql";
+            out += "\\f" + QByteArray::number(fonts.indexOf(st.Font.family())) + "\\fs" +
+                   QByteArray::number(int(std::lround(st.Font.pointSizeF() * 2))) + "\\cf" +
+                   QByteArray::number(colours.indexOf(st.Color) + 1);
+            if (st.Font.bold())
+                out += "\\b";
+            if (st.Font.italic())
+                out += "\\i";
+            out += " " +
+                   RtfText(c.Kind == TReportCommand::ckMarked ? QStringLiteral("Not shown: ") + c.Text
+                                                              : c.Text) +
+                   "\\par}\n";
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+namespace {
+
+bool WriteBytes(const QString &aFileName, const QByteArray &aBytes, QString *aError)
+{
+    QSaveFile f(aFileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(aBytes) != aBytes.size() || !f.commit()) {
+        Fail(aError, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteReportHtml(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError)
+{
+    return WriteBytes(aFileName, ReportToHtml(aReport, aOptions).toUtf8(), aError);
+}
+
+bool WriteReportRtf(const TPreparedReport &aReport, const QString &aFileName,
+                    const TReportFileOptions &aOptions, QString *aError)
+{
+    return WriteBytes(aFileName, ReportToRtf(aReport, aOptions), aError);
+}
+
+bool WriteReportJpeg(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError)
+{
+    const QFileInfo info(aFileName);
+    for (int p = 0; p < aReport.PageCount(); ++p) {
+        TPreparedReport one;
+        one.Styles = aReport.Styles;
+        one.Pictures = aReport.Pictures;
+        TPreparedPage page = aReport.Pages[p];
+        page.Commands.erase(
+            std::remove_if(page.Commands.begin(), page.Commands.end(),
+                           [&](const TReportCommand &c) { return Skipped(aReport, p, c, aOptions); }),
+            page.Commands.end());
+        one.Pages.append(page);
+        const QString name = p == 0 ? aFileName
+                                    : info.path() + u'/' + info.completeBaseName() + u'.' +
+                                          QString::number(p + 1) + QStringLiteral(".jpg");
+        if (!RenderReportPage(one, 0, 150).save(name, "JPG", 90)) {
+            Fail(aError, QStringLiteral("Unable to write \"%1\"").arg(name));
+            return false;
+        }
+    }
+    return aReport.PageCount() > 0;
+}
+
+bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom, int aTo)
+{
+    if (aReport.PageCount() == 0)
+        return false;
+    const int from = aFrom > 0 ? aFrom - 1 : 0;
+    const int to = aTo > 0 ? std::min(aTo, aReport.PageCount()) - 1 : aReport.PageCount() - 1;
+    aPrinter.setFullPage(true);
+    aPrinter.setPageLayout(LayoutOf(aReport.Pages[from].Size));
+    QPainter painter;
+    if (!painter.begin(&aPrinter))
+        return false;
+    const double perMm = aPrinter.resolution() / 25.4;
+    for (int p = from; p <= to; ++p) {
+        if (p > from)
+            aPrinter.newPage();
+        PaintReportPage(painter, aReport, p, perMm);
+    }
+    return painter.end();
+}

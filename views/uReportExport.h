@@ -1,0 +1,41 @@
+// Replaying prepared report pages: onto any painter (preview, printer, pictures), and into PDF,
+// XLSX, HTML, RTF and JPEG files.
+#pragma once
+
+#include "views/uReportEngine.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+// Paints one page with its top left corner at the painter's origin; aPixelsPerMm scales the page.
+void PaintReportPage(QPainter &aPainter, const TPreparedReport &aReport, int aPage, double aPixelsPerMm);
+// The page as a picture of aDpi dots per inch, on white.
+QImage RenderReportPage(const TPreparedReport &aReport, int aPage, double aDpi);
+
+struct TReportFileOptions
+{
+    QString Author;
+    // Page headers only on the first page and page footers only on the last.
+    bool SuppressPageHeadersFooters = false;
+};
+
+// Each answers false with aError set when the file cannot be written.
+bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
+                    const TReportFileOptions &aOptions, QString *aError = nullptr);
+// The texts on a cell grid of their left edges and tops; numbers stay numbers.
+bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError = nullptr);
+QString ReportToHtml(const TPreparedReport &aReport, const TReportFileOptions &aOptions);
+QByteArray ReportToRtf(const TPreparedReport &aReport, const TReportFileOptions &aOptions);
+bool WriteReportHtml(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError = nullptr);
+bool WriteReportRtf(const TPreparedReport &aReport, const QString &aFileName,
+                    const TReportFileOptions &aOptions, QString *aError = nullptr);
+// One picture a page: the name itself, then name.2.jpg, name.3.jpg, ...
+bool WriteReportJpeg(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError = nullptr);
+// Prints every page, or aFrom..aTo (1-based) when given, on the printer as it is set up.
+bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom = 0, int aTo = 0);
