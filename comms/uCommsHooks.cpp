@@ -14,7 +14,9 @@
 #include "data/uClassRegistry.h"
 #include "data/uDataHooks.h"
 #include "data/uEntities.h"
+#include "forms/uApplicationForm.h"
 #include "forms/uFormsHooks.h"
+#include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Exception.h"
 #include "views/uViewsHooks.h"
 
@@ -50,6 +52,24 @@ template <class T> void RegisterUntilReplaced(const QString &aClassName, const Q
         RegisteredClasses().RegisterDataSetClassAs<T>(aClassName, aUnitName);
 }
 
+// The application window's help window, at that page (0: as it stands).
+void ShowHelpWindow(int aContextID)
+{
+    auto *form = MainApplicationForm
+                     ? qobject_cast<TvqHelpSystemForm *>(MainApplicationForm->HelpSystemForm())
+                     : nullptr;
+    if (!form) {
+        DebugLog(QStringLiteral("No help window; help page %1 not shown").arg(aContextID));
+        return;
+    }
+    if (aContextID > 0) {
+        form->FindNodeID(aContextID);
+        return;
+    }
+    form->show();
+    form->raise();
+}
+
 } // namespace
 
 void StartComms()
@@ -68,6 +88,10 @@ void StartComms()
     FormsSeam().MakeScheduler = [](QWidget *aParent) -> QWidget * { return new TvqBOScheduler(aParent); };
     FormsSeam().ShowSchedulerColors = TvqScheduler::ShowColors;
     FormsSeam().MakeCommunicationsTree = TvqCommunicationsTree::MakePage;
+    FormsSeam().MakeHelpSystemForm = [](QWidget *aOwner, const QString &aIniName) -> QWidget * {
+        return new TvqHelpSystemForm(aOwner, aIniName);
+    };
+    DataSeam().HelpWindow = ShowHelpWindow;
     HtmlEditorWindowMaker() = [](QWidget *aOwner, const TvqHtmlEditorFormProperties &aProperties,
                                  const QString &aSettingsName) -> QWidget * {
         return new TvqHTMLEditorForm(aOwner, aProperties, aSettingsName);

@@ -223,6 +223,15 @@ void TvqHTMLConverter::ReleaseQuery()
     SharedQuery() = nullptr;
 }
 
+void TvqHTMLConverter::SetQuerySession(TEngineConnection *aSession, const QString &aSessionName)
+{
+    // Back on the database object's session, a query not yet made is made there anyway.
+    if (aSession)
+        Query().SetSession(aSession, aSessionName);
+    else if (SharedQuery())
+        SharedQuery()->SetSession(nullptr, QString());
+}
+
 QString TvqHTMLConverter::FieldValueText(const TField &aField)
 {
     // A missing value shows as nothing, whatever the type (not as "No" or "£.00").

@@ -8,6 +8,7 @@
 #include <QString>
 
 class TDataSet;
+class TEngineConnection;
 class TField;
 class TvqSensitiveQuery;
 
@@ -39,4 +40,7 @@ class TvqHTMLConverter
     static TvqSensitiveQuery &Query();
     // Frees the shared query (program end, or a test between databases).
     static void ReleaseQuery();
+    // The shared query runs on that session (by name) from now on, made when needed; none: on the
+    // database object's again.
+    static void SetQuerySession(TEngineConnection *aSession, const QString &aSessionName);
 };

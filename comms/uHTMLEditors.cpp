@@ -1432,19 +1432,29 @@ void TvqHtmlEditor::mouseReleaseEvent(QMouseEvent *aEvent)
     const int id = href.trimmed().toInt(&ok);
     if (!ok || id <= 0 || !DBConnected)
         return;
-    const std::unique_ptr<TMemDataSet> rows =
-        ExecQRows(QStringLiteral(
-                      "SELECT \"Content\", CONCAT(IF(\"Order\" > 9, CAST(\"Order\" AS CHAR(2)), CONCAT('0', "
-                      "CAST(\"Order\" AS CHAR(2)))), '. ', \"Title\") FROM \"HelpItems\" WHERE \"ID\" = :ID"),
-                  {{QStringLiteral("ID"), id}});
-    if (!rows || rows->IsEmpty())
-        return;
-    const QString content = rows->Fields()[0]->AsString();
+    // On the converter's query, so help pages follow their links in the database they came from.
+    TvqSensitiveQuery &q = TvqHTMLConverter::Query();
+    QString content, title;
+    try {
+        q.CloseUnprepare();
+        q.SetSQL(QStringLiteral(
+            "SELECT \"Content\", CONCAT(IF(\"Order\" > 9, CAST(\"Order\" AS CHAR(2)), CONCAT('0', "
+            "CAST(\"Order\" AS CHAR(2)))), '. ', \"Title\") FROM \"HelpItems\" WHERE \"ID\" = :ID"));
+        q.ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+        q.Open();
+        if (!q.IsEmpty()) {
+            content = q.Fields()[0]->AsString();
+            title = q.Fields()[1]->AsString();
+        }
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Help page %1 not read: %2").arg(id).arg(ExceptionMessage(e)));
+    }
+    q.CloseUnprepare();
     if (content.isEmpty())
         return;
     SetHTML(content);
     if (RecentList)
-        RecentList->Add(rows->Fields()[1]->AsString(), id, false);
+        RecentList->Add(title, id, false);
 }
 
 // ---------------------------------------------------------------------------------------------

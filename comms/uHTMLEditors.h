@@ -202,6 +202,8 @@ class TvqDataHtmlEditor : public TvqHtmlEditor
     QString TableName;
     QString Datafield;
     bool DataModified = false;
+    // Reads the record's column (its session may be another server's).
+    std::unique_ptr<TvqQuery> LocalQ;
 
   protected:
     void EditorFormCloseQuery(TvqHtmlEditor *aWindowEditor) override;
@@ -209,7 +211,6 @@ class TvqDataHtmlEditor : public TvqHtmlEditor
     void EditorKeyUp(QKeyEvent *aEvent) override;
 
   private:
-    std::unique_ptr<TvqQuery> LocalQ;
     int FID = 0;
     bool FPostDirectToDatabase = false;
 };

@@ -1,5 +1,6 @@
 #include "comms/uHelpSystem.h"
 
+#include "comms/uHTMLConverter.h"
 #include "comms/uHTMLEditors.h"
 #include "controls/uBaseInputForm.h"
 #include "controls/uDBCombos.h"
@@ -8,18 +9,27 @@
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uEntityActions.h"
+#include "data/uSecrets.h"
 #include "data/uSystemSettings.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/MemDataSet.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Format.h"
 #include "views/uReports.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHideEvent>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QShowEvent>
 
 namespace {
 
@@ -249,4 +259,183 @@ void TvqHelpTree::ExecuteNode(QObject *Sender)
     // Only the billing application's developers open the records behind the pages.
     if (miShowHelpItem)
         TvqVirtualTree::ExecuteNode(Sender);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+const QString HelpSessionName = QStringLiteral("HelpSession");
+const QString HelpDatabaseName = QStringLiteral("Data");
+const QString NotConnectedMessage =
+    QStringLiteral("Sorry, it has not been possible to connect to the On-line Help Database for Brevan\r"
+                   "Please try again when you have an internet connection");
+
+} // namespace
+
+TvqHelpServer TvqHelpServer::FromSettings()
+{
+    QSettings settings;
+    TvqHelpServer server;
+    server.Address = settings.value(QStringLiteral("Help/ServerAddress")).toString().trimmed();
+    server.CAFile = settings.value(QStringLiteral("Help/ServerCAFile")).toString().trimmed();
+    const QString key = QStringLiteral("Help/ServerPassword");
+    const QString stored = settings.value(key).toString();
+    if (IsProtectedSecret(stored)) {
+        server.Password = UnprotectSecret(stored);
+    } else if (!stored.isEmpty()) {
+        // Left in clear by the installation: from now on kept protected.
+        server.Password = stored;
+        const QString protectedForm = ProtectSecret(stored);
+        if (!protectedForm.isEmpty()) {
+            settings.setValue(key, protectedForm);
+            settings.sync();
+        }
+    }
+    return server;
+}
+
+TvqHelpSystemForm::TvqHelpSystemForm(QWidget *aOwner, const QString &aIniName, const TvqHelpServer &aServer)
+    : TvqForm(aOwner, aIniName)
+{
+    setWindowTitle(QStringLiteral("Help System"));
+    resize(1070, 720);
+    if (MainToolbar)
+        MainToolbar->hide();
+
+    Splitter = new TvqSplitter(this, Qt::AlignLeft);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    auto *left = new QWidget(Splitter);
+    left->setObjectName(QStringLiteral("HelpTreePanel"));
+    HelpTree = new TvqHelpTree(left);
+    if (HelpTree->ToolBar)
+        HelpTree->ToolBar->AddClose([this](QObject *Sender) { tbCloseClick(Sender); }, 0,
+                                    QStringLiteral("&Close"));
+    connect(HelpTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { HelpTreeChange(); });
+
+    TreePanel = new QWidget(Splitter);
+    TreePanel->setObjectName(QStringLiteral("TreePanel"));
+    auto *right = new QVBoxLayout(TreePanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    HtmlEditor = new TvqDataHtmlEditor(TreePanel, QStringLiteral("HelpItems"), QStringLiteral("Content"));
+    HtmlEditor->setObjectName(QStringLiteral("HtmlEditor"));
+    HtmlEditor->SetReadOnly(true);
+    HtmlEditor->SetPostDirectToDatabase(false);
+    HtmlEditor->RemoveEditorFormAccess();
+    HtmlEditor->SetUseHelpItemsLinks(true);
+    HtmlEditor->SetUseDBImages(true);
+    HtmlEditor->RecentList = HelpTree->RecentList;
+    Splitter->addWidget(left);
+    Splitter->addWidget(TreePanel);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({580, width() - 580 - Splitter->handleWidth()});
+
+    try {
+        if (!TvqHelpTree::IsBillingApplication(QCoreApplication::applicationName()))
+            MakeHelpSession(aServer);
+        // Without the help database's session the contents stay empty.
+        if (AWSConnected || TvqHelpTree::IsBillingApplication(QCoreApplication::applicationName()))
+            HelpTree->Refresh();
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Help contents not loaded: ") + ExceptionMessage(e));
+        const QString site = QSettings().value(QStringLiteral("Help/WebHelpURL")).toString().trimmed();
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(
+                QStringLiteral("The help system cannot be reached over the internet.\rThe full list of help "
+                               "documentation is in the full help index on the help web site") +
+                (site.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + site));
+    }
+
+    HtmlEdToolbar = new TvqHtmlEdToolbar(TreePanel, HtmlEditor);
+    HtmlEdToolbar->setObjectName(QStringLiteral("HtmlEdToolbar"));
+    HtmlEdToolbar->CreateReadOnlyUI();
+    right->addWidget(HtmlEdToolbar);
+    right->addWidget(HtmlEditor, 1);
+}
+
+TvqHelpSystemForm::~TvqHelpSystemForm()
+{
+    // Nothing may be left on a session that goes with the window.
+    if (AWSConnected)
+        TvqHTMLConverter::SetQuerySession(nullptr, QString());
+    if (HelpTree)
+        HelpTree->LocalQ->SetSession(nullptr, QString());
+    if (HtmlEditor)
+        HtmlEditor->LocalQ->SetSession(nullptr, QString());
+}
+
+void TvqHelpSystemForm::MakeHelpSession(const TvqHelpServer &aServer)
+{
+    ShowTimedMessage(QStringLiteral("Connecting to the Web-database for Help, help data will be downloaded "
+                                    "from the internet, may take some time."));
+    if (!aServer.Address.isEmpty()) {
+        try {
+            // Encrypted, and only to the server whose certificate checks out.
+            HelpSession =
+                TEngineConnection::ConnectRemote(aServer.Address, aServer.Port, TEngineConnection::EngineUser,
+                                                 aServer.Password, HelpDatabaseName, {true, aServer.CAFile});
+        } catch (const EEngineError &e) {
+            DebugLog(QStringLiteral("Help database not connected: ") + e.Message());
+        }
+    }
+    if (!HelpSession || !HelpSession->IsConnected()) {
+        HelpSession.reset();
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(NotConnectedMessage);
+        return;
+    }
+    HelpTree->LocalQ->SetSession(HelpSession.get(), HelpSessionName);
+    HtmlEditor->LocalQ->SetSession(HelpSession.get(), HelpSessionName);
+    // Links and pictures of the help pages are in the help database too.
+    TvqHTMLConverter::SetQuerySession(HelpSession.get(), HelpSessionName);
+    AWSConnected = true;
+}
+
+void TvqHelpSystemForm::FindNodeID(int aNodeID)
+{
+    HelpTree->FindAndSelectNode(QStringLiteral("x") + QString::number(aNodeID));
+    if (isHidden())
+        show();
+    raise();
+}
+
+void TvqHelpSystemForm::HelpTreeChange()
+{
+    const TvqTreeNodeData *node = HelpTree->FocusedNode();
+    const int id = node ? node->BOID : 0;
+    try {
+        HtmlEditor->SetID(id);
+        CurrentID = id;
+    } catch (const std::exception &e) {
+        // The help database went away: the page stays as it was.
+        DebugLog(QStringLiteral("Help page %1 not read: %2").arg(id).arg(ExceptionMessage(e)));
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(NotConnectedMessage);
+    }
+}
+
+void TvqHelpSystemForm::tbCloseClick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    // The recent pages of another database's contents would name other pages here.
+    if (!AWSConnected)
+        HelpTree->CloseClick();
+    close();
+}
+
+void TvqHelpSystemForm::showEvent(QShowEvent *event)
+{
+    TvqForm::showEvent(event);
+    if (AWSConnected)
+        TvqHTMLConverter::SetQuerySession(HelpSession.get(), HelpSessionName);
+}
+
+void TvqHelpSystemForm::hideEvent(QHideEvent *event)
+{
+    // However the window goes, the other pages read the program's own database again.
+    if (AWSConnected && !event->spontaneous())
+        TvqHTMLConverter::SetQuerySession(nullptr, QString());
+    TvqForm::hideEvent(event);
 }

@@ -262,8 +262,30 @@ void TvqQuery::SetRequestSensitive(bool aOn)
     SetReadOnly(!aOn);
 }
 
+void TvqQuery::SetSession(TEngineConnection *aSession, const QString &aSessionName)
+{
+    FOwnSessionSet = aSession != nullptr;
+    FOwnSession = aSession;
+    if (aSession) {
+        FDatabaseName = aSession->Database();
+        FSessionName = aSessionName;
+        SetConnection(aSession);
+        return;
+    }
+    TvqDBObject *db = DBObject();
+    const bool connected = db && db->Connected();
+    FDatabaseName = connected ? db->DatabaseName() : QString();
+    FSessionName = connected ? db->SessionName() : QString();
+    SetConnection(connected ? db->Connection() : nullptr);
+}
+
 void TvqQuery::BindToDatabase()
 {
+    if (FOwnSessionSet) {
+        // None once that session is gone: the query then refuses to run.
+        SetConnection(FOwnSession);
+        return;
+    }
     TvqDBObject *db = DBObject();
     if (db)
         db->AutoOpen();
@@ -367,7 +389,8 @@ void TvqQuery::RefreshData(const QString &aSQLStr)
     } catch (const EEngineError &e) {
         if (e.ErrorClass() == TEngineErrorClass::RowLocked) {
             ShowTimedMessage(BusyMessage);
-        } else if (LostSessionKind(e) != TvqLostSession::None) {
+        } else if (LostSessionKind(e) != TvqLostSession::None && !FOwnSessionSet) {
+            // Only the database object's own session is the program's connection.
             db->AppExceptionCatchDisconnected(this, e);
         } else {
             db->LogExceptionToCloud(e);

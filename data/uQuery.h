@@ -5,6 +5,7 @@
 
 #include "platform/dataset/EngineQuery.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -51,6 +52,11 @@ class TvqQuery : public TEngineQuery
 
     QString DatabaseName() const { return FDatabaseName; }
     QString SessionName() const { return FSessionName; }
+    // Runs on a session of its own (another server's, by that name) in place of the database
+    // object's; none: on the database object's again. While set, nothing falls back to the
+    // database object's session, even when the session is gone.
+    void SetSession(TEngineConnection *aSession, const QString &aSessionName);
+    bool HasOwnSession() const { return FOwnSessionSet; }
     // Cleared by the database object when it disconnects.
     void ClearDatabaseNames();
     bool RequestSensitive() const { return FRequestSensitive; }
@@ -100,6 +106,8 @@ class TvqQuery : public TEngineQuery
     QString FFieldsList;
     QString FDatabaseName;
     QString FSessionName;
+    QPointer<TEngineConnection> FOwnSession;
+    bool FOwnSessionSet = false;
     bool FRequestSensitive = false;
 };
 

@@ -290,6 +290,30 @@ void TvqApplicationForm::ShowSystemTestingClick()
         DBObject()->ShowTestSelectionFormAndRunTests();
 }
 
+QWidget *TvqApplicationForm::HelpSystemForm()
+{
+    // One per program, whichever window asks first.
+    static QPointer<QWidget> form;
+    if (!form && FormsSeam().MakeHelpSystemForm && !AppExiting) {
+        ShowTimedMessage(QStringLiteral("Creating help system, please wait"));
+        QWidget *owner = ApplicationMainForm() ? ApplicationMainForm() : window();
+        form = FormsSeam().MakeHelpSystemForm(owner, QStringLiteral("HelpSystemForm"));
+    }
+    return form;
+}
+
+void TvqApplicationForm::ShowHelpSystemClick()
+{
+    QWidget *form = HelpSystemForm();
+    if (!form) {
+        NotInThisVersion(QStringLiteral("The help system"));
+        return;
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
 void TBaseApplicationForm::ShowResourcesTree()
 {
     if (!ResourcesTreeForm)
@@ -379,8 +403,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
     Trace(QStringLiteral("Into of AppForm.Create"));
     pmHelp = new TvqPopupMenu(this);
     pmHelp->AddItem(
-        QStringLiteral("Show Application Help System"),
-        [](QObject *) { NotInThisVersion(QStringLiteral("The help system")); },
+        QStringLiteral("Show Application Help System"), [this](QObject *) { ShowHelpSystemClick(); },
         QStringLiteral("Open the Help System"), 46);
     pmHelp->AddSpacer();
     pmHelp->AddItem(

@@ -141,6 +141,11 @@ class TvqApplicationForm : public TBaseApplicationForm
     void ShowImagesGrid();
     // The self-test's selection (administrators only, after a question).
     void ShowSystemTestingClick();
+    // The one help window of the program, made (hidden) on first use; none without the
+    // communications layer.
+    QWidget *HelpSystemForm();
+    // "Show Application Help System".
+    void ShowHelpSystemClick();
     // Closes the edit forms of the business objects, then every edit window still open.
     void CloseAllEditWindows();
     // The tools that hold edits first, then the edit windows.

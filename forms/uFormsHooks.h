@@ -89,6 +89,9 @@ struct TvqFormsSeam
     // The communications tree, a page owned by aParent, made the e-mail engine's tree and
     // refreshed. StartComms(). Unset: "not in this version".
     std::function<QWidget *(QWidget *aParent)> MakeCommunicationsTree;
+    // The help window (the help contents beside the chosen page) under that settings name, owned
+    // by aOwner and hidden. StartComms(). Unset: "not in this version".
+    std::function<QWidget *(QWidget *aOwner, const QString &aIniName)> MakeHelpSystemForm;
 };
 TvqFormsSeam &FormsSeam();
 

@@ -685,19 +685,18 @@ std::unique_ptr<TEngineConnection> TEngineConnection::ConnectLocal(const TLocalS
     return c;
 }
 
-std::unique_ptr<TEngineConnection> TEngineConnection::ConnectRemote(const QString &host, int port,
-                                                                    const QString &user,
-                                                                    const QString &password,
-                                                                    const QString &database)
+std::unique_ptr<TEngineConnection>
+TEngineConnection::ConnectRemote(const QString &host, int port, const QString &user, const QString &password,
+                                 const QString &database, const TEngineTls &tls)
 {
     std::unique_ptr<TEngineConnection> c(new TEngineConnection);
     c->Open(host.trimmed(), port > 0 ? port : DefaultPort, QString(), user.isEmpty() ? EngineUser : user,
-            password, database);
+            password, database, tls);
     return c;
 }
 
 void TEngineConnection::Open(const QString &host, int port, const QString &socket, const QString &user,
-                             const QString &password, const QString &database)
+                             const QString &password, const QString &database, const TEngineTls &tls)
 {
     Close();
     // The library's first initialisation is not thread-safe.
@@ -715,6 +714,15 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noInfile);
     const unsigned int protocol = socket.isEmpty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
     mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    const QByteArray ca = QFile::encodeName(tls.CAFile);
+    if (tls.Required) {
+        // No falling back to a plain session, and no server whose certificate does not check out.
+        const my_bool yes = 1;
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_ENFORCE, &yes);
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+        if (!ca.isEmpty())
+            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
+    }
 
     const QByteArray h = host.toUtf8(), u = user.toUtf8(), p = password.toUtf8(), d = database.toUtf8(),
                      s = QFile::encodeName(socket);

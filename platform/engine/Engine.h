@@ -182,6 +182,18 @@ struct TLocalServerOptions
     std::function<void(TEngineConnection &)> PrepareNewFolder = {};
     // Called now and then while the start waits on the server (a program keeps its windows drawn).
     std::function<void()> WhileWaiting = {};
+    // Also taken on the loopback address at this TCP port, over TLS only, with this certificate and
+    // its key (PEM files); the engine user logs on there too. 0: the folder's socket alone.
+    int LoopbackPort = 0;
+    QString CertificateFile = {}, KeyFile = {};
+};
+
+// TLS of a remote session: when required, the session is encrypted and the server's certificate
+// must be signed by the authority and name the address the session was opened to.
+struct TEngineTls
+{
+    bool Required = false;
+    QString CAFile = {}; // the authority's certificate (PEM); '': the system's trusted authorities
 };
 
 // One MariaDB session. Not thread-safe: use one connection per thread.
@@ -200,7 +212,8 @@ class TEngineConnection : public QObject
                                                            const QString &database);
     static std::unique_ptr<TEngineConnection> ConnectRemote(const QString &host, int port,
                                                             const QString &user, const QString &password,
-                                                            const QString &database);
+                                                            const QString &database,
+                                                            const TEngineTls &tls = {});
 
     // Runs one statement (a CALL may give several results). A text of several statements is refused
     // by the server, so a value pasted into a statement can never start a second one.
@@ -280,7 +293,7 @@ class TEngineConnection : public QObject
 
     TEngineConnection();
     void Open(const QString &host, int port, const QString &socket, const QString &user,
-              const QString &password, const QString &database);
+              const QString &password, const QString &database, const TEngineTls &tls = {});
     [[noreturn]] void Fail(const QString &sql);
     [[noreturn]] void Fail(const QByteArray &sql);
     QByteArray QuoteLiteralUtf8(const QVariant &value) const;

@@ -276,7 +276,7 @@ void WriteFile(const QString &path, const QByteArray &content, QFileDevice::Perm
     f.setPermissions(permissions);
 }
 
-void WriteConfig(const TLocalServer::TPaths &p)
+void WriteConfig(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
 {
     // Statements may read and write files only in a folder of the server's own that nothing else
     // uses, so no stored text can reach the program's or the user's files.
@@ -291,7 +291,6 @@ void WriteConfig(const TLocalServer::TPaths &p)
         QStringLiteral("log-error=") + OptionValue(p.ErrorLog),
         QStringLiteral("tmpdir=") + OptionValue(p.TempDir),
         QStringLiteral("secure-file-priv=") + OptionValue(files),
-        QStringLiteral("skip-networking"),
         QStringLiteral("skip-name-resolve"),
         QStringLiteral("character-set-server=utf8mb4"),
         QStringLiteral("collation-server=utf8mb4_unicode_ci"),
@@ -312,6 +311,16 @@ void WriteConfig(const TLocalServer::TPaths &p)
             "plugin-load-add=metadata_lock_info"), // named edit locks show in the session lock list
         QStringLiteral("log-warnings=1"),
     };
+    if (options.LoopbackPort > 0) {
+        // Never a plain connection over the network.
+        lines << QStringLiteral("bind-address=127.0.0.1")
+              << QStringLiteral("port=") + QString::number(options.LoopbackPort)
+              << QStringLiteral("ssl-cert=") + OptionValue(options.CertificateFile)
+              << QStringLiteral("ssl-key=") + OptionValue(options.KeyFile)
+              << QStringLiteral("require-secure-transport=ON");
+    } else {
+        lines << QStringLiteral("skip-networking");
+    }
     const QString user = RootUser();
     if (!user.isEmpty())
         lines.append(QStringLiteral("user=") + user);
@@ -403,6 +412,7 @@ void PrepareStaging(const TLocalServerOptions &options, const TLocalServer::TPat
                         QStringLiteral("--datadir=") + staging,
                         QStringLiteral("--socket=") + socket,
                         QStringLiteral("--pid-file=") + pidFile,
+                        QStringLiteral("--skip-networking"), // the port is the finished folder's
                         QStringLiteral("--debug-no-sync"),
                         QStringLiteral("--innodb-flush-log-at-trx-commit=0"),
                         QStringLiteral("--innodb-flush-method=fsync"),
@@ -471,6 +481,15 @@ void Install(const TLocalServerOptions &options, const TLocalServer::TPaths &p)
                  hash.isEmpty() ? QString() : QStringLiteral(" IDENTIFIED BY PASSWORD ") + SqlString(hash)));
     sql.append(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `%1`@`localhost` WITH GRANT OPTION;")
                    .arg(TEngineConnection::EngineUser));
+    if (options.LoopbackPort > 0) {
+        // A connection over TCP is from 127.0.0.1, never "localhost", as names are not resolved.
+        sql.append(QStringLiteral("CREATE USER `%1`@`127.0.0.1`%2 REQUIRE SSL;")
+                       .arg(TEngineConnection::EngineUser,
+                            hash.isEmpty() ? QString()
+                                           : QStringLiteral(" IDENTIFIED BY PASSWORD ") + SqlString(hash)));
+        sql.append(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `%1`@`127.0.0.1` WITH GRANT OPTION;")
+                       .arg(TEngineConnection::EngineUser));
+    }
     for (const QString &db : options.Databases)
         if (!db.trimmed().isEmpty())
             sql.append(
@@ -669,7 +688,7 @@ void StartOrAdopt(const TLocalServerOptions &options, const TLocalServer::TPaths
         WaitFor([&] { return !ProcessAlive(pid); }, 10000);
     }
     QDir().mkpath(p.TempDir);
-    WriteConfig(p);
+    WriteConfig(options, p);
     if (!QFileInfo::exists(p.DataDir + QStringLiteral("/mysql")))
         Install(options, p);
     const qint64 logStart = QFileInfo(p.ErrorLog).size();
@@ -744,7 +763,7 @@ bool TLocalServer::Prestart(const QString &folder)
             return false;
         }
         QDir().mkpath(p.TempDir);
-        WriteConfig(p);
+        WriteConfig(TLocalServerOptions{}, p);
         TPendingStart pending;
         pending.StartLock = startFd;
         pending.Notice = std::make_shared<TReadyNotice>();

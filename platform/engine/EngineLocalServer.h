@@ -34,7 +34,8 @@ class TLocalServer
     // Starts the server of a folder that already holds one without waiting for it, so that it comes
     // up while the program does the rest of its start; the next Acquire waits for it. Registers this
     // program as a user as Acquire does. False when nothing was started (a new folder, a server that
-    // runs or is being started or stopped, a failure): Acquire then does what is needed.
+    // runs or is being started or stopped, a failure): Acquire then does what is needed. It takes the
+    // folder's socket alone (no loopback port).
     static bool Prestart(const QString &folder);
     // The engine user's session on a server's own socket (a new folder's server, before the folder
     // is in place); Acquire and TEngineConnection::ConnectLocal are the way to the folder's server.

@@ -4,6 +4,7 @@
 #include "data/uDB.h"
 #include "data/uQuery.h"
 #include "db_fixture.h"
+#include "platform/dataset/Field.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/ServerFixture.h"
 
@@ -366,3 +367,28 @@ TEST_F(QueryTest, TestSQLAnswersWhetherTheTextRanOrWasAccepted)
 }
 
 } // namespace
+
+TEST_F(QueryTest, ASessionOfItsOwnIsUsedAndItsLossIsNotTheProgramsConnection)
+{
+    const QString other = CreateTestDatabase(QStringLiteral("own"));
+    auto own = TestConnection(other);
+    const auto database = [this] {
+        Q.RefreshData(QStringLiteral("SELECT DATABASE()"));
+        return Q.Active() ? Q.Fields()[0]->AsString() : QStringLiteral("(not run)");
+    };
+    Q.SetSession(own.get(), QStringLiteral("Own"));
+    EXPECT_EQ(Q.SessionName(), QStringLiteral("Own"));
+    EXPECT_EQ(database(), other);
+    // Dropped by its server: logged, and the program's own connection is not asked about.
+    SideConnection()->Exec(QStringLiteral("KILL CONNECTION %1").arg(own->ConnectionID()));
+    EXPECT_EQ(database(), QStringLiteral("(not run)"));
+    EXPECT_EQ(LoggedErrors.size(), 1);
+    // Gone: the query refuses rather than run on the program's session.
+    own.reset();
+    EXPECT_EQ(database(), QStringLiteral("(not run)"));
+    EXPECT_EQ(LoggedErrors.size(), 2);
+    EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
+    EXPECT_TRUE(DBObject()->Connected());
+    Q.SetSession(nullptr, QString());
+    EXPECT_EQ(database(), TestDatabase());
+}

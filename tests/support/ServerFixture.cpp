@@ -4,11 +4,16 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +54,96 @@ TPrivateServer &PrivateServer()
     static TPrivateServer server;
     return server;
 }
+
+// Runs openssl with the arguments in the folder; raises with its output when it fails.
+void RunOpenSsl(const QString &aFolder, const QStringList &aArguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(aFolder);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), aArguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw EEngineError(TEngineErrorClass::Other,
+                           QStringLiteral("openssl %1 failed: %2")
+                               .arg(aArguments.join(u' '), QString::fromLocal8Bit(p.readAll())));
+}
+
+// An authority (its certificate and key) by that name, in the folder.
+void MakeAuthority(const QString &aFolder, const QString &aName)
+{
+    RunOpenSsl(aFolder, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                         QStringLiteral("-keyout"), aName + QStringLiteral(".key"), QStringLiteral("-out"),
+                         aName + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=Halden test ") + aName});
+}
+
+class TTlsServer
+{
+  public:
+    TTlsTestServer Server;
+
+    TTlsServer()
+    {
+        QByteArray templ = "/tmp/halden-tls-XXXXXX";
+        if (!mkdtemp(templ.data()))
+            throw EEngineError(TEngineErrorClass::Other,
+                               QStringLiteral("Cannot create a test server folder"));
+        FRoot = QString::fromLocal8Bit(templ);
+        try {
+            Start();
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~TTlsServer() { Stop(); }
+    TTlsServer(const TTlsServer &) = delete;
+    TTlsServer &operator=(const TTlsServer &) = delete;
+
+  private:
+    void Start()
+    {
+        const QString certs = FRoot + QStringLiteral("/certs");
+        QDir().mkpath(certs);
+        MakeAuthority(certs, QStringLiteral("authority"));
+        MakeAuthority(certs, QStringLiteral("other"));
+        RunOpenSsl(certs, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                           QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                           QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                           QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=127.0.0.1")});
+        QFile ext(certs + QStringLiteral("/server.ext"));
+        if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
+            throw EEngineError(TEngineErrorClass::Other, QStringLiteral("Cannot write server.ext"));
+        ext.close();
+        RunOpenSsl(certs, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                           QStringLiteral("server.csr"), QStringLiteral("-CA"),
+                           QStringLiteral("authority.pem"), QStringLiteral("-CAkey"),
+                           QStringLiteral("authority.key"), QStringLiteral("-CAcreateserial"),
+                           QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
+                           QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")});
+        Server.CAFile = certs + QStringLiteral("/authority.pem");
+        Server.OtherCAFile = certs + QStringLiteral("/other.pem");
+        TLocalServerOptions &o = Server.Options;
+        o.DatabaseFolder = FRoot + QStringLiteral("/db");
+        o.Password = QStringLiteral("tls-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        o.CertificateFile = certs + QStringLiteral("/server.pem");
+        o.KeyFile = certs + QStringLiteral("/server.key");
+        o.LoopbackPort = FreeLoopbackPort();
+        TLocalServer::Acquire(o);
+    }
+    void Stop()
+    {
+        if (!Server.Options.DatabaseFolder.isEmpty()) {
+            TLocalServer::Release(Server.Options.DatabaseFolder);
+            TLocalServer::WaitStopped(Server.Options.DatabaseFolder, 30000);
+        }
+        QDir(FRoot).removeRecursively();
+    }
+    QString FRoot;
+};
 
 // The databases this program made on the shared server, dropped when it ends.
 class TMadeDatabases
@@ -95,6 +190,37 @@ QString UniqueName(const QString &prefix)
 }
 
 } // namespace
+
+const TTlsTestServer &TlsTestServer()
+{
+    static TTlsServer server;
+    return server.Server;
+}
+
+std::unique_ptr<TEngineConnection> TlsTestConnection(const QString &database)
+{
+    const TTlsTestServer &s = TlsTestServer();
+    return TEngineConnection::ConnectRemote(QStringLiteral("127.0.0.1"), s.Options.LoopbackPort,
+                                            TEngineConnection::EngineUser, s.Options.Password, database,
+                                            {true, s.CAFile});
+}
+
+int FreeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
 
 TLocalServerOptions TestServerOptions()
 {

@@ -37,6 +37,21 @@ TLocalServerOptions TestServerOptions();
 // A new local session on the private test server.
 std::unique_ptr<TEngineConnection> PrivateTestConnection(const QString &database = QString());
 
+// A private server of this program's own that is also taken over TLS, and over TLS only, on a free
+// loopback port, with a certificate for 127.0.0.1 that openssl makes at its start and signs by an
+// authority made with it. The first call starts it; it is stopped and removed when the program ends.
+struct TTlsTestServer
+{
+    TLocalServerOptions Options; // Options.LoopbackPort is the port
+    QString CAFile;              // the authority that signed the server's certificate
+    QString OtherCAFile;         // an authority that did not
+};
+const TTlsTestServer &TlsTestServer();
+// A session to it over TLS, checked against its authority.
+std::unique_ptr<TEngineConnection> TlsTestConnection(const QString &database = QString());
+// A loopback port that nothing listens on at the moment of asking.
+int FreeLoopbackPort();
+
 // Held while a program changes what every program shares on the shared server (its system database,
 // the catalog views), so two programs never create them at the same moment. Nothing on a private server.
 class TSharedServerLock

@@ -42,3 +42,31 @@ TEST(EngineRemote, NoServerListeningIsALostConnection)
     EXPECT_ENGINE_ERROR(TEngineErrorClass::LostConnection,
                         TEngineConnection::ConnectRemote("127.0.0.1", 1, "Administrator", "x", QString()));
 }
+
+TEST(EngineRemote, ATlsSessionIsEncryptedAndOnlyToTheServerItsAuthoritySigned)
+{
+    const TTlsTestServer &s = TlsTestServer();
+    std::unique_ptr<TEngineConnection> c;
+    ASSERT_ENGINE(c = TlsTestConnection());
+    TEngineResult r;
+    ASSERT_ENGINE(r = c->Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_FALSE(r.Rows[0][1].toString().isEmpty());
+
+    struct TCase
+    {
+        const char *What;
+        TEngineTls Tls;
+    };
+    const TCase refused[] = {
+        {"another authority", {true, s.OtherCAFile}},
+        {"the system's authorities", {true, QString()}},
+        {"no TLS: the server takes none", {false, QString()}},
+    };
+    for (const TCase &t : refused) {
+        SCOPED_TRACE(t.What);
+        EXPECT_THROW(TEngineConnection::ConnectRemote("127.0.0.1", s.Options.LoopbackPort, "Administrator",
+                                                      s.Options.Password, QString(), t.Tls),
+                     EEngineError);
+    }
+}
