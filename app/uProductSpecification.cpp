@@ -228,38 +228,36 @@ void TProductSpecification::CheckCompletion()
     CompletionGrid->ShowModal();
 }
 
-void TProductSpecification::AddDefaultAllergens()
+void TProductSpecification::AddDefaultRows(const QString &aTable, const QString &aResource,
+                                           const QString &aRefusal, const QString &aDone)
 {
-    if (HasRows(QStringLiteral("AllergenRiskItems"))) {
-        Tell(QStringLiteral("Allergens already entered for this product ... cannot overwrite"));
+    if (HasRows(aTable)) {
+        Tell(aRefusal);
         return;
     }
     const int id = ProductID();
-    if (!Transact([id](TEngineConnection &c) {
-            c.Exec(FormatSQL(ResourceSQLByName(QStringLiteral("InsertAllergenRisks")), {id}));
+    if (!Transact([id, &aResource](TEngineConnection &c) {
+            c.Exec(FormatSQL(ResourceSQLByName(aResource), {id}));
         }))
         return;
-    ShowTimedMessage(
-        QStringLiteral("Done: Only allergins marked as \"Present in Product\" in ingredients have "
-                       "been added, you may need to add other items yourself manually."));
+    ShowTimedMessage(aDone);
     if (CompletionGrid)
         CompletionGrid->Grid->Execute();
 }
 
+void TProductSpecification::AddDefaultAllergens()
+{
+    AddDefaultRows(QStringLiteral("AllergenRiskItems"), QStringLiteral("InsertAllergenRisks"),
+                   QStringLiteral("Allergens already entered for this product ... cannot overwrite"),
+                   QStringLiteral("Done: Only allergins marked as \"Present in Product\" in ingredients have "
+                                  "been added, you may need to add other items yourself manually."));
+}
+
 void TProductSpecification::AddDefaultPhysicalParameters()
 {
-    if (HasRows(QStringLiteral("PhysicalParameterItems"))) {
-        Tell(QStringLiteral("Physical Params already entered for this product ... cannot overwrite"));
-        return;
-    }
-    const int id = ProductID();
-    if (!Transact([id](TEngineConnection &c) {
-            c.Exec(FormatSQL(ResourceSQLByName(QStringLiteral("InsertPhysParams")), {id}));
-        }))
-        return;
-    ShowTimedMessage(QStringLiteral("Done"));
-    if (CompletionGrid)
-        CompletionGrid->Grid->Execute();
+    AddDefaultRows(QStringLiteral("PhysicalParameterItems"), QStringLiteral("InsertPhysParams"),
+                   QStringLiteral("Physical Params already entered for this product ... cannot overwrite"),
+                   QStringLiteral("Done"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -390,6 +388,15 @@ bool TProductSpecification::PostAllergens()
 // ---------------------------------------------------------------------------------------------
 // Copying from another product
 
+bool TProductSpecification::ConfirmAndPostProduct(const QString &aQuestion)
+{
+    if (!Ask(aQuestion))
+        return false;
+    if (FProducts->State() == dsEdit || FProducts->State() == dsInsert)
+        FProducts->Post();
+    return true;
+}
+
 QString TProductSpecification::PickSourceProduct()
 {
     const TvqSearchFormHook &form = DataSeam().SearchForm;
@@ -452,12 +459,10 @@ void TProductSpecification::CopyPhysicalParameterItems(const QString &aWhere)
 
 void TProductSpecification::CopyAllFromProduct()
 {
-    if (!Ask(QStringLiteral(
-            "Reset ALL Nutritional, Allegen Risks, Physical Params, Chemical and Micro fields for "
-            "this product  using settings from another product?")))
+    if (!ConfirmAndPostProduct(
+            QStringLiteral("Reset ALL Nutritional, Allegen Risks, Physical Params, Chemical and Micro fields "
+                           "for this product  using settings from another product?")))
         return;
-    if (FProducts->State() == dsEdit || FProducts->State() == dsInsert)
-        FProducts->Post();
     const QString where = PickSourceProduct();
     if (where.isEmpty())
         return;
@@ -472,13 +477,11 @@ void TProductSpecification::CopyAllFromProduct()
 
 void TProductSpecification::CopyNutritionalsAndAllergens()
 {
-    if (!LevelAllowsEditing())
+    if (!LevelAllowsEditing() ||
+        !ConfirmAndPostProduct(
+            QStringLiteral("Reset Allegen, Chemical and Micro fields for this product  using settings from "
+                           "another product?\r\n(\"Nutri\" fields will be unaffected.)")))
         return;
-    if (!Ask(QStringLiteral("Reset Allegen, Chemical and Micro fields for this product  using settings from "
-                            "another product?\r\n(\"Nutri\" fields will be unaffected.)")))
-        return;
-    if (FProducts->State() == dsEdit || FProducts->State() == dsInsert)
-        FProducts->Post();
     const QString where = PickSourceProduct();
     if (where.isEmpty())
         return;
@@ -514,13 +517,11 @@ void TProductSpecification::CopyNutritionalsAndAllergens()
 
 void TProductSpecification::CopyPhysicalParameters()
 {
-    if (!LevelAllowsEditing())
+    if (!LevelAllowsEditing() ||
+        !ConfirmAndPostProduct(
+            QStringLiteral("Reset Allegen, Chemical and Micro fields for this product  using settings from "
+                           "another product?\r\n(\"Nutri\" fields will be unaffected.)")))
         return;
-    if (!Ask(QStringLiteral("Reset Allegen, Chemical and Micro fields for this product  using settings from "
-                            "another product?\r\n(\"Nutri\" fields will be unaffected.)")))
-        return;
-    if (FProducts->State() == dsEdit || FProducts->State() == dsInsert)
-        FProducts->Post();
     const QString where = PickSourceProduct();
     if (where.isEmpty())
         return;
@@ -531,15 +532,12 @@ void TProductSpecification::CopyPhysicalParameters()
 
 void TProductSpecification::SetMicrosToDefaults()
 {
-    if (!LevelAllowsEditing())
-        return;
-    if (!Ask(QStringLiteral(
+    if (!LevelAllowsEditing() ||
+        !ConfirmAndPostProduct(QStringLiteral(
             "Set Micro fields for this product using default settings?\r\nIf NutritionalDetails "
             "are already present they will be over-written.\r\nOtherwise a new NutritionalDetails "
             "record will be added.")))
         return;
-    if (FProducts->State() == dsEdit || FProducts->State() == dsInsert)
-        FProducts->Post();
     const int id = ProductID();
     const bool done = Transact([id](TEngineConnection &c) {
         const bool present =

@@ -79,12 +79,19 @@ class TProductSpecification : public QObject
     bool Generating = false;
 
   private:
+    // Fills the product's aTable by the stored statement aResource in one transaction, says aDone and
+    // refreshes the completion grid; a table that already has the product's rows is left, aRefusal
+    // said.
+    void AddDefaultRows(const QString &aTable, const QString &aResource, const QString &aRefusal,
+                        const QString &aDone);
     // Replaces the product's rows of aTable with those the stored statement aResource copies from
     // the picked product, in one transaction, then says aDone.
     void ReplaceItems(const QString &aTable, const QString &aResource, const QString &aWhere,
                       const QString &aDone);
     int ProductID() const;
     QString ProductText(const QString &aFieldName) const;
+    // Asks aQuestion; on yes the product's pending edit is posted first, so what follows reads it.
+    bool ConfirmAndPostProduct(const QString &aQuestion);
     // The source product picked in the search form as " WHERE ID = <id> "; blank when cancelled.
     QString PickSourceProduct();
     // Runs aWork in a transaction of its own unless one is open; false (rolled back, the user told)

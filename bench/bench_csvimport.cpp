@@ -3,23 +3,17 @@
 // LOAD DATA LOCAL INFILE of the same file into an identical table on the same server, and both
 // tables compared. "RATIO csv_import_vs_load_data" has the goal 2; the peak memory of the import is
 // printed against twice the file's size, and the time to open the file in the utility's grid.
-#include "controls/uControlsHooks.h"
+#include "bench/bench_fixture.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uFileStores.h"
 #include "data/uSystemDB.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/rtl/Csv.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "tools/frmCSVImportUtility.h"
 #include "tools/uToolsHooks.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,21 +101,10 @@ MYSQL *LoadDataSession(const QString &aDatabase)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartTools();
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    const QString database = CreateTestDatabase(QStringLiteral("benchcsv"));
-    ConnectDBObjectToTestServer(database, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    TBenchProcess process(argc, argv);
+    const QString database = StartBench(QStringLiteral("benchcsv"), {StartTools}, 0);
+    if (database.isEmpty())
         return 1;
-    }
     TEngineConnection &c = *DBObject()->Connection();
     c.Exec(QString::fromLatin1(TableSQL).arg(QStringLiteral("BenchImport")));
     c.Exec(QString::fromLatin1(TableSQL).arg(QStringLiteral("BenchLoad")));
@@ -202,7 +185,7 @@ int main(int argc, char **argv)
     }
 
     TfrmCSVImportUtility utility;
-    responder.Answer(false); // no auto-size
+    process.Responder.Answer(false); // no auto-size
     t.restart();
     const bool opened = utility.LoadCSVFileToStringGrid(store, QStringLiteral("bench.csv"));
     const double gridMs = double(t.nsecsElapsed()) / 1e6;
@@ -220,7 +203,6 @@ int main(int argc, char **argv)
     std::printf("csv_grid_open_ms %.0f\n", gridMs);
     std::printf("csv_grid_opened %d\n", opened ? 1 : 0);
     stores.DropStore(store);
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return equal ? 0 : 1;
 }

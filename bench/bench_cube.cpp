@@ -3,20 +3,14 @@
 // against the server's own GROUP BY ... WITH ROLLUP of the same rows, run and fetched, in one run.
 // The grand totals of both are checked equal. Goal: the pivot under 1,000 ms. Figures are printed
 // as "RATIO <name> <value>" lines.
-#include "controls/uControlsHooks.h"
+#include "bench/bench_fixture.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uQuery.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uCubes.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -52,21 +46,10 @@ void Fill(TEngineConnection &aSide)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    const QString db = CreateTestDatabase(QStringLiteral("benchcube"));
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString db = StartBench(QStringLiteral("benchcube"));
+    if (db.isEmpty())
         return 1;
-    }
-    DBObject()->FSecurityLevel = 100;
     const auto side = TestConnection(db);
     Fill(*side);
 
@@ -115,7 +98,6 @@ int main(int argc, char **argv)
     std::printf("RATIO cube_pivot_ms_goal 1000\n");
     std::printf("RATIO cube_rollup_ms %lld\n", static_cast<long long>(rollupBest));
     std::printf("RATIO cube_vs_rollup %.2f\n", double(pivotBest) / double(std::max<qint64>(1, rollupBest)));
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

@@ -3,24 +3,18 @@
 // against reading the same rows through the query alone, in one run; also the busiest day (400
 // events) in the day view. Best of five. Goals: layout and paint under 100 ms; read, layout and paint
 // at most 1.5x the read alone. Printed as "RATIO <name> <value>" lines.
+#include "bench/bench_fixture.h"
 #include "comms/uCommsHooks.h"
 #include "comms/uSchedulers.h"
 #include "comms/uSchedulers_p.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uQuery.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uViewsHooks.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -84,23 +78,10 @@ TDiaryTimes LoadAndPaint(TvqScheduler &aDiary, const QDate &aFirst, const QDate 
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartViews();
-    StartComms();
-    const QString db = CreateTestDatabase(QStringLiteral("benchdiary"));
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString db = StartBench(QStringLiteral("benchdiary"), {StartViews, StartComms});
+    if (db.isEmpty())
         return 1;
-    }
-    DBObject()->FSecurityLevel = 100;
     const auto side = TestConnection(db);
     side->Exec(QStringLiteral(
         "CREATE TABLE \"BenchEvents\" (\"ID\" INT NOT NULL, \"Title\" VARCHAR(100), \"DateStart\" "
@@ -156,7 +137,6 @@ int main(int argc, char **argv)
     }
     std::printf("RATIO diary_busiest_day_ms %lld\n", static_cast<long long>(busiest));
     std::printf("RATIO diary_busiest_day_ms_goal 100\n");
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

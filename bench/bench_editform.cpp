@@ -5,20 +5,14 @@
 // "editform_cold_open_ms"; then, after a warm-up, best of five fresh business objects:
 // "editform_first_open_ms" and "editform_second_open_ms". Goals: cold and warm first open under
 // 150 ms, the second under 30 ms; each printed beside its figure.
+#include "bench/bench_fixture.h"
 #include "bench/widetable_fixture.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSplitter>
 #include <cstdio>
@@ -67,21 +61,10 @@ TTimes Time(int aRuns)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    const QString db = CreateTestDatabase(QStringLiteral("bencheditform"));
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString db = StartBench(QStringLiteral("bencheditform"));
+    if (db.isEmpty())
         return 1;
-    }
-    DBObject()->FSecurityLevel = 100;
     const auto side = TestConnection(db);
     CreateReferenceTables(*side);
     side->Exec(CreateWideTableSQL(Table, 40, 6));
@@ -94,10 +77,7 @@ int main(int argc, char **argv)
                               "\"%1\" WHERE ID = %d ', ' SELECT \"Name\", ID FROM \"%1\" ORDER BY Name ', "
                               "' SELECT T.* FROM \"%1\" T %s ')")
                    .arg(Table));
-    // The column lists of the new table are read at connection.
-    DBObject()->Disconnect();
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    DBObject()->FSecurityLevel = 100;
+    ReconnectBench(db);
     const TTimes cold = Time(1);
     Time(5); // the warm figures come after every cache has been filled
     const TTimes times = Time(5);
@@ -107,7 +87,6 @@ int main(int argc, char **argv)
     std::printf("RATIO editform_first_open_ms_goal 150\n");
     std::printf("RATIO editform_second_open_ms %lld\n", static_cast<long long>(times.Second));
     std::printf("RATIO editform_second_open_ms_goal 30\n");
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

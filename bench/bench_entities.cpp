@@ -3,21 +3,15 @@
 // a bare scroll area holding as many tool buttons with pictures. The first paint of each in the
 // process gives "RATIO entities_first_paint" (goal at most 1.5); the best of five page builds gives
 // "RATIO entities_page_ms" (goal 150).
-#include "controls/uControlsHooks.h"
+#include "bench/bench_fixture.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "foundation/uImageResources.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 #include "views/uViewsHooks.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -130,27 +124,13 @@ double ReferencePaint(int aTiles)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartViews();
     // Nothing waits on a window: what would have been asked is told on stderr.
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    const QString database = CreateTestDatabase(QStringLiteral("benchentities"));
-    ConnectDBObjectToTestServer(database, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString database = StartBench(QStringLiteral("benchentities"), {StartViews});
+    if (database.isEmpty())
         return 1;
-    }
     MakeSchema(*TestConnection(database));
-    // The new tables' columns are read at connection.
-    DBObject()->Disconnect();
-    ConnectDBObjectToTestServer(database, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    DBObject()->FSecurityLevel = 100;
+    ReconnectBench(database);
     BusinessObjectList()->CreateBOsFromDB();
 
     // Fonts, style and the picture lists are the process's, not the page's: both sides find them ready.
@@ -170,7 +150,7 @@ int main(int argc, char **argv)
         bestPage = std::min(bestPage, PagePaint(n));
         bestReference = std::min(bestReference, ReferencePaint(tiles));
     }
-    for (const TvqDialogRequest &r : responder.Asked)
+    for (const TvqDialogRequest &r : process.Responder.Asked)
         std::fprintf(stderr, "asked: %s\n", qPrintable(r.Text));
     if (tiles < 3 * Masters + 2 * Normals) {
         std::fprintf(stderr, "too few tiles: %d\n", tiles);
@@ -181,7 +161,6 @@ int main(int argc, char **argv)
     std::printf("RATIO entities_page_ms %.1f\n", bestPage);
     std::printf("RATIO entities_page_ms_goal 150\n");
     std::printf("RATIO entities_reference_ms %.1f\n", bestReference);
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

@@ -1,23 +1,17 @@
 // What loading the database modeller costs: a model of 200 business-object tables of 20 columns with
 // 400 foreign keys, loaded and painted once, against reading the same catalog rows in one pass.
 // Goals: the load under 1 s, at most 3x the catalog read. Printed as "RATIO <name> <value>" lines.
+#include "bench/bench_fixture.h"
 #include "comms/uCommsHooks.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/MemDataSet.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "tools/uDBModeller.h"
 #include "tools/uToolsHooks.h"
 #include "views/uViewsHooks.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
@@ -26,23 +20,10 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartViews();
-    StartComms();
-    StartTools();
-    const QString db = CreateTestDatabase(QStringLiteral("benchmodeller"));
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString db = StartBench(QStringLiteral("benchmodeller"), {StartViews, StartComms, StartTools}, 0);
+    if (db.isEmpty())
         return 1;
-    }
     const auto side = TestConnection(db);
     side->Exec(QStringLiteral("DELETE FROM \"BusinessObjects\""));
     for (int t = 0; t < 200; ++t) {
@@ -92,7 +73,6 @@ int main(int argc, char **argv)
     std::printf("modeller_load_goal 1000\n");
     std::printf("RATIO modeller_load_vs_catalog %.2f\n", double(load) / double(std::max<qint64>(1, catalog)));
     std::printf("RATIO modeller_load_vs_catalog_goal 3\n");
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

@@ -3,24 +3,14 @@
 // each line), against the same rows (the lines and their EditHistory rows) inserted as prepared
 // statements in one transaction, on the tests' server. Prints "sales_post_500_lines" as the ratio
 // of the two times; goal at most 1.5.
-#include "app/uAppHooks.h"
-#include "app/uEditForms.h"
-#include "app/uObjects.h"
 #include "bench/app_fixture.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -44,10 +34,7 @@ int NewOrder(TEngineConnection &aSide)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
+    const TBenchProcess process(argc, argv);
     const QString db = StartAppBench(QStringLiteral("benchsales"), false);
     if (db.isEmpty())
         return 1;
@@ -138,7 +125,6 @@ int main(int argc, char **argv)
     std::printf("RATIO sales_post_500_lines %.2f\n", double(framework) / double(raw));
     std::printf("RATIO sales_post_500_lines_goal 1.5\n");
     BusinessObjectList()->FreeBOs();
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

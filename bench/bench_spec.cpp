@@ -3,31 +3,20 @@
 // statements in one transaction, printed as "allergens_post_200" (goal at most 1.5); and the
 // specification PDF of a product with 50 ingredients and 30 allergen rows, "spec_pdf_ms" (goal
 // under 2,000 ms).
-#include "app/uAppHooks.h"
-#include "app/uEditForms.h"
-#include "app/uObjects.h"
 #include "app/uProductSpecification.h"
 #include "bench/app_fixture.h"
 #include "controls/uBaseInputForm.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "forms/uBOGrids.h"
-#include "forms/uFormsHooks.h"
 #include "forms/uGridForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uReports.h"
-#include "views/uViewsHooks.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -51,10 +40,7 @@ class TOpened : public QObject
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
+    TBenchProcess process(argc, argv);
     const QString db = StartAppBench(QStringLiteral("benchspec"), true);
     if (db.isEmpty())
         return 1;
@@ -103,14 +89,14 @@ int main(int argc, char **argv)
             cds->FieldByName(QStringLiteral("Present in Product"))->SetAsBoolean(true);
             cds->Post();
         }
-        responder.Answer(true);
+        process.Responder.Answer(true);
         QElapsedTimer t;
         t.start();
         spec->PostAllergens();
         framework = t.elapsed();
         return int(QDialog::Accepted);
     };
-    responder.Answer(true);
+    process.Responder.Answer(true);
     spec->ShowAllergensRapidEntry();
 
     // The same work as prepared statements in one transaction.
@@ -155,8 +141,7 @@ int main(int argc, char **argv)
     std::printf("RATIO spec_pdf_ms_goal 2000\n");
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     BusinessObjectList()->FreeBOs();
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }
 

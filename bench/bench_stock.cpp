@@ -4,27 +4,18 @@
 // ("accounting_export_2000"); goal at most 1.5 each. Also the suppliers' stock grid over 100,000
 // lots ("stock_lot_balances_100k_ms").
 #include "app/uAppGrids.h"
-#include "app/uAppHooks.h"
-#include "app/uEditForms.h"
-#include "app/uObjects.h"
 #include "bench/app_fixture.h"
-#include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uResources.h"
 #include "forms/uBOGrids.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
 #include "platform/rtl/Csv.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -86,10 +77,7 @@ QList<int> NewInvoices(TEngineConnection &aC)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
+    TBenchProcess process(argc, argv);
     const QString db = StartAppBench(QStringLiteral("benchstock"), false);
     if (db.isEmpty())
         return 1;
@@ -130,7 +118,7 @@ int main(int argc, char **argv)
             cds->FieldByName(QStringLiteral("QtyReceived"))->SetAsFloat(4);
             cds->Post();
         }
-        responder.Answer(true);
+        process.Responder.Answer(true);
         t.start();
         grid.tbPostClick(nullptr);
         receipt = t.elapsed();
@@ -171,7 +159,8 @@ int main(int argc, char **argv)
             cds->FieldByName(QStringLiteral("EnteredInSage"))->SetAsBoolean(true);
             cds->Post();
         }
-        responder.Answer(true).AnswerFor(TvqDialogKind::SaveFile, dir.filePath(QStringLiteral("grid")));
+        process.Responder.Answer(true).AnswerFor(TvqDialogKind::SaveFile,
+                                                 dir.filePath(QStringLiteral("grid")));
         t.restart();
         grid.tbExportCSVClick();
         accounting = t.elapsed();
@@ -239,7 +228,6 @@ int main(int argc, char **argv)
     std::printf("stock_lot_balances_100k_ms %lld\n", static_cast<long long>(stock));
     std::printf("stock_lot_balances_100k_goal 5000\n");
     BusinessObjectList()->FreeBOs();
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

@@ -2,24 +2,18 @@
 // loaded (rows read, blocks placed, comments linked) and painted, against the same rows read into a
 // bare scene of as many rounded rectangles with text and painted. Best of five. Goal: at most 2x.
 // Printed as "RATIO <name> <value>" lines.
-#include "controls/uControlsHooks.h"
+#include "bench/bench_fixture.h"
 #include "data/uDB.h"
-#include "data/uDataHooks.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
-#include "forms/uFormsHooks.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
-#include "tests/data/frameworkdb_fixture.h"
-#include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uViewsHooks.h"
 #include "views/uWorkSurfaces.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -84,22 +78,10 @@ qint64 Surface(TvqBOWorkSurfaceForm &aForm)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TvqScriptedResponder responder;
-    TvqScopedResponder scope(responder);
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartViews();
-    const QString db = CreateTestDatabase(QStringLiteral("benchworksurface"));
-    ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
-    if (!DBObject()->Connected()) {
-        std::fprintf(stderr, "not connected\n");
+    const TBenchProcess process(argc, argv);
+    const QString db = StartBench(QStringLiteral("benchworksurface"), {StartViews});
+    if (db.isEmpty())
         return 1;
-    }
-    DBObject()->FSecurityLevel = 100;
     const auto side = TestConnection(db);
     side->Exec(
         QStringLiteral("CREATE TABLE \"BenchJobs\" (\"ID\" INT NOT NULL, \"Name\" VARCHAR(100), \"StateID\" "
@@ -142,7 +124,6 @@ int main(int argc, char **argv)
     std::printf("RATIO worksurface_load_ms %lld\n", static_cast<long long>(surface));
     std::printf("RATIO worksurface_load %.2f\n", double(surface) / double(std::max<qint64>(1, bare)));
     std::printf("RATIO worksurface_load_goal 2\n");
-    AppExiting = true;
-    DBObject()->Disconnect();
+    EndBench();
     return 0;
 }

@@ -139,7 +139,7 @@ void TBaseCommunicationsQ::ReleaseLocal()
     LocalQ.reset();
 }
 
-int TBaseCommunicationsQ::StatusOnDemand(int &aCache, const QString &aName, int aLogicalOrder)
+int StatusOnDemand(int &aCache, const QString &aName, int aLogicalOrder, const QString &aLinkTable)
 {
     if (aCache > 0)
         return aCache;
@@ -150,46 +150,47 @@ int TBaseCommunicationsQ::StatusOnDemand(int &aCache, const QString &aName, int 
         aCache = found->Fields()[0]->AsInteger();
         return aCache;
     }
-    // Kept with the mail states, where the send run and the tree look for them.
     const std::unique_ptr<TMemDataSet> made = ExecQRows(
         QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LogicalOrder\", \"LinkTable\") VALUES (:Name, "
                        ":LogicalOrder, :LinkTable) RETURNING \"ID\""),
         {{QStringLiteral("Name"), aName},
          {QStringLiteral("LogicalOrder"), aLogicalOrder > 0 ? QVariant(aLogicalOrder) : QVariant()},
-         {QStringLiteral("LinkTable"), Table}});
+         {QStringLiteral("LinkTable"), aLinkTable.isEmpty() ? QVariant() : QVariant(aLinkTable)}});
     if (made->Active() && !made->IsEmpty())
         aCache = made->Fields()[0]->AsInteger();
     return aCache;
 }
 
+// The mail states are made with the Communications table, where the send run and the tree look for
+// them.
 int TBaseCommunicationsQ::NewCommunication()
 {
-    return StatusOnDemand(FNewCommunication, QStringLiteral("New Communication"), 1);
+    return StatusOnDemand(FNewCommunication, QStringLiteral("New Communication"), 1, Table);
 }
 
 int TBaseCommunicationsQ::ReadyToSendStatus()
 {
-    return StatusOnDemand(FReadyToSend, QStringLiteral("Email Ready To Send"), 2);
+    return StatusOnDemand(FReadyToSend, QStringLiteral("Email Ready To Send"), 2, Table);
 }
 
 int TBaseCommunicationsQ::EmailViewedStatus()
 {
-    return StatusOnDemand(FEmailViewed, QStringLiteral("Email Viewed"), 3);
+    return StatusOnDemand(FEmailViewed, QStringLiteral("Email Viewed"), 3, Table);
 }
 
 int TBaseCommunicationsQ::LetterPrintedStatus()
 {
-    return StatusOnDemand(FLetterPrinted, QStringLiteral("Letter Printed"), 4);
+    return StatusOnDemand(FLetterPrinted, QStringLiteral("Letter Printed"), 4, Table);
 }
 
 int TBaseCommunicationsQ::EmailSentStatus()
 {
-    return StatusOnDemand(FEmailSent, QStringLiteral("Email Sent"), 0);
+    return StatusOnDemand(FEmailSent, QStringLiteral("Email Sent"), 0, Table);
 }
 
 int TBaseCommunicationsQ::NewEmailStatus()
 {
-    return StatusOnDemand(FEmailNew, QStringLiteral("New Communication"), 0);
+    return StatusOnDemand(FEmailNew, QStringLiteral("New Communication"), 0, Table);
 }
 
 int TBaseCommunicationsQ::EmailSentStatusID()

@@ -14,6 +14,10 @@
 
 class TvqEmailAddressesListForm;
 
+// The ID of the state of that name, read once into aCache; a state the table lacks is made, with
+// aLogicalOrder (none when 0) and aLinkTable (none when blank).
+int StatusOnDemand(int &aCache, const QString &aName, int aLogicalOrder, const QString &aLinkTable);
+
 class TBaseCommunicationsQ : public TvqLiveQuery
 {
     Q_OBJECT
@@ -88,7 +92,6 @@ class TBaseCommunicationsQ : public TvqLiveQuery
     QString ForwardTemplate;
 
   private:
-    int StatusOnDemand(int &aCache, const QString &aName, int aLogicalOrder);
     void SetStatus(int aStatusID);
     QString Text(const QString &aFieldName) const;
     TvqQuery *Local();

@@ -36,40 +36,19 @@ TBaseCISQ::~TBaseCISQ() = default;
 
 // ---- states -------------------------------------------------------------------------------
 
-int TBaseCISQ::StatusOnDemand(int &aCache, const QString &aName, const QString &aLinkTable)
-{
-    if (aCache > 0)
-        return aCache;
-    const std::unique_ptr<TMemDataSet> found =
-        ExecQRows(QStringLiteral("SELECT \"ID\" FROM \"Status\" WHERE \"Name\" = :Name ORDER BY \"ID\""),
-                  {{QStringLiteral("Name"), aName}});
-    if (found->Active() && !found->IsEmpty()) {
-        aCache = found->Fields()[0]->AsInteger();
-        return aCache;
-    }
-    const std::unique_ptr<TMemDataSet> made = ExecQRows(
-        QStringLiteral(
-            "INSERT INTO \"Status\" (\"Name\", \"LinkTable\") VALUES (:Name, :LinkTable) RETURNING \"ID\""),
-        {{QStringLiteral("Name"), aName},
-         {QStringLiteral("LinkTable"), aLinkTable.isEmpty() ? QVariant() : QVariant(aLinkTable)}});
-    if (made->Active() && !made->IsEmpty())
-        aCache = made->Fields()[0]->AsInteger();
-    return aCache;
-}
-
 int TBaseCISQ::CICompleteStatus()
 {
-    return StatusOnDemand(FCIComplete, QStringLiteral("CI Complete"), Table);
+    return StatusOnDemand(FCIComplete, QStringLiteral("CI Complete"), 0, Table);
 }
 
 int TBaseCISQ::InvestigateStatus()
 {
-    return StatusOnDemand(FCIInvestigate, QStringLiteral("Investigate"), Table);
+    return StatusOnDemand(FCIInvestigate, QStringLiteral("Investigate"), 0, Table);
 }
 
 int TBaseCISQ::InProcessStatus()
 {
-    return StatusOnDemand(FInProcess, QStringLiteral("In Process"), QString());
+    return StatusOnDemand(FInProcess, QStringLiteral("In Process"), 0, QString());
 }
 
 // ---- raising and amending -----------------------------------------------------------------
@@ -139,6 +118,24 @@ int TBaseCISQ::PickPriorCI(const QString &aLinkTable, int aLinkID)
                {QuotedSQLString(aLinkTable), aLinkID}));
 }
 
+void TBaseCISQ::NewCI(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo)
+{
+    const std::unique_ptr<TMemDataSet> made = ExecQRows(
+        QStringLiteral("INSERT INTO \"CIS\" (\"LinkID\", \"LinkTable\", \"Name\", \"InitialMemo\", "
+                       "\"StaffNotifyingID\", \"StaffResponsibleID\") VALUES (:LinkID, :LinkTable, :Name, "
+                       ":InitialMemo, :Staff, :Staff) RETURNING \"ID\""),
+        {{QStringLiteral("LinkID"), aLinkID},
+         {QStringLiteral("LinkTable"), aLinkTable},
+         {QStringLiteral("Name"), aName},
+         {QStringLiteral("InitialMemo"), aMemo},
+         {QStringLiteral("Staff"), CurrentAuthorID()}});
+    if (!made->Active() || made->IsEmpty())
+        return;
+    PriorCISID = made->Fields()[0]->AsInteger();
+    TvqDBLog::LogEditHistory(Table, QStringLiteral("Ins"), -1, PriorCISID);
+    ShowUndocked(PriorCISID);
+}
+
 void TBaseCISQ::AddCI(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo,
                       int aOID)
 {
@@ -150,20 +147,7 @@ void TBaseCISQ::AddCI(const QString &aLinkTable, int aLinkID, const QString &aNa
     switch (AskAboutPriorCIs(aLinkTable, aLinkID)) {
     case pcNew: {
         ShowTimedMessage(QStringLiteral("Adding new CI records ..."));
-        const std::unique_ptr<TMemDataSet> made = ExecQRows(
-            QStringLiteral("INSERT INTO \"CIS\" (\"LinkID\", \"LinkTable\", \"Name\", \"InitialMemo\", "
-                           "\"StaffNotifyingID\", \"StaffResponsibleID\") VALUES (:LinkID, :LinkTable, "
-                           ":Name, :InitialMemo, :Staff, :Staff) RETURNING \"ID\""),
-            {{QStringLiteral("LinkID"), aLinkID},
-             {QStringLiteral("LinkTable"), aLinkTable},
-             {QStringLiteral("Name"), name},
-             {QStringLiteral("InitialMemo"), aMemo},
-             {QStringLiteral("Staff"), CurrentAuthorID()}});
-        if (!made->Active() || made->IsEmpty())
-            return;
-        PriorCISID = made->Fields()[0]->AsInteger();
-        TvqDBLog::LogEditHistory(Table, QStringLiteral("Ins"), -1, PriorCISID);
-        ShowUndocked(PriorCISID);
+        NewCI(aLinkTable, aLinkID, name, aMemo);
         return;
     }
     case pcExit:
@@ -196,20 +180,7 @@ void TBaseCISQ::AddCI(const QString &aLinkTable, int aLinkID, const QString &aNa
     if (CountPriorCISLinkedToSameRecord == 1)
         PriorCISID = rows->Fields()[1]->AsInteger();
     if (CountPriorCISLinkedToSameRecord == 0) {
-        const std::unique_ptr<TMemDataSet> made = ExecQRows(
-            QStringLiteral("INSERT INTO \"CIS\" (\"LinkID\", \"LinkTable\", \"Name\", \"InitialMemo\", "
-                           "\"StaffNotifyingID\", \"StaffResponsibleID\") VALUES (:LinkID, :LinkTable, "
-                           ":Name, :InitialMemo, :Staff, :Staff) RETURNING \"ID\""),
-            {{QStringLiteral("LinkID"), aLinkID},
-             {QStringLiteral("LinkTable"), aLinkTable},
-             {QStringLiteral("Name"), aName},
-             {QStringLiteral("InitialMemo"), aMemo},
-             {QStringLiteral("Staff"), CurrentAuthorID()}});
-        if (!made->Active() || made->IsEmpty())
-            return;
-        PriorCISID = made->Fields()[0]->AsInteger();
-        TvqDBLog::LogEditHistory(Table, QStringLiteral("Ins"), -1, PriorCISID);
-        ShowUndocked(PriorCISID);
+        NewCI(aLinkTable, aLinkID, aName, aMemo);
         return;
     }
     if (PriorCISID > 0) {

@@ -47,7 +47,9 @@ class TBaseCISQ : public TvqLinkTableQ
     bool MarkingComplete = false;
 
   private:
-    int StatusOnDemand(int &aCache, const QString &aName, const QString &aLinkTable);
+    // Inserts a CI for the record, the current person notifying and responsible, logs it and shows
+    // it; PriorCISID becomes its ID (left as it was when the row was not made).
+    void NewCI(const QString &aLinkTable, int aLinkID, const QString &aName, const QString &aMemo);
     // Shows the CI through the CIS business object, as a window of its own.
     void ShowUndocked(int aID);
     // Appends the dated amendment and the memo to the initial memo of the record shown.

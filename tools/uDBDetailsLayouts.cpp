@@ -120,6 +120,35 @@ void TDBDetailsLayout::AddDefinitionGroup(TvqLayoutGroup *aParent)
     item->FillHeight = true;
 }
 
+TvqLayoutGroup *TDBDetailsLayout::AddPlainGroup(TvqLayoutGroup *aParent, const QString &aName,
+                                                bool aHorizontal)
+{
+    TvqLayoutGroup *g = AddGroup(aParent, aName, QString());
+    if (aHorizontal)
+        g->SetDirection(TvqLayoutDirection::Horizontal);
+    g->SetShowCaption(false);
+    g->SetShowBorder(false);
+    g->FillHeight = true;
+    return g;
+}
+
+TvqLayoutGroup *TDBDetailsLayout::AddTabs(TvqLayoutGroup *aParent, const QString &aName)
+{
+    TvqLayoutGroup *tabs = AddGroup(aParent, aName, QString());
+    tabs->SetTabbed(true);
+    tabs->SetShowCaption(false);
+    tabs->FillHeight = true;
+    return tabs;
+}
+
+void TDBDetailsLayout::AddTab(TvqLayoutGroup *aTabs, QWidget *aControl, const QString &aCaption)
+{
+    const QString key = QString(aCaption).remove(u' ');
+    TvqLayoutGroup *g = AddGroup(aTabs, QStringLiteral("Group") + key, aCaption);
+    g->FillHeight = true;
+    AddItem(g, QStringLiteral("Item") + key, aControl, aCaption, false)->FillHeight = true;
+}
+
 void TDBDetailsLayout::SetDatabaseName(const QString &aName)
 {
     FDatabaseName = aName;
@@ -184,21 +213,11 @@ TTableDetailsLayout::TTableDetailsLayout(QWidget *aOwner)
     : TDBDetailsLayout(aOwner, QStringLiteral("TableDetailsLayout"))
 {
     BeginUpdate();
-    TvqLayoutGroup *side = AddGroup(Root(), QStringLiteral("GroupDetailsSide"), QString());
-    side->SetDirection(TvqLayoutDirection::Horizontal);
-    side->SetShowCaption(false);
-    side->SetShowBorder(false);
-    side->FillHeight = true;
-    TvqLayoutGroup *tabs = AddGroup(side, QStringLiteral("GroupTableTabs"), QString());
-    tabs->SetTabbed(true);
-    tabs->SetShowCaption(false);
-    tabs->FillHeight = true;
+    TvqLayoutGroup *side = AddPlainGroup(Root(), QStringLiteral("GroupDetailsSide"), true);
+    TvqLayoutGroup *tabs = AddTabs(side, QStringLiteral("GroupTableTabs"));
     const auto tab = [this, tabs](TvqDataGrid *&aGrid, const QString &aCaption) {
         aGrid = MakeGrid(aCaption + QStringLiteral("Grid"));
-        TvqLayoutGroup *g = AddGroup(tabs, QStringLiteral("Group") + aCaption, aCaption);
-        g->FillHeight = true;
-        TvqLayoutItem *item = AddItem(g, QStringLiteral("Item") + aCaption, aGrid, aCaption, false);
-        item->FillHeight = true;
+        AddTab(tabs, aGrid, aCaption);
     };
     tab(ColumnsGrid, QStringLiteral("Columns"));
     tab(IndexesGrid, QStringLiteral("Indexes"));
@@ -300,26 +319,11 @@ TFunctionsLayout::TFunctionsLayout(QWidget *aOwner)
     connect(btnExecute, &QPushButton::clicked, this, &TFunctionsLayout::ExecuteClick);
     FuncDependenciesGrid = MakeGrid(QStringLiteral("DependenciesGrid"));
 
-    TvqLayoutGroup *side = AddGroup(Root(), QStringLiteral("GroupFunctionsSide"), QString());
-    side->SetDirection(TvqLayoutDirection::Horizontal);
-    side->SetShowCaption(false);
-    side->SetShowBorder(false);
-    side->FillHeight = true;
-    TvqLayoutGroup *column = AddGroup(side, QStringLiteral("GroupFunctionsColumn"), QString());
-    column->SetShowCaption(false);
-    column->SetShowBorder(false);
-    column->FillHeight = true;
-    TvqLayoutGroup *tabs = AddGroup(column, QStringLiteral("GroupFunctionTabs"), QString());
-    tabs->SetTabbed(true);
-    tabs->SetShowCaption(false);
-    tabs->FillHeight = true;
-    for (const auto &[list, caption] : {std::pair{lbFunctions, QStringLiteral("Functions")},
-                                        std::pair{lbProcedures, QStringLiteral("Procedures")}}) {
-        TvqLayoutGroup *g = AddGroup(tabs, QStringLiteral("Group") + caption, caption);
-        g->FillHeight = true;
-        TvqLayoutItem *item = AddItem(g, QStringLiteral("Item") + caption, list, caption, false);
-        item->FillHeight = true;
-    }
+    TvqLayoutGroup *side = AddPlainGroup(Root(), QStringLiteral("GroupFunctionsSide"), true);
+    TvqLayoutGroup *column = AddPlainGroup(side, QStringLiteral("GroupFunctionsColumn"), false);
+    TvqLayoutGroup *tabs = AddTabs(column, QStringLiteral("GroupFunctionTabs"));
+    AddTab(tabs, lbFunctions, QStringLiteral("Functions"));
+    AddTab(tabs, lbProcedures, QStringLiteral("Procedures"));
     AddItem(column, QStringLiteral("ItemParameters"), pnlParameters, QStringLiteral("Parameters: "), true);
     TvqLayoutControl::AddSplitter(column, QStringLiteral("SplitterParameters"), true);
     TvqLayoutGroup *deps =
@@ -755,22 +759,10 @@ TDatabaseLayout::TDatabaseLayout(QWidget *aOwner) : TDBDetailsLayout(aOwner, QSt
     FilesGrid->GridView()->setSelectionMode(QAbstractItemView::SingleSelection);
     JobsGrid = MakeGrid(QStringLiteral("JobsGrid"));
 
-    TvqLayoutGroup *side = AddGroup(Root(), QStringLiteral("GroupStoresSide"), QString());
-    side->SetDirection(TvqLayoutDirection::Horizontal);
-    side->SetShowCaption(false);
-    side->SetShowBorder(false);
-    side->FillHeight = true;
-    TvqLayoutGroup *tabs = AddGroup(side, QStringLiteral("GroupStoreTabs"), QString());
-    tabs->SetTabbed(true);
-    tabs->SetShowCaption(false);
-    tabs->FillHeight = true;
-    for (const auto &[list, caption] : {std::pair{lbLocalStores, QStringLiteral("Local Stores")},
-                                        std::pair{lbRemoteStores, QStringLiteral("Remote Stores")}}) {
-        const QString key = QString(caption).remove(u' ');
-        TvqLayoutGroup *g = AddGroup(tabs, QStringLiteral("Group") + key, caption);
-        g->FillHeight = true;
-        AddItem(g, QStringLiteral("Item") + key, list, caption, false)->FillHeight = true;
-    }
+    TvqLayoutGroup *side = AddPlainGroup(Root(), QStringLiteral("GroupStoresSide"), true);
+    TvqLayoutGroup *tabs = AddTabs(side, QStringLiteral("GroupStoreTabs"));
+    AddTab(tabs, lbLocalStores, QStringLiteral("Local Stores"));
+    AddTab(tabs, lbRemoteStores, QStringLiteral("Remote Stores"));
     TvqLayoutControl::AddSplitter(side, QStringLiteral("SplitterStores"), false);
     TvqLayoutGroup *files =
         AddGroup(side, QStringLiteral("GroupFilesInStore"), QStringLiteral("Files in Store"));

@@ -54,6 +54,13 @@ class TDBDetailsLayout : public TvqBaseLayout
     void RunGrid(TvqDataGrid *aGrid, const QString &aSQL) const;
     // The definition group after the rest was built.
     void AddDefinitionGroup(TvqLayoutGroup *aParent);
+    // A group of no caption and no border that fills the height, its children side by side or one
+    // under another.
+    TvqLayoutGroup *AddPlainGroup(TvqLayoutGroup *aParent, const QString &aName, bool aHorizontal);
+    // A tabbed group of no caption that fills the height.
+    TvqLayoutGroup *AddTabs(TvqLayoutGroup *aParent, const QString &aName);
+    // A page of aTabs that aControl fills, its group and item named after the caption without blanks.
+    void AddTab(TvqLayoutGroup *aTabs, QWidget *aControl, const QString &aCaption);
 
     QString FDatabaseName;
     QString FDBObjectName;

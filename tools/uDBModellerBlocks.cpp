@@ -290,18 +290,7 @@ void TvqBaseDatabaseBlock::paint(QPainter *aPainter, const QStyleOptionGraphicsI
                            Qt::AlignLeft | Qt::AlignVCenter,
                            Attributes[i].Name + QStringLiteral(" : ") + Attributes[i].Type);
     }
-    for (const TvqLinkPoint &lp : std::as_const(LinkPoints)) {
-        if (!lp.Collapsible)
-            continue;
-        const QPointF c(lp.Pos.x() * r.width() / 100, lp.Pos.y() * r.height() / 100);
-        const QRectF box(c.x() - 5, c.y() - 5, 10, 10);
-        aPainter->setBrush(Qt::white);
-        aPainter->setPen(QPen(Qt::black, 1));
-        aPainter->drawRect(box);
-        aPainter->drawLine(QPointF(box.left() + 2, c.y()), QPointF(box.right() - 2, c.y()));
-        if (lp.Collapsed)
-            aPainter->drawLine(QPointF(c.x(), box.top() + 2), QPointF(c.x(), box.bottom() - 2));
-    }
+    PaintCollapseBoxes(aPainter);
     if (isSelected()) {
         aPainter->setBrush(Qt::NoBrush);
         aPainter->setPen(QPen(Qt::blue, 1, Qt::DashLine));

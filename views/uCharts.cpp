@@ -89,6 +89,21 @@ bool DatabaseConnected()
     return db && db->Connected();
 }
 
+// The index of the point nearest a click on the series (the first of equals); -1 for none.
+int NearestPoint(const QList<QPointF> &aPoints, const QPointF &aAt)
+{
+    int best = -1;
+    double distance = 0;
+    for (int k = 0; k < aPoints.size(); ++k) {
+        const double d = std::hypot(aPoints[k].x() - aAt.x(), aPoints[k].y() - aAt.y());
+        if (best < 0 || d < distance) {
+            best = k;
+            distance = d;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 qint32 NiceColor(int aPosition)
@@ -713,17 +728,7 @@ void TvqChart::AddChartSeries(TvqChartSeries &aSeries, TSeriesBuild &aBuild)
         AddSeries(bubbles);
         AddPointLabels(bubbles, labels);
         connect(bubbles, &QXYSeries::clicked, this, [this, bubbles, store](const QPointF &p) {
-            const QList<QPointF> points = bubbles->points();
-            int best = -1;
-            double distance = 0;
-            for (int k = 0; k < points.size(); ++k) {
-                const double d = std::hypot(points[k].x() - p.x(), points[k].y() - p.y());
-                if (best < 0 || d < distance) {
-                    best = k;
-                    distance = d;
-                }
-            }
-            PointClicked(store, best);
+            PointClicked(store, NearestPoint(bubbles->points(), p));
         });
         aBuild.ValueAxes = true;
         return;
@@ -791,17 +796,7 @@ void TvqChart::AddChartSeries(TvqChartSeries &aSeries, TSeriesBuild &aBuild)
         if (aSeries.ShowMarks || categories)
             AddPointLabels(points, labels);
         connect(points, &QXYSeries::clicked, this, [this, points, store](const QPointF &p) {
-            const QList<QPointF> all = points->points();
-            int best = -1;
-            double distance = 0;
-            for (int k = 0; k < all.size(); ++k) {
-                const double d = std::hypot(all[k].x() - p.x(), all[k].y() - p.y());
-                if (best < 0 || d < distance) {
-                    best = k;
-                    distance = d;
-                }
-            }
-            PointClicked(store, best);
+            PointClicked(store, NearestPoint(points->points(), p));
         });
         aBuild.ValueAxes = true;
         return;
@@ -1654,6 +1649,19 @@ void TvqIDUsageChart::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 // "Chart" resources
 
+TvqForm *NewResourceWindow(TvqResource &aResource, const QString &aName)
+{
+    auto *window = new TvqForm(nullptr, aName + TvqFrameworkFunctions::GetUniqueName());
+    window->setWindowTitle(aResource.Caption());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->resize(area.size() * 2 / 3);
+        window->move(area.center() - window->rect().center());
+    }
+    aResource.Own(window);
+    return window;
+}
+
 QWidget *ShowChartResource(TvqResource &aResource, TvqResourceRun &aRun)
 {
     auto *panel = qobject_cast<TvqChartPanel *>(aResource.ChartPanel.data());
@@ -1661,15 +1669,7 @@ QWidget *ShowChartResource(TvqResource &aResource, TvqResourceRun &aRun)
     if (!panel || aRun.Parent) {
         QWidget *parent = aRun.Parent;
         if (!parent) {
-            window =
-                new TvqForm(nullptr, QStringLiteral("ChartForm") + TvqFrameworkFunctions::GetUniqueName());
-            window->setWindowTitle(aResource.Caption());
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                window->resize(area.size() * 2 / 3);
-                window->move(area.center() - window->rect().center());
-            }
-            aResource.Own(window);
+            window = NewResourceWindow(aResource, QStringLiteral("ChartForm"));
             aResource.ChartForm = window;
             parent = window;
         }

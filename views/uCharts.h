@@ -321,10 +321,15 @@ void DressPie(TPieSeries *aPie, const QList<double> &aValues, const QList<QColor
 // The index of the value a slice shows; -1 for the "Other" slice.
 int PieValueIndex(const TPieSeries *aPie, const QPieSlice *aSlice);
 
+class TvqForm;
 class TvqResource;
 struct TvqResourceRun;
 // A "Chart" resource: its panel on the run's parent, or in a window of its own.
 QWidget *ShowChartResource(TvqResource &aResource, TvqResourceRun &aRun);
+// The window of its own of a chart or cube resource shown without a parent: named aName and a
+// unique suffix, captioned with the resource, two thirds of the screen and centred on it; the
+// resource owns it.
+TvqForm *NewResourceWindow(TvqResource &aResource, const QString &aName);
 
 // The saved definition of a framework chart (the chart menu's lookup); none for another chart.
 TvqChartDefinition *ChartDefinitionOf(TChart *aChart);

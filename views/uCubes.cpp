@@ -21,7 +21,6 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
@@ -32,7 +31,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPercentBarSeries>
-#include <QScreen>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTimer>
@@ -1226,15 +1224,7 @@ QWidget *ShowCubeResource(TvqResource &aResource, TvqResourceRun &aRun)
     if (!panel || aRun.Parent) {
         QWidget *parent = aRun.Parent;
         if (!parent) {
-            window =
-                new TvqForm(nullptr, QStringLiteral("CubeForm") + TvqFrameworkFunctions::GetUniqueName());
-            window->setWindowTitle(aResource.Caption());
-            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                window->resize(area.size() * 2 / 3);
-                window->move(area.center() - window->rect().center());
-            }
-            aResource.Own(window);
+            window = NewResourceWindow(aResource, QStringLiteral("CubeForm"));
             aResource.CubeForm = window;
             parent = window;
         }

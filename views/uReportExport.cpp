@@ -29,6 +29,22 @@ bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC
            (aC.Band == TReportBandKind::PageFooter && aPage < aReport.PageCount() - 1);
 }
 
+// Page aPage as a report of its own (the report's styles and pictures), without the headers and
+// footers the options leave out.
+TPreparedReport PageAlone(const TPreparedReport &aReport, int aPage, const TReportFileOptions &aOptions)
+{
+    TPreparedReport one;
+    one.Styles = aReport.Styles;
+    one.Pictures = aReport.Pictures;
+    TPreparedPage page = aReport.Pages[aPage];
+    page.Commands.erase(
+        std::remove_if(page.Commands.begin(), page.Commands.end(),
+                       [&](const TReportCommand &c) { return Skipped(aReport, aPage, c, aOptions); }),
+        page.Commands.end());
+    one.Pages.append(page);
+    return one;
+}
+
 void Fail(QString *aError, const QString &aText)
 {
     if (aError)
@@ -182,16 +198,7 @@ bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
                 writer.newPage();
             }
             if (aOptions.SuppressPageHeadersFooters) {
-                TPreparedReport one;
-                one.Styles = aReport.Styles;
-                one.Pictures = aReport.Pictures;
-                TPreparedPage page = aReport.Pages[p];
-                page.Commands.erase(
-                    std::remove_if(page.Commands.begin(), page.Commands.end(),
-                                   [&](const TReportCommand &c) { return Skipped(aReport, p, c, aOptions); }),
-                    page.Commands.end());
-                one.Pages.append(page);
-                PaintReportPage(painter, one, 0, perMm);
+                PaintReportPage(painter, PageAlone(aReport, p, aOptions), 0, perMm);
             } else {
                 PaintReportPage(painter, aReport, p, perMm);
             }
@@ -518,15 +525,7 @@ bool WriteReportJpeg(const TPreparedReport &aReport, const QString &aFileName,
 {
     const QFileInfo info(aFileName);
     for (int p = 0; p < aReport.PageCount(); ++p) {
-        TPreparedReport one;
-        one.Styles = aReport.Styles;
-        one.Pictures = aReport.Pictures;
-        TPreparedPage page = aReport.Pages[p];
-        page.Commands.erase(
-            std::remove_if(page.Commands.begin(), page.Commands.end(),
-                           [&](const TReportCommand &c) { return Skipped(aReport, p, c, aOptions); }),
-            page.Commands.end());
-        one.Pages.append(page);
+        const TPreparedReport one = PageAlone(aReport, p, aOptions);
         const QString name = p == 0 ? aFileName
                                     : info.path() + u'/' + info.completeBaseName() + u'.' +
                                           QString::number(p + 1) + QStringLiteral(".jpg");

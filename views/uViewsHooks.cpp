@@ -107,13 +107,14 @@ template <typename F> void Guarded(F aRun)
     }
 }
 
-// A "Report" resource: previewed with the resource's SQL as its run filled it.
-QWidget *ShowReportResource(TvqResource &aResource, TvqResourceRun &aRun)
+// The resource's report, given aSQL and the resource's table, run by aWork; the report's own SQL
+// is put back after.
+template <typename F> void RunResourceReport(TvqResource &aResource, const QString &aSQL, F aWork)
 {
     Guarded([&] {
         TvqReport *report = ReportsList()->ReportByID(aResource.ID);
         const QString stored = report->SQLStr;
-        report->SQLStr = aRun.SQL.Text();
+        report->SQLStr = aSQL;
         report->LinkTable = aResource.TargetTable;
         report->VariableID = -1;
         struct TRestore
@@ -122,8 +123,16 @@ QWidget *ShowReportResource(TvqResource &aResource, TvqResourceRun &aRun)
             QString SQL;
             ~TRestore() { Report->SQLStr = SQL; }
         } restore{report, stored};
-        report->ReportType = rtReport;
-        report->Execute(rotPreview);
+        aWork(*report);
+    });
+}
+
+// A "Report" resource: previewed with the resource's SQL as its run filled it.
+QWidget *ShowReportResource(TvqResource &aResource, TvqResourceRun &aRun)
+{
+    RunResourceReport(aResource, aRun.SQL.Text(), [](TvqReport &aReport) {
+        aReport.ReportType = rtReport;
+        aReport.Execute(rotPreview);
     });
     return nullptr;
 }
@@ -136,19 +145,8 @@ void SaveReportResource(TvqResource &aResource, TvqResourceRun &aRun, bool aExce
     const TvqResourceSQL sql = aResource.SQLStrWithIDOrDates();
     if (sql.Cancelled)
         return;
-    Guarded([&] {
-        TvqReport *report = ReportsList()->ReportByID(aResource.ID);
-        const QString stored = report->SQLStr;
-        report->SQLStr = sql.Text();
-        report->LinkTable = aResource.TargetTable;
-        report->VariableID = -1;
-        struct TRestore
-        {
-            TvqReport *Report;
-            QString SQL;
-            ~TRestore() { Report->SQLStr = SQL; }
-        } restore{report, stored};
-        aRun.Result = aExcel ? report->ExecuteExcel(aRun.FileName) : report->ExecutePDF(aRun.FileName, false);
+    RunResourceReport(aResource, sql.Text(), [&aRun, aExcel](TvqReport &aReport) {
+        aRun.Result = aExcel ? aReport.ExecuteExcel(aRun.FileName) : aReport.ExecutePDF(aRun.FileName, false);
     });
 }
 

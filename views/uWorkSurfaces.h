@@ -144,6 +144,8 @@ class TvqDiagramBlock : public TvqDiagramControl
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    // The box of each collapsible link point: a minus, or a plus when collapsed.
+    void PaintCollapseBoxes(QPainter *aPainter) const;
 
     QSizeF FSize{100, 100};
     QString FText;

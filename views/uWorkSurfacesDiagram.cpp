@@ -256,18 +256,7 @@ void TvqDiagramBlock::paint(QPainter *aPainter, const QStyleOptionGraphicsItem *
         aPainter->drawText(tr, int(TextAlign) | (WordWrap ? Qt::TextWordWrap : 0), FText);
         aPainter->restore();
     }
-    for (const TvqLinkPoint &lp : std::as_const(LinkPoints)) {
-        if (!lp.Collapsible)
-            continue;
-        const QPointF c(lp.Pos.x() * FSize.width() / 100, lp.Pos.y() * FSize.height() / 100);
-        const QRectF box(c.x() - 5, c.y() - 5, 10, 10);
-        aPainter->setPen(QPen(Qt::black, 1));
-        aPainter->setBrush(Qt::white);
-        aPainter->drawRect(box);
-        aPainter->drawLine(QPointF(box.left() + 2, c.y()), QPointF(box.right() - 2, c.y()));
-        if (lp.Collapsed)
-            aPainter->drawLine(QPointF(c.x(), box.top() + 2), QPointF(c.x(), box.bottom() - 2));
-    }
+    PaintCollapseBoxes(aPainter);
     if (isSelected()) {
         aPainter->setBrush(Qt::NoBrush);
         aPainter->setPen(QPen(Qt::blue, 1, Qt::DashLine));
@@ -284,6 +273,22 @@ void TvqDiagramBlock::paint(QPainter *aPainter, const QStyleOptionGraphicsItem *
                                       HandleSize / 2, HandleSize / 2);
             }
         }
+    }
+}
+
+void TvqDiagramBlock::PaintCollapseBoxes(QPainter *aPainter) const
+{
+    for (const TvqLinkPoint &lp : std::as_const(LinkPoints)) {
+        if (!lp.Collapsible)
+            continue;
+        const QPointF c(lp.Pos.x() * FSize.width() / 100, lp.Pos.y() * FSize.height() / 100);
+        const QRectF box(c.x() - 5, c.y() - 5, 10, 10);
+        aPainter->setPen(QPen(Qt::black, 1));
+        aPainter->setBrush(Qt::white);
+        aPainter->drawRect(box);
+        aPainter->drawLine(QPointF(box.left() + 2, c.y()), QPointF(box.right() - 2, c.y()));
+        if (lp.Collapsed)
+            aPainter->drawLine(QPointF(c.x(), box.top() + 2), QPointF(c.x(), box.bottom() - 2));
     }
 }
 

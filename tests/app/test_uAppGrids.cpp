@@ -182,6 +182,23 @@ class GridsTest : public TAppDBTest
              {QStringLiteral("V"), aVATFree},
              {QStringLiteral("Src"), aSource > 0 ? QVariant(aSource) : QVariant()}});
     }
+    // A purchase from the supplier numbered by its ID; with no aStatus the table's default.
+    void Purchase(int aID, int aStatus = 0)
+    {
+        QString columns = QStringLiteral("\"ID\", \"OID\", \"FMID\", \"SourceID\"");
+        QString values = QStringLiteral(":ID, :ID2, :ID3, :S");
+        TEngineParams params{{QStringLiteral("ID"), aID},
+                             {QStringLiteral("ID2"), aID},
+                             {QStringLiteral("ID3"), aID},
+                             {QStringLiteral("S"), Supplier}};
+        if (aStatus > 0) {
+            columns += QStringLiteral(", \"StatusID\"");
+            values += QStringLiteral(", :St");
+            params.insert(QStringLiteral("St"), aStatus);
+        }
+        Side().Exec(QStringLiteral("INSERT INTO \"StockPurchases\" (%1) VALUES (%2)").arg(columns, values),
+                    params);
+    }
     void Line(int aOrder, int aProduct, const QString &aQty, const QString &aPrice,
               const QString &aDiscount = QStringLiteral("0"))
     {
@@ -469,14 +486,7 @@ TEST_F(GridsTest, AccountingFileNameAndWriteFailure)
 TEST_F(GridsTest, PurchaseWindowStoresAnEmptyPaidDateAsNull)
 {
     for (int id : {Purch1, Purch2})
-        Side().Exec(
-            QStringLiteral(
-                "INSERT INTO \"StockPurchases\" (\"ID\", \"OID\", \"FMID\", \"SourceID\", \"StatusID\") "
-                "VALUES (:ID, :ID2, :ID3, :S, 10910)"),
-            {{QStringLiteral("ID"), id},
-             {QStringLiteral("ID2"), id},
-             {QStringLiteral("ID3"), id},
-             {QStringLiteral("S"), Supplier}});
+        Purchase(id, 10910);
     TStockPurchasesNotInSageGrid grid(nullptr);
     TClientDataSet *cds = grid.Grid->CDS;
     Tick(*grid.Grid, QStringLiteral("EnteredInSage"), {Purch1, Purch2});
@@ -502,14 +512,7 @@ TEST_F(GridsTest, PurchaseWindowStoresAnEmptyPaidDateAsNull)
 
 TEST_F(GridsTest, ReceiptGridWritesEveryRowWithTheSupplyPriceOrKeepsTheLines)
 {
-    Side().Exec(
-        QStringLiteral(
-            "INSERT INTO \"StockPurchases\" (\"ID\", \"OID\", \"FMID\", \"SourceID\") VALUES (:ID, :ID2, "
-            ":ID3, :S)"),
-        {{QStringLiteral("ID"), Purch1},
-         {QStringLiteral("ID2"), Purch1},
-         {QStringLiteral("ID3"), Purch1},
-         {QStringLiteral("S"), Supplier}});
+    Purchase(Purch1);
     for (const auto &[product, price] : {std::pair{ProdStd, "9"}, std::pair{ProdLow, "7.5"}})
         Side().Exec(
             QStringLiteral(
@@ -551,14 +554,7 @@ TEST_F(GridsTest, ReceiptGridWritesEveryRowWithTheSupplyPriceOrKeepsTheLines)
 
 TEST_F(GridsTest, ProductionAndStockUsedGridsWriteTheirRows)
 {
-    Side().Exec(
-        QStringLiteral(
-            "INSERT INTO \"StockPurchases\" (\"ID\", \"OID\", \"FMID\", \"SourceID\") VALUES (:ID, :ID2, "
-            ":ID3, :S)"),
-        {{QStringLiteral("ID"), Purch1},
-         {QStringLiteral("ID2"), Purch1},
-         {QStringLiteral("ID3"), Purch1},
-         {QStringLiteral("S"), Supplier}});
+    Purchase(Purch1);
     for (const char *sent : {"4", "0"})
         Side().Exec(
             QStringLiteral(

@@ -12,9 +12,7 @@
 #include "tools/frmDBManagementUtility.h"
 #include "tools/uDisconnSyntaxEditForm.h"
 
-#include <QElapsedTimer>
 #include <QListWidget>
-#include <QThread>
 #include <QTreeWidget>
 
 namespace {
@@ -48,22 +46,6 @@ class TUtilityTest : public TToolsDBTest
         for (int i = 0; i < Utility->lbDBItems->count(); ++i)
             out << Utility->lbDBItems->item(i)->text();
         return out;
-    }
-    // Waits until only the database object works in the test database (a closed side session
-    // leaves the server's list a moment later).
-    void OnlySession()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            const TEngineResult r = DBObject()->Connection()->Query(
-                QStringLiteral("SELECT COUNT(*) FROM Configuration.ServerSessions WHERE \"Database\" = :D"),
-                {{QStringLiteral("D"), TestDatabase()}});
-            if (r.Rows.value(0).value(0).toInt() <= 1)
-                return;
-            QThread::msleep(50);
-        }
-        ADD_FAILURE() << "another session stays on the test database";
     }
     std::unique_ptr<TfrmDBManagementUtility> Utility;
 };

@@ -11,9 +11,6 @@
 #include "tools/frmDBManagementUtility.h"
 #include "tools/uSchemaCompare.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 namespace {
 
 class TActionsTest : public TToolsDBTest
@@ -38,20 +35,6 @@ class TActionsTest : public TToolsDBTest
             .Rows.value(0)
             .value(0)
             .toInt();
-    }
-    void OnlySession()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            const TEngineResult r = DBObject()->Connection()->Query(
-                QStringLiteral("SELECT COUNT(*) FROM Configuration.ServerSessions WHERE \"Database\" = :D"),
-                {{QStringLiteral("D"), TestDatabase()}});
-            if (r.Rows.value(0).value(0).toInt() <= 1)
-                return;
-            QThread::msleep(50);
-        }
-        ADD_FAILURE() << "another session stays on the test database";
     }
     QString LastMessage() const
     {

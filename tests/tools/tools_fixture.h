@@ -15,4 +15,7 @@ class TToolsDBTest : public TFormsDBTest
 {
   protected:
     void SetUp() override;
+    // Waits until only the database object works in the test database (a closed side session
+    // leaves the server's list a moment later).
+    void OnlySession();
 };
