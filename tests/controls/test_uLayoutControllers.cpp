@@ -440,11 +440,11 @@ TEST_F(Layouts, ChoosingAndTypingInThePlacedPickersReachesTheRow)
                                "('Crate', 'Tagged Rows', 'TypeID'), ('Drum', 'Tagged Rows', 'TypeID')"));
     Side().Exec(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LinkTable\", \"LogicalOrder\") VALUES "
                                "('Packed', 'Tagged Rows', 1), ('Shipped', 'Tagged Rows', 2)"));
-    // A repeated run must find its own rows only.
+    // A repeated run must find its own rows only; the rows that point at them go first.
     const auto cleanup = qScopeGuard([this] {
-        for (const char *table : {"Types", "Status"})
-            Side().Exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"LinkTable\" = 'Tagged Rows'")
-                            .arg(QLatin1String(table)));
+        Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+        Side().Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"LinkTable\" = 'Tagged Rows'"));
+        Side().Exec(QStringLiteral("DELETE FROM \"Status\" WHERE \"LinkTable\" = 'Tagged Rows'"));
     });
     TypesQ()->Refresh();
     StatusQ()->Refresh();
