@@ -408,15 +408,21 @@ QString StyleSheetCss(const QString &aStyleSheet)
     static const QRegularExpression style(QStringLiteral("<style[^>]*>(.*?)</style>"),
                                           QRegularExpression::DotMatchesEverythingOption |
                                               QRegularExpression::CaseInsensitiveOption);
+    // A rule's bold is the look of its class, not part of the text: drawn at 600 it stays apart
+    // from the text's own bold (700 and above), which alone the writer writes as "<b>".
+    static const QRegularExpression bold(QStringLiteral("font-weight\\s*:\\s*(bold(er)?|[6-9]00)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     QString text = aStyleSheet;
     text.remove(comment);
-    if (!text.contains(QLatin1String("<style"), Qt::CaseInsensitive))
-        return text;
     QString css;
-    QRegularExpressionMatchIterator it = style.globalMatch(text);
-    while (it.hasNext())
-        css += it.next().captured(1) + u'\n';
-    return css;
+    if (!text.contains(QLatin1String("<style"), Qt::CaseInsensitive)) {
+        css = text;
+    } else {
+        QRegularExpressionMatchIterator it = style.globalMatch(text);
+        while (it.hasNext())
+            css += it.next().captured(1) + u'\n';
+    }
+    return css.replace(bold, QStringLiteral("font-weight: 600"));
 }
 
 void Load(QTextDocument &aDocument, const QString &aHtml, const QString &aStyleSheet)

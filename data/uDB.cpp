@@ -682,6 +682,9 @@ void TvqDBObject::CreateQueryComponents()
 void TvqDBObject::Disconnect()
 {
     DBConnected = false;
+    // The names are the data database's: the next connection, perhaps to another one, reads its own.
+    if (FTablesList)
+        FTablesList->clear();
     if (FDestroying || !Sess || !Sess->Connected())
         return;
     for (TvqQuery *q : {FLocalQ.data(), FExecQ.data(), FEHQ.data()})

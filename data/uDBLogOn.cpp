@@ -357,6 +357,8 @@ void LogOffButKeepDB(TvqDBObject *aDB)
     ForgetIdentity(aDB);
     // The session is the program's, not the person's: it stays, so the next log-on finds every
     // dataset and setting bound to the connection it uses (and no server has to stop and start).
+    if (DataSeam().LoggedOff)
+        DataSeam().LoggedOff();
 }
 
 void LogOff(TvqDBObject *aDB)

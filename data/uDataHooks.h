@@ -54,6 +54,9 @@ struct TvqDataSeam
 
     // Ends the program after the user chose to (lost connection). Unset: the event loop quits.
     std::function<void()> ApplicationTerminate;
+    // After a log-off: the application window takes the last person's rows off the screen (its
+    // grids). Unset: nothing changes on screen.
+    std::function<void()> LoggedOff;
     // The message log of the main window. Unset: the trace.
     TvqMessageLogHooks MessageLog;
     // The message log's window. Filled by StartViews().

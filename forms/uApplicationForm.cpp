@@ -12,6 +12,7 @@
 #include "data/uResources.h"
 #include "data/uSchemaProperties.h"
 #include "data/uSystemDB.h"
+#include "forms/uBOGrids.h"
 #include "forms/uFormsHooks.h"
 #include "forms/uFrameworkForms.h"
 #include "forms/uGrids.h"
@@ -24,6 +25,7 @@
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/dataset/Param.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
@@ -262,6 +264,39 @@ void TBaseApplicationForm::LogOffOnClick()
     }
     if (LogOn(db) && MainStatusBar)
         MainStatusBar->SetAuthor(AuthorName());
+}
+
+void TBaseApplicationForm::CloseGridsAtLogOff()
+{
+    const QWidget *main = window();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() &&
+            (qobject_cast<TvqDataGrid *>(w) || !w->findChildren<TvqDataGrid *>().isEmpty()))
+            windows << w;
+    // A window's close may take others with it.
+    for (const QPointer<QWidget> &w : std::as_const(windows))
+        if (w)
+            w->close();
+    if (!PageControl)
+        return;
+    for (TvqTabSheet *sheet : PageControl->Pages()) {
+        QLayout *l = sheet->layout();
+        if (qobject_cast<TvqDataGrid *>(l && l->count() > 0 ? l->itemAt(0)->widget() : nullptr)) {
+            PageControl->removeTab(PageControl->indexOf(sheet));
+            // Whoever asked for the log-off may still be inside the page.
+            sheet->deleteLater();
+            continue;
+        }
+        for (TvqDataGrid *grid : sheet->findChildren<TvqDataGrid *>()) {
+            // Cached edits not yet posted stay, as a grid window that is told no keeps them.
+            if (const auto *cds = qobject_cast<TvqCDSGrid *>(grid); cds && cds->CDS->ChangeCount() > 0)
+                continue;
+            grid->ClearRows();
+        }
+    }
+    // The next person starts where a fresh start does.
+    PageControl->SendFocusToPage(QStringLiteral("System Entities"));
 }
 
 void TBaseApplicationForm::ShowDataUpdateForm()

@@ -56,6 +56,10 @@ class TBaseApplicationForm : public TvqForm
     ~TBaseApplicationForm() override;
 
     void LogOffOnClick();
+    // After a log-off nothing of the last person's rows stays on screen: the windows that hold grids
+    // close (asking, as their close does, about edits not posted), the pages that are a grid go
+    // (their menu items make them again), and the other grids of the pages are emptied.
+    void CloseGridsAtLogOff();
     void ShowDataUpdateForm();
     void ShowResourcesTree();
     void UpdateStatusBar(const QString &aText);

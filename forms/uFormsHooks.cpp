@@ -75,6 +75,10 @@ void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
+    DataSeam().LoggedOff = [] {
+        if (MainApplicationForm)
+            MainApplicationForm->CloseGridsAtLogOff();
+    };
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     FoundationSeam().SheetPopOut = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;

@@ -845,6 +845,15 @@ void TvqDataGrid::Refresh()
         FQ->Refresh();
 }
 
+void TvqDataGrid::ClearRows()
+{
+    // The rows shown may be a copy of the query's (a client dataset): both go.
+    if (TDataSet *shown = FModel->DataSet())
+        shown->Close();
+    if (FQ)
+        FQ->Close();
+}
+
 void TvqDataGrid::QueryAfterOpen()
 {
     // A closed dataset takes its columns with it: the same statement run again needs them back.

@@ -122,6 +122,8 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     // Runs SQLStr again, formatted with the ID when it is not 0.
     void Execute(int aID = 0);
     virtual void Refresh();
+    // Drops the rows on screen; the statement stays, so the next run reads them again.
+    void ClearRows();
 
     virtual QString GetTableName();
     virtual void SetTableName(const QString &aTableName);

@@ -305,6 +305,9 @@ void TvqDataGrid::PaintReport(QPainter &aPainter, const QRect &aPage,
     aPainter.setFont(font);
     const QFontMetrics fm(font, aPainter.device());
     const int rowHeight = fm.height() + fm.height() / 3;
+    // Spacing in the font's own measure: a printer has many more pixels to the character than the
+    // screen, and a right-aligned number must not touch the text of the next column.
+    const int pad = qMax(3, fm.averageCharWidth() / 2);
     // Screen widths scaled to the page.
     double total = 0;
     for (int c : columns)
@@ -320,7 +323,7 @@ void TvqDataGrid::PaintReport(QPainter &aPainter, const QRect &aPage,
     int y = aPage.top();
     int page = 1;
     const auto cell = [&](int i, const QString &aText, Qt::Alignment aAlign) {
-        const QRect r(x[i] + 3, y, x[i + 1] - x[i] - 6, rowHeight);
+        const QRect r(x[i] + pad, y, x[i + 1] - x[i] - 2 * pad, rowHeight);
         aPainter.drawText(r, aAlign | Qt::AlignVCenter | Qt::TextSingleLine,
                           fm.elidedText(QString(aText).replace(u'\n', u' ').replace(u'\r', u' '),
                                         Qt::ElideRight, r.width()));
@@ -361,8 +364,8 @@ void TvqDataGrid::PaintReport(QPainter &aPainter, const QRect &aPage,
             aPainter.fillRect(QRect(aPage.left(), y, aPage.width(), rowHeight),
                               FStyles->GroupHeader.Background);
             aPainter.setFont(bold);
-            const int indent = groups[row.Index].Level * 12;
-            aPainter.drawText(QRect(aPage.left() + 3 + indent, y, aPage.width(), rowHeight),
+            const int indent = groups[row.Index].Level * 4 * pad;
+            aPainter.drawText(QRect(aPage.left() + pad + indent, y, aPage.width(), rowHeight),
                               Qt::AlignLeft | Qt::AlignVCenter, groups[row.Index].Caption);
             aPainter.setFont(font);
         } else if (row.Kind == TvqGridViewModel::rkGroupFooter) {

@@ -941,7 +941,15 @@ void TvqDBTester::RunSystemTests()
 TvqDBTester *DBTester()
 {
     static QPointer<TvqDBTester> tester;
-    if (!tester)
+    if (!tester) {
         tester = new TvqDBTester(QCoreApplication::instance());
+        // The selection lists the business objects of one database: the next connection gets a new
+        // tester. The old one goes once the event loop runs, as a run in progress may still use it.
+        RegisterSharedObjectRelease(QStringLiteral("DBTester"), [] {
+            if (tester)
+                tester->deleteLater();
+            tester = nullptr;
+        });
+    }
     return tester;
 }

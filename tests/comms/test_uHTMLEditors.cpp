@@ -118,6 +118,10 @@ TEST_F(HTMLEditors, HouseClassesSurviveAnEditAndAnUnchangedDocumentStaysAsItWas)
         EXPECT_TRUE(written.contains(QStringLiteral("class=\"%1\"").arg(QLatin1String(klass)))) << klass;
     EXPECT_TRUE(written.contains(QStringLiteral("Added Tip text")));
     ExpectGolden(QStringLiteral("house-edited.html"), written);
+    // In the other look the same text is written: no style sheet's bold gets into the text (and the
+    // stored choice of look is back as it was).
+    editor.SwitchStyle();
+    EXPECT_EQ(written.toStdString(), editor.HTML().toStdString());
     // What was written reads back to itself.
     TvqHtmlEditor again(Window.get());
     again.SetHTML(written);

@@ -245,12 +245,16 @@ TEST_F(TLogOnTest, PickDatabaseConnectsAndRemembersAllButThePassword)
         old.write("[]\nLoginPassword=plain-from-before\n");
     }
     const TLocalServerOptions server = TestServerOptions();
+    // The dialog is made once per database object: the first showing takes the file's values, a
+    // repeated run shows those the first one chose.
+    static bool shownBefore = false;
     Drivers << [&](QDialog &aDialog) {
         auto &form = static_cast<TvqDBSettingsForm &>(aDialog);
         EXPECT_EQ(form.Port(), 12010);
-        EXPECT_TRUE(form.DatabaseName().isEmpty());
+        EXPECT_EQ(form.DatabaseName(), shownBefore ? TestDatabase() : QString());
         EXPECT_TRUE(form.RemoteIP().isEmpty());
-        EXPECT_FALSE(form.CloseButton->isEnabled());
+        EXPECT_EQ(form.CloseButton->isEnabled(), shownBefore);
+        shownBefore = true;
         form.SetDatabaseName(TestDatabase());
         form.SetDBPassword(server.Password);
         form.SetConfigFolder(server.DatabaseFolder);

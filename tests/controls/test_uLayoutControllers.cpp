@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
@@ -439,6 +440,12 @@ TEST_F(Layouts, ChoosingAndTypingInThePlacedPickersReachesTheRow)
                                "('Crate', 'Tagged Rows', 'TypeID'), ('Drum', 'Tagged Rows', 'TypeID')"));
     Side().Exec(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LinkTable\", \"LogicalOrder\") VALUES "
                                "('Packed', 'Tagged Rows', 1), ('Shipped', 'Tagged Rows', 2)"));
+    // A repeated run must find its own rows only; the rows that point at them go first.
+    const auto cleanup = qScopeGuard([this] {
+        Side().Exec(QStringLiteral("DELETE FROM \"Tagged Rows\""));
+        Side().Exec(QStringLiteral("DELETE FROM \"Types\" WHERE \"LinkTable\" = 'Tagged Rows'"));
+        Side().Exec(QStringLiteral("DELETE FROM \"Status\" WHERE \"LinkTable\" = 'Tagged Rows'"));
+    });
     TypesQ()->Refresh();
     StatusQ()->Refresh();
     auto idOf = [&](const char *aTable, const char *aName) {

@@ -8,6 +8,7 @@
 #include "data/uQuery.h"
 #include "data/uTableRules.h"
 #include "editors_fixture.h"
+#include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Colors.h"
@@ -270,9 +271,11 @@ TEST_F(Lookups, ADependentListRunsOneQueryPerMasterValue)
     EXPECT_EQ(open(), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob")}));
     EXPECT_EQ(Selects(), start) << "the same master value again: no query";
     OpenSample(other);
+    // The lists are shared for the program's life: a repeated run finds this one read by the first.
+    const bool stored = ListStore()->IndexOf(FormatSQL(dependent->DependentSQLStr, {57})) >= 0;
     const int second = Selects();
     EXPECT_EQ(open(), QStringList({QStringLiteral("Cy"), QStringLiteral("Di")}));
-    EXPECT_EQ(Selects(), second + 1) << "a new master value: its own query";
+    EXPECT_EQ(Selects(), stored ? second : second + 1) << "a new master value: its own query";
     EXPECT_EQ(dependent->MasterID, 57);
     OpenSample(one);
     const int third = Selects();

@@ -114,7 +114,10 @@ TEST_F(SyntaxEditTest, SelectionOfMoreThanTenCharactersRunsAloneAndIsExplainedOn
     int explained = 0;
     for (const auto &r : Responder.Asked)
         explained += r.Text.startsWith(QLatin1String("Only part of the text")) ? 1 : 0;
-    EXPECT_EQ(explained, 1);
+    // Explained once a run of the program: a repeated run finds it explained by the first.
+    static bool explainedBefore = false;
+    EXPECT_EQ(explained, explainedBefore ? 0 : 1);
+    explainedBefore = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,6 +37,11 @@ void TEntitiesTest::TearDown()
     BusinessObjectList()->FreeBOs();
     RegisteredClasses().Clear();
     TDBTest::TearDown();
+    if (!Cleanup.isEmpty()) {
+        std::unique_ptr<TEngineConnection> c = SideConnection();
+        for (const QString &sql : std::as_const(Cleanup))
+            c->Exec(sql);
+    }
 }
 
 TvqBusinessObject *TEntitiesTest::Load(const QString &aName)

@@ -30,6 +30,10 @@ class TEntitiesTest : public TDBTest
     QStringList Messages() const { return Told(TvqDialogKind::Message); }
     QStringList Checks() const { return Told(TvqDialogKind::Check); }
 
+    // Statements that take away the rows a test added; run on a side session after the test's
+    // objects and session are gone, so a repeated run starts as the first did.
+    QStringList Cleanup;
+
   private:
     // True when the tables were made by this call.
     static bool EnsureSchema();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -90,6 +91,11 @@ TEST_F(TActivityLogTest, EditHistoryKeepsTheCutRuleAndSkipsRowsWithoutALink)
         {"short", QStringLiteral("Edt"), QStringLiteral("Edt")},
     };
     std::unique_ptr<TEngineConnection> side = SideConnection();
+    // A repeated run must find only its own rows.
+    const auto cleanup = qScopeGuard([&side] {
+        side->Exec(QStringLiteral("DELETE FROM \"EditHistory\" WHERE \"LinkTable\" = 'People' AND \"LinkID\" "
+                                  "BETWEEN 9101 AND 9103"));
+    });
     int link = 9100;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);

@@ -313,11 +313,18 @@ TEST_F(TDBLogOnTest, WithoutAnEditHistoryTableTheLogOnStillSucceeds)
 TEST_F(TDBLogOnTest, TheSystemCompanyIsFoundOrAddedOnce)
 {
     const QString name = QStringLiteral("O'Brien & Sons Ltd");
-    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Organisations WHERE Name = 'O''Brien & Sons Ltd'")),
-              0);
+    const QString rows =
+        QStringLiteral("SELECT COUNT(*) FROM Organisations WHERE Name = 'O''Brien & Sons Ltd'");
+    // The company is set once per process: a repeated run finds it set by the first, whose row must
+    // still be the only one.
+    if (SystemCompanyName().isEmpty()) {
+        ASSERT_EQ(Count(rows), 0);
+    }
     SetSystemCompanyName(name);
+    ASSERT_EQ(SystemCompanyName(), name);
     const int id = SystemCompanyID();
     EXPECT_GT(id, 0);
+    EXPECT_EQ(Count(rows), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT ID FROM Organisations WHERE Name = 'O''Brien & Sons Ltd'")), id);
     SetSystemCompanyName(QStringLiteral("Someone Else"));
     EXPECT_EQ(SystemCompanyName(), name);

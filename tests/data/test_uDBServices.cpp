@@ -7,6 +7,8 @@
 #include "db_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 class DBServicesTest : public TDBTest
@@ -23,12 +25,19 @@ TEST_F(DBServicesTest, TableExistsOnlyWhenConnectedAndSeesNewTablesOnRefresh)
     EXPECT_TRUE(DBObject()->TablesList().contains(QStringLiteral("BusinessObjects")));
     ASSERT_ENGINE(
         Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"LateTable\" (\"ID\" INT PRIMARY KEY)")));
+    // Gone also when the test stops early, so a repeated run starts without it.
+    const auto dropped =
+        qScopeGuard([this] { Side->Exec(QStringLiteral("DROP TABLE IF EXISTS \"LateTable\"")); });
     EXPECT_FALSE(DBObject()->TableExists(QStringLiteral("LateTable")));
     EXPECT_TRUE(DBObject()->TableExists(QStringLiteral("LateTable"), true));
     EXPECT_TRUE(DBObject()->TableNames().contains(QStringLiteral("LateTable")));
     EXPECT_FALSE(DBObject()->TableExists(QStringLiteral("Late")));
     DBObject()->Disconnect();
     EXPECT_FALSE(DBObject()->TableExists(QStringLiteral("Comments"))) << "after Disconnect";
+    // The names are the connection's: the next one reads the tables afresh.
+    ASSERT_ENGINE(Side->Exec(QStringLiteral("DROP TABLE \"LateTable\"")));
+    ConnectToTestDatabase();
+    EXPECT_FALSE(DBObject()->TableExists(QStringLiteral("LateTable")));
 }
 
 TEST_F(DBServicesTest, FieldExistsMatchesWholeQuotedNamesOnly)

@@ -301,6 +301,7 @@ TEST_F(TEntitiesTest, SetIDOfAMissingRecordOfRecordOneAndOfARecord)
 TEST_F(TEntitiesTest, PostOverATakenIDTakesANewOneAndKeepsOtherDuplicatesAnError)
 {
     const int taken = InsertRow(QStringLiteral("TstNormal"), {{"Name", "Owner of the ID"}, {"Code", "C-1"}});
+    Cleanup << QStringLiteral("DELETE FROM \"TstNormal\" WHERE ID = %1 OR \"Name\" = 'Newcomer'").arg(taken);
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     bo->Insert();
     TvqLiveQuery *ds = bo->Dataset();
@@ -365,6 +366,13 @@ TEST_F(TEntitiesTest, DeleteRefusesCompleteRecordsAsksOnceAndMarksTheRecentLists
 TEST_F(TEntitiesTest, DuplicateCopiesTheRecordAndOnAskingItsChildRows)
 {
     const int source = InsertRow(QStringLiteral("TstMaster"), {{"Name", "Order 7"}});
+    // The original, its copy and the rows that point at them, those first.
+    const QString orders = QStringLiteral("SELECT ID FROM \"TstMaster\" WHERE \"Name\" LIKE 'Order 7%'");
+    Cleanup << QStringLiteral("DELETE FROM \"TstLine\" WHERE \"TstMasterID\" IN (%1)").arg(orders)
+            << QStringLiteral("DELETE FROM \"TstMasterExt\" WHERE ID IN (%1)").arg(orders)
+            << QStringLiteral("DELETE FROM \"TstMasterExt2\" WHERE ID IN (%1)").arg(orders)
+            << QStringLiteral("DELETE FROM \"TstMaster\" WHERE \"Name\" LIKE 'Order 7%'")
+            << QStringLiteral("DELETE FROM \"TstNormal\" WHERE \"Name\" LIKE 'Coded%'");
     for (const char *line : {"First line", "Second line"})
         InsertRow(QStringLiteral("TstLine"), {{"Name", line}, {"TstMasterID", source}});
     TvqBusinessObject *master = Load(QStringLiteral("TstMaster"));
@@ -449,8 +457,10 @@ TEST_F(TEntitiesTest, SearchesBindTheTextWithQuotesUnicodeAndWildcards)
     std::map<QString, int> ids;
     for (const QString &name :
          {QStringLiteral("O'Brien & Sons"), QStringLiteral("Zoë Ünal"), QStringLiteral("100% cotton"),
-          QStringLiteral("1000 items"), QStringLiteral("Back\\slash")})
+          QStringLiteral("1000 items"), QStringLiteral("Back\\slash")}) {
         ids[name] = InsertRow(QStringLiteral("TstNormal"), {{"Name", name}});
+        Cleanup << QStringLiteral("DELETE FROM \"TstNormal\" WHERE ID = %1").arg(ids[name]);
+    }
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     const struct
     {
@@ -502,6 +512,7 @@ TEST_F(TEntitiesTest, TextSearchRunsOnEverySeededBusinessObject)
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("Search returned no records ...")});
     }
     const int anna = InsertRow(QStringLiteral("People"), {{"FirstName", "Anna"}, {"LastName", "Zyx-Search"}});
+    Cleanup << QStringLiteral("DELETE FROM \"People\" WHERE ID = %1").arg(anna);
     TvqBusinessObject *people = Load(QStringLiteral("People"));
     people->TextSearch(QStringLiteral("zyx-sea"));
     EXPECT_EQ(people->ID(), anna);

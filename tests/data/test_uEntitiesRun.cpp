@@ -278,6 +278,7 @@ TEST_F(TRunActionsTest, HandlersGoThroughTheFormsWindowsOrSayTheyCannot)
                                                                 {"LinkTable", "TstNormal"},
                                                                 {"SQLStr", " WHERE \"Complete\" = 0 "},
                                                                 {"ObjectProperties", "[Grid]"}});
+    Cleanup << QStringLiteral("DELETE FROM \"Searches\" WHERE \"ID\" = %1").arg(searchID);
     Responder.Asked.clear();
     EXPECT_TRUE(Normal->ShowGrid(QStringLiteral("OPEN ONES")));
     ASSERT_EQ(grid.Loaded.size(), 1);
@@ -296,6 +297,7 @@ TEST_F(TRunActionsTest, DataViewerOutlineIsARowOfItsOwn)
 {
     LoadAll();
     Normal = BusinessObjectByName(QStringLiteral("TstNormal"));
+    Cleanup << QStringLiteral("DELETE FROM \"Resources\" WHERE \"LinkTable\" = 'TstNormal'");
     Responder.Answer(true);
     Normal->AddSystemDataViewer();
     const TEngineResult row = SideConnection()->Query(

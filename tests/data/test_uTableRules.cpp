@@ -8,6 +8,7 @@
 #include "data/uTableRules.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <map>
 
 namespace {
@@ -348,6 +349,11 @@ TEST_F(TTableRulesTest, SoftUniqueCheckWarnsAndKeepsTheValue)
 {
     const int first = InsertRow(QStringLiteral("Orders"), {{"Name", "Acme Unique"}});
     const int second = InsertRow(QStringLiteral("Orders"), {{"Name", "Other"}});
+    // A repeated run must find its own similar record only.
+    const auto cleanup = qScopeGuard([first, second] {
+        SideConnection()->Exec(
+            QStringLiteral("DELETE FROM \"Orders\" WHERE ID IN (%1, %2)").arg(first).arg(second));
+    });
     auto q = Live(QStringLiteral("Orders"));
     q->SetID(second);
     q->Edit();

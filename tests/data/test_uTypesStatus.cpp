@@ -209,11 +209,15 @@ TEST_F(CacheTest, TypesRefreshAndTheSharedCache)
     EXPECT_EQ(list->Strings(2), QStringLiteral("Two"));
     EXPECT_EQ(list->GetID(2), two);
     EXPECT_EQ(TypeIDByName(QStringLiteral("Two")), -1) << "FullList keeps the names read at creation";
-    EXPECT_EQ(TypeIDByName(QStringLiteral("One")), TypesQ()->TypesList->GetID(1));
-    EXPECT_EQ(TypeNameByID(TypesQ()->TypesList->GetID(1)), QStringLiteral("One"));
-    // The seed's component names, for the resources.
-    TypesListForField(QStringLiteral("Resources"), QStringLiteral("ComponentID"));
-    EXPECT_GT(TypeIDByName(QStringLiteral("Pascal Script Action")), 0);
+    // The shared cache lives as long as the program, so it may have been made by an earlier run,
+    // before this run's "One": the names it holds for certain are the seed's, here the resources'
+    // component names.
+    TvqIDStore *components = TypesListForField(QStringLiteral("Resources"), QStringLiteral("ComponentID"));
+    const int script = components->IndexOf(QStringLiteral("Pascal Script Action"));
+    ASSERT_GT(script, 0);
+    EXPECT_GT(components->GetID(script), 0);
+    EXPECT_EQ(TypeIDByName(QStringLiteral("Pascal Script Action")), components->GetID(script));
+    EXPECT_EQ(TypeNameByID(components->GetID(script)), QStringLiteral("Pascal Script Action"));
 }
 
 TEST_F(CacheTest, CachesOutliveALogOff)

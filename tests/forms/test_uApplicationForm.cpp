@@ -9,13 +9,16 @@
 #include "data/uEntities.h"
 #include "data/uFileStores.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
 #include "forms/uFormsHooks.h"
+#include "forms/uGridForms.h"
 #include "forms/uGrids.h"
 #include "forms/uTreeForms.h"
 #include "forms/uTrees.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/MemDataSet.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QAction>
@@ -895,4 +898,67 @@ TEST_F(ApplicationFormTools, CloseAllEditWindowsGoesOnPastAFailedClose)
     EXPECT_TRUE(
         trace.join(u'\n').contains(QLatin1String("Close all BOs method \"People\" failed with message : ")))
         << trace.join(u'\n').right(2000).toStdString();
+}
+
+// A log-off leaves none of the last person's rows on screen: the pages that are a grid go (hidden
+// ones too), a grid window closes, the other pages' grids are emptied but keep edits not yet
+// posted; the next person's menu makes the page again.
+TEST_F(ApplicationFormTools, LogOffTakesTheGridsRowsOffTheScreen)
+{
+    auto form = NewForm(100);
+    form->AddSystemMenu();
+    QAction *types = form->pmSystem->ItemByCaption(QStringLiteral("View / Edit System Types"));
+    ASSERT_NE(types, nullptr);
+    types->trigger();
+    ASSERT_TRUE(form->PageControl->PageExists(QStringLiteral("Types")));
+    Responder.Answer(true);
+    form->miShowDatabaseStructureListing->trigger();
+    const QString listing = QStringLiteral("Full System Database Schema Listing");
+    ASSERT_TRUE(form->PageControl->PageExists(listing));
+    form->PageControl->HidePage(listing);
+
+    const QString sql = QStringLiteral(" SELECT ID, FullName FROM People ORDER BY ID ");
+    TvqDataGrid *inner = nullptr;
+    TvqCDSGrid *edited = nullptr;
+    form->ShowToolPage(QStringLiteral("Two Grids"), 1, [&](QWidget *aParent) -> QWidget * {
+        auto *holder = new QWidget(aParent);
+        inner = new TvqDataGrid(holder);
+        edited = new TvqCDSGrid(holder);
+        return holder;
+    });
+    ASSERT_TRUE(inner && edited);
+    inner->SetSQLStr(sql);
+    edited->SetSQLStr(sql);
+    ASSERT_GT(inner->Model()->rowCount(), 0);
+    edited->CDS->Edit();
+    edited->CDS->FieldByName(QStringLiteral("FullName"))->SetAsString(QStringLiteral("Not yet posted"));
+    edited->CDS->Post();
+    ASSERT_EQ(edited->CDS->ChangeCount(), 1);
+
+    TvqListGridForm window(nullptr, QStringLiteral("LogOffGridWindow"));
+    window.SetSQLStr(sql);
+    window.show();
+
+    Responder.Answer(true);
+    form->LogOffOnClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(AuthorID(), 0);
+    EXPECT_FALSE(form->PageControl->PageExists(QStringLiteral("Types")));
+    EXPECT_FALSE(form->PageControl->PageExists(listing));
+    EXPECT_TRUE(form->PageControl->PageExists(QStringLiteral("Two Grids")));
+    EXPECT_EQ(inner->Model()->rowCount(), 0);
+    EXPECT_EQ(inner->SQLStr(), sql);
+    EXPECT_EQ(edited->CDS->ChangeCount(), 1);
+    EXPECT_GT(edited->Model()->rowCount(), 0);
+    EXPECT_FALSE(window.isVisible());
+
+    // The next person logs on.
+    DBObject()->FAuthorID = 1;
+    DBObject()->FSecurityLevel = 100;
+    types->trigger();
+    TvqTabSheet *again = form->PageControl->PageByCaption(QStringLiteral("Types"));
+    ASSERT_NE(again, nullptr);
+    auto *grid = again->findChild<TvqDataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->Q()->Active());
 }

@@ -19,7 +19,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -467,6 +470,35 @@ TEST_F(GridTest, ThePDFHoldsTheRowsGroupsAndFooters)
     EXPECT_TRUE(text.contains(QStringLiteral("Smith")));
     EXPECT_TRUE(text.contains(QStringLiteral("30.75")));
     EXPECT_TRUE(text.contains(QStringLiteral("35.75")));
+}
+
+// The print preview draws at the printer's resolution: a right-aligned ID and the left-aligned name
+// beside it still read as two words there.
+TEST_F(GridTest, ThePrintedIDAndNameReadApart)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is needed to read the page back";
+    Grid->SetSQLStr(QStringLiteral("SELECT \"ID\", \"Customer\" AS \"Name\" FROM \"GRows\" ORDER BY \"ID\""));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preview.pdf"));
+    {
+        QPdfWriter printer(file);
+        printer.setResolution(1200);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QPainter painter(&printer);
+        Grid->PaintReport(
+            painter,
+            printer.pageLayout()
+                .paintRectPixels(printer.resolution())
+                .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
+            [&printer] { printer.newPage(); });
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b3 +Smith\\b")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("3Smith"))) << text.toStdString();
 }
 
 TEST_F(GridTest, OpeningARowWithoutTableOrIDSaysSo)

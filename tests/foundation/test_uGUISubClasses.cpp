@@ -109,7 +109,10 @@ TEST_F(ListsTest, TypingFiltersOnceAfterThePauseAndTheLabelCounts)
 
 TEST_F(ListsTest, DroppingDownFillsOnFirstUseAndDropsAnEarlierSearch)
 {
-    TvqSearchableList list(&owner, QStringLiteral("SELECT Name, ID FROM Colours /*drop*/"));
+    // The stores are shared per text for the program's life: each run reads texts of its own.
+    static int run = 0;
+    ++run;
+    TvqSearchableList list(&owner, QStringLiteral("SELECT Name, ID FROM Colours /*drop %1*/").arg(run));
     list.PrepareDropDown();
     EXPECT_TRUE(list.Filled);
     EXPECT_EQ(list.count(), 6);
@@ -129,7 +132,7 @@ TEST_F(ListsTest, DroppingDownFillsOnFirstUseAndDropsAnEarlierSearch)
 
     // Another master's list: the search is dropped before the new one is read.
     Type(&list, QStringLiteral("g"));
-    list.SQLStr = QStringLiteral("SELECT Name, ID FROM Colours /*other master*/");
+    list.SQLStr = QStringLiteral("SELECT Name, ID FROM Colours /*other master %1*/").arg(run);
     list.PrepareDropDown(true);
     EXPECT_EQ(queries, 2);
     EXPECT_TRUE(list.SearchText.isEmpty());

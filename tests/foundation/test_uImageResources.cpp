@@ -89,7 +89,9 @@ TEST(ImageResources, TheDisabledSlotAfterAButtonIsItsPictureDrawnDisabled)
 
 TEST(ImageResources, CopiesAreMadeOnceAndTheJPEGReusesTheCachedBitmap)
 {
-    TImageResourcesForm *form = ImageResources();
+    // A form of its own: the shared one keeps the copies an earlier run made.
+    TImageResourcesForm own;
+    TImageResourcesForm *form = &own;
     const QPixmap *first = form->FrameworkImageBMP(5);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(form->FrameworkImageBMP(5), first);

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -284,6 +286,35 @@ TEST_F(TTesterTest, RunBrokenOffHalfWayStillClosesAndEnablesExecute)
     EXPECT_TRUE(Logged.last().Text.startsWith(QStringLiteral("System Tests Completed ")));
     EXPECT_EQ(Matching(QStringLiteral("Testing database functions completed 0 error(s)")).size(), 1);
     EXPECT_FALSE(Matching(QStringLiteral("\"UID\"</b> tested OK")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The database object's command reaches the tester's selection through the data layer's seam, as
+// the utility's and the application window's menus do; Execute runs the chosen tests; and the next
+// connection gets a tester of its own, whose list is that database's.
+TEST_F(TTesterTest, TheDatabaseObjectsCommandShowsTheSelectionWhoseExecuteRunsTheTests)
+{
+    DBObject()->ShowTestSelectionFormAndRunTests();
+    QPointer<TvqFrameworkTestSelectionForm> form = DBTester()->TestingSelectionForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->BOList().split(u',').contains(QStringLiteral("People")));
+    for (QCheckBox *box : form->findChildren<QCheckBox *>())
+        box->setChecked(false);
+    form->TestDatabaseFunctionsCheckBox->setChecked(true);
+    form->ExecuteButton->click();
+    EXPECT_EQ(Matching(QStringLiteral("STARTING MAJOR SYSTEM TESTS")).size(), 1);
+    EXPECT_EQ(Matching(QStringLiteral("Testing database functions completed 0 error(s)")).size(), 1);
+    EXPECT_TRUE(form->ExecuteEnabled());
+
+    const QPointer<TvqDBTester> first = DBTester();
+    DBObject()->Disconnect();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(form);
 }
 
 } // namespace
