@@ -22,8 +22,8 @@ inline void StartAppClasses()
 // also starts the views layer, for benchmarks that make reports. The session writes as person 1.
 inline QString StartAppBench(const QString &aDatabaseName, bool aViews)
 {
-    const QString db = aViews ? StartBench(aDatabaseName, {StartViews, StartAppClasses})
-                              : StartBench(aDatabaseName, {StartAppClasses});
+    QString db = aViews ? StartBench(aDatabaseName, {StartViews, StartAppClasses})
+                        : StartBench(aDatabaseName, {StartAppClasses});
     if (!db.isEmpty())
         DBObject()->FAuthorID = 1;
     return db;

@@ -55,7 +55,7 @@ inline QString StartBench(const QString &aDatabaseName, std::initializer_list<TB
     StartForms();
     for (const TBenchLayerStart start : aHigher)
         start();
-    const QString db = CreateTestDatabase(aDatabaseName);
+    QString db = CreateTestDatabase(aDatabaseName);
     ConnectDBObjectToTestServer(db, QStringLiteral("Administrator"), QStringLiteral("bench-signature"));
     if (!DBObject()->Connected()) {
         std::fprintf(stderr, "not connected\n");
