@@ -9,11 +9,13 @@
 #include "forms/uApplicationForm.h"
 #include "forms/uForms.h"
 #include "forms/uFormsHooks.h"
+#include "forms/uGridForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
+#include "platform/rtl/Exception.h"
 #include "views/uActivityViewer.h"
 #include "views/uCharts.h"
 #include "views/uCubes.h"
@@ -237,6 +239,20 @@ void StartViews()
                 aCaption, [aRun](QObject *) { aRun(); }, QString(), aImageIndex);
     };
     DataSeam().ResourceViews.insert(QStringLiteral("Dataviewer"), ShowDataviewerResource);
+    // The grid windows' print menus run reports of the reports list; an ID the list cannot load is
+    // unknown, so the grid window refuses it.
+    GridFormReports().ReportName = [](int aID) -> std::optional<QString> {
+        try {
+            return ReportsList()->ReportByID(aID)->ReportName();
+        } catch (const Exception &) {
+            return std::nullopt;
+        }
+    };
+    GridFormReports().Preview = [](int aID, TDataSet &aRows, int aVariableID) {
+        TvqReport *report = ReportsList()->ReportByID(aID);
+        report->VariableID = aVariableID;
+        report->Execute(&aRows, rotPreview);
+    };
     DataSeam().ResourceViews.insert(QStringLiteral("Chart"), ShowChartResource);
     DataSeam().ResourceViews.insert(QStringLiteral("Cube"), ShowCubeResource);
     DataSeam().ResourceViews.insert(QStringLiteral("Kanban Board"), ShowKanbanResource);

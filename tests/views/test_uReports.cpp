@@ -5,7 +5,9 @@
 #include "data/uLiveQuery.h"
 #include "data/uResources.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uGridForms.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "tests/controls/editors_fixture.h"
@@ -196,6 +198,32 @@ TEST_F(Reports, RecordPlaceholderAndTheCacheByNameAndID)
     EXPECT_THROW(ReportsList()->ReportByName(QStringLiteral("RepTest nobody")), Exception);
     EXPECT_THROW(ReportsList()->ReportByName(QStringLiteral("  ")), Exception);
     EXPECT_THROW(ReportsList()->ReportByID(999999), Exception);
+}
+
+TEST_F(Reports, GridWindowPrintMenuRunsTheReportOverTheGridsRows)
+{
+    const int id =
+        AddReport(QStringLiteral("RepTest Grid"), QStringLiteral("SELECT 'own query' AS \"Name\""));
+    TvqGridForm form(nullptr, QStringLiteral("RepTestGrid"));
+    form.Grid->SetSQLStr(QStringLiteral("SELECT 7 AS \"ID\", 'Grid row' AS \"Name\""));
+    form.AddReport(id);
+    ASSERT_TRUE(form.MainToolbar->pmPrintReports);
+    QAction *item = nullptr;
+    for (QAction *a : form.MainToolbar->pmPrintReports->actions())
+        if (a->text() == QStringLiteral("RepTest Grid"))
+            item = a;
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data().toInt(), id);
+
+    Preview();
+    item->trigger();
+    TvqReport *r = ReportsList()->ReportByID(id);
+    EXPECT_EQ(r->VariableID, 7);
+    EXPECT_TRUE(r->Prepared().PlainText().contains(QStringLiteral("Grid row")));
+    EXPECT_FALSE(r->Prepared().PlainText().contains(QStringLiteral("own query")));
+
+    // A Resources ID the list cannot load is refused, as without a reports list.
+    EXPECT_THROW(form.AddReport(999999), Exception);
 }
 
 TEST_F(Reports, ZeroRowsAskAndTheCallersDatasetIsCounted)
