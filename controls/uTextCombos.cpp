@@ -43,29 +43,6 @@ QString FieldText(const TFieldDataLink &aLink)
     return f ? f->AsString() : QString();
 }
 
-// The column names of a table, in lower case.
-QSet<QString> ColumnsOf(const QString &aTableName)
-{
-    QSet<QString> columns;
-    const TEngineResult r = DBObject()->Connection()->Query(
-        QStringLiteral("SELECT LOWER(\"COLUMN_NAME\") FROM information_schema.\"COLUMNS\" WHERE "
-                       "\"TABLE_SCHEMA\" = DATABASE() AND \"TABLE_NAME\" = :T"),
-        {{QStringLiteral("T"), aTableName}});
-    for (const QVariantList &row : r.Rows)
-        columns.insert(row.value(0).toString());
-    return columns;
-}
-
-// The level a user needs to edit records of the table: its business object's edit level and
-// the table rules' own.
-int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules)
-{
-    int level = aRules ? aRules->SecurityLevelEdit : 0;
-    if (const TvqBusinessObject *bo = BusinessObjectByName(aTableName))
-        level = qMax(level, qMax(bo->SecurityLevelEdit, bo->SecurityLevel));
-    return level;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -439,7 +416,7 @@ void TvqDBDistinctCombo::RunBatchChange()
             {FFieldName, FTableName, oldValue, newValue}))
         return;
 
-    const QSet<QString> columns = ColumnsOf(FTableName);
+    const QSet<QString> columns = TableColumnsLower(FTableName);
     QString where = QStringLiteral("%1 = :OldValue").arg(TEngineConnection::QuoteIdentifier(FFieldName));
     TEngineParams params{{QStringLiteral("OldValue"), oldValue}, {QStringLiteral("NewValue"), newValue}};
     if (rules.OnlyAuthorEdits() && columns.contains(QStringLiteral("authorid"))) {

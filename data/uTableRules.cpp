@@ -2,11 +2,13 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uEntities.h"
 #include "data/uLiveQuery.h"
 #include "data/uMemIni.h"
 #include "data/uQuery.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/engine/Engine.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
@@ -795,4 +797,24 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
     q->CloseUnprepare();
     for (const RAfterInsertCondition &l : std::as_const(links))
         aConstraints.AddAfterInsert(l.FieldName, l.ReferenceTable);
+}
+
+int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules)
+{
+    int level = aRules ? aRules->SecurityLevelEdit : 0;
+    if (const TvqBusinessObject *bo = BusinessObjectByName(aTableName))
+        level = qMax(level, qMax(bo->SecurityLevelEdit, bo->SecurityLevel));
+    return level;
+}
+
+QSet<QString> TableColumnsLower(const QString &aTableName)
+{
+    QSet<QString> columns;
+    const TEngineResult r = DBObject()->Connection()->Query(
+        QStringLiteral("SELECT LOWER(\"COLUMN_NAME\") FROM information_schema.\"COLUMNS\" WHERE "
+                       "\"TABLE_SCHEMA\" = DATABASE() AND \"TABLE_NAME\" = :T"),
+        {{QStringLiteral("T"), aTableName}});
+    for (const QVariantList &row : r.Rows)
+        columns.insert(row.value(0).toString());
+    return columns;
 }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -176,3 +177,8 @@ class TvqConstraintCollection
 // rules from the table's columns, the "[Properties]" texts of the table and of its columns, the
 // generated "Complete" column and the "Parent"/"Default" links.
 void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aConstraints);
+
+// The level a user needs to edit the table's records: its business object's levels and its rules'.
+int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules);
+// The table's column names in the data database, in lower case, as the server has them now.
+QSet<QString> TableColumnsLower(const QString &aTableName);

@@ -46,28 +46,6 @@ bool DatabaseConnected()
     return db && db->Connected();
 }
 
-// The column names of a table, in lower case.
-QSet<QString> ColumnsOf(const QString &aTableName)
-{
-    QSet<QString> columns;
-    const TEngineResult r = DBObject()->Connection()->Query(
-        QStringLiteral("SELECT LOWER(\"COLUMN_NAME\") FROM information_schema.\"COLUMNS\" WHERE "
-                       "\"TABLE_SCHEMA\" = DATABASE() AND \"TABLE_NAME\" = :T"),
-        {{QStringLiteral("T"), aTableName}});
-    for (const QVariantList &row : r.Rows)
-        columns.insert(row.value(0).toString());
-    return columns;
-}
-
-// The level a user needs to edit the table's records: its business object's and its rules'.
-int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules)
-{
-    int level = aRules ? aRules->SecurityLevelEdit : 0;
-    if (const TvqBusinessObject *bo = BusinessObjectByName(aTableName))
-        level = qMax(level, qMax(bo->SecurityLevelEdit, bo->SecurityLevel));
-    return level;
-}
-
 } // namespace
 
 QList<int> WriteKanbanStatus(const QString &aTableName, const QList<int> &aIDs, int aStatusID,
@@ -88,7 +66,7 @@ QList<int> WriteKanbanStatus(const QString &aTableName, const QList<int> &aIDs, 
         (c && c->ReadOnlyFieldNames.IndexOf(QStringLiteral("StatusID")) >= 0))
         return refuse(QStringLiteral("You do not have adequate security rights to edit this database"));
 
-    const QSet<QString> columns = ColumnsOf(aTableName);
+    const QSet<QString> columns = TableColumnsLower(aTableName);
     const QString table = TEngineConnection::QuoteIdentifier(aTableName);
     TEngineParams params;
     QStringList marks;
