@@ -478,33 +478,11 @@ void TvqDBTester::TestSearches(bool aAskFirst)
         return;
     Log(QStringLiteral("SectionStart"),
         Format(QStringLiteral("Testing All Searches-SQL statements. Total of %d records"), {total}));
-    int errors = 0;
-    if (rows->Active())
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const int id = Int(*rows, QStringLiteral("ID"));
-            const QString table = Str(*rows, QStringLiteral("LinkTable"));
-            TvqBusinessObject *bo = BusinessObjectByName(table);
-            if (!bo) {
-                Log(QStringLiteral("Error"),
-                    Format(QStringLiteral("Error for RecordID: %d <br>"), {id}) +
-                        Format(QStringLiteral(
-                                   "Searches test error: Table \"%s\" has no BusinessObject, its record "
-                                   "in the BusinessObjects table must be marked \"Unused\"."),
-                               {HtmlEscape(table)}),
-                    Format(QStringLiteral("Searches, %d"), {id}));
-                ++errors;
-                continue;
-            }
-            if (!Testing(QStringLiteral("Searches"), id, Str(*rows, QStringLiteral("Name")),
-                         u'"' + table + QStringLiteral("\" Search WHERE Script "),
-                         FormatSQL(bo->ViewScript(), {Str(*rows, QStringLiteral("SQLStr"))})))
-                ++errors;
-        }
-    if (errors > 0)
-        Log(QStringLiteral("Error"),
-            Format(QStringLiteral("Searches-SQL testing complete. %d error(s) detected."), {errors}));
-    else
-        Log(QStringLiteral("MajorSuccess"), QStringLiteral("Well done no errors"));
+    TestSearchRows(*rows, [](const QString &aTable) -> std::optional<QString> {
+        if (TvqBusinessObject *bo = BusinessObjectByName(aTable))
+            return bo->ViewScript();
+        return std::nullopt;
+    });
     ShowTimedMessage(QStringLiteral("Process complete. "));
     Log(QStringLiteral("SectionEnd"), QStringLiteral("Searches testing complete."));
 }
@@ -516,25 +494,40 @@ void TvqDBTester::TestSearches(const QString &aTableName, const QString &aViewSc
     Log(QStringLiteral("SectionStart"),
         Format(QStringLiteral("Testing Searches-SQL statements for \"%s\". Total of %d records"),
                {HtmlEscape(aTableName), total}));
-    int errors = 0;
     const bool registered = BusinessObjectByName(aTableName) != nullptr;
-    if (rows->Active())
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const int id = Int(*rows, QStringLiteral("ID"));
-            if (!registered) {
+    TestSearchRows(
+        *rows,
+        [&](const QString &) -> std::optional<QString> {
+            return registered ? std::optional<QString>(aViewScript) : std::nullopt;
+        },
+        aTableName);
+    Log(QStringLiteral("SectionEnd"), QStringLiteral("Searches testing complete."));
+}
+
+int TvqDBTester::TestSearchRows(TMemDataSet &aRows,
+                                const std::function<std::optional<QString>(const QString &)> &aViewScript,
+                                const QString &aTableName)
+{
+    int errors = 0;
+    if (aRows.Active())
+        for (aRows.First(); !aRows.Eof(); aRows.Next()) {
+            const int id = Int(aRows, QStringLiteral("ID"));
+            const QString table = aTableName.isEmpty() ? Str(aRows, QStringLiteral("LinkTable")) : aTableName;
+            const std::optional<QString> view = aViewScript(table);
+            if (!view) {
                 Log(QStringLiteral("Error"),
                     Format(QStringLiteral("Error for RecordID: %d <br>"), {id}) +
                         Format(QStringLiteral(
                                    "Searches test error: Table \"%s\" has no BusinessObject, its record "
                                    "in the BusinessObjects table must be marked \"Unused\"."),
-                               {HtmlEscape(aTableName)}),
+                               {HtmlEscape(table)}),
                     Format(QStringLiteral("Searches, %d"), {id}));
                 ++errors;
                 continue;
             }
-            if (!Testing(QStringLiteral("Searches"), id, Str(*rows, QStringLiteral("Name")),
-                         u'"' + aTableName + QStringLiteral("\" Search WHERE Script "),
-                         FormatSQL(aViewScript, {Str(*rows, QStringLiteral("SQLStr"))})))
+            if (!Testing(QStringLiteral("Searches"), id, Str(aRows, QStringLiteral("Name")),
+                         u'"' + table + QStringLiteral("\" Search WHERE Script "),
+                         FormatSQL(*view, {Str(aRows, QStringLiteral("SQLStr"))})))
                 ++errors;
         }
     if (errors > 0)
@@ -542,7 +535,7 @@ void TvqDBTester::TestSearches(const QString &aTableName, const QString &aViewSc
             Format(QStringLiteral("Searches-SQL testing complete. %d error(s) detected."), {errors}));
     else
         Log(QStringLiteral("MajorSuccess"), QStringLiteral("Well done no errors"));
-    Log(QStringLiteral("SectionEnd"), QStringLiteral("Searches testing complete."));
+    return errors;
 }
 
 void TvqDBTester::TestDataLinkages()

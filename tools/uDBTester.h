@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class TMemDataSet;
 class TvqFrameworkTestSelectionForm;
 class TvqQuery;
 
@@ -50,6 +53,12 @@ class TvqDBTester : public QObject
     void TestEditForms(const TvqFrameworkTestSelectionForm &aChoices);
     void TestAppGrids();
     void TestToolWindows(const TvqFrameworkTestSelectionForm &aChoices);
+    // Tests the searches of the rows, each over the view script that aViewScript gives for its
+    // table (none: the table has no business object), and logs the summary; the error count.
+    // aTableName, when given, names the rows' table in the log instead of their own link table.
+    int TestSearchRows(TMemDataSet &aRows,
+                       const std::function<std::optional<QString>(const QString &)> &aViewScript,
+                       const QString &aTableName = QString());
 
     std::unique_ptr<TvqStringStore> FInternalSQLStore;
     QPointer<TvqFrameworkTestSelectionForm> FTestingSelectionForm;
