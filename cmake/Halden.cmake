@@ -1,3 +1,13 @@
+# Qt and standard headers most units include. Parsing them was about half of a unit's compile time,
+# so each library of widgets and each test folder precompiles them once (HALDEN_PCH=OFF: not at all).
+option(HALDEN_PCH "Precompile the common headers" ON)
+set(HALDEN_PCH_HEADERS
+    <algorithm> <functional> <memory> <optional> <vector>
+    <QAction> <QApplication> <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDialog> <QDir>
+    <QFile> <QFileInfo> <QHBoxLayout> <QHash> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QList>
+    <QMenu> <QObject> <QPainter> <QPointer> <QPushButton> <QRegularExpression> <QSettings> <QString>
+    <QStringList> <QTimer> <QVBoxLayout> <QVariant> <QWidget>)
+
 # halden_library(<name> [DEPS ...]): a library of every .cpp/.h under the current folder
 # (recursively), so new units need no CMake edit.
 function(halden_library name)
@@ -13,6 +23,9 @@ function(halden_library name)
     add_library(${name} SHARED ${all})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${HL_DEPS})
+    if(HALDEN_PCH AND "Qt6::Widgets" IN_LIST HL_DEPS)
+      target_precompile_headers(${name} PRIVATE ${HALDEN_PCH_HEADERS})
+    endif()
   else()
     # A folder whose first unit has not arrived yet.
     add_library(${name} INTERFACE)
@@ -43,6 +56,44 @@ function(halden_test_text file out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The headers a test folder precompiles: the common ones, the test frameworks', and the project
+# headers that at least a third of its test sources include.
+function(halden_test_pch tests out)
+  set(headers ${HALDEN_PCH_HEADERS} <gtest/gtest.h> <QTest>)
+  list(LENGTH tests ntests)
+  set(names "")
+  foreach(t ${tests})
+    file(STRINGS ${t} lines REGEX "^#include \"[^\"]+\"")
+    set(seen "")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" h "${line}")
+      if(h IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${h})
+      if(NOT DEFINED count_${h})
+        set(count_${h} 0)
+        list(APPEND names ${h})
+      endif()
+      math(EXPR count_${h} "${count_${h}} + 1")
+    endforeach()
+  endforeach()
+  foreach(h ${names})
+    math(EXPR times3 "${count_${h}} * 3")
+    if(times3 LESS ntests)
+      continue()
+    endif()
+    # The libraries' headers and the server fixture's only: a precompiled header counts as a system
+    # header, so a fixture's warnings would go unseen (the libraries' and the server fixture's are
+    # seen where their own sources compile), and a generated one (a moc file) belongs to one program.
+    if(h MATCHES "^(platform|foundation|data|controls|forms|views|comms|tools|app)/|^tests/support/ServerFixture\\.h$"
+       AND EXISTS ${CMAKE_SOURCE_DIR}/${h})
+      list(APPEND headers ${CMAKE_SOURCE_DIR}/${h})
+    endif()
+  endforeach()
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
 # halden_tests(LIBS ...): one test program per test_*.cpp file in the folder. The folder's fixtures
 # (*_fixture.cpp) are built once into a library the programs share. Labels: db (uses a database
 # server), gui (shows widgets), else unit.
@@ -60,11 +111,34 @@ function(halden_tests)
     add_library(${fixtures} STATIC ${helpers})
     target_link_libraries(${fixtures} PUBLIC halden_testmain ${HT_LIBS})
   endif()
+  # One precompiled header for the folder, built by its fixtures (or its first program) and reused
+  # by the rest: all have the same flags. A folder of one or two programs would gain nothing.
+  list(LENGTH tests ntests)
+  set(pch_owner "")
+  if(HALDEN_PCH AND ntests GREATER 2)
+    halden_test_pch("${tests}" pch)
+    if(fixtures)
+      set(pch_owner ${fixtures})
+      target_precompile_headers(${fixtures} PRIVATE ${pch})
+    endif()
+  endif()
   foreach(t ${tests})
     get_filename_component(tn ${t} NAME_WE)
     set(exe ${prefix}_${tn})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE halden_testmain ${fixtures} ${HT_LIBS})
+    if(HALDEN_PCH AND ntests GREATER 2)
+      if(pch_owner)
+        target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
+      else()
+        set(pch_owner ${exe})
+        target_precompile_headers(${exe} PRIVATE ${pch})
+      endif()
+      # A program's moc unit is empty (its classes' moc output is included by its source): loading
+      # the header there cost more than all the rest of the moc units together.
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     halden_test_text(${t} text)

@@ -67,11 +67,17 @@ if [ "${HALDEN_TIDY:-1}" != 0 ]; then
   done
   if [ ${#compiled[@]} -gt 0 ]; then
     echo "check.sh: clang-tidy on ${#compiled[@]} source(s)"
+    # clang-tidy would try to load the compiler's precompiled headers, which only the compiler can
+    # read: it gets the compile lines without them (every source includes what it uses).
+    tidy_db="$(mktemp -d)"
+    trap 'rm -rf "$tidy_db"' EXIT
+    sed -E 's# -Winvalid-pch##g; s# -include [^ "]*/cmake_pch\.hxx##g' "$build/compile_commands.json" \
+      > "$tidy_db/compile_commands.json"
     filter="^$here/(platform|foundation|data|controls|forms|views|comms|tools|app|tests|bench)/"
     printf '%s\n' "${compiled[@]}" |
       xargs -P "${HALDEN_JOBS:-$(nproc)}" -I{} sh -c \
         'out="$(clang-tidy -p "$1" --quiet --header-filter="$2" "$3" 2>/dev/null)" || { printf "%s\n" "$out"; exit 1; }' \
-        _ "$build" "$filter" {} || status=1
+        _ "$tidy_db" "$filter" {} || status=1
   fi
 fi
 [ "$status" -eq 0 ] && echo "check.sh: the changed files pass"
