@@ -39,6 +39,8 @@ TTimes Time(int aRuns)
         holder.addWidget(grid);
         holder.resize(1200, 900);
         holder.show();
+        // The grid's window is on screen before a record is opened from it.
+        QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
         bo->SetParent(&holder);

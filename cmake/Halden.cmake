@@ -1,6 +1,20 @@
 # Qt and standard headers most units include. Parsing them was about half of a unit's compile time,
-# so each library of widgets and each test folder precompiles them once (HALDEN_PCH=OFF: not at all).
-option(HALDEN_PCH "Precompile the common headers" ON)
+# so each library of widgets and each test folder precompiles them once. That pays while a few
+# compilers run at once (two or four: the build a fifth shorter); with eight at once on a virtual
+# machine, mapping the large headers into every compiler made the whole build 40% longer. So it is
+# on by default where the build runs at most four compilers (HALDEN_JOBS, else the processors this
+# process may use), and HALDEN_PCH chooses either way.
+if("$ENV{HALDEN_JOBS}" MATCHES "^[0-9]+$")
+  set(halden_jobs $ENV{HALDEN_JOBS})
+else()
+  execute_process(COMMAND nproc OUTPUT_VARIABLE halden_jobs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(halden_jobs MATCHES "^[0-9]+$" AND halden_jobs LESS_EQUAL 4)
+  set(halden_pch_default ON)
+else()
+  set(halden_pch_default OFF)
+endif()
+option(HALDEN_PCH "Precompile the common headers" ${halden_pch_default})
 set(HALDEN_PCH_HEADERS
     <algorithm> <functional> <memory> <optional> <vector>
     <QAction> <QApplication> <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDialog> <QDir>
@@ -23,7 +37,10 @@ function(halden_library name)
     add_library(${name} SHARED ${all})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${HL_DEPS})
-    if(HALDEN_PCH AND "Qt6::Widgets" IN_LIST HL_DEPS)
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH srcs nsrcs)
+    # A library of a few units would spend more on its header than its units save.
+    if(HALDEN_PCH AND "Qt6::Widgets" IN_LIST HL_DEPS AND nsrcs GREATER_EQUAL 8)
       target_precompile_headers(${name} PRIVATE ${HALDEN_PCH_HEADERS})
     endif()
   else()
@@ -134,8 +151,14 @@ function(halden_tests)
         set(pch_owner ${exe})
         target_precompile_headers(${exe} PRIVATE ${pch})
       endif()
-      # A program's moc unit is empty (its classes' moc output is included by its source): loading
-      # the header there cost more than all the rest of the moc units together.
+    endif()
+    # Most programs declare no class of their own for moc: they skip its scan and its (empty) unit.
+    file(READ ${t} own)
+    if(NOT own MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
+    elseif(HALDEN_PCH AND ntests GREATER 2)
+      # The moc unit is empty (the source includes its moc output): loading the header there cost
+      # more than all the rest of the moc units together.
       set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp
                                   PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
