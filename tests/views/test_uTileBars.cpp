@@ -6,6 +6,7 @@
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uSystemDB.h"
+#include "data/uSystemSettings.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "views/uTileBars.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -258,6 +260,13 @@ TEST_F(TileBars, EveryMainTileShowsItsBusinessObjectsOwnPicture)
 
 TEST_F(TileBars, EveryTileCaptionFitsItsTileWhole)
 {
+    // At the standard font size: the settings come from the shared system database, where another
+    // program may have stored a larger one for its own test.
+    TvqSystemSettings *settings = SystemSettings();
+    ASSERT_NE(settings, nullptr);
+    const auto restore =
+        qScopeGuard([settings, kept = settings->GUIFontSize] { settings->GUIFontSize = kept; });
+    settings->GUIFontSize = 10;
     auto page = NewPage();
     for (TvqBOTileBar *bar : {page->LargeEntitiesTB.data(), page->SmallEntitiesTB.data()}) {
         ASSERT_NE(bar, nullptr);
