@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QRadioButton>
@@ -175,6 +176,45 @@ TEST_F(Reports, UnwritableFolderGivesTheFailureTextNotAFile)
     EXPECT_TRUE(Messages().value(0).startsWith(QStringLiteral("Unable to create folder / directory \"")));
     EXPECT_EQ(Messages().size(), 2); // told once a run
     EXPECT_EQ(r->ReportType, rtReport);
+}
+
+TEST_F(Reports, ABracketItCannotReadIsToldInTheDesignerAndNoDocumentIsMade)
+{
+    QString broken = Template;
+    broken.replace(QStringLiteral("[frDB.\"X\"]"), QStringLiteral("[frDB.\"X\" +]"));
+    AddReport(QStringLiteral("RepTest Broken"),
+              QStringLiteral("SELECT \"Name\", \"ID\" AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"), broken);
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Broken"));
+    r->LinkTable = QStringLiteral("Customers");
+    r->VariableID = 57;
+    const QString file = Output.filePath(QStringLiteral("broken.pdf"));
+    EXPECT_EQ(r->ExecutePDF(file, false), QStringLiteral("-some failure in PDF generation-"));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("cannot read [frDB.\"X\" +]: a value is missing")))
+        << Messages()[0].toStdString();
+    EXPECT_FALSE(r->Prepared().PlainText().contains(QStringLiteral("frDB")));
+    // The preview shows the pages but neither prints nor exports them.
+    Preview();
+    ASSERT_FALSE(r->Execute(rotPreview));
+    EXPECT_TRUE(Preview()->MessageText().contains(QStringLiteral("cannot read"))) << Preview()->MessageText().toStdString();
+    EXPECT_FALSE(Preview()->ExportTo(QStringLiteral("pdf"), file));
+    EXPECT_FALSE(QFile::exists(file));
+    // The designer says what it cannot read, and says no more once it is mended.
+    Drivers << [](QDialog &aDialog) {
+        auto *designer = qobject_cast<TvqReportDesigner *>(&aDialog);
+        EXPECT_TRUE(designer);
+        if (designer) {
+            EXPECT_TRUE(designer->Status->text().contains(QStringLiteral("cannot read [frDB.\"X\" +]")))
+                << designer->Status->text().toStdString();
+            designer->SetText(designer->Text().replace(QStringLiteral("[frDB.\"X\" +]"),
+                                                       QStringLiteral("[frDB.\"X\" + 1]")));
+            EXPECT_EQ(designer->Status->text(), QStringLiteral("1 page(s)"));
+        }
+        return int(QDialog::Rejected);
+    };
+    DBObject()->FSecurityLevel = 20;
+    EXPECT_TRUE(ReportsList()->Design(r));
 }
 
 TEST_F(Reports, RecordPlaceholderAndTheCacheByNameAndID)
