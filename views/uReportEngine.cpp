@@ -1279,16 +1279,47 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
     }
     if (growths.isEmpty())
         return;
+    // What lies under a grown text moves down as far, and so does what lies under that in turn and
+    // the rest of each row that moves, so rows and columns stay as they were drawn. Row by row, top
+    // down, against the grown texts and the items already moved.
+    const auto across = [](const QRectF &a, double aLeft, double aRight) {
+        return a.left() < aRight - 1e-6 && std::max(a.right(), a.left() + 1e-3) > aLeft + 1e-6;
+    };
+    QVector<qsizetype> order;
+    for (qsizetype i = first; i < aItems.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return aItems[a].Top < aItems[b].Top; });
+    struct TMoved
+    {
+        double Bottom, Left, Right, By; // as drawn
+    };
+    QVector<TMoved> moved;
+    const auto grown = [&](int aObject) {
+        return std::any_of(growths.cbegin(), growths.cend(), [&](const TGrowth &g) { return g.Object == aObject; });
+    };
     double most = 0;
-    for (qsizetype i = first; i < aItems.size(); ++i) {
-        TItem &it = aItems[i];
-        const QRectF &r = it.Command.Rect;
+    for (qsizetype at = 0; at < order.size();) {
+        qsizetype end = at;
         double by = 0;
-        for (const TGrowth &g : std::as_const(growths))
-            if (g.Object != it.Object && it.Top >= g.OldBottom - 1e-6 && r.left() < g.Right - 1e-6 &&
-                std::max(r.right(), r.left() + 1e-3) > g.Left + 1e-6)
-                by = std::max(by, g.By);
-        if (by > 0) {
+        const double top = aItems[order[at]].Top;
+        for (; end < order.size() && aItems[order[end]].Top <= top + 1e-2; ++end) {
+            const TItem &it = aItems[order[end]];
+            if (grown(it.Object))
+                continue;
+            const QRectF &r = it.Command.Rect;
+            for (const TGrowth &g : std::as_const(growths))
+                if (g.Object != it.Object && it.Top >= g.OldBottom - 1e-6 && across(r, g.Left, g.Right))
+                    by = std::max(by, g.By);
+            for (const TMoved &m : std::as_const(moved))
+                if (it.Top >= m.Bottom - 1e-6 && across(r, m.Left, m.Right))
+                    by = std::max(by, m.By);
+        }
+        for (; at < end; ++at) {
+            TItem &it = aItems[order[at]];
+            if (by <= 0 || grown(it.Object))
+                continue; // (a grown text's own lines are laid out already)
+            moved.append({it.Bottom, it.Command.Rect.left(), it.Command.Rect.right(), by});
             it.Command.Rect.translate(0, by);
             it.Top += by;
             it.Bottom += by;

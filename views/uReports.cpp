@@ -326,9 +326,11 @@ bool TvqReport::RunReport(TReportOutputType aOutput)
         Hint(QStringLiteral("Previewing report: ") + FReportName);
         Prepare();
         Preview->ShowReport(this);
+        // Shown, but neither printed nor saved from the preview (it says why).
         if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
             Tell(refusal);
-            return false;
+            if (ReportType == rtPDF || ReportType == rtXL)
+                return false;
         }
         if (TvqReportsList *list = ReportsList(); list && list->PageControl()) {
             TvqPageControl *pc = list->PageControl();

@@ -683,7 +683,7 @@ TEST(ReportLayout, AMegabyteWithoutABlankLaysOutInWellUnderASecond)
     data.Post();
     TReportEngine e;
     ASSERT_TRUE(e.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\">"
-                                               "<text width=\"190\" height=\"6\">[frDB.\"Note\"]</text>"
+                                               "<text width=\"190\" height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text>"
                                                "</band></page></report>")));
     e.DataSet = &data;
     QElapsedTimer timer;
@@ -760,6 +760,7 @@ TEST(ReportLayout, WhatLiesBelowAGrownTextInItsBandMovesDownAsFar)
         "<report><page><band type=\"data\" height=\"20\">"
         "<text left=\"0\" top=\"0\" width=\"90\" height=\"5\">[frDB.\"Street\"]</text>"
         "<text left=\"0\" top=\"5\" width=\"90\" height=\"5\">Leeds LS1</text>"
+        "<text left=\"100\" top=\"0\" width=\"80\" height=\"5\">Invoice: 9</text>"
         "<text left=\"100\" top=\"5\" width=\"80\" height=\"5\">Order: 17</text>"
         "<line left=\"0\" top=\"15\" width=\"180\" height=\"0\"/></band>"
         "<band type=\"summary\" height=\"6\"><text width=\"90\" height=\"5\">End</text></band>"
@@ -772,8 +773,9 @@ TEST(ReportLayout, WhatLiesBelowAGrownTextInItsBandMovesDownAsFar)
     ASSERT_TRUE(at.contains(QStringLiteral("West Wing")));
     EXPECT_GE(at[QStringLiteral("Leeds LS1")].top() + 1e-6, at[QStringLiteral("West Wing")].bottom());
     EXPECT_GT(at[QStringLiteral("line")].top(), 30);
-    // Beside it, nothing moves.
-    EXPECT_DOUBLE_EQ(at[QStringLiteral("Order: 17")].top(), 15);
+    // Beside it, nothing moves; a row that moves moves whole.
+    EXPECT_DOUBLE_EQ(at[QStringLiteral("Invoice: 9")].top(), 10);
+    EXPECT_DOUBLE_EQ(at[QStringLiteral("Order: 17")].top(), at[QStringLiteral("Leeds LS1")].top());
     EXPECT_GE(at[QStringLiteral("End")].top() + 1e-6, at[QStringLiteral("line")].top());
 }
 

@@ -196,7 +196,8 @@ TEST_F(Reports, ABracketItCannotReadIsToldInTheDesignerAndNoDocumentIsMade)
     EXPECT_FALSE(r->Prepared().PlainText().contains(QStringLiteral("frDB")));
     // The preview shows the pages but neither prints nor exports them.
     Preview();
-    ASSERT_FALSE(r->Execute(rotPreview));
+    ASSERT_TRUE(r->Execute(rotPreview));
+    EXPECT_EQ(Messages().size(), 2);
     EXPECT_TRUE(Preview()->MessageText().contains(QStringLiteral("cannot read"))) << Preview()->MessageText().toStdString();
     EXPECT_FALSE(Preview()->ExportTo(QStringLiteral("pdf"), file));
     EXPECT_FALSE(QFile::exists(file));
