@@ -179,8 +179,9 @@ int main(int argc, char **argv)
         data.FieldByName(QStringLiteral("Note"))->SetAsString(word);
         data.Post();
         TReportEngine engine;
-        engine.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\"><text width=\"190\" "
-                                            "height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text></band></page></report>"));
+        engine.Template.Load(
+            QStringLiteral("<report><page><band type=\"data\" height=\"6\"><text width=\"190\" "
+                           "height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text></band></page></report>"));
         engine.DataSet = &data;
         QElapsedTimer t;
         t.start();

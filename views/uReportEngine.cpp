@@ -12,9 +12,11 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace {
@@ -109,14 +111,95 @@ QVector<TLineSpan> WrapLines(const QString &aText, const TReportStyle &aStyle, d
     return lines;
 }
 
-// Whether the text is one line that fits aWidth without a layout of its own.
-bool FitsOneLine(const QString &aText, const TReportStyle &aStyle, double aWidth)
+// The advances of a font's first 256 characters, so that most short texts are known to fit their
+// box, or not to, without being shaped.
+class TCharWidths
 {
-    if (aText.size() > 200 || aText.contains(u'\n'))
-        return false;
-    const QFontMetricsF metrics(aStyle.Font, &MeasureDevice());
-    return metrics.horizontalAdvance(aText) * MmPerPixel <= aWidth - 2 * TextPadding;
-}
+  public:
+    explicit TCharWidths(const QFont &aFont) : m_metrics(aFont, &MeasureDevice()) { m_widths.fill(-1); }
+    // Whether the text is one line that fits aWidth (mm) without a layout of its own.
+    bool FitsOneLine(const QString &aText, double aWidth)
+    {
+        if (aText.size() > 200 || aText.contains(u'\n'))
+            return false;
+        const double room = aWidth - 2 * TextPadding;
+        double sum = 0;
+        for (const QChar ch : aText) {
+            if (ch.unicode() >= m_widths.size()) {
+                sum = -1;
+                break;
+            }
+            double &w = m_widths[ch.unicode()];
+            if (w < 0)
+                w = m_metrics.horizontalAdvance(ch) * MmPerPixel;
+            sum += w;
+        }
+        // Kerning moves a text's width by a little only; near the edge it is measured whole.
+        if (sum >= 0 && sum * 1.03 + 0.05 <= room)
+            return true;
+        if (sum >= 0 && sum * 0.97 - 0.05 > room)
+            return false;
+        return m_metrics.horizontalAdvance(aText) * MmPerPixel <= room;
+    }
+
+    // A short text of these characters wrapped at its blanks, with room to spare for kerning, as
+    // WrapLines would lay it out (a word wider than the line is cut); false for any other text.
+    bool Wrap(const QString &aText, double aWidth, QVector<TLineSpan> &aLines)
+    {
+        if (aText.size() > 200)
+            return false;
+        for (const QChar ch : aText)
+            if (ch.unicode() >= m_widths.size() || ch == u'\t')
+                return false;
+        const double room = (aWidth - 2 * TextPadding - 0.05) / 1.03;
+        const double height = m_metrics.height() * MmPerPixel;
+        aLines.clear();
+        const auto width = [&](QChar ch) {
+            double &w = m_widths[ch.unicode()];
+            if (w < 0)
+                w = m_metrics.horizontalAdvance(ch) * MmPerPixel;
+            return w;
+        };
+        qsizetype start = 0;
+        const qsizetype n = aText.size();
+        while (start < n || (start == n && aLines.isEmpty())) {
+            // The longest run of whole words from start that fits; blanks after it stay on the line.
+            double used = 0;
+            qsizetype end = start, lastBreak = -1;
+            bool hard = false;
+            while (end < n) {
+                const QChar ch = aText[end];
+                if (ch == u'\n') {
+                    hard = true;
+                    break;
+                }
+                if (ch == u' ') {
+                    lastBreak = end + 1;
+                    used += width(ch);
+                    ++end;
+                    continue;
+                }
+                if (used + width(ch) > room && end > start)
+                    break;
+                used += width(ch);
+                ++end;
+            }
+            if (!hard && end < n && lastBreak > start)
+                end = lastBreak;
+            while (!hard && end < n && aText[end] == u' ')
+                ++end;
+            aLines.append(TLineSpan{start, end - start, double(aLines.size()) * height, height});
+            start = hard ? end + 1 : end;
+            if (hard && start == n)
+                break;
+        }
+        return true;
+    }
+
+  private:
+    QFontMetricsF m_metrics;
+    std::array<double, 256> m_widths;
+};
 
 enum class TAgg : quint8 { None, Sum, Count, Avg, Min, Max };
 
@@ -318,6 +401,14 @@ class TPreparer
         }
     };
     void AddAccumulated(int aRow);
+    TCharWidths &Widths(int aStyle)
+    {
+        auto it = m_widths.find(aStyle);
+        if (it == m_widths.end())
+            it = m_widths.try_emplace(aStyle, m_out.Styles[aStyle].Font).first;
+        return it->second;
+    }
+    std::map<int, TCharWidths> m_widths; // by style
 
     const TReportEngine &m_engine;
     TPreparedReport &m_out;
@@ -334,7 +425,7 @@ class TPreparer
     QHash<QString, int> m_fieldByName;
     QVector<TNode> m_nodes;
     QVector<TAggregate> m_aggregates;
-    QString m_where; // the text being read, for errors
+    QString m_where;   // the text being read, for errors
     int m_wrapped = 0; // the last number given to a text laid out over lines
     QStringList m_errors;
     QSet<QString> m_errorSet;
@@ -536,8 +627,7 @@ class TExpressionReader
         if (IsSymbol(m_pos, u')')) {
             if (aAgg != TAgg::Count)
                 return Error(QStringLiteral("%1() needs a value").arg(aName));
-        } else if (aAgg == TAgg::Count && IsWord(m_pos) && IsSymbol(m_pos + 1, u')') &&
-                   !IsDigits(m_pos)) {
+        } else if (aAgg == TAgg::Count && IsWord(m_pos) && IsSymbol(m_pos + 1, u')') && !IsDigits(m_pos)) {
             // COUNT(<band>) counts rows too.
             ++m_pos;
         } else {
@@ -774,9 +864,10 @@ TObject TPreparer::ReadObject(const QDomElement &aE, double aBandHeight)
         o.Kind = TObject::okText;
         o.Format = aE.attribute(QStringLiteral("format"));
         o.Stretch = Flag(aE, QStringLiteral("stretch"));
-        o.Segments = Parse(aE.text(),
-                           QStringLiteral("%1, the text at %2, %3 mm").arg(m_where).arg(o.Rect.left()).arg(o.Rect.top()),
-                           &o.Late);
+        o.Segments = Parse(
+            aE.text(),
+            QStringLiteral("%1, the text at %2, %3 mm").arg(m_where).arg(o.Rect.left()).arg(o.Rect.top()),
+            &o.Late);
     } else if (tag == QLatin1String("line")) {
         o.Kind = TObject::okLine;
         o.Rect = Box(aE, QRectF(0, 0, contentWidth, 0));
@@ -821,7 +912,8 @@ void TPreparer::ReadBand(const QDomElement &aBand, TReportBandKind aKind)
     b.Once = aKind == TReportBandKind::Data && Flag(aBand, QStringLiteral("rows"));
     m_where = QStringLiteral("The %1 band").arg(aBand.attribute(QStringLiteral("type")).toLower());
     if (aKind == TReportBandKind::GroupHeader)
-        b.Condition = Parse(aBand.attribute(QStringLiteral("condition")), m_where + QStringLiteral("'s condition"));
+        b.Condition =
+            Parse(aBand.attribute(QStringLiteral("condition")), m_where + QStringLiteral("'s condition"));
     for (QDomElement e = aBand.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         b.Objects.append(ReadObject(e, b.Height));
     m_bands.append(b);
@@ -987,7 +1079,8 @@ std::optional<double> TPreparer::Compute(int aNode, TReportBandKind aBand)
         bool ok = false;
         const double d = v->toDouble(&ok);
         if (!ok || !std::isfinite(d)) {
-            Fail(QStringLiteral("%1 is not a number (\"%2\")").arg(m_fields[n.Ref].Name, v->toString().left(40)));
+            Fail(QStringLiteral("%1 is not a number (\"%2\")")
+                     .arg(m_fields[n.Ref].Name, v->toString().left(40)));
             return std::nullopt;
         }
         return d;
@@ -1151,8 +1244,11 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
             // long text can run on over pages.
             // A number is never cut into lines: a piece of it would read as another number.
             const bool wraps = (o.Stretch || (st.Wrap && !o.Late)) && !c.IsNumber;
-            if (wraps && !c.Text.isEmpty() && !(!o.Stretch && FitsOneLine(c.Text, st, o.Rect.width()))) {
-                const QVector<TLineSpan> spans = WrapLines(c.Text, st, o.Rect.width());
+            if (wraps && !c.Text.isEmpty() &&
+                !(!o.Stretch && Widths(o.Style).FitsOneLine(c.Text, o.Rect.width()))) {
+                QVector<TLineSpan> spans;
+                if (!Widths(o.Style).Wrap(c.Text, o.Rect.width(), spans))
+                    spans = WrapLines(c.Text, st, o.Rect.width());
                 const double laidHeight = spans.isEmpty() ? 0 : spans.last().Top + spans.last().Height;
                 // A stretching text is always laid out; one that only wraps keeps its box while it fits.
                 if (laidHeight > o.Rect.height() + 1e-6 || (o.Stretch && spans.size() > 1)) {
@@ -1227,9 +1323,9 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 for (int i = 0; i < fields.size(); ++i) {
                     const QString text = PrintedLineEnds(texts[i]);
                     QVector<TLineSpan> spans;
-                    if (FitsOneLine(text, rs, colWidth) || text.isEmpty())
+                    if (text.isEmpty() || Widths(aStyle).FitsOneLine(text, colWidth))
                         spans.append(TLineSpan{0, text.size(), 0, rowHeight});
-                    else
+                    else if (!Widths(aStyle).Wrap(text, colWidth, spans))
                         spans = WrapLines(text, rs, colWidth);
                     const int wrapped = spans.size() > 1 ? ++m_wrapped : 0;
                     for (const TLineSpan &span : std::as_const(spans)) {
@@ -1260,8 +1356,9 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 const QVector<QVariant> &values = ds->RowValues(r);
                 for (int i = 0; i < fields.size(); ++i) {
                     const int index = fields[i]->Index();
-                    texts[i] = index < values.size() ? VariantToFieldText(values[index], fields[i]->DataType())
-                                                     : QString();
+                    texts[i] = index < values.size()
+                                   ? VariantToFieldText(values[index], fields[i]->DataType())
+                                   : QString();
                 }
                 row(o.Style, false);
             }
@@ -1296,7 +1393,8 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
     };
     QVector<TMoved> moved;
     const auto grown = [&](int aObject) {
-        return std::any_of(growths.cbegin(), growths.cend(), [&](const TGrowth &g) { return g.Object == aObject; });
+        return std::any_of(growths.cbegin(), growths.cend(),
+                           [&](const TGrowth &g) { return g.Object == aObject; });
     };
     double most = 0;
     for (qsizetype at = 0; at < order.size();) {

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr double TextPadding = 0.5; // mm, as the layout keeps it
-constexpr int PdfDpi = 720;         // the resolution the layout measures at
+constexpr double TextPadding = 0.5;        // mm, as the layout keeps it
+constexpr int PdfDpi = 720;                // the resolution the layout measures at
 constexpr qsizetype CellTextLimit = 32767; // characters a worksheet cell holds
 
 bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC,
@@ -235,7 +235,8 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
             if (used(p, c) && rightAligned(c)) {
-                qint64 &left = leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
+                qint64 &left =
+                    leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
                 left = std::max(left, key(c.Rect.left()));
             }
     const auto edgeOf = [&](const TReportCommand &c) {

@@ -29,9 +29,10 @@ const int ShortPurchase = 7261301, LongPurchase = 7261302;
 const int ShortProduction = 7261401, LongProduction = 7261402;
 
 const QString HostileName = QStringLiteral("O'Brien & \"Sons\" <Ltd> [Page] %s");
-const QString HostileProductName = QStringLiteral("Crème \"fraîche\" <b>&amp;</b> [SUM(frDB.\"LineValue\")] 100%");
-const QString LongProductName =
-    QStringLiteral("Organic rolled jumbo oats from the northern fields of the Vale, stone-milled, 25 kg sack");
+const QString HostileProductName =
+    QStringLiteral("Crème \"fraîche\" <b>&amp;</b> [SUM(frDB.\"LineValue\")] 100%");
+const QString LongProductName = QStringLiteral(
+    "Organic rolled jumbo oats from the northern fields of the Vale, stone-milled, 25 kg sack");
 
 QString Golden(const QString &aName)
 {
@@ -103,25 +104,28 @@ class Documents : public TAppDBTest
                                    "\"LinkID\" IN (:A, :B)"),
                     {{"A", Customer}, {"B", HostileCustomer}});
         for (const auto &[id, street, town, code] :
-             {std::tuple{Customer, QStringLiteral("4 Market Row"), QStringLiteral("Leeds"), QStringLiteral("LS1 4AB")},
-              std::tuple{HostileCustomer, QStringLiteral("1 Mill Lane\rUpper Floor"), QStringLiteral("Kendal <West>"),
-                         QStringLiteral("LA9 & 1")}})
-            Side().Exec(QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
-                                       "\"TownCity\", \"PostCode\") VALUES ('Organisations', :ID, :S, :T, :P)"),
-                        {{"ID", id}, {"S", street}, {"T", town}, {"P", code}});
+             {std::tuple{Customer, QStringLiteral("4 Market Row"), QStringLiteral("Leeds"),
+                         QStringLiteral("LS1 4AB")},
+              std::tuple{HostileCustomer, QStringLiteral("1 Mill Lane\rUpper Floor"),
+                         QStringLiteral("Kendal <West>"), QStringLiteral("LA9 & 1")}})
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
+                               "\"TownCity\", \"PostCode\") VALUES ('Organisations', :ID, :S, :T, :P)"),
+                {{"ID", id}, {"S", street}, {"T", town}, {"P", code}});
         for (int i = 0; i < 10; ++i)
-            PutProduct(FirstProduct + i, QStringLiteral("Product %1").arg(i + 1), QStringLiteral("P%1").arg(i + 1),
-                       i % 3 == 0 ? 0 : 20);
+            PutProduct(FirstProduct + i, QStringLiteral("Product %1").arg(i + 1),
+                       QStringLiteral("P%1").arg(i + 1), i % 3 == 0 ? 0 : 20);
         PutProduct(HostileProduct, HostileProductName, QStringLiteral("H&<\"1\">"), 20);
         PutProduct(LongNameProduct, LongProductName, QStringLiteral("OATS25"), 0);
 
         // The hostile order: the 3 x 12.345 less 7.5 % line, a long name, a return.
-        ShortLines = {{HostileProduct, 3, 12.345, 7.5, 20}, {LongNameProduct, 1.5, 2, 0, 0},
+        ShortLines = {{HostileProduct, 3, 12.345, 7.5, 20},
+                      {LongNameProduct, 1.5, 2, 0, 0},
                       {FirstProduct + 1, -1, 19.49, 0, 20}};
         for (int i = 0; i < 70; ++i) {
             const int p = i % 10;
-            LongLines.append({FirstProduct + p, double(1 + i % 7), 1.25 + p * 0.3333, double(i % 4 == 0 ? 5 : 0),
-                              p % 3 == 0 ? 0.0 : 20.0});
+            LongLines.append({FirstProduct + p, double(1 + i % 7), 1.25 + p * 0.3333,
+                              double(i % 4 == 0 ? 5 : 0), p % 3 == 0 ? 0.0 : 20.0});
         }
         PutOrder(ShortOrder, HostileCustomer, 990001, ShortLines);
         PutOrder(LongOrder, Customer, 990002, LongLines);
@@ -142,12 +146,14 @@ class Documents : public TAppDBTest
         Side().Exec(QStringLiteral("DELETE FROM \"SalesInvoices\" WHERE \"ID\" IN (:A, :B) OR \"FMID\" IN "
                                    "(990001, 990002) OR \"OID\" IN (990001, 990002)"),
                     {{"A", ShortOrder}, {"B", LongOrder}});
-        Side().Exec(QStringLiteral("DELETE FROM \"StockProductionItems\" WHERE \"StockProductionID\" IN (:A, :B)"),
-                    {{"A", ShortProduction}, {"B", LongProduction}});
+        Side().Exec(
+            QStringLiteral("DELETE FROM \"StockProductionItems\" WHERE \"StockProductionID\" IN (:A, :B)"),
+            {{"A", ShortProduction}, {"B", LongProduction}});
         Side().Exec(QStringLiteral("DELETE FROM \"Production\" WHERE \"ID\" IN (:A, :B)"),
                     {{"A", ShortProduction}, {"B", LongProduction}});
-        Side().Exec(QStringLiteral("DELETE FROM \"StockPurchaseItems\" WHERE \"StockPurchasesID\" IN (:A, :B)"),
-                    {{"A", ShortPurchase}, {"B", LongPurchase}});
+        Side().Exec(
+            QStringLiteral("DELETE FROM \"StockPurchaseItems\" WHERE \"StockPurchasesID\" IN (:A, :B)"),
+            {{"A", ShortPurchase}, {"B", LongPurchase}});
         Side().Exec(QStringLiteral("DELETE FROM \"StockPurchases\" WHERE \"ID\" IN (:A, :B) OR \"FMID\" IN "
                                    "(990101, 990102) OR \"OID\" IN (990101, 990102)"),
                     {{"A", ShortPurchase}, {"B", LongPurchase}});
@@ -157,41 +163,54 @@ class Documents : public TAppDBTest
         Side().Exec(QStringLiteral("UPDATE \"Products\" SET \"ProdCode\" = NULL WHERE \"ProdCode\" = :C AND "
                                    "\"ID\" <> :ID"),
                     {{"C", aCode}, {"ID", aID}});
-        Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\", \"ProdCode\", \"StatusID\") VALUES "
-                                   "(:ID, :N, :C, 10451) ON DUPLICATE KEY UPDATE \"Name\" = :N2, \"ProdCode\" = :C2"),
-                    {{"ID", aID}, {"N", aName}, {"C", aCode}, {"N2", aName}, {"C2", aCode}});
-        Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
-                                   "(:ID, 1, :R) ON DUPLICATE KEY UPDATE \"VATRate\" = :R2, \"IntraStatID\" = NULL"),
-                    {{"ID", aID}, {"R", aRate}, {"R2", aRate}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\", \"ProdCode\", \"StatusID\") VALUES "
+                           "(:ID, :N, :C, 10451) ON DUPLICATE KEY UPDATE \"Name\" = :N2, \"ProdCode\" = :C2"),
+            {{"ID", aID}, {"N", aName}, {"C", aCode}, {"N2", aName}, {"C2", aCode}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
+                           "(:ID, 1, :R) ON DUPLICATE KEY UPDATE \"VATRate\" = :R2, \"IntraStatID\" = NULL"),
+            {{"ID", aID}, {"R", aRate}, {"R2", aRate}});
     }
     void PutOrder(int aID, int aCustomer, int aNumber, const QList<TLine> &aLines)
     {
-        Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"SourceID\", "
-                                   "\"CarriersID\", \"StatusID\", \"DateWanted\", \"DateSent\", \"DespatchRef\") VALUES "
-                                   "(:ID, :C, :W, :W2, 10783, '2026-03-02', '2026-03-03', 'CN-22 <7>')"),
+        Side().Exec(QStringLiteral(
+                        "INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"SourceID\", "
+                        "\"CarriersID\", \"StatusID\", \"DateWanted\", \"DateSent\", \"DespatchRef\") VALUES "
+                        "(:ID, :C, :W, :W2, 10783, '2026-03-02', '2026-03-03', 'CN-22 <7>')"),
                     {{"ID", aID}, {"C", aCustomer}, {"W", Warehouse}, {"W2", Supplier}});
-        Side().Exec(QStringLiteral("UPDATE \"SalesInvoices\" SET \"OID\" = :N, \"FMID\" = :N2 WHERE \"ID\" = :ID"),
-                    {{"ID", aID}, {"N", aNumber}, {"N2", aNumber}});
+        Side().Exec(
+            QStringLiteral("UPDATE \"SalesInvoices\" SET \"OID\" = :N, \"FMID\" = :N2 WHERE \"ID\" = :ID"),
+            {{"ID", aID}, {"N", aNumber}, {"N2", aNumber}});
         for (const TLine &l : aLines)
-            Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", "
-                                       "\"QtyOrdered\", \"QtySent\", \"SalePrice\", \"DiscountPercent\") VALUES "
-                                       "(:ID, :P, :Q, :Q2, :S, :D)"),
-                        {{"ID", aID}, {"P", l.Product}, {"Q", l.Qty}, {"Q2", l.Qty}, {"S", l.Price}, {"D", l.Discount}});
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", "
+                               "\"QtyOrdered\", \"QtySent\", \"SalePrice\", \"DiscountPercent\") VALUES "
+                               "(:ID, :P, :Q, :Q2, :S, :D)"),
+                {{"ID", aID},
+                 {"P", l.Product},
+                 {"Q", l.Qty},
+                 {"Q2", l.Qty},
+                 {"S", l.Price},
+                 {"D", l.Discount}});
     }
     void PutPurchase(int aID, int aNumber, const QList<TLine> &aLines)
     {
-        Side().Exec(QStringLiteral("INSERT INTO \"StockPurchases\" (\"ID\", \"SourceID\", \"DestinationID\", "
-                                   "\"DateWanted\", \"DateReceived\", \"DatePaid\", \"SupplierRef\", \"DateCreated\") "
-                                   "VALUES (:ID, :S, :D, '2026-03-09', '2026-03-10', '2026-03-31', 'INV <77> & \"A\"', "
-                                   "'2026-03-02 09:30:00')"),
+        Side().Exec(QStringLiteral(
+                        "INSERT INTO \"StockPurchases\" (\"ID\", \"SourceID\", \"DestinationID\", "
+                        "\"DateWanted\", \"DateReceived\", \"DatePaid\", \"SupplierRef\", \"DateCreated\") "
+                        "VALUES (:ID, :S, :D, '2026-03-09', '2026-03-10', '2026-03-31', 'INV <77> & \"A\"', "
+                        "'2026-03-02 09:30:00')"),
                     {{"ID", aID}, {"S", Supplier}, {"D", Warehouse}});
-        Side().Exec(QStringLiteral("UPDATE \"StockPurchases\" SET \"OID\" = :N, \"FMID\" = :N2 WHERE \"ID\" = :ID"),
-                    {{"ID", aID}, {"N", aNumber}, {"N2", aNumber}});
+        Side().Exec(
+            QStringLiteral("UPDATE \"StockPurchases\" SET \"OID\" = :N, \"FMID\" = :N2 WHERE \"ID\" = :ID"),
+            {{"ID", aID}, {"N", aNumber}, {"N2", aNumber}});
         for (const TLine &l : aLines)
-            Side().Exec(QStringLiteral("INSERT INTO \"StockPurchaseItems\" (\"StockPurchasesID\", \"ProductsID\", "
-                                       "\"QtyOrdered\", \"PurchasePrice\", \"BBDateReceived\") VALUES "
-                                       "(:ID, :P, :Q, :S, '2027-01-31')"),
-                        {{"ID", aID}, {"P", l.Product}, {"Q", std::abs(l.Qty)}, {"S", l.Price}});
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"StockPurchaseItems\" (\"StockPurchasesID\", \"ProductsID\", "
+                               "\"QtyOrdered\", \"PurchasePrice\", \"BBDateReceived\") VALUES "
+                               "(:ID, :P, :Q, :S, '2027-01-31')"),
+                {{"ID", aID}, {"P", l.Product}, {"Q", std::abs(l.Qty)}, {"S", l.Price}});
     }
     void PutProduction(int aID, const QList<TLine> &aLines)
     {
@@ -199,9 +218,10 @@ class Documents : public TAppDBTest
                                    "(:ID, 'Oat bars', '2026-03-04')"),
                     {{"ID", aID}});
         for (const TLine &l : aLines)
-            Side().Exec(QStringLiteral("INSERT INTO \"StockProductionItems\" (\"StockProductionID\", "
-                                       "\"IngredientsID\", \"QtyRqd\", \"QtySent\") VALUES (:ID, :P, :Q, :S)"),
-                        {{"ID", aID}, {"P", l.Product}, {"Q", std::abs(l.Qty) + 1}, {"S", std::abs(l.Qty)}});
+            Side().Exec(
+                QStringLiteral("INSERT INTO \"StockProductionItems\" (\"StockProductionID\", "
+                               "\"IngredientsID\", \"QtyRqd\", \"QtySent\") VALUES (:ID, :P, :Q, :S)"),
+                {{"ID", aID}, {"P", l.Product}, {"Q", std::abs(l.Qty) + 1}, {"S", std::abs(l.Qty)}});
     }
     // The report of the firm's seed written to PDF by its own path; the file's layout text.
     QString Run(const QString &aReport, const QVariant &aArgument, const QString &aFile)
@@ -247,12 +267,13 @@ TEST_F(Documents, EveryOrderDocumentMatchesItsGoldenTextAndItsTotals)
                                   "Export Proforma Invoice", "Credit Note",      "Order Confirmation Report"};
     const QStringList others = {"Picking List", "Dispatch Note", "Export Dispatch Note"};
     for (const QString &report : invoices + others) {
-        for (const auto &[order, lines, tag] : {std::tuple{ShortOrder, ShortLines, QStringLiteral("hostile")},
-                                                std::tuple{LongOrder, LongLines, QStringLiteral("70-lines")}}) {
+        for (const auto &[order, lines, tag] :
+             {std::tuple{ShortOrder, ShortLines, QStringLiteral("hostile")},
+              std::tuple{LongOrder, LongLines, QStringLiteral("70-lines")}}) {
             SCOPED_TRACE((report + u' ' + tag).toStdString());
             const QString name = QString(report).replace(u' ', u'-') + u'.' + tag;
             const QString text = Run(report, order, name + QStringLiteral(".pdf"));
-            EXPECT_EQ(text, GoldenText(name + QStringLiteral(".txt"), text));
+            EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
             // Names arrive as they were typed, never read as brackets or markup.
             if (order == ShortOrder) {
                 EXPECT_TRUE(text.contains(HostileName)) << text.toStdString();
@@ -278,19 +299,21 @@ TEST_F(Documents, EveryOrderDocumentMatchesItsGoldenTextAndItsTotals)
 
 TEST_F(Documents, PurchaseOrdersMatchTheirGoldenTextAndTotals)
 {
-    for (const QString &report : {QStringLiteral("UK Purchase Order"), QStringLiteral("Import Purchase Order")}) {
+    for (const QString &report :
+         {QStringLiteral("UK Purchase Order"), QStringLiteral("Import Purchase Order")}) {
         for (const auto &[purchase, lines, tag] :
              {std::tuple{ShortPurchase, ShortLines, QStringLiteral("hostile")},
               std::tuple{LongPurchase, LongLines, QStringLiteral("70-lines")}}) {
             SCOPED_TRACE((report + u' ' + tag).toStdString());
             const QString name = QString(report).replace(u' ', u'-') + u'.' + tag;
             const QString text = Run(report, purchase, name + QStringLiteral(".pdf"));
-            EXPECT_EQ(text, GoldenText(name + QStringLiteral(".txt"), text));
+            EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
             double total = 0;
             for (const TLine &l : lines)
                 total += Pence(std::abs(l.Qty) * l.Price);
             EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{Pence(total)});
-            EXPECT_TRUE(text.contains(QStringLiteral("PO-%1").arg(purchase == ShortPurchase ? 990101 : 990102)));
+            EXPECT_TRUE(
+                text.contains(QStringLiteral("PO-%1").arg(purchase == ShortPurchase ? 990101 : 990102)));
             if (purchase == LongPurchase) {
                 EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2"))) << text.toStdString();
             } else {
@@ -304,32 +327,36 @@ TEST_F(Documents, AccountingListsAndTheIngredientNoteMatchTheirGoldenTextAndTota
 {
     const QString orders = QStringLiteral("%1, %2").arg(ShortOrder).arg(LongOrder);
     QString text = Run(QStringLiteral("Entered In Sage"), orders, QStringLiteral("Entered-In-Sage.pdf"));
-    EXPECT_EQ(text, GoldenText(QStringLiteral("Entered-In-Sage.txt"), text));
+    EXPECT_EQ(text.toStdString(), GoldenText(QStringLiteral("Entered-In-Sage.txt"), text).toStdString());
     EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")),
               QList<double>{Pence(Totals(ShortLines).first + Totals(LongLines).first)});
     EXPECT_TRUE(text.contains(QStringLiteral("2 invoices")));
     EXPECT_TRUE(text.contains(HostileName));
 
-    text = Run(QStringLiteral("Purchases Entered In Sage"), QStringLiteral("%1, %2").arg(ShortPurchase).arg(LongPurchase),
+    text = Run(QStringLiteral("Purchases Entered In Sage"),
+               QStringLiteral("%1, %2").arg(ShortPurchase).arg(LongPurchase),
                QStringLiteral("Purchases-Entered-In-Sage.pdf"));
-    EXPECT_EQ(text, GoldenText(QStringLiteral("Purchases-Entered-In-Sage.txt"), text));
+    EXPECT_EQ(text.toStdString(),
+              GoldenText(QStringLiteral("Purchases-Entered-In-Sage.txt"), text).toStdString());
     EXPECT_TRUE(text.contains(QStringLiteral("2 purchases")));
     EXPECT_TRUE(text.contains(QStringLiteral("INV <77> & \"A\"")));
 
-    for (const auto &[production, lines, tag] : {std::tuple{ShortProduction, ShortLines, QStringLiteral("hostile")},
-                                                 std::tuple{LongProduction, LongLines, QStringLiteral("70-lines")}}) {
+    for (const auto &[production, lines, tag] :
+         {std::tuple{ShortProduction, ShortLines, QStringLiteral("hostile")},
+          std::tuple{LongProduction, LongLines, QStringLiteral("70-lines")}}) {
         SCOPED_TRACE(tag.toStdString());
         const QString name = QStringLiteral("Ingredient-Dispatch-Note.") + tag;
         text = Run(QStringLiteral("Ingredient Dispatch Note"), production, name + QStringLiteral(".pdf"));
-        EXPECT_EQ(text, GoldenText(name + QStringLiteral(".txt"), text));
+        EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
         double required = 0, sent = 0;
         for (const TLine &l : lines) {
             required += std::abs(l.Qty) + 1;
             sent += std::abs(l.Qty);
         }
-        const QRegularExpression sums(QStringLiteral("^[ \\t]*%1 ingredients[ \\t]+([0-9,.]+)[ \\t]+([0-9,.]+)[ \\t]*$")
-                                          .arg(lines.size()),
-                                      QRegularExpression::MultilineOption);
+        const QRegularExpression sums(
+            QStringLiteral("^[ \\t]*%1 ingredients[ \\t]+([0-9,.]+)[ \\t]+([0-9,.]+)[ \\t]*$")
+                .arg(lines.size()),
+            QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = sums.match(text);
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         EXPECT_DOUBLE_EQ(m.captured(1).remove(u',').toDouble(), required);

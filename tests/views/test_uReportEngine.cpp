@@ -413,7 +413,8 @@ struct TOrderData
         Lines.AddFieldDef(QStringLiteral("Spare"), ftFloat);
         Lines.CreateDataSet();
         for (const auto &[product, qty, price] :
-             {std::tuple{"Oats", 3.0, 12.345}, std::tuple{"Honey", 1.5, 2.0}, std::tuple{"Salt", 2.0, 0.25}}) {
+             {std::tuple{"Oats", 3.0, 12.345}, std::tuple{"Honey", 1.5, 2.0},
+              std::tuple{"Salt", 2.0, 0.25}}) {
             Lines.Append();
             Lines.FieldByName(QStringLiteral("Product"))->SetAsString(QString::fromUtf8(product));
             Lines.FieldByName(QStringLiteral("Qty"))->SetAsFloat(qty);
@@ -447,8 +448,9 @@ QString SummaryTemplate(const QString &aText, const QString &aFormat)
 {
     QString text = aText;
     text.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"));
-    return QStringLiteral("<report><page><band type=\"data\" height=\"6\"/><band type=\"summary\" height=\"6\">"
-                          "<text width=\"190\" height=\"6\" format=\"%1\">%2</text></band></page></report>")
+    return QStringLiteral(
+               "<report><page><band type=\"data\" height=\"6\"/><band type=\"summary\" height=\"6\">"
+               "<text width=\"190\" height=\"6\" format=\"%1\">%2</text></band></page></report>")
         .arg(aFormat, text);
 }
 
@@ -461,7 +463,8 @@ struct TExpressionCase
 };
 
 class ReportExpressions : public ::testing::TestWithParam<TExpressionCase>
-{};
+{
+};
 
 TEST_P(ReportExpressions, ComputeWithTheCellsFormat)
 {
@@ -496,10 +499,11 @@ INSTANTIATE_TEST_SUITE_P(
         TExpressionCase{"average_minimum_maximum", "[AVG(frDB.Price) + MIN(frDB.Qty) + max(frDB.Qty)]",
                         "0.000", "9.365"},
         TExpressionCase{"field_of_another_data_set", "VAT at [frDB2.\"Rate\" * 100] %", "", "VAT at 20 %"},
-        TExpressionCase{"aggregate_over_another_data_set", "[SUM(frDB3.\"Amount\") / COUNT(frDB3.Amount)]", "",
-                        "3.33333333333333"},
+        TExpressionCase{"aggregate_over_another_data_set", "[SUM(frDB3.\"Amount\") / COUNT(frDB3.Amount)]",
+                        "", "3.33333333333333"},
         TExpressionCase{"null_field_prints_nothing", "Spare: [frDB.\"Spare\" + 1].", "", "Spare: ."},
-        TExpressionCase{"text_beside_several_brackets", "[Line] + [COUNT()] = [Line + COUNT()]", "", "3 + 3 = 6"}),
+        TExpressionCase{"text_beside_several_brackets", "[Line] + [COUNT()] = [Line + COUNT()]", "",
+                        "3 + 3 = 6"}),
     [](const ::testing::TestParamInfo<TExpressionCase> &aInfo) { return std::string(aInfo.param.Name); });
 
 struct TUnreadableCase
@@ -510,18 +514,21 @@ struct TUnreadableCase
 };
 
 class UnreadableBrackets : public ::testing::TestWithParam<TUnreadableCase>
-{};
+{
+};
 
 TEST_P(UnreadableBrackets, PrintNothingAndAreTold)
 {
     TOrderData data;
     TReportEngine e;
-    const QString text = QStringLiteral("Total: ") + QString::fromUtf8(GetParam().Text) + QStringLiteral(" GBP");
+    const QString text =
+        QStringLiteral("Total: ") + QString::fromUtf8(GetParam().Text) + QStringLiteral(" GBP");
     ASSERT_TRUE(e.Template.Load(SummaryTemplate(text, QStringLiteral("#,##0.00"))));
     data.Bind(e);
     const TPreparedReport &r = e.Prepare();
     ASSERT_FALSE(r.Errors.isEmpty());
-    EXPECT_TRUE(r.Errors.join(u'\n').contains(QString::fromUtf8(GetParam().Told))) << r.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Errors.join(u'\n').contains(QString::fromUtf8(GetParam().Told)))
+        << r.Errors.join(u'\n').toStdString();
     const QString printed = r.PlainText();
     // Nothing of the bracket reaches the page.
     EXPECT_FALSE(printed.contains(u'[') || printed.contains(QStringLiteral("frDB"))) << printed.toStdString();
@@ -595,7 +602,8 @@ TEST(ReportLayout, AWrappingCellGrowsItsBandSoNoLineIsClippedOrOverlaps)
     device.setDotsPerMeterX(int(std::lround(720 / 0.0254)));
     device.setDotsPerMeterY(int(std::lround(720 / 0.0254)));
     for (const TReportCommand *c : texts)
-        EXPECT_LE(QFontMetricsF(r.Styles[c->Style].Font, &device).horizontalAdvance(c->Text.trimmed()) * 25.4 / 720,
+        EXPECT_LE(QFontMetricsF(r.Styles[c->Style].Font, &device).horizontalAdvance(c->Text.trimmed()) *
+                      25.4 / 720,
                   c->Rect.width() - 1 + 0.01)
             << c->Text.toStdString();
     // The next line of the order starts below the last line of the name.
@@ -644,7 +652,8 @@ TEST(ReportLayout, ATableRepeatsItsColumnHeadingsOnEveryPage)
     }
     TReportEngine e;
     ASSERT_TRUE(e.Template.Load(QStringLiteral(
-        "<report><page><band type=\"title\" height=\"10\"><text width=\"190\" height=\"8\">Towns</text></band>"
+        "<report><page><band type=\"title\" height=\"10\"><text width=\"190\" "
+        "height=\"8\">Towns</text></band>"
         "<band type=\"data\" rows=\"1\" height=\"6\"><crosstab width=\"190\" size=\"9\"/></band>"
         "<band type=\"pagefooter\" height=\"6\"><text width=\"190\" height=\"5\">[Page]</text></band>"
         "</page></report>")));
@@ -682,9 +691,10 @@ TEST(ReportLayout, AMegabyteWithoutABlankLaysOutInWellUnderASecond)
     data.FieldByName(QStringLiteral("Note"))->SetAsString(word);
     data.Post();
     TReportEngine e;
-    ASSERT_TRUE(e.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\">"
-                                               "<text width=\"190\" height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text>"
-                                               "</band></page></report>")));
+    ASSERT_TRUE(
+        e.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\">"
+                                       "<text width=\"190\" height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text>"
+                                       "</band></page></report>")));
     e.DataSet = &data;
     QElapsedTimer timer;
     timer.start();
@@ -699,7 +709,6 @@ TEST(ReportLayout, AMegabyteWithoutABlankLaysOutInWellUnderASecond)
         }
     EXPECT_EQ(joined, word); // every character, and nothing added
 }
-
 
 TEST(ReportWorkbook, ATotalUnderAColumnOfValuesGoesIntoThatColumnWideEnoughForItsNumbers)
 {
@@ -746,25 +755,25 @@ TEST(ReportWorkbook, ATotalUnderAColumnOfValuesGoesIntoThatColumnWideEnoughForIt
     EXPECT_GE(width, 9) << sheet.toStdString();
 }
 
-
 TEST(ReportLayout, WhatLiesBelowAGrownTextInItsBandMovesDownAsFar)
 {
     TMemDataSet data;
     data.AddFieldDef(QStringLiteral("Street"), ftString, 200);
     data.CreateDataSet();
     data.Append();
-    data.FieldByName(QStringLiteral("Street"))->SetAsString(QStringLiteral("1 Mill Lane\rUpper Floor\rWest Wing"));
+    data.FieldByName(QStringLiteral("Street"))
+        ->SetAsString(QStringLiteral("1 Mill Lane\rUpper Floor\rWest Wing"));
     data.Post();
     TReportEngine e;
-    ASSERT_TRUE(e.Template.Load(QStringLiteral(
-        "<report><page><band type=\"data\" height=\"20\">"
-        "<text left=\"0\" top=\"0\" width=\"90\" height=\"5\">[frDB.\"Street\"]</text>"
-        "<text left=\"0\" top=\"5\" width=\"90\" height=\"5\">Leeds LS1</text>"
-        "<text left=\"100\" top=\"0\" width=\"80\" height=\"5\">Invoice: 9</text>"
-        "<text left=\"100\" top=\"5\" width=\"80\" height=\"5\">Order: 17</text>"
-        "<line left=\"0\" top=\"15\" width=\"180\" height=\"0\"/></band>"
-        "<band type=\"summary\" height=\"6\"><text width=\"90\" height=\"5\">End</text></band>"
-        "</page></report>")));
+    ASSERT_TRUE(e.Template.Load(
+        QStringLiteral("<report><page><band type=\"data\" height=\"20\">"
+                       "<text left=\"0\" top=\"0\" width=\"90\" height=\"5\">[frDB.\"Street\"]</text>"
+                       "<text left=\"0\" top=\"5\" width=\"90\" height=\"5\">Leeds LS1</text>"
+                       "<text left=\"100\" top=\"0\" width=\"80\" height=\"5\">Invoice: 9</text>"
+                       "<text left=\"100\" top=\"5\" width=\"80\" height=\"5\">Order: 17</text>"
+                       "<line left=\"0\" top=\"15\" width=\"180\" height=\"0\"/></band>"
+                       "<band type=\"summary\" height=\"6\"><text width=\"90\" height=\"5\">End</text></band>"
+                       "</page></report>")));
     e.DataSet = &data;
     const TPreparedReport &r = e.Prepare();
     QMap<QString, QRectF> at;

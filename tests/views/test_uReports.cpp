@@ -183,7 +183,8 @@ TEST_F(Reports, ABracketItCannotReadIsToldInTheDesignerAndNoDocumentIsMade)
     QString broken = Template;
     broken.replace(QStringLiteral("[frDB.\"X\"]"), QStringLiteral("[frDB.\"X\" +]"));
     AddReport(QStringLiteral("RepTest Broken"),
-              QStringLiteral("SELECT \"Name\", \"ID\" AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"), broken);
+              QStringLiteral("SELECT \"Name\", \"ID\" AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"),
+              broken);
     TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Broken"));
     r->LinkTable = QStringLiteral("Customers");
     r->VariableID = 57;
@@ -198,7 +199,8 @@ TEST_F(Reports, ABracketItCannotReadIsToldInTheDesignerAndNoDocumentIsMade)
     Preview();
     ASSERT_TRUE(r->Execute(rotPreview));
     EXPECT_EQ(Messages().size(), 2);
-    EXPECT_TRUE(Preview()->MessageText().contains(QStringLiteral("cannot read"))) << Preview()->MessageText().toStdString();
+    EXPECT_TRUE(Preview()->MessageText().contains(QStringLiteral("cannot read")))
+        << Preview()->MessageText().toStdString();
     EXPECT_FALSE(Preview()->ExportTo(QStringLiteral("pdf"), file));
     EXPECT_FALSE(QFile::exists(file));
     // The designer says what it cannot read, and says no more once it is mended.
