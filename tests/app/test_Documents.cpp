@@ -4,12 +4,17 @@
 // golden text; the totals read from the text equal the sums of the lines the test wrote.
 #include "tests/app/app_fixture.h"
 
+#include "app/uEditForms.h"
+#include "data/uEntities.h"
 #include "data/uResources.h"
+#include "foundation/uToolbars.h"
 #include "testmain/TestPaths.h"
 #include "views/uReports.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
@@ -361,6 +366,38 @@ TEST_F(Documents, AccountingListsAndTheIngredientNoteMatchTheirGoldenTextAndTota
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         EXPECT_DOUBLE_EQ(m.captured(1).remove(u',').toDouble(), required);
         EXPECT_DOUBLE_EQ(m.captured(2).remove(u',').toDouble(), sent);
+    }
+}
+
+TEST_F(Documents, SaveAsPdfFromAPurchasesActionsMenuWritesTheOrderPicked)
+{
+    TvqBusinessObject *purchases = BusinessObjectByName(QStringLiteral("StockPurchases"));
+    ASSERT_TRUE(purchases);
+    purchases->SetID(ShortPurchase);
+    auto *form = dynamic_cast<TStockPurchasesFF *>(purchases->HolderForm());
+    ASSERT_TRUE(form);
+    form->pmActionsPopup();
+    QAction *save = nullptr;
+    for (QAction *a : form->MainToolbar->pmActions->actions())
+        if (a->text().remove(u'&') == QStringLiteral("Save As PDF"))
+            save = a;
+    ASSERT_TRUE(save);
+    const QDir folder(ReportsList()->PDFPath(QStringLiteral("StockPurchases"), true));
+    for (const auto &[pick, kind, title] :
+         {std::tuple{0, QStringLiteral("UK"), QStringLiteral("PURCHASE ORDER")},
+          std::tuple{1, QStringLiteral("Import"), QStringLiteral("IMPORT PURCHASE ORDER")}}) {
+        SCOPED_TRACE(title.toStdString());
+        Responder = TvqScriptedResponder();
+        Responder.Answer(pick);
+        save->trigger();
+        EXPECT_EQ(Responder.Pending(), 0);
+        const QStringList files =
+            folder.entryList({QStringLiteral("*%1*%2*.pdf").arg(kind).arg(ShortPurchase)}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << folder.entryList().join(u' ').toStdString();
+        const QString text = PdfLayoutText(folder.filePath(files[0]));
+        EXPECT_TRUE(text.contains(QStringLiteral("Marrick Trading")));
+        EXPECT_TRUE(text.contains(title)) << text.toStdString();
+        EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{59.53}) << text.toStdString();
     }
 }
 
