@@ -6,7 +6,9 @@
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/SqlLexer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QRegularExpression>
@@ -892,6 +894,23 @@ TObject TPreparer::ReadObject(const QDomElement &aE, double aBandHeight)
             if (image.loadFromData(QByteArray::fromBase64(aE.attribute(QStringLiteral("data")).toLatin1()))) {
                 m_out.Pictures.append(image);
                 o.Picture = int(m_out.Pictures.size()) - 1;
+            }
+        } else if (aE.hasAttribute(QStringLiteral("image"))) {
+            // One of the program's own pictures, beside it (the firm's logo): a plain name only.
+            const QString name = aE.attribute(QStringLiteral("image"));
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9 _-]+\\.(jpg|png)$"));
+            const QFileInfo file(QCoreApplication::applicationDirPath() + u'/' + name);
+            QImage image;
+            if (plain.match(name).hasMatch() && file.isFile() && file.size() < 8 * 1024 * 1024 &&
+                image.load(file.filePath())) {
+                m_out.Pictures.append(image);
+                o.Picture = int(m_out.Pictures.size()) - 1;
+            } else {
+                Fail(QStringLiteral("%1, the picture at %2, %3 mm: \"%4\" is not a picture of the program's")
+                         .arg(m_where)
+                         .arg(o.Rect.left())
+                         .arg(o.Rect.top())
+                         .arg(name));
             }
         }
     } else if (tag == QLatin1String("crosstab")) {

@@ -15,7 +15,8 @@
 //         fields of any of the report's data sets, + - * /, parentheses and SUM, COUNT, AVG, MIN,
 //         MAX of such arithmetic; the format applies to the result)
 //         <line left top width height color thickness/>   <box ... color fill thickness/>
-//         <picture left top width height field="frDB.&quot;Photo&quot;" data="base64"/>
+//         <picture left top width height field="frDB.&quot;Photo&quot;" data="base64"
+//               image="Logo.jpg" (a picture beside the program)/>
 //         <crosstab left top width size font dataset="frDB2"/>   (one column per field, one row per
 //               record, of the named data set or the report's own)
 //       </band>

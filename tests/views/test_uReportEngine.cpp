@@ -788,4 +788,22 @@ TEST(ReportLayout, WhatLiesBelowAGrownTextInItsBandMovesDownAsFar)
     EXPECT_GE(at[QStringLiteral("End")].top() + 1e-6, at[QStringLiteral("line")].top());
 }
 
+TEST(ReportPictures, OnlyTheProgramsOwnPicturesByAPlainName)
+{
+    for (const auto &[name, shown] :
+         {std::pair{"Marrick Trading Logo.jpg", true}, std::pair{"../Marrick Trading Logo.jpg", false},
+          std::pair{"/etc/hostname.png", false}, std::pair{"Missing.png", false},
+          std::pair{".hidden.jpg", false}}) {
+        SCOPED_TRACE(name);
+        TReportEngine e;
+        ASSERT_TRUE(
+            e.Template.Load(QStringLiteral("<report><page><band type=\"title\" height=\"10\"><picture "
+                                           "width=\"16\" height=\"9\" image=\"%1\"/></band></page></report>")
+                                .arg(QString::fromUtf8(name))));
+        const TPreparedReport &r = e.Prepare();
+        EXPECT_EQ(r.Pictures.size(), shown ? 1 : 0);
+        EXPECT_EQ(r.Errors.isEmpty(), shown) << r.Errors.join(u'\n').toStdString();
+    }
+}
+
 } // namespace
