@@ -413,6 +413,34 @@ TEST_F(Reports, TablePrintOfThreeFieldsAndTwoRecords)
     EXPECT_EQ(Preview()->Report(), ReportsList()->TablePrinter.data());
 }
 
+TEST_F(Reports, TablePrintRepeatsItsHeadingsOnEveryPageAndBreaksALineAtALoneCR)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Code"), ftString, 20);
+    data.AddFieldDef(QStringLiteral("Memo"), ftMemo);
+    data.CreateDataSet();
+    for (int i = 1; i <= 120; ++i) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("CI-%1").arg(i));
+        data.FieldByName(QStringLiteral("Memo"))
+            ->SetAsString(QStringLiteral("Issue %1\rAMENDED /EDITED by Ann\rIssue %1 again").arg(i));
+        data.Post();
+    }
+    Preview();
+    ReportsList()->TablePrintDataset(&data);
+    const TPreparedReport &r = ReportsList()->TablePrinter->Prepared();
+    ASSERT_GE(r.PageCount(), 3);
+    for (int p = 0; p < r.PageCount(); ++p) {
+        QStringList texts;
+        for (const TReportCommand &c : r.Pages[p].Commands)
+            texts << c.Text;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Memo"))) << "page " << p + 1;
+    }
+    const QString text = r.PlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIssue 7\nAMENDED /EDITED by Ann\nIssue 7 again\n")))
+        << text.left(600).toStdString();
+}
+
 TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
 {
     AddReport(QStringLiteral("RepTest Stock List"),
