@@ -5,6 +5,7 @@
 // the same cells in constant-memory mode; goal: at most 1.2 times its time. Peak memories of both
 // sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water mark,
 // reset before each side). The workbook's processor-time ratio is printed beside its wall-clock one.
+// A text of a megabyte without a blank laid out in one stretching cell; goal: under a second.
 #include "platform/dataset/MemDataSet.h"
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
@@ -164,6 +165,30 @@ int main(int argc, char **argv)
         Print("report_pdf_ms", oursMs);
         Print("report_pdf_document_ms", docMs);
         std::printf("PAGES report_pdf %d document %d\n", oursPages, docPages);
+    }
+
+    // ---- A megabyte without a blank
+    {
+        TMemDataSet data;
+        data.AddFieldDef(QStringLiteral("Note"), ftMemo);
+        data.CreateDataSet();
+        QString word;
+        for (int i = 0; word.size() < 1000000; ++i)
+            word += QStringLiteral("x%1y").arg(i % 97);
+        data.Append();
+        data.FieldByName(QStringLiteral("Note"))->SetAsString(word);
+        data.Post();
+        TReportEngine engine;
+        engine.Template.Load(
+            QStringLiteral("<report><page><band type=\"data\" height=\"6\"><text width=\"190\" "
+                           "height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text></band></page></report>"));
+        engine.DataSet = &data;
+        QElapsedTimer t;
+        t.start();
+        const int pages = engine.Prepare().PageCount();
+        Print("report_long_word_ms", t.nsecsElapsed() / 1e6);
+        Print("report_long_word_ms_goal", 1000);
+        std::printf("PAGES report_long_word %d\n", pages);
     }
 
     // ---- Workbook

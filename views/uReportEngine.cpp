@@ -4,16 +4,22 @@
 #include "platform/dataset/Field.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/FormatFloat.h"
+#include "platform/rtl/SqlLexer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -33,6 +39,170 @@ const QImage &MeasureDevice()
     return device;
 }
 
+// A printed text's line ends: CR LF and a lone CR (as some stored texts keep them) end a line as
+// LF does.
+QString PrintedLineEnds(QString aText)
+{
+    if (aText.contains(u'\r')) {
+        aText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        aText.replace(u'\r', u'\n');
+    }
+    return aText;
+}
+
+struct TLineSpan
+{
+    qsizetype Start = 0, Length = 0; // in the text, without the line's end
+    double Top = 0, Height = 0;      // mm
+};
+
+// A run of more letters than this without a blank gets a place to wrap: the layout would otherwise
+// look through the whole rest of the text for one at every line.
+constexpr qsizetype LongestUnbrokenRun = 64;
+
+// The lines of a text wrapped at aWidth (mm), as the painters wrap them.
+QVector<TLineSpan> WrapLines(const QString &aText, const TReportStyle &aStyle, double aWidth)
+{
+    QString laid;
+    laid.reserve(aText.size() + aText.size() / LongestUnbrokenRun + 1);
+    QVector<qsizetype> origin; // the text's position of each position laid out
+    origin.reserve(laid.capacity() + 1);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        const QChar ch = aText[i];
+        if (ch == u'\n') {
+            laid += QChar(QChar::LineSeparator);
+            origin.append(i);
+            run = 0;
+            continue;
+        }
+        if (ch.isSpace()) {
+            run = 0;
+        } else if (++run > LongestUnbrokenRun && !ch.isLowSurrogate() && !ch.isMark()) {
+            laid += QChar(0x200B); // a zero-width space: a place to wrap that prints nothing
+            origin.append(i);
+            run = 1;
+        }
+        laid += ch;
+        origin.append(i);
+    }
+    origin.append(aText.size());
+    QTextLayout layout(laid, aStyle.Font, &MeasureDevice());
+    QTextOption option(aStyle.Align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double width = std::max(1.0, aWidth - 2 * TextPadding) / MmPerPixel;
+    QVector<TLineSpan> lines;
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        TLineSpan span;
+        span.Start = origin[line.textStart()];
+        qsizetype end = origin[line.textStart() + line.textLength()];
+        while (end > span.Start && aText[end - 1] == u'\n')
+            --end;
+        span.Length = end - span.Start;
+        span.Top = line.y() * MmPerPixel;
+        span.Height = line.height() * MmPerPixel;
+        lines.append(span);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The advances of a font's first 256 characters, so that most short texts are known to fit their
+// box, or not to, without being shaped.
+class TCharWidths
+{
+  public:
+    explicit TCharWidths(const QFont &aFont) : m_metrics(aFont, &MeasureDevice()) { m_widths.fill(-1); }
+    // Whether the text is one line that fits aWidth (mm) without a layout of its own.
+    bool FitsOneLine(const QString &aText, double aWidth)
+    {
+        if (aText.size() > 200 || aText.contains(u'\n'))
+            return false;
+        const double room = aWidth - 2 * TextPadding;
+        double sum = 0;
+        for (const QChar ch : aText) {
+            if (ch.unicode() >= m_widths.size()) {
+                sum = -1;
+                break;
+            }
+            double &w = m_widths[ch.unicode()];
+            if (w < 0)
+                w = m_metrics.horizontalAdvance(ch) * MmPerPixel;
+            sum += w;
+        }
+        // Kerning moves a text's width by a little only; near the edge it is measured whole.
+        if (sum >= 0 && sum * 1.03 + 0.05 <= room)
+            return true;
+        if (sum >= 0 && sum * 0.97 - 0.05 > room)
+            return false;
+        return m_metrics.horizontalAdvance(aText) * MmPerPixel <= room;
+    }
+
+    // A short text of these characters wrapped at its blanks, with room to spare for kerning, as
+    // WrapLines would lay it out (a word wider than the line is cut); false for any other text.
+    bool Wrap(const QString &aText, double aWidth, QVector<TLineSpan> &aLines)
+    {
+        if (aText.size() > 200)
+            return false;
+        for (const QChar ch : aText)
+            if (ch.unicode() >= m_widths.size() || ch == u'\t')
+                return false;
+        const double room = (aWidth - 2 * TextPadding - 0.05) / 1.03;
+        const double height = m_metrics.height() * MmPerPixel;
+        aLines.clear();
+        const auto width = [&](QChar ch) {
+            double &w = m_widths[ch.unicode()];
+            if (w < 0)
+                w = m_metrics.horizontalAdvance(ch) * MmPerPixel;
+            return w;
+        };
+        qsizetype start = 0;
+        const qsizetype n = aText.size();
+        while (start < n || (start == n && aLines.isEmpty())) {
+            // The longest run of whole words from start that fits; blanks after it stay on the line.
+            double used = 0;
+            qsizetype end = start, lastBreak = -1;
+            bool hard = false;
+            while (end < n) {
+                const QChar ch = aText[end];
+                if (ch == u'\n') {
+                    hard = true;
+                    break;
+                }
+                if (ch == u' ') {
+                    lastBreak = end + 1;
+                    used += width(ch);
+                    ++end;
+                    continue;
+                }
+                if (used + width(ch) > room && end > start)
+                    break;
+                used += width(ch);
+                ++end;
+            }
+            if (!hard && end < n && lastBreak > start)
+                end = lastBreak;
+            while (!hard && end < n && aText[end] == u' ')
+                ++end;
+            aLines.append(TLineSpan{start, end - start, double(aLines.size()) * height, height});
+            start = hard ? end + 1 : end;
+            if (hard && start == n)
+                break;
+        }
+        return true;
+    }
+
+  private:
+    QFontMetricsF m_metrics;
+    std::array<double, 256> m_widths;
+};
+
 enum class TAgg : quint8 { None, Sum, Count, Avg, Min, Max };
 
 struct TSegment
@@ -46,12 +216,30 @@ struct TSegment
         skPage,
         skTotalPages,
         skLine,
-        skAggregate
+        skAggregate,
+        skExpression
     };
     TKind Kind = skLiteral;
-    TAgg Agg = TAgg::None;
-    int Field = -1; // index into the engine's field table
+    int Ref = -1; // a field (skField), an aggregate (skAggregate) or a node (skExpression)
     QString Text;
+};
+
+// One step of a bracket's arithmetic.
+struct TNode
+{
+    enum TOp : quint8 { opNumber, opField, opAggregate, opPage, opLine, opNeg, opAdd, opSub, opMul, opDiv };
+    TOp Op = opNumber;
+    double Value = 0;
+    int Ref = -1; // a field or an aggregate
+    int A = -1, B = -1;
+};
+
+// An aggregate of a bracket: over the rows the bands print, or over every row of another data set.
+struct TAggregate
+{
+    TAgg Agg = TAgg::None;
+    int Arg = -1;             // a node; none: the rows are counted
+    TDataSet *Over = nullptr; // another data set; none: the report's own rows
 };
 
 struct TObject
@@ -81,8 +269,11 @@ struct TBand
 
 struct TFieldRef
 {
-    int Index = -1; // in the dataset's row values
+    TDataSet *DataSet = nullptr;
+    bool Own = true; // the report's own data set, read at the row being printed
+    int Index = -1;  // in the dataset's row values; none while the data set is closed
     TFieldType Type = ftUnknown;
+    QString Name;
 };
 
 struct TAccumulator
@@ -159,15 +350,24 @@ class TPreparer
     void ReadBand(const QDomElement &aBand, TReportBandKind aKind);
     TObject ReadObject(const QDomElement &aE, double aBandHeight);
     int AddStyle(const QDomElement &aE);
-    QVector<TSegment> Parse(const QString &aText, bool *aLate = nullptr);
-    bool ParseExpression(const QString &aInner, TSegment &aSeg);
-    int FieldRef(const QString &aName);
+    // aWhere names the text in errors.
+    QVector<TSegment> Parse(const QString &aText, const QString &aWhere, bool *aLate = nullptr);
+    // False with aError set for a bracket it cannot read.
+    bool ParseExpression(const QString &aInner, TSegment &aSeg, QString &aError);
+    // The field of the named data set; -1 with aError set when there is none.
+    int FieldRef(const QString &aDataSet, const QString &aName, QString &aError);
+    void Fail(const QString &aError);
 
     QString Evaluate(const TObject &aObject, const QVector<TSegment> &aSegments, TReportBandKind aBand,
-                     bool *aIsNumber = nullptr, double *aNumber = nullptr) const;
+                     bool *aIsNumber = nullptr, double *aNumber = nullptr);
     QString Value(const TSegment &aSeg, const QString &aFormat, TReportBandKind aBand, bool *aIsNumber,
-                  double *aNumber) const;
-    const TAccumulator &Scope(TReportBandKind aBand) const;
+                  double *aNumber);
+    // The field's value at the row being printed; none when there is no such row.
+    const QVariant *FieldValue(int aField) const;
+    // A node's number; none for a null field, or after an error (told once).
+    std::optional<double> Compute(int aNode, TReportBandKind aBand);
+    double AggregateValue(int aAggregate, TReportBandKind aBand);
+    const TAccumulator &Scope(int aAggregate, TReportBandKind aBand) const;
 
     void NewPage();
     void FinishPage();
@@ -179,6 +379,9 @@ class TPreparer
         TReportCommand Command;
         double Top = 0, Bottom = 0; // within the band
         int Late = -1;              // into m_late
+        int Object = -1;            // the band's object it was made from
+        int Table = -1;             // a table's cell: the table within the band
+        bool Heading = false;       // a table's column heading, printed again on each page it runs to
     };
     void BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &aHeight);
     // Item lists kept between bands (a band placed while another is, a page header, takes the next).
@@ -200,6 +403,14 @@ class TPreparer
         }
     };
     void AddAccumulated(int aRow);
+    TCharWidths &Widths(int aStyle)
+    {
+        auto it = m_widths.find(aStyle);
+        if (it == m_widths.end())
+            it = m_widths.try_emplace(aStyle, m_out.Styles[aStyle].Font).first;
+        return it->second;
+    }
+    std::map<int, TCharWidths> m_widths; // by style
 
     const TReportEngine &m_engine;
     TPreparedReport &m_out;
@@ -214,7 +425,12 @@ class TPreparer
 
     QVector<TFieldRef> m_fields;
     QHash<QString, int> m_fieldByName;
-    QVector<QString> m_fieldNames;
+    QVector<TNode> m_nodes;
+    QVector<TAggregate> m_aggregates;
+    QString m_where;   // the text being read, for errors
+    int m_wrapped = 0; // the last number given to a text laid out over lines
+    QStringList m_errors;
+    QSet<QString> m_errorSet;
 
     // Running state.
     int m_row = -1;
@@ -222,9 +438,10 @@ class TPreparer
     QDateTime m_now;
     double m_y = 0;
     bool m_pageOpen = false;
-    QVector<TAccumulator> m_report, m_group, m_pageAcc; // per field
-    TAccumulator m_reportRows, m_groupRows, m_pageRows;
-    int m_aggField = -1; // the field of the accumulator Scope() answers for
+    QVector<TAccumulator> m_report, m_group, m_pageAcc; // per aggregate
+    // The row of another data set an aggregate over it reads.
+    const TDataSet *m_otherSet = nullptr;
+    int m_otherRow = -1;
     struct TLate
     {
         int Page, Command;
@@ -233,30 +450,294 @@ class TPreparer
     QVector<TLate> m_late;
 };
 
-int TPreparer::FieldRef(const QString &aName)
+int TPreparer::FieldRef(const QString &aDataSet, const QString &aName, QString &aError)
 {
-    const QString key = aName.toLower();
+    const QString key = aDataSet.toLower() + u'\x1f' + aName.toLower();
     if (auto it = m_fieldByName.constFind(key); it != m_fieldByName.cend())
         return it.value();
-    TFieldRef ref;
-    if (m_engine.DataSet && m_engine.DataSet->Active())
-        if (TField *f = m_engine.DataSet->FindField(aName); f && f->FieldKind() == fkData) {
-            ref.Index = f->Index();
-            ref.Type = f->DataType();
-        }
-    if (ref.Index < 0)
+    TDataSet *ds = m_engine.DataSetByName(aDataSet);
+    if (!ds) {
+        aError = QStringLiteral("there is no data set \"%1\"").arg(aDataSet);
         return -1;
+    }
+    TFieldRef ref;
+    ref.DataSet = ds;
+    ref.Own = ds == m_engine.DataSet;
+    ref.Name = aDataSet + QStringLiteral(".\"") + aName + u'"';
+    // A closed data set prints no value; its fields are not known until it opens.
+    if (ds->Active()) {
+        TField *f = ds->FindField(aName);
+        if (!f || f->FieldKind() != fkData) {
+            aError = QStringLiteral("%1 has no field \"%2\"").arg(aDataSet, aName);
+            return -1;
+        }
+        ref.Index = f->Index();
+        ref.Type = f->DataType();
+    }
     m_fields.append(ref);
-    m_fieldNames.append(aName);
     const int index = int(m_fields.size()) - 1;
     m_fieldByName.insert(key, index);
     return index;
 }
 
-bool TPreparer::ParseExpression(const QString &aInner, TSegment &aSeg)
+namespace {
+
+// Reads a bracket's arithmetic from the SQL lexer's tokens, by precedence:
+//   sum := product (("+" | "-") product)*     product := unary (("*" | "/") unary)*
+//   unary := ("-" | "+") unary | primary
+//   primary := number | "(" sum ")" | Page | Line | AGG "(" [sum] ")" | dataset "." field
+class TExpressionReader
+{
+  public:
+    using TFieldLookup = std::function<int(const QString &, const QString &, QString &)>;
+    TExpressionReader(const QString &aText, QVector<TNode> &aNodes, QVector<TAggregate> &aAggregates,
+                      const QVector<TFieldRef> &aFields, TFieldLookup aLookup)
+        : m_text(aText), m_nodes(aNodes), m_aggregates(aAggregates), m_fields(aFields),
+          m_lookup(std::move(aLookup))
+    {
+        for (const TSqlToken &t : SqlTokens(aText))
+            if (t.Kind != TSqlTokenKind::Blank)
+                m_tokens.append(t);
+    }
+    // The root node; -1 with the error set.
+    int Read()
+    {
+        for (const TSqlToken &t : std::as_const(m_tokens))
+            if (t.Unterminated || t.IsComment() || t.Kind == TSqlTokenKind::String ||
+                t.Kind == TSqlTokenKind::ExecutableOpen || t.Kind == TSqlTokenKind::ExecutableClose ||
+                t.Kind == TSqlTokenKind::Separator)
+                return Error(QStringLiteral("\"%1\" is not a number, name or operator").arg(Text(t)));
+        if (m_tokens.isEmpty())
+            return Error(QStringLiteral("the brackets are empty"));
+        const int root = Sum();
+        if (root >= 0 && m_pos < m_tokens.size())
+            return Error(QStringLiteral("\"%1\" is not expected here").arg(Text(m_tokens[m_pos])));
+        return root;
+    }
+    QString Message() const { return m_error; }
+
+  private:
+    QString Text(const TSqlToken &t) const { return m_text.mid(t.Start, t.Length); }
+    bool IsSymbol(int aAt, QChar aChar) const
+    {
+        return aAt < m_tokens.size() && m_tokens[aAt].Kind == TSqlTokenKind::Symbol &&
+               m_text[m_tokens[aAt].Start] == aChar;
+    }
+    bool IsWord(int aAt) const { return aAt < m_tokens.size() && m_tokens[aAt].Kind == TSqlTokenKind::Word; }
+    bool IsDigits(int aAt) const { return IsWord(aAt) && m_text[m_tokens[aAt].Start].isDigit(); }
+    int Error(const QString &aText)
+    {
+        if (m_error.isEmpty())
+            m_error = aText;
+        return -1;
+    }
+    int Add(const TNode &aNode)
+    {
+        m_nodes.append(aNode);
+        return int(m_nodes.size()) - 1;
+    }
+    int Binary(TNode::TOp aOp, int aA, int aB)
+    {
+        if (aA < 0 || aB < 0)
+            return -1;
+        TNode n;
+        n.Op = aOp;
+        n.A = aA;
+        n.B = aB;
+        return Add(n);
+    }
+    int Sum()
+    {
+        int left = Product();
+        while (left >= 0 && (IsSymbol(m_pos, u'+') || IsSymbol(m_pos, u'-'))) {
+            const TNode::TOp op = IsSymbol(m_pos, u'+') ? TNode::opAdd : TNode::opSub;
+            ++m_pos;
+            left = Binary(op, left, Product());
+        }
+        return left;
+    }
+    int Product()
+    {
+        int left = Unary();
+        while (left >= 0 && (IsSymbol(m_pos, u'*') || IsSymbol(m_pos, u'/'))) {
+            const TNode::TOp op = IsSymbol(m_pos, u'*') ? TNode::opMul : TNode::opDiv;
+            ++m_pos;
+            left = Binary(op, left, Unary());
+        }
+        return left;
+    }
+    int Unary()
+    {
+        if (IsSymbol(m_pos, u'+')) {
+            ++m_pos;
+            return Unary();
+        }
+        if (IsSymbol(m_pos, u'-')) {
+            ++m_pos;
+            const int a = Unary();
+            if (a < 0)
+                return -1;
+            TNode n;
+            n.Op = TNode::opNeg;
+            n.A = a;
+            return Add(n);
+        }
+        return Primary();
+    }
+    int Number()
+    {
+        // The lexer gives "12.5" as a word, a point and a word.
+        QString text;
+        if (IsDigits(m_pos))
+            text = Text(m_tokens[m_pos++]);
+        if (IsSymbol(m_pos, u'.') && IsDigits(m_pos + 1)) {
+            text += u'.' + Text(m_tokens[m_pos + 1]);
+            m_pos += 2;
+        }
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return Error(QStringLiteral("\"%1\" is not a number").arg(text));
+        TNode n;
+        n.Op = TNode::opNumber;
+        n.Value = v;
+        return Add(n);
+    }
+    // The data sets the node's fields belong to.
+    void DataSetsOf(int aNode, QSet<TDataSet *> &aSets) const
+    {
+        if (aNode < 0)
+            return;
+        const TNode &n = m_nodes[aNode];
+        if (n.Op == TNode::opField)
+            aSets.insert(m_fields[n.Ref].DataSet);
+        DataSetsOf(n.A, aSets);
+        DataSetsOf(n.B, aSets);
+    }
+    bool HasAggregate(int aNode) const
+    {
+        if (aNode < 0)
+            return false;
+        const TNode &n = m_nodes[aNode];
+        return n.Op == TNode::opAggregate || HasAggregate(n.A) || HasAggregate(n.B);
+    }
+    int Aggregate(TAgg aAgg, const QString &aName)
+    {
+        m_pos += 2; // the name and "("
+        TAggregate a;
+        a.Agg = aAgg;
+        if (IsSymbol(m_pos, u')')) {
+            if (aAgg != TAgg::Count)
+                return Error(QStringLiteral("%1() needs a value").arg(aName));
+        } else if (aAgg == TAgg::Count && IsWord(m_pos) && IsSymbol(m_pos + 1, u')') && !IsDigits(m_pos)) {
+            // COUNT(<band>) counts rows too.
+            ++m_pos;
+        } else {
+            a.Arg = Sum();
+            if (a.Arg < 0)
+                return -1;
+            if (HasAggregate(a.Arg))
+                return Error(QStringLiteral("%1() of an aggregate").arg(aName));
+            QSet<TDataSet *> sets;
+            DataSetsOf(a.Arg, sets);
+            if (sets.size() > 1)
+                return Error(QStringLiteral("%1() of fields of more than one data set").arg(aName));
+            if (sets.size() == 1 && !m_fields.isEmpty()) {
+                for (const TFieldRef &f : m_fields)
+                    if (f.DataSet == *sets.cbegin()) {
+                        a.Over = f.Own ? nullptr : f.DataSet;
+                        break;
+                    }
+            }
+        }
+        if (!IsSymbol(m_pos, u')'))
+            return Error(QStringLiteral("%1( without its \")\"").arg(aName));
+        ++m_pos;
+        m_aggregates.append(a);
+        TNode n;
+        n.Op = TNode::opAggregate;
+        n.Ref = int(m_aggregates.size()) - 1;
+        return Add(n);
+    }
+    int Primary()
+    {
+        if (m_pos >= m_tokens.size())
+            return Error(QStringLiteral("a value is missing at the end"));
+        if (IsSymbol(m_pos, u'(')) {
+            ++m_pos;
+            const int inner = Sum();
+            if (inner < 0)
+                return -1;
+            if (!IsSymbol(m_pos, u')'))
+                return Error(QStringLiteral("\"(\" without its \")\""));
+            ++m_pos;
+            return inner;
+        }
+        if (IsDigits(m_pos) || (IsSymbol(m_pos, u'.') && IsDigits(m_pos + 1)))
+            return Number();
+        const TSqlToken &t = m_tokens[m_pos];
+        if (t.Kind != TSqlTokenKind::Word)
+            return Error(QStringLiteral("\"%1\" is not expected here").arg(Text(t)));
+        const QString word = Text(t);
+        const QString lower = word.toLower();
+        if (IsSymbol(m_pos + 1, u'(')) {
+            static const QHash<QString, TAgg> aggs = {{QStringLiteral("sum"), TAgg::Sum},
+                                                      {QStringLiteral("count"), TAgg::Count},
+                                                      {QStringLiteral("avg"), TAgg::Avg},
+                                                      {QStringLiteral("min"), TAgg::Min},
+                                                      {QStringLiteral("max"), TAgg::Max}};
+            if (const auto it = aggs.constFind(lower); it != aggs.cend())
+                return Aggregate(it.value(), word.toUpper());
+            return Error(QStringLiteral("\"%1\" is not a function the report knows").arg(word));
+        }
+        if (IsSymbol(m_pos + 1, u'.')) {
+            if (m_pos + 2 >= m_tokens.size())
+                return Error(QStringLiteral("\"%1.\" names no field").arg(word));
+            const TSqlToken &f = m_tokens[m_pos + 2];
+            QString name;
+            if (f.Kind == TSqlTokenKind::QuotedName || f.Kind == TSqlTokenKind::BackQuotedName) {
+                const QChar quote = m_text[f.Start];
+                name = Text(f).mid(1, f.Length - 2);
+                name.replace(QString(2, quote), QString(quote));
+            } else if (f.Kind == TSqlTokenKind::Word) {
+                name = Text(f);
+            } else {
+                return Error(QStringLiteral("\"%1.\" names no field").arg(word));
+            }
+            QString error;
+            const int ref = m_lookup(word, name, error);
+            if (ref < 0)
+                return Error(error);
+            m_pos += 3;
+            TNode n;
+            n.Op = TNode::opField;
+            n.Ref = ref;
+            return Add(n);
+        }
+        if (lower == QLatin1String("page") || lower == QLatin1String("line")) {
+            ++m_pos;
+            TNode n;
+            n.Op = lower == QLatin1String("page") ? TNode::opPage : TNode::opLine;
+            return Add(n);
+        }
+        return Error(QStringLiteral("\"%1\" is not a name the report knows").arg(word));
+    }
+
+    QString m_text;
+    QVector<TNode> &m_nodes;
+    QVector<TAggregate> &m_aggregates;
+    const QVector<TFieldRef> &m_fields;
+    TFieldLookup m_lookup;
+    QList<TSqlToken> m_tokens;
+    int m_pos = 0;
+    QString m_error;
+};
+
+} // namespace
+
+bool TPreparer::ParseExpression(const QString &aInner, TSegment &aSeg, QString &aError)
 {
     const QString e = aInner.trimmed();
-    const QString lower = e.toLower();
     static const QHash<QString, TSegment::TKind> words = {
         {QStringLiteral("date"), TSegment::skDate},
         {QStringLiteral("time"), TSegment::skTime},
@@ -267,47 +748,36 @@ bool TPreparer::ParseExpression(const QString &aInner, TSegment &aSeg)
         {QStringLiteral("totalpages#"), TSegment::skTotalPages},
         {QStringLiteral("line"), TSegment::skLine},
         {QStringLiteral("line#"), TSegment::skLine}};
-    if (auto it = words.constFind(lower); it != words.cend()) {
+    if (auto it = words.constFind(e.toLower()); it != words.cend()) {
         aSeg.Kind = it.value();
         return true;
     }
-    static const QRegularExpression agg(QStringLiteral("^(sum|count|avg|min|max)\\s*\\((.*)\\)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = agg.match(e); m.hasMatch()) {
-        static const QHash<QString, TAgg> aggs = {{QStringLiteral("sum"), TAgg::Sum},
-                                                  {QStringLiteral("count"), TAgg::Count},
-                                                  {QStringLiteral("avg"), TAgg::Avg},
-                                                  {QStringLiteral("min"), TAgg::Min},
-                                                  {QStringLiteral("max"), TAgg::Max}};
-        aSeg.Kind = TSegment::skAggregate;
-        aSeg.Agg = aggs.value(m.captured(1).toLower());
-        const QString arg = m.captured(2).trimmed();
-        if (arg.isEmpty() || arg.startsWith(m_engine.DataSetName, Qt::CaseInsensitive) == false) {
-            // COUNT() or COUNT(<band>) counts rows.
-            return aSeg.Agg == TAgg::Count;
-        }
-        TSegment inner;
-        if (!ParseExpression(arg, inner) || inner.Kind != TSegment::skField)
-            return false;
-        aSeg.Field = inner.Field;
-        return true;
+    TExpressionReader reader(e, m_nodes, m_aggregates, m_fields,
+                             [this](const QString &aSet, const QString &aName, QString &aError) {
+                                 return FieldRef(aSet, aName, aError);
+                             });
+    const int root = reader.Read();
+    if (root < 0) {
+        aError = reader.Message();
+        return false;
     }
-    static const QRegularExpression field(
-        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*(?:\"([^\"]*)\"|([A-Za-z_][A-Za-z0-9_]*))$"));
-    if (const QRegularExpressionMatch m = field.match(e); m.hasMatch()) {
-        if (m.captured(1).compare(m_engine.DataSetName, Qt::CaseInsensitive) != 0)
-            return false;
-        const int ref = FieldRef(m.captured(2).isNull() ? m.captured(3) : m.captured(2));
-        if (ref < 0)
-            return false;
-        aSeg.Kind = TSegment::skField;
-        aSeg.Field = ref;
-        return true;
-    }
-    return false;
+    const TNode &n = m_nodes[root];
+    aSeg.Kind = n.Op == TNode::opField       ? TSegment::skField
+                : n.Op == TNode::opAggregate ? TSegment::skAggregate
+                                             : TSegment::skExpression;
+    aSeg.Ref = n.Op == TNode::opField || n.Op == TNode::opAggregate ? n.Ref : root;
+    return true;
 }
 
-QVector<TSegment> TPreparer::Parse(const QString &aText, bool *aLate)
+void TPreparer::Fail(const QString &aError)
+{
+    if (!m_errorSet.contains(aError)) {
+        m_errorSet.insert(aError);
+        m_errors.append(aError);
+    }
+}
+
+QVector<TSegment> TPreparer::Parse(const QString &aText, const QString &aWhere, bool *aLate)
 {
     QVector<TSegment> out;
     QString literal;
@@ -334,17 +804,19 @@ QVector<TSegment> TPreparer::Parse(const QString &aText, bool *aLate)
                 break;
         }
         if (j >= aText.size()) {
-            literal += aText.mid(i);
+            Fail(QStringLiteral("%1: \"[\" without its \"]\" in \"%2\"").arg(aWhere, aText));
             break;
         }
         TSegment s;
-        if (ParseExpression(aText.mid(i + 1, j - i - 1), s)) {
+        QString error;
+        if (ParseExpression(aText.mid(i + 1, j - i - 1), s, error)) {
             flush();
             if (s.Kind == TSegment::skTotalPages && aLate)
                 *aLate = true;
             out.append(s);
         } else {
-            literal += aText.mid(i, j - i + 1); // shown as written
+            // Never printed: the designer and the caller are told instead.
+            Fail(QStringLiteral("%1: cannot read %2: %3").arg(aWhere, aText.mid(i, j - i + 1), error));
         }
         i = j;
     }
@@ -394,7 +866,10 @@ TObject TPreparer::ReadObject(const QDomElement &aE, double aBandHeight)
         o.Kind = TObject::okText;
         o.Format = aE.attribute(QStringLiteral("format"));
         o.Stretch = Flag(aE, QStringLiteral("stretch"));
-        o.Segments = Parse(aE.text(), &o.Late);
+        o.Segments = Parse(
+            aE.text(),
+            QStringLiteral("%1, the text at %2, %3 mm").arg(m_where).arg(o.Rect.left()).arg(o.Rect.top()),
+            &o.Late);
     } else if (tag == QLatin1String("line")) {
         o.Kind = TObject::okLine;
         o.Rect = Box(aE, QRectF(0, 0, contentWidth, 0));
@@ -404,13 +879,38 @@ TObject TPreparer::ReadObject(const QDomElement &aE, double aBandHeight)
         o.Kind = TObject::okPicture;
         if (aE.hasAttribute(QStringLiteral("field"))) {
             TSegment s;
-            if (ParseExpression(aE.attribute(QStringLiteral("field")), s) && s.Kind == TSegment::skField)
-                o.Field = s.Field;
+            QString error;
+            const QString field = aE.attribute(QStringLiteral("field"));
+            if (ParseExpression(field, s, error) && s.Kind == TSegment::skField)
+                o.Field = s.Ref;
+            else
+                Fail(QStringLiteral("%1, the picture at %2, %3 mm: \"%4\" is not a field%5")
+                         .arg(m_where)
+                         .arg(o.Rect.left())
+                         .arg(o.Rect.top())
+                         .arg(field, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
         } else if (aE.hasAttribute(QStringLiteral("data"))) {
             QImage image;
             if (image.loadFromData(QByteArray::fromBase64(aE.attribute(QStringLiteral("data")).toLatin1()))) {
                 m_out.Pictures.append(image);
                 o.Picture = int(m_out.Pictures.size()) - 1;
+            }
+        } else if (aE.hasAttribute(QStringLiteral("image"))) {
+            // One of the program's own pictures, beside it (the firm's logo): a plain name only.
+            const QString name = aE.attribute(QStringLiteral("image"));
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9 _-]+\\.(jpg|png)$"));
+            const QFileInfo file(QCoreApplication::applicationDirPath() + u'/' + name);
+            QImage image;
+            if (plain.match(name).hasMatch() && file.isFile() && file.size() < 8 * 1024 * 1024 &&
+                image.load(file.filePath())) {
+                m_out.Pictures.append(image);
+                o.Picture = int(m_out.Pictures.size()) - 1;
+            } else {
+                Fail(QStringLiteral("%1, the picture at %2, %3 mm: \"%4\" is not a picture of the program's")
+                         .arg(m_where)
+                         .arg(o.Rect.left())
+                         .arg(o.Rect.top())
+                         .arg(name));
             }
         }
     } else if (tag == QLatin1String("crosstab")) {
@@ -429,8 +929,10 @@ void TPreparer::ReadBand(const QDomElement &aBand, TReportBandKind aKind)
     b.Kind = aKind;
     b.Height = std::clamp(Number(aBand, QStringLiteral("height"), 8), 0.0, m_page.height());
     b.Once = aKind == TReportBandKind::Data && Flag(aBand, QStringLiteral("rows"));
+    m_where = QStringLiteral("The %1 band").arg(aBand.attribute(QStringLiteral("type")).toLower());
     if (aKind == TReportBandKind::GroupHeader)
-        b.Condition = Parse(aBand.attribute(QStringLiteral("condition")));
+        b.Condition =
+            Parse(aBand.attribute(QStringLiteral("condition")), m_where + QStringLiteral("'s condition"));
     for (QDomElement e = aBand.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         b.Objects.append(ReadObject(e, b.Height));
     m_bands.append(b);
@@ -508,17 +1010,16 @@ void TPreparer::ReadTemplate()
     }
 }
 
-const TAccumulator &TPreparer::Scope(TReportBandKind aBand) const
+const TAccumulator &TPreparer::Scope(int aAggregate, TReportBandKind aBand) const
 {
-    const bool rows = m_aggField < 0;
     switch (aBand) {
     case TReportBandKind::GroupFooter:
     case TReportBandKind::GroupHeader:
-        return rows ? m_groupRows : m_group[m_aggField];
+        return m_group[aAggregate];
     case TReportBandKind::PageFooter:
-        return rows ? m_pageRows : m_pageAcc[m_aggField];
+        return m_pageAcc[aAggregate];
     default:
-        return rows ? m_reportRows : m_report[m_aggField];
+        return m_report[aAggregate];
     }
 }
 
@@ -529,8 +1030,113 @@ QString FormatNumber(double aValue, const QString &aFormat)
     return QString::number(aValue, 'g', 15);
 }
 
+const QVariant *TPreparer::FieldValue(int aField) const
+{
+    const TFieldRef &f = m_fields[aField];
+    if (!f.DataSet || f.Index < 0 || !f.DataSet->Active())
+        return nullptr;
+    int row = m_row;
+    if (!f.Own)
+        row = m_otherSet == f.DataSet ? m_otherRow : std::max(0, f.DataSet->RecNo() - 1);
+    if (row < 0 || row >= f.DataSet->RecordCount())
+        return nullptr;
+    const QVector<QVariant> &values = f.DataSet->RowValues(row);
+    return f.Index < values.size() ? &values[f.Index] : nullptr;
+}
+
+double TPreparer::AggregateValue(int aAggregate, TReportBandKind aBand)
+{
+    const TAggregate &g = m_aggregates[aAggregate];
+    TAccumulator over;
+    if (g.Over) {
+        // Another data set's rows are not printed by the bands: the aggregate is over all of them.
+        if (g.Over->Active()) {
+            const TDataSet *set = m_otherSet;
+            const int row = m_otherRow;
+            m_otherSet = g.Over;
+            for (m_otherRow = 0; m_otherRow < g.Over->RecordCount(); ++m_otherRow)
+                if (const std::optional<double> v = g.Arg < 0 ? 0.0 : Compute(g.Arg, aBand))
+                    over.Add(*v);
+            m_otherSet = set;
+            m_otherRow = row;
+        }
+    }
+    const TAccumulator &a = g.Over ? over : Scope(aAggregate, aBand);
+    switch (g.Agg) {
+    case TAgg::Sum:
+        return a.Sum;
+    case TAgg::Count:
+        return a.Count;
+    case TAgg::Avg:
+        return a.Count ? a.Sum / a.Count : 0;
+    case TAgg::Min:
+        return a.Min;
+    case TAgg::Max:
+        return a.Max;
+    case TAgg::None:
+        break;
+    }
+    return 0;
+}
+
+std::optional<double> TPreparer::Compute(int aNode, TReportBandKind aBand)
+{
+    const TNode &n = m_nodes[aNode];
+    switch (n.Op) {
+    case TNode::opNumber:
+        return n.Value;
+    case TNode::opPage:
+        return double(m_out.Pages.size());
+    case TNode::opLine:
+        return double(m_line);
+    case TNode::opAggregate:
+        return AggregateValue(n.Ref, aBand);
+    case TNode::opField: {
+        const QVariant *v = FieldValue(n.Ref);
+        if (!v || v->isNull())
+            return std::nullopt;
+        bool ok = false;
+        const double d = v->toDouble(&ok);
+        if (!ok || !std::isfinite(d)) {
+            Fail(QStringLiteral("%1 is not a number (\"%2\")")
+                     .arg(m_fields[n.Ref].Name, v->toString().left(40)));
+            return std::nullopt;
+        }
+        return d;
+    }
+    case TNode::opNeg: {
+        const std::optional<double> a = Compute(n.A, aBand);
+        return a ? std::optional<double>(-*a) : std::nullopt;
+    }
+    case TNode::opAdd:
+    case TNode::opSub:
+    case TNode::opMul:
+    case TNode::opDiv: {
+        const std::optional<double> a = Compute(n.A, aBand);
+        const std::optional<double> b = Compute(n.B, aBand);
+        if (!a || !b)
+            return std::nullopt;
+        switch (n.Op) {
+        case TNode::opAdd:
+            return *a + *b;
+        case TNode::opSub:
+            return *a - *b;
+        case TNode::opMul:
+            return *a * *b;
+        default:
+            if (*b == 0) {
+                Fail(QStringLiteral("A bracket divides by zero"));
+                return std::nullopt;
+            }
+            return *a / *b;
+        }
+    }
+    }
+    return std::nullopt;
+}
+
 QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBandKind aBand, bool *aIsNumber,
-                         double *aNumber) const
+                         double *aNumber)
 {
     const auto number = [&](double v) {
         if (aIsNumber)
@@ -557,36 +1163,18 @@ QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBa
         return QString::number(m_out.Pages.size()); // the last page so far; filled again at the end
     case TSegment::skLine:
         return QString::number(m_line);
-    case TSegment::skAggregate: {
-        auto *self = const_cast<TPreparer *>(this);
-        self->m_aggField = aSeg.Field;
-        const TAccumulator &a = Scope(aBand);
-        self->m_aggField = -1;
-        switch (aSeg.Agg) {
-        case TAgg::Sum:
-            return number(a.Sum);
-        case TAgg::Count:
-            return number(a.Count);
-        case TAgg::Avg:
-            return number(a.Count ? a.Sum / a.Count : 0);
-        case TAgg::Min:
-            return number(a.Min);
-        case TAgg::Max:
-            return number(a.Max);
-        case TAgg::None:
-            break;
-        }
-        return QString();
+    case TSegment::skAggregate:
+        return number(AggregateValue(aSeg.Ref, aBand));
+    case TSegment::skExpression: {
+        const std::optional<double> v = Compute(aSeg.Ref, aBand);
+        return v ? number(*v) : QString();
     }
     case TSegment::skField: {
-        if (m_row < 0 || !m_engine.DataSet)
+        const TFieldRef &f = m_fields[aSeg.Ref];
+        const QVariant *p = FieldValue(aSeg.Ref);
+        if (!p || p->isNull())
             return QString();
-        const TFieldRef &f = m_fields[aSeg.Field];
-        const QVector<QVariant> &values = m_engine.DataSet->RowValues(m_row);
-        static const QVariant none;
-        const QVariant &v = f.Index < values.size() ? values[f.Index] : none;
-        if (v.isNull())
-            return QString();
+        const QVariant &v = *p;
         switch (f.Type) {
         case ftSmallint:
         case ftInteger:
@@ -619,7 +1207,7 @@ QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBa
 }
 
 QString TPreparer::Evaluate(const TObject &aObject, const QVector<TSegment> &aSegments, TReportBandKind aBand,
-                            bool *aIsNumber, double *aNumber) const
+                            bool *aIsNumber, double *aNumber)
 {
     if (aSegments.size() == 1)
         return Value(aSegments[0], aObject.Format, aBand, aIsNumber, aNumber);
@@ -632,8 +1220,19 @@ QString TPreparer::Evaluate(const TObject &aObject, const QVector<TSegment> &aSe
 void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &aHeight)
 {
     aHeight = aBand.Height;
+    int tables = 0;
+    const qsizetype first = aItems.size();
+    // Texts that grew beyond their boxes: what lies below them in the band moves down as far.
+    struct TGrowth
+    {
+        int Object;
+        double OldBottom, Left, Right, By;
+    };
+    QVector<TGrowth> growths;
     for (const TObject &o : aBand.Objects) {
+        const int object = int(&o - aBand.Objects.constData());
         TItem item;
+        item.Object = object;
         TReportCommand &c = item.Command;
         c.Band = aBand.Kind;
         c.Style = o.Style;
@@ -657,43 +1256,41 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 m_late.append(TLate{-1, 0, parts});
                 item.Late = int(m_late.size()) - 1;
             }
-            if (o.Stretch && !c.Text.isEmpty()) {
-                // Each line its own command, so the layout is the same on every device and a
-                // long text can run on over pages.
-                const TReportStyle &st = m_out.Styles[o.Style];
-                QTextLayout layout(c.Text, st.Font, &MeasureDevice());
-                QTextOption option(st.Align & Qt::AlignHorizontal_Mask);
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                layout.setTextOption(option);
-                const double width = std::max(1.0, o.Rect.width() - 2 * TextPadding) / MmPerPixel;
-                layout.beginLayout();
-                double y = 0;
-                QVector<TItem> lines;
-                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                    line.setLineWidth(width);
-                    line.setPosition(QPointF(0, y));
-                    y += line.height();
-                    TItem l;
-                    l.Command.Band = c.Band;
-                    l.Command.Style = c.Style;
-                    l.Late = item.Late;
-                    l.Command.IsNumber = false;
-                    l.Command.Text = c.Text.mid(line.textStart(), line.textLength());
-                    while (l.Command.Text.endsWith(u'\n') || l.Command.Text.endsWith(u'\r'))
-                        l.Command.Text.chop(1);
-                    const double top = o.Rect.top() + line.y() * MmPerPixel;
-                    l.Command.Rect = QRectF(o.Rect.left(), top, o.Rect.width(), line.height() * MmPerPixel);
-                    l.Top = top;
-                    l.Bottom = l.Command.Rect.bottom();
-                    lines.append(std::move(l));
-                }
-                layout.endLayout();
-                if (lines.size() > 1 || (!lines.isEmpty() && lines[0].Bottom > o.Rect.bottom())) {
-                    for (TItem &l : lines) {
+            c.Text = PrintedLineEnds(c.Text);
+            const TReportStyle &st = m_out.Styles[o.Style];
+            // A text that may wrap and does not fit its box is laid out here, each line its own
+            // command, so the layout is the same on every device, the band grows to hold it and a
+            // long text can run on over pages.
+            // A number is never cut into lines: a piece of it would read as another number.
+            const bool wraps = (o.Stretch || (st.Wrap && !o.Late)) && !c.IsNumber;
+            if (wraps && !c.Text.isEmpty() &&
+                !(!o.Stretch && Widths(o.Style).FitsOneLine(c.Text, o.Rect.width()))) {
+                QVector<TLineSpan> spans;
+                if (!Widths(o.Style).Wrap(c.Text, o.Rect.width(), spans))
+                    spans = WrapLines(c.Text, st, o.Rect.width());
+                const double laidHeight = spans.isEmpty() ? 0 : spans.last().Top + spans.last().Height;
+                // A stretching text is always laid out; one that only wraps keeps its box while it fits.
+                if (laidHeight > o.Rect.height() + 1e-6 || (o.Stretch && spans.size() > 1)) {
+                    const int wrapped = ++m_wrapped;
+                    for (const TLineSpan &span : spans) {
+                        TItem l;
+                        l.Object = object;
+                        l.Command.Wrapped = wrapped;
+                        l.Command.Band = c.Band;
+                        l.Command.Style = c.Style;
+                        l.Late = item.Late;
+                        l.Command.Text = c.Text.mid(span.Start, span.Length);
+                        const double top = o.Rect.top() + span.Top;
+                        l.Command.Rect = QRectF(o.Rect.left(), top, o.Rect.width(), span.Height);
+                        l.Top = top;
+                        l.Bottom = l.Command.Rect.bottom();
                         // A frame or fill drawn per line would stripe; they belong to the whole box.
                         aHeight = std::max(aHeight, l.Bottom);
                         aItems.append(std::move(l));
                     }
+                    if (laidHeight > o.Rect.height() + 1e-6)
+                        growths.append({object, o.Rect.bottom(), o.Rect.left(), o.Rect.right(),
+                                        laidHeight - o.Rect.height()});
                     continue;
                 }
             }
@@ -708,11 +1305,10 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
         case TObject::okPicture:
             c.Kind = TReportCommand::ckPicture;
             c.PictureIndex = o.Picture;
-            if (o.Field >= 0 && m_row >= 0 && m_engine.DataSet) {
-                const QVector<QVariant> &values = m_engine.DataSet->RowValues(m_row);
-                const int index = m_fields[o.Field].Index;
+            if (o.Field >= 0) {
+                const QVariant *v = FieldValue(o.Field);
                 QImage image;
-                if (index < values.size() && image.loadFromData(values[index].toByteArray())) {
+                if (v && image.loadFromData(v->toByteArray())) {
                     m_out.Pictures.append(image);
                     c.PictureIndex = int(m_out.Pictures.size()) - 1;
                 }
@@ -736,32 +1332,54 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 break;
             const double rowHeight = QFontMetricsF(header.Font, &MeasureDevice()).height() * MmPerPixel + 1.0;
             const double colWidth = o.Rect.width() / double(fields.size());
+            const int table = tables++;
             double y = o.Rect.top();
-            const auto cell = [&](int aCol, const QString &aText, int aStyle) {
-                TItem it;
-                it.Command.Kind = TReportCommand::ckText;
-                it.Command.Band = aBand.Kind;
-                it.Command.Style = aStyle;
-                it.Command.Text = aText;
-                it.Command.Rect = QRectF(o.Rect.left() + aCol * colWidth, y, colWidth, rowHeight);
-                it.Top = y;
-                it.Bottom = y + rowHeight;
-                aItems.append(std::move(it));
+            // One row: each cell's lines wrapped to its column; the row as high as its highest cell.
+            QStringList texts(fields.size());
+            const auto row = [&](int aStyle, bool aHeading) {
+                const TReportStyle &rs = m_out.Styles[aStyle];
+                double height = rowHeight;
+                for (int i = 0; i < fields.size(); ++i) {
+                    const QString text = PrintedLineEnds(texts[i]);
+                    QVector<TLineSpan> spans;
+                    if (text.isEmpty() || Widths(aStyle).FitsOneLine(text, colWidth))
+                        spans.append(TLineSpan{0, text.size(), 0, rowHeight});
+                    else if (!Widths(aStyle).Wrap(text, colWidth, spans))
+                        spans = WrapLines(text, rs, colWidth);
+                    const int wrapped = spans.size() > 1 ? ++m_wrapped : 0;
+                    for (const TLineSpan &span : std::as_const(spans)) {
+                        TItem it;
+                        it.Object = object;
+                        it.Command.Wrapped = wrapped;
+                        it.Command.Kind = TReportCommand::ckText;
+                        it.Command.Band = aBand.Kind;
+                        it.Command.Style = aStyle;
+                        it.Command.Text = text.mid(span.Start, span.Length);
+                        it.Command.Rect = QRectF(o.Rect.left() + i * colWidth, y + span.Top, colWidth,
+                                                 std::max(span.Height, spans.size() == 1 ? rowHeight : 0.0));
+                        it.Top = it.Command.Rect.top();
+                        it.Bottom = it.Command.Rect.bottom();
+                        it.Table = table;
+                        it.Heading = aHeading;
+                        height = std::max(height, span.Top + span.Height + (spans.size() > 1 ? 1.0 : 0.0));
+                        aItems.append(std::move(it));
+                    }
+                }
+                y += height;
             };
             for (int i = 0; i < fields.size(); ++i)
-                cell(i, fields[i]->DisplayLabel(), headerStyle);
-            y += rowHeight;
+                texts[i] = fields[i]->DisplayLabel();
+            row(headerStyle, true);
             const int rows = ds->RecordCount();
             for (int r = 0; r < rows; ++r) {
                 const QVector<QVariant> &values = ds->RowValues(r);
                 for (int i = 0; i < fields.size(); ++i) {
                     const int index = fields[i]->Index();
-                    cell(i,
-                         index < values.size() ? VariantToFieldText(values[index], fields[i]->DataType())
-                                               : QString(),
-                         o.Style);
+                    texts[i] = index < values.size()
+                                   ? VariantToFieldText(values[index], fields[i]->DataType())
+                                   : QString();
                 }
-                y += rowHeight;
+                row(o.Style, false);
             }
             aHeight = std::max(aHeight, y);
             continue;
@@ -775,6 +1393,60 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
         item.Bottom = std::max(c.Rect.bottom(), c.Rect.top());
         aItems.append(std::move(item));
     }
+    if (growths.isEmpty())
+        return;
+    // What lies under a grown text moves down as far, and so does what lies under that in turn and
+    // the rest of each row that moves, so rows and columns stay as they were drawn. Row by row, top
+    // down, against the grown texts and the items already moved.
+    const auto across = [](const QRectF &a, double aLeft, double aRight) {
+        return a.left() < aRight - 1e-6 && std::max(a.right(), a.left() + 1e-3) > aLeft + 1e-6;
+    };
+    QVector<qsizetype> order;
+    for (qsizetype i = first; i < aItems.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return aItems[a].Top < aItems[b].Top; });
+    struct TMoved
+    {
+        double Bottom, Left, Right, By; // as drawn
+    };
+    QVector<TMoved> moved;
+    const auto grown = [&](int aObject) {
+        return std::any_of(growths.cbegin(), growths.cend(),
+                           [&](const TGrowth &g) { return g.Object == aObject; });
+    };
+    double most = 0;
+    for (qsizetype at = 0; at < order.size();) {
+        qsizetype end = at;
+        double by = 0;
+        const double top = aItems[order[at]].Top;
+        for (; end < order.size() && aItems[order[end]].Top <= top + 1e-2; ++end) {
+            const TItem &it = aItems[order[end]];
+            if (grown(it.Object))
+                continue;
+            const QRectF &r = it.Command.Rect;
+            for (const TGrowth &g : std::as_const(growths))
+                if (g.Object != it.Object && it.Top >= g.OldBottom - 1e-6 && across(r, g.Left, g.Right))
+                    by = std::max(by, g.By);
+            for (const TMoved &m : std::as_const(moved))
+                if (it.Top >= m.Bottom - 1e-6 && across(r, m.Left, m.Right))
+                    by = std::max(by, m.By);
+        }
+        for (; at < end; ++at) {
+            TItem &it = aItems[order[at]];
+            if (by <= 0 || grown(it.Object))
+                continue; // (a grown text's own lines are laid out already)
+            moved.append({it.Bottom, it.Command.Rect.left(), it.Command.Rect.right(), by});
+            it.Command.Rect.translate(0, by);
+            it.Top += by;
+            it.Bottom += by;
+            aHeight = std::max(aHeight, it.Bottom);
+        }
+        most = std::max(most, by);
+    }
+    for (const TGrowth &g : std::as_const(growths))
+        most = std::max(most, g.By);
+    aHeight = std::max(aHeight, aBand.Height + most);
 }
 
 void TPreparer::NewPage()
@@ -787,8 +1459,7 @@ void TPreparer::NewPage()
     m_out.Pages.append(std::move(page));
     m_pageOpen = true;
     m_y = m_top;
-    m_pageRows = TAccumulator();
-    m_pageAcc.fill(TAccumulator(), m_fields.size());
+    m_pageAcc.fill(TAccumulator(), m_aggregates.size());
     if (m_out.Pages.size() == 1 && m_title >= 0)
         PlaceBand(m_bands[m_title]);
     if (m_out.Pages.size() == 1)
@@ -844,6 +1515,11 @@ void TPreparer::PlaceBand(const TBand &aBand)
     const auto byTop = [](const TItem &a, const TItem &b) { return a.Top < b.Top; };
     if (!std::is_sorted(items.cbegin(), items.cend(), byTop))
         std::stable_sort(items.begin(), items.end(), byTop);
+    // A table's column headings, as made, to print again above the rest of the table on each page.
+    QVector<TItem> headings;
+    for (const TItem &it : std::as_const(items))
+        if (it.Heading)
+            headings.append(it);
     double offset = 0; // band position at the top of the current page
     for (TItem &it : items) {
         if (!header && m_y + (it.Bottom - offset) > bottom() + 1e-6 && it.Top > offset + 1e-6) {
@@ -851,6 +1527,23 @@ void TPreparer::PlaceBand(const TBand &aBand)
             FinishPage();
             NewPage();
             offset = it.Top;
+            if (it.Table >= 0 && !it.Heading) {
+                double top = std::numeric_limits<double>::max(), end = 0;
+                for (const TItem &h : std::as_const(headings))
+                    if (h.Table == it.Table) {
+                        top = std::min(top, h.Top);
+                        end = std::max(end, h.Bottom);
+                    }
+                if (end > top) {
+                    TPreparedPage &page = m_out.Pages.last();
+                    for (const TItem &h : std::as_const(headings))
+                        if (h.Table == it.Table) {
+                            page.Commands.append(h.Command);
+                            page.Commands.last().Rect.translate(m_left, m_y - top);
+                        }
+                    m_y += end - top;
+                }
+            }
         }
         it.Command.Rect.translate(m_left, m_y - offset);
         TPreparedPage &page = m_out.Pages.last();
@@ -865,23 +1558,19 @@ void TPreparer::PlaceBand(const TBand &aBand)
 
 void TPreparer::AddAccumulated(int aRow)
 {
-    const QVector<QVariant> &values = m_engine.DataSet->RowValues(aRow);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        static const QVariant none;
-        const QVariant &v = m_fields[i].Index < values.size() ? values[m_fields[i].Index] : none;
-        if (v.isNull())
+    m_row = aRow;
+    for (int i = 0; i < m_aggregates.size(); ++i) {
+        const TAggregate &g = m_aggregates[i];
+        if (g.Over)
             continue;
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok)
+        // A null value is not counted, as the server's aggregates do.
+        const std::optional<double> v = g.Arg < 0 ? 0.0 : Compute(g.Arg, TReportBandKind::Data);
+        if (!v)
             continue;
-        m_report[i].Add(d);
-        m_group[i].Add(d);
-        m_pageAcc[i].Add(d);
+        m_report[i].Add(*v);
+        m_group[i].Add(*v);
+        m_pageAcc[i].Add(*v);
     }
-    m_reportRows.Add(0);
-    m_groupRows.Add(0);
-    m_pageRows.Add(0);
 }
 
 void TPreparer::EmitMarkedPage(const QString &aTag)
@@ -907,11 +1596,12 @@ void TPreparer::Run()
     ReadTemplate();
     if (!m_unknownRoot.isEmpty()) {
         EmitMarkedPage(m_unknownRoot);
+        m_out.Errors = m_errors;
         return;
     }
-    m_report.fill(TAccumulator(), m_fields.size());
-    m_group.fill(TAccumulator(), m_fields.size());
-    m_pageAcc.fill(TAccumulator(), m_fields.size());
+    m_report.fill(TAccumulator(), m_aggregates.size());
+    m_group.fill(TAccumulator(), m_aggregates.size());
+    m_pageAcc.fill(TAccumulator(), m_aggregates.size());
     NewPage();
     TDataSet *ds = m_engine.DataSet;
     const int rows = m_data >= 0 && !m_bands[m_data].Once && ds && ds->Active() ? ds->RecordCount() : 0;
@@ -926,8 +1616,7 @@ void TPreparer::Run()
         for (int g = groups - 1; g >= aFrom; --g)
             if (const int f = footerOf(g); f >= 0)
                 PlaceBand(m_bands[f]);
-        m_group.fill(TAccumulator(), m_fields.size());
-        m_groupRows = TAccumulator();
+        m_group.fill(TAccumulator(), m_aggregates.size());
     };
     if (m_data >= 0 && m_bands[m_data].Once) {
         m_line = 1;
@@ -980,6 +1669,7 @@ void TPreparer::Run()
             text += s.Kind == TSegment::skTotalPages ? QString::number(total) : s.Text;
         page.Commands[late.Command].Text = text;
     }
+    m_out.Errors = m_errors;
 }
 
 } // namespace

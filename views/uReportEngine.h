@@ -11,15 +11,20 @@
 //         <text left top width height font size bold italic underline color fill frame
 //               align="left|center|right" valign="top|center|bottom" stretch="1" wrap="0"
 //               format="#,##0.00">Total [SUM(frDB."Amount")] on page [Page] of [TotalPages]</text>
+//         (a bracket holds a name - Date, Time, Now, Page, TotalPages, Line - or arithmetic: numbers,
+//         fields of any of the report's data sets, + - * /, parentheses and SUM, COUNT, AVG, MIN,
+//         MAX of such arithmetic; the format applies to the result)
 //         <line left top width height color thickness/>   <box ... color fill thickness/>
-//         <picture left top width height field="frDB.&quot;Photo&quot;" data="base64"/>
+//         <picture left top width height field="frDB.&quot;Photo&quot;" data="base64"
+//               image="Logo.jpg" (a picture beside the program)/>
 //         <crosstab left top width size font dataset="frDB2"/>   (one column per field, one row per
 //               record, of the named data set or the report's own)
 //       </band>
 //     </page>
 //   </report>
-// Group footers close the groups innermost first. What the engine does not know is kept in the
-// text unchanged and drawn as a marked box.
+// Group footers close the groups innermost first. Elements the engine does not know are kept in
+// the text unchanged and drawn as marked boxes; a bracket it cannot read prints nothing and is
+// told in TPreparedReport::Errors. A text that may wrap (the default) grows its band.
 #pragma once
 
 #include <QColor>
@@ -66,6 +71,7 @@ struct TReportCommand
     bool IsNumber = false; // a text showing one number, kept for the spreadsheet's cells
     int Style = 0;         // into TPreparedReport::Styles
     int PictureIndex = -1; // into TPreparedReport::Pictures
+    int Wrapped = 0;       // the same number on each line of one text laid out over lines; 0: none
     QRectF Rect;           // mm from the page's top left corner
     QString Text;
     double Number = 0;
@@ -93,6 +99,9 @@ class TPreparedReport
     QVector<TReportStyle> Styles;
     QVector<QImage> Pictures;
     QString Title;
+    // The brackets the engine could not read or compute, each once: what the designer shows and a
+    // document is not printed with.
+    QStringList Errors;
     int PageCount() const { return int(Pages.size()); }
     // Texts holding aText, in page and drawing order.
     QList<TReportHit> Find(const QString &aText, Qt::CaseSensitivity aCase = Qt::CaseInsensitive) const;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -17,8 +18,9 @@
 
 namespace {
 
-constexpr double TextPadding = 0.5; // mm, as the layout keeps it
-constexpr int PdfDpi = 720;         // the resolution the layout measures at
+constexpr double TextPadding = 0.5;        // mm, as the layout keeps it
+constexpr int PdfDpi = 720;                // the resolution the layout measures at
+constexpr qsizetype CellTextLimit = 32767; // characters a worksheet cell holds
 
 bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC,
              const TReportFileOptions &aO)
@@ -219,13 +221,32 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         Fail(aError, QStringLiteral("Nothing to write"));
         return false;
     }
-    // Columns: the distinct left edges of the texts (to a tenth of a millimetre), over all pages.
+    // Columns: texts that line up share one. Left-aligned and centred texts line up at their left
+    // edges; right-aligned ones at their right edges, in the column of the narrowest of them (a
+    // total under a column of values goes into that column, not into one of its own).
     const auto key = [](double aMm) { return qint64(std::llround(aMm * 10)); };
+    const auto rightAligned = [&](const TReportCommand &c) {
+        return (aReport.Styles.value(c.Style).Align & Qt::AlignRight) != 0;
+    };
+    const auto used = [&](int aPage, const TReportCommand &c) {
+        return c.Kind == TReportCommand::ckText && !Skipped(aReport, aPage, c, aOptions);
+    };
+    std::map<qint64, qint64> leftOfRightEdge; // a right edge: the left edge of its column
+    for (int p = 0; p < aReport.PageCount(); ++p)
+        for (const TReportCommand &c : aReport.Pages[p].Commands)
+            if (used(p, c) && rightAligned(c)) {
+                qint64 &left =
+                    leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
+                left = std::max(left, key(c.Rect.left()));
+            }
+    const auto edgeOf = [&](const TReportCommand &c) {
+        return rightAligned(c) ? leftOfRightEdge[key(c.Rect.right())] : key(c.Rect.left());
+    };
     std::map<qint64, int> columns;
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (c.Kind == TReportCommand::ckText && !Skipped(aReport, p, c, aOptions))
-                columns.emplace(key(c.Rect.left()), 0);
+            if (used(p, c))
+                columns.emplace(edgeOf(c), 0);
     int index = 0;
     for (auto &[edge, column] : columns)
         column = index++;
@@ -233,6 +254,14 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         Fail(aError, QStringLiteral("Too many columns for a worksheet"));
         return false;
     }
+    // The widest number of each column, so none shows as "###".
+    QVector<int> widestNumber(int(columns.size()), 0);
+    for (int p = 0; p < aReport.PageCount(); ++p)
+        for (const TReportCommand &c : aReport.Pages[p].Commands)
+            if (used(p, c) && c.IsNumber) {
+                int &w = widestNumber[columns[edgeOf(c)]];
+                w = std::max(w, int(c.Text.size()));
+            }
 
     const QByteArray name = QFile::encodeName(aFileName);
     lxw_workbook_options options{};
@@ -276,19 +305,24 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         formatOfStyle[aStyle] = f;
         return f;
     };
-    // Column widths from the gaps between the edges (a character is about 2 mm).
+    // Column widths from the gaps between the edges (a character is about 2 mm), at least as wide
+    // as the column's numbers.
     {
         double previous = -1;
         int previousColumn = -1;
+        const auto width = [&](int aColumn, double aGap) {
+            return std::max({2.0, aGap, widestNumber[aColumn] + 2.0});
+        };
         for (const auto &[edge, column] : columns) {
             if (previousColumn >= 0)
                 worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn),
-                                     std::max(2.0, (edge / 10.0 - previous) / 2.0), nullptr);
+                                     width(previousColumn, (edge / 10.0 - previous) / 2.0), nullptr);
             previous = edge / 10.0;
             previousColumn = column;
         }
         if (previousColumn >= 0)
-            worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn), 16, nullptr);
+            worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn),
+                                 width(previousColumn, 16), nullptr);
     }
 
     lxw_error failed = LXW_NO_ERROR;
@@ -300,11 +334,32 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         const TReportCommand *Command;
     };
     QVector<TCell> cells;
+    QHash<const TReportCommand *, QString> joined;
+    QHash<int, const TReportCommand *> headOf;
     for (int p = 0; p < aReport.PageCount() && failed == LXW_NO_ERROR; ++p) {
         cells.clear();
-        for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (c.Kind == TReportCommand::ckText && !c.Text.isEmpty() && !Skipped(aReport, p, c, aOptions))
-                cells.append({key(c.Rect.top()), columns[key(c.Rect.left())], &c});
+        // A text laid out over lines is one cell, its first line's, holding all of them as far as a
+        // cell holds text.
+        joined.clear();
+        headOf.clear();
+        for (const TReportCommand &c : aReport.Pages[p].Commands) {
+            if (c.Kind != TReportCommand::ckText || c.Text.isEmpty() || Skipped(aReport, p, c, aOptions))
+                continue;
+            if (c.Wrapped > 0) {
+                if (const TReportCommand *head = headOf.value(c.Wrapped)) {
+                    QString &text = joined[head];
+                    if (text.size() + c.Text.size() < CellTextLimit) {
+                        if (!text.isEmpty() && !text.back().isSpace())
+                            text += u'\n';
+                        text += c.Text;
+                        continue;
+                    }
+                }
+                headOf.insert(c.Wrapped, &c);
+                joined.insert(&c, c.Text);
+            }
+            cells.append({key(c.Rect.top()), columns[edgeOf(c)], &c});
+        }
         std::stable_sort(cells.begin(), cells.end(), [](const TCell &a, const TCell &b) {
             return a.Top != b.Top ? a.Top < b.Top : a.Column < b.Column;
         });
@@ -323,10 +378,11 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
             lastColumn = cell.Column;
             const TReportCommand &c = *cell.Command;
             lxw_format *f = formatOf(c.Style);
+            const QString &text = c.Wrapped > 0 ? joined[&c] : c.Text;
             const lxw_error e = c.IsNumber
                                     ? worksheet_write_number(sheet, row, lxw_col_t(cell.Column), c.Number, f)
                                     : worksheet_write_string(sheet, row, lxw_col_t(cell.Column),
-                                                             c.Text.toUtf8().constData(), f);
+                                                             text.toUtf8().constData(), f);
             if (e != LXW_NO_ERROR) {
                 failed = e;
                 break;

@@ -25,7 +25,7 @@ struct TReportFileOptions
 // Each answers false with aError set when the file cannot be written.
 bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
                     const TReportFileOptions &aOptions, QString *aError = nullptr);
-// The texts on a cell grid of their left edges and tops; numbers stay numbers.
+// The texts on a cell grid of their tops and of the edges they line up at; numbers stay numbers.
 bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
                      const TReportFileOptions &aOptions, QString *aError = nullptr);
 QString ReportToHtml(const TPreparedReport &aReport, const TReportFileOptions &aOptions);

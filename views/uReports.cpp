@@ -200,6 +200,16 @@ void TvqReport::AddDataSet(const QString &aName, TDataSet *aDataSet)
     FEngine.ClearPrepared();
 }
 
+QList<QPair<QString, TDataSet *>> TvqReport::NamedDataSets() const
+{
+    // Only the data sets still there: their owners may have gone since.
+    QList<QPair<QString, TDataSet *>> sets;
+    for (const auto &named : std::as_const(FDataSets))
+        if (named.second)
+            sets.append({named.first, named.second.data()});
+    return sets;
+}
+
 void TvqReport::ClearDataSets()
 {
     FDataSets.clear();
@@ -223,17 +233,26 @@ void TvqReport::RefreshData()
 const TPreparedReport &TvqReport::Prepare()
 {
     FEngine.DataSet = FBound;
-    // Only the data sets still there: their owners may have gone since.
-    FEngine.DataSets.clear();
-    for (const auto &named : std::as_const(FDataSets))
-        if (named.second)
-            FEngine.DataSets.append({named.first, named.second.data()});
+    FEngine.DataSets = NamedDataSets();
     FEngine.Prepare();
     FEngine.DataSets.clear();
     auto &prepared = const_cast<TPreparedReport &>(FEngine.Prepared());
     if (prepared.Title.isEmpty())
         prepared.Title = FReportName;
+    for (const QString &error : std::as_const(prepared.Errors))
+        DebugLog(QStringLiteral("Report \"%1\": %2").arg(FReportName, error));
     return prepared;
+}
+
+QString TvqReport::PrintRefusal() const
+{
+    const QStringList &errors = FEngine.Prepared().Errors;
+    if (errors.isEmpty())
+        return QString();
+    return QStringLiteral("The template of the report \"%1\" has brackets that cannot be read, so the "
+                          "report is not printed or saved; please correct them in the report designer:\r")
+               .arg(FReportName) +
+           errors.mid(0, 10).join(u'\r');
 }
 
 QStringList TvqReport::FieldNames() const
@@ -279,6 +298,10 @@ bool TvqReport::RunReport(TReportOutputType aOutput)
         if (!FReportName.isEmpty())
             TvqDBLog::LogEditHistory(QStringLiteral("Resources"), FReportName, -1, FReportID);
         Prepare();
+        if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
+            Tell(refusal);
+            return false;
+        }
         if (ReportType == rtPDF)
             return GeneratePDF(SaveFileName);
         if (ReportType == rtXL)
@@ -303,6 +326,12 @@ bool TvqReport::RunReport(TReportOutputType aOutput)
         Hint(QStringLiteral("Previewing report: ") + FReportName);
         Prepare();
         Preview->ShowReport(this);
+        // Shown, but neither printed nor saved from the preview (it says why).
+        if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
+            Tell(refusal);
+            if (ReportType == rtPDF || ReportType == rtXL)
+                return false;
+        }
         if (TvqReportsList *list = ReportsList(); list && list->PageControl()) {
             TvqPageControl *pc = list->PageControl();
             if (TvqTabSheet *sheet = pc->PageByCaption(QStringLiteral("Report Preview"))) {
@@ -464,6 +493,10 @@ bool TvqReport::WriteFile(bool aExcel, const QString &aFileName)
         return false;
     if (!FEngine.IsPrepared() || FEngine.DataSet != FBound)
         Prepare();
+    if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
+        Tell(refusal);
+        return false;
+    }
     TReportFileOptions options;
     options.Author = DBConnected ? AuthorName() : QString();
     QString error;

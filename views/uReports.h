@@ -139,6 +139,8 @@ class TvqReport : public QObject
     // Further data sets that the template's tables name (a report of several parts).
     void AddDataSet(const QString &aName, TDataSet *aDataSet);
     void ClearDataSets();
+    // Those further data sets that are still there.
+    QList<QPair<QString, TDataSet *>> NamedDataSets() const;
 
     bool Execute(const QString &aSQLFormat, const QVariantList &Args, const QString &aXmlTemplate,
                  TReportOutputType aOutput);
@@ -159,6 +161,9 @@ class TvqReport : public QObject
 
     // Prepares the pages from the bound data (the engine's layout).
     const TPreparedReport &Prepare();
+    // Empty when the prepared pages may be printed; else why not: the template's brackets the
+    // engine could not read or compute.
+    QString PrintRefusal() const;
     const TPreparedReport &Prepared() const { return FEngine.Prepared(); }
     // The fields of the bound data, for the designer.
     QStringList FieldNames() const;

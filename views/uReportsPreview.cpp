@@ -190,6 +190,8 @@ void TvqReportPreview::ShowReport(TvqReport *aReport)
     FFindPage = 0;
     FFindCommand = -1;
     FMessage->clear();
+    if (aReport)
+        FMessage->setText(aReport->PrintRefusal());
     FillThumbnails();
     Redraw();
 }
@@ -325,6 +327,10 @@ void TvqReportPreview::PrintClick()
     TvqReportsList *list = ReportsList();
     if (!FReport || !list || PageCount() == 0)
         return;
+    if (const QString refusal = FReport->PrintRefusal(); !refusal.isEmpty()) {
+        FMessage->setText(refusal);
+        return;
+    }
     QPrinter &printer = list->Printer();
     QPrintDialog dialog(&printer, this);
     if (RunModal(dialog) != QDialog::Accepted)
@@ -342,6 +348,10 @@ bool TvqReportPreview::ExportTo(const QString &aKind, const QString &aFileName)
 {
     if (!FReport || PageCount() == 0)
         return false;
+    if (const QString refusal = FReport->PrintRefusal(); !refusal.isEmpty()) {
+        FMessage->setText(refusal);
+        return false;
+    }
     QString fileName = aFileName;
     if (fileName.isEmpty()) {
         TvqGlobalDialogs *d = GlobalDialogs();
@@ -588,10 +598,15 @@ void TvqReportDesigner::RefreshPage()
         return;
     }
     engine.DataSet = FReport ? FReport->Bound() : nullptr;
+    if (FReport)
+        engine.DataSets = FReport->NamedDataSets();
     const TPreparedReport &r = engine.Prepare();
     PagePicture->setPixmap(QPixmap::fromImage(RenderReportPage(r, 0, 80)));
     PagePicture->adjustSize();
-    Status->setText(QStringLiteral("%1 page(s)").arg(r.PageCount()));
+    Status->setText(r.Errors.isEmpty() ? QStringLiteral("%1 page(s)").arg(r.PageCount())
+                                       : QStringLiteral("%1 page(s); not printed as it stands:\n%2")
+                                             .arg(r.PageCount())
+                                             .arg(r.Errors.join(u'\n')));
 }
 
 bool TvqReportDesigner::SaveClick(bool aSaveAs)

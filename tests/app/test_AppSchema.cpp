@@ -4,8 +4,10 @@
 #include "data/uDB.h"
 #include "data/uDataHooks.h"
 #include "data/uNewDatabase.h"
+#include "testmain/TestPaths.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,42 @@ TEST_F(AppSchemaTest, SecondRunChangesNothingAndEveryCheckPasses)
     ExpectAllPass(QStringLiteral("checks.sql"));
     ExpectAllPass(QStringLiteral("checks-app.sql"));
     EXPECT_TRUE(TvqNewDatabase(*Connection, Name, SystemDBName).MissingObjects().isEmpty());
+}
+
+// A database made by an earlier version: its document templates as first seeded are brought up
+// to date by the seed's next run, and one the office has changed since stays as it is.
+TEST_F(AppSchemaTest, TheSeedUpdatesTemplatesAsFirstSeededAndKeepsChangedOnes)
+{
+    QFile old(TestSourceFolder(__FILE__) + QStringLiteral("/data/sales-invoice-as-first-seeded.xml"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(old.readAll()).trimmed();
+    const auto stored = [](const QString &aName) {
+        return Connection
+            ->Query(QStringLiteral("SELECT \"ObjectProperties\" FROM \"Resources\" WHERE \"Name\" = :N"),
+                    {{QStringLiteral("N"), aName}})
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    };
+    const QString current = stored(QStringLiteral("Sales Invoice"));
+    ASSERT_TRUE(current.contains(QStringLiteral("format=\"#,##0.00##\">[frDB.\"SalePrice\"]")));
+    QString changed = first;
+    changed.replace(QStringLiteral(">INVOICE<"), QStringLiteral(">TAX INVOICE<"));
+    const auto put = [](const QString &aName, const QString &aXml) {
+        Connection->Exec(
+            QStringLiteral("UPDATE \"Resources\" SET \"ObjectProperties\" = :X WHERE \"Name\" = :N"),
+            {{QStringLiteral("X"), aXml}, {QStringLiteral("N"), aName}});
+    };
+    put(QStringLiteral("Sales Invoice"), first);
+    put(QStringLiteral("Proforma Invoice"), changed);
+    put(QStringLiteral("UK Purchase Order"), QString());
+    for (const QString &statement : TvqNewDatabase::ScriptStatements(
+             TvqNewDatabase::ScriptFile(QStringLiteral("80-app-seed.sql")), Name, SystemDBName))
+        ASSERT_ENGINE(Connection->Execute(statement));
+    EXPECT_EQ(stored(QStringLiteral("Sales Invoice")), current);
+    EXPECT_EQ(stored(QStringLiteral("Proforma Invoice")), changed);
+    EXPECT_TRUE(stored(QStringLiteral("UK Purchase Order"))
+                    .startsWith(QStringLiteral("<report name=\"UK Purchase Order\">")));
 }
 
 TEST_F(AppSchemaTest, NewOrdersAndPurchasesGetNumbersAndTheirFirstStatus)

@@ -7,7 +7,10 @@
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -223,8 +226,12 @@ TEST(ReportTemplate, UnknownElementsSurviveAndShowAsMarkedBoxes)
             texts += c.Text;
     }
     EXPECT_EQ(marked, (QStringList{"script", "band overlay", "barcode"}));
-    // Expressions it cannot read are shown as written.
-    EXPECT_EQ(texts, QStringLiteral("[frDB.\"Missing\"] [Nothing]"));
+    // Brackets it cannot read print nothing; they are told instead.
+    EXPECT_EQ(texts, QStringLiteral(" "));
+    ASSERT_EQ(r.Errors.size(), 2) << r.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Errors[0].contains(QStringLiteral("[frDB.\"Missing\"]")));
+    EXPECT_TRUE(r.Errors[0].contains(QStringLiteral("no data set \"frDB\"")));
+    EXPECT_TRUE(r.Errors[1].contains(QStringLiteral("[Nothing]")));
 
     // Another engine's template: kept whole, one marked page.
     TReportEngine other;
@@ -388,3 +395,415 @@ TEST(ReportCrossTab, ATableOfANamedDataSetBesideTheReportsOwn)
     // A name no data set answers to prints no table (not the report's own rows instead).
     EXPECT_EQ(text.count(QStringLiteral("Name")), 0);
 }
+
+namespace {
+
+// Three order lines, the totals of the order on each, and two further data sets: one row of
+// rates, and three amounts.
+struct TOrderData
+{
+    TMemDataSet Lines, Rates, Amounts;
+    TOrderData()
+    {
+        Lines.AddFieldDef(QStringLiteral("Product"), ftString, 200);
+        Lines.AddFieldDef(QStringLiteral("Qty"), ftFloat);
+        Lines.AddFieldDef(QStringLiteral("Price"), ftFloat);
+        Lines.AddFieldDef(QStringLiteral("NetTotal"), ftFloat);
+        Lines.AddFieldDef(QStringLiteral("VATTotal"), ftFloat);
+        Lines.AddFieldDef(QStringLiteral("Spare"), ftFloat);
+        Lines.CreateDataSet();
+        for (const auto &[product, qty, price] :
+             {std::tuple{"Oats", 3.0, 12.345}, std::tuple{"Honey", 1.5, 2.0},
+              std::tuple{"Salt", 2.0, 0.25}}) {
+            Lines.Append();
+            Lines.FieldByName(QStringLiteral("Product"))->SetAsString(QString::fromUtf8(product));
+            Lines.FieldByName(QStringLiteral("Qty"))->SetAsFloat(qty);
+            Lines.FieldByName(QStringLiteral("Price"))->SetAsFloat(price);
+            Lines.FieldByName(QStringLiteral("NetTotal"))->SetAsFloat(40.54);
+            Lines.FieldByName(QStringLiteral("VATTotal"))->SetAsFloat(8.11);
+            Lines.Post();
+        }
+        Rates.AddFieldDef(QStringLiteral("Rate"), ftFloat);
+        Rates.CreateDataSet();
+        Rates.Append();
+        Rates.FieldByName(QStringLiteral("Rate"))->SetAsFloat(0.2);
+        Rates.Post();
+        Amounts.AddFieldDef(QStringLiteral("Amount"), ftFloat);
+        Amounts.CreateDataSet();
+        for (double a : {1.5, 2.5, 6.0}) {
+            Amounts.Append();
+            Amounts.FieldByName(QStringLiteral("Amount"))->SetAsFloat(a);
+            Amounts.Post();
+        }
+    }
+    void Bind(TReportEngine &aEngine)
+    {
+        aEngine.DataSet = &Lines;
+        aEngine.DataSets = {{QStringLiteral("frDB2"), &Rates}, {QStringLiteral("frDB3"), &Amounts}};
+    }
+};
+
+// One text in the summary band (after the three lines), with a format.
+QString SummaryTemplate(const QString &aText, const QString &aFormat)
+{
+    QString text = aText;
+    text.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"));
+    return QStringLiteral(
+               "<report><page><band type=\"data\" height=\"6\"/><band type=\"summary\" height=\"6\">"
+               "<text width=\"190\" height=\"6\" format=\"%1\">%2</text></band></page></report>")
+        .arg(aFormat, text);
+}
+
+struct TExpressionCase
+{
+    const char *Name;
+    const char *Text;
+    const char *Format;
+    const char *Printed;
+};
+
+class ReportExpressions : public ::testing::TestWithParam<TExpressionCase>
+{
+};
+
+TEST_P(ReportExpressions, ComputeWithTheCellsFormat)
+{
+    TOrderData data;
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(SummaryTemplate(QString::fromUtf8(GetParam().Text), GetParam().Format)));
+    data.Bind(e);
+    const TPreparedReport &r = e.Prepare();
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    QString printed;
+    for (const TReportCommand &c : r.Pages.value(0).Commands)
+        if (c.Kind == TReportCommand::ckText)
+            printed += c.Text;
+    EXPECT_EQ(printed, QString::fromUtf8(GetParam().Printed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Brackets, ReportExpressions,
+    ::testing::Values(
+        TExpressionCase{"grand_total_of_two_fields", "[frDB.\"NetTotal\" + frDB.\"VATTotal\"]", "#,##0.00",
+                        "48.65"},
+        TExpressionCase{"names_unquoted_and_blanks", "[ frDB.NetTotal-frDB.VATTotal ]", "0.00", "32.43"},
+        TExpressionCase{"times_before_plus", "[1 + 2 * 3]", "", "7"},
+        TExpressionCase{"parentheses_first", "[(1 + 2) * 3]", "", "9"},
+        TExpressionCase{"left_to_right", "[12 / 4 / 3 - 1 - 1]", "0.##", "-1"},
+        TExpressionCase{"unary_minus", "[-frDB.\"Qty\" * -2]", "", "4"},
+        TExpressionCase{"decimal_numbers", "[.5 + 0.25 + 10.125]", "#,##0.000", "10.875"},
+        TExpressionCase{"format_rounds_the_result", "[frDB.\"Price\" / 3]", "#,##0.00", "0.08"},
+        TExpressionCase{"aggregates_inside", "[SUM(frDB.\"Qty\") * 2 + COUNT()]", "", "16"},
+        TExpressionCase{"aggregate_of_arithmetic", "[SUM(frDB.\"Qty\" * frDB.\"Price\")]", "#,##0.000",
+                        "40.535"},
+        TExpressionCase{"average_minimum_maximum", "[AVG(frDB.Price) + MIN(frDB.Qty) + max(frDB.Qty)]",
+                        "0.000", "9.365"},
+        TExpressionCase{"field_of_another_data_set", "VAT at [frDB2.\"Rate\" * 100] %", "", "VAT at 20 %"},
+        TExpressionCase{"aggregate_over_another_data_set", "[SUM(frDB3.\"Amount\") / COUNT(frDB3.Amount)]",
+                        "", "3.33333333333333"},
+        TExpressionCase{"null_field_prints_nothing", "Spare: [frDB.\"Spare\" + 1].", "", "Spare: ."},
+        TExpressionCase{"text_beside_several_brackets", "[Line] + [COUNT()] = [Line + COUNT()]", "",
+                        "3 + 3 = 6"}),
+    [](const ::testing::TestParamInfo<TExpressionCase> &aInfo) { return std::string(aInfo.param.Name); });
+
+struct TUnreadableCase
+{
+    const char *Name;
+    const char *Text;
+    const char *Told; // a part of the error
+};
+
+class UnreadableBrackets : public ::testing::TestWithParam<TUnreadableCase>
+{
+};
+
+TEST_P(UnreadableBrackets, PrintNothingAndAreTold)
+{
+    TOrderData data;
+    TReportEngine e;
+    const QString text =
+        QStringLiteral("Total: ") + QString::fromUtf8(GetParam().Text) + QStringLiteral(" GBP");
+    ASSERT_TRUE(e.Template.Load(SummaryTemplate(text, QStringLiteral("#,##0.00"))));
+    data.Bind(e);
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_FALSE(r.Errors.isEmpty());
+    EXPECT_TRUE(r.Errors.join(u'\n').contains(QString::fromUtf8(GetParam().Told)))
+        << r.Errors.join(u'\n').toStdString();
+    const QString printed = r.PlainText();
+    // Nothing of the bracket reaches the page.
+    EXPECT_FALSE(printed.contains(u'[') || printed.contains(QStringLiteral("frDB"))) << printed.toStdString();
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("Total: "))) << printed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Brackets, UnreadableBrackets,
+    ::testing::Values(TUnreadableCase{"unknown_field", "[frDB.\"Nope\"]", "frDB has no field \"Nope\""},
+                      TUnreadableCase{"unknown_data_set", "[frDB9.\"Qty\"]", "no data set \"frDB9\""},
+                      TUnreadableCase{"unknown_name", "[Nothing]", "\"Nothing\" is not a name"},
+                      TUnreadableCase{"unknown_function", "[ROUND(frDB.Qty)]", "ROUND"},
+                      TUnreadableCase{"operand_missing", "[frDB.Qty +]", "a value is missing"},
+                      TUnreadableCase{"two_values_without_operator", "[1 2]", "\"2\" is not expected"},
+                      TUnreadableCase{"parenthesis_not_closed", "[(1 + 2]", "without its \")\""},
+                      TUnreadableCase{"aggregate_not_closed", "[SUM(frDB.\"Qty\"]", "SUM( without its"},
+                      TUnreadableCase{"sum_of_nothing", "[SUM()]", "SUM() needs a value"},
+                      TUnreadableCase{"aggregate_of_aggregate", "[SUM(SUM(frDB.Qty))]", "of an aggregate"},
+                      TUnreadableCase{"aggregate_over_two_data_sets", "[SUM(frDB.Qty * frDB2.Rate)]",
+                                      "more than one data set"},
+                      TUnreadableCase{"quoted_text", "['text']", "is not a number, name or operator"},
+                      TUnreadableCase{"comment", "[1 /* 2 */]", "is not a number, name or operator"},
+                      TUnreadableCase{"total_pages_in_arithmetic", "[TotalPages - 1]", "TotalPages"},
+                      TUnreadableCase{"text_in_arithmetic", "[frDB.\"Product\" * 2]", "is not a number"},
+                      TUnreadableCase{"division_by_zero", "[frDB.Qty / (frDB.Qty - frDB.Qty)]",
+                                      "divides by zero"},
+                      TUnreadableCase{"bracket_not_closed", "[frDB.\"Qty\"", "without its \"]\""}),
+    [](const ::testing::TestParamInfo<TUnreadableCase> &aInfo) { return std::string(aInfo.param.Name); });
+
+// The lines' texts of the first page, in order, with their boxes.
+QVector<const TReportCommand *> Texts(const TPreparedReport &aReport, int aPage = 0)
+{
+    QVector<const TReportCommand *> out;
+    for (const TReportCommand &c : aReport.Pages.value(aPage).Commands)
+        if (c.Kind == TReportCommand::ckText && !c.Text.isEmpty())
+            out.append(&c);
+    return out;
+}
+
+TEST(ReportLayout, AWrappingCellGrowsItsBandSoNoLineIsClippedOrOverlaps)
+{
+    TOrderData data;
+    data.Lines.First();
+    data.Lines.Edit();
+    data.Lines.FieldByName(QStringLiteral("Product"))
+        ->SetAsString(QStringLiteral("Organic rolled jumbo oats from the northern fields, 25 kg sack"));
+    data.Lines.Post();
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page><band type=\"data\" height=\"6\"><text width=\"40\" height=\"6\" size=\"9\">"
+        "[frDB.\"Product\"]</text><text left=\"40\" width=\"20\" height=\"6\" align=\"right\" "
+        "format=\"0.00\">[frDB.\"Qty\"]</text></band></page></report>")));
+    data.Bind(e);
+    const TPreparedReport &r = e.Prepare();
+    const QVector<const TReportCommand *> texts = Texts(r);
+    // The long name is three lines or more, each its own text, one below the other.
+    QStringList names;
+    QVector<QRectF> boxes;
+    for (const TReportCommand *c : texts)
+        if (c->Rect.left() < 11) {
+            names << c->Text;
+            boxes << c->Rect;
+        }
+    ASSERT_GE(names.size(), 5) << names.join(u'|').toStdString(); // 3+ lines, then Honey and Salt
+    EXPECT_EQ(names.mid(0, names.size() - 2).join(QString()),
+              QStringLiteral("Organic rolled jumbo oats from the northern fields, 25 kg sack"));
+    for (int i = 1; i < boxes.size(); ++i)
+        EXPECT_GE(boxes[i].top() + 1e-6, boxes[i - 1].bottom()) << i;
+    // Every line fits its box's width (within the half millimetre either side), measured as laid out.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(int(std::lround(720 / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(720 / 0.0254)));
+    for (const TReportCommand *c : texts)
+        EXPECT_LE(QFontMetricsF(r.Styles[c->Style].Font, &device).horizontalAdvance(c->Text.trimmed()) *
+                      25.4 / 720,
+                  c->Rect.width() - 1 + 0.01)
+            << c->Text.toStdString();
+    // The next line of the order starts below the last line of the name.
+    EXPECT_EQ(names[names.size() - 2], QStringLiteral("Honey"));
+    EXPECT_GE(boxes[boxes.size() - 2].top() + 1e-6, boxes[boxes.size() - 3].bottom());
+}
+
+TEST(ReportLayout, ALoneCarriageReturnIsALineBreak)
+{
+    TMemDataSet memo;
+    memo.AddFieldDef(QStringLiteral("Memo"), ftMemo);
+    memo.CreateDataSet();
+    memo.Append();
+    memo.FieldByName(QStringLiteral("Memo"))
+        ->SetAsString(QStringLiteral("Issue found\rAMENDED /EDITED by Ann\r\nIssue mended\nClosed"));
+    memo.Post();
+    for (const char *cell : {"<text width=\"190\" height=\"6\">[frDB.\"Memo\"]</text>",
+                             "<text width=\"190\" height=\"6\" stretch=\"1\">[frDB.\"Memo\"]</text>",
+                             "<crosstab width=\"190\"/>"}) {
+        SCOPED_TRACE(cell);
+        TReportEngine e;
+        ASSERT_TRUE(e.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\">%1</band>"
+                                                   "</page></report>")
+                                        .arg(QString::fromUtf8(cell))));
+        e.DataSet = &memo;
+        QStringList lines;
+        for (const TReportCommand *c : Texts(e.Prepare()))
+            if (c->Text != QStringLiteral("Memo"))
+                lines << c->Text;
+        EXPECT_EQ(lines, (QStringList{"Issue found", "AMENDED /EDITED by Ann", "Issue mended", "Closed"}));
+    }
+}
+
+TEST(ReportLayout, ATableRepeatsItsColumnHeadingsOnEveryPage)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Code"), ftString, 20);
+    data.AddFieldDef(QStringLiteral("Town"), ftString, 20);
+    data.CreateDataSet();
+    data.FieldByName(QStringLiteral("Town"))->SetDisplayLabel(QStringLiteral("Home town"));
+    for (int i = 1; i <= 150; ++i) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("C%1").arg(i));
+        data.FieldByName(QStringLiteral("Town"))->SetAsString(QStringLiteral("Town %1").arg(i));
+        data.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page><band type=\"title\" height=\"10\"><text width=\"190\" "
+        "height=\"8\">Towns</text></band>"
+        "<band type=\"data\" rows=\"1\" height=\"6\"><crosstab width=\"190\" size=\"9\"/></band>"
+        "<band type=\"pagefooter\" height=\"6\"><text width=\"190\" height=\"5\">[Page]</text></band>"
+        "</page></report>")));
+    e.DataSet = &data;
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_GE(r.PageCount(), 3);
+    int rows = 0;
+    for (int p = 0; p < r.PageCount(); ++p) {
+        const QVector<const TReportCommand *> texts = Texts(r, p);
+        // The headings above the page's first row.
+        double heading = -1, firstRow = 1e9;
+        for (const TReportCommand *c : texts) {
+            if (c->Text == QStringLiteral("Home town"))
+                heading = c->Rect.top();
+            if (c->Text.startsWith(QStringLiteral("Town "))) {
+                firstRow = std::min(firstRow, c->Rect.top());
+                ++rows;
+            }
+        }
+        EXPECT_GE(heading, 0) << "page " << p + 1;
+        EXPECT_LT(heading, firstRow) << "page " << p + 1;
+    }
+    EXPECT_EQ(rows, 150);
+}
+
+TEST(ReportLayout, AMegabyteWithoutABlankLaysOutInWellUnderASecond)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Note"), ftMemo);
+    data.CreateDataSet();
+    QString word;
+    for (int i = 0; word.size() < 1000000; ++i)
+        word += QStringLiteral("x%1y").arg(i % 97);
+    data.Append();
+    data.FieldByName(QStringLiteral("Note"))->SetAsString(word);
+    data.Post();
+    TReportEngine e;
+    ASSERT_TRUE(
+        e.Template.Load(QStringLiteral("<report><page><band type=\"data\" height=\"6\">"
+                                       "<text width=\"190\" height=\"6\" stretch=\"1\">[frDB.\"Note\"]</text>"
+                                       "</band></page></report>")));
+    e.DataSet = &data;
+    QElapsedTimer timer;
+    timer.start();
+    const TPreparedReport &r = e.Prepare();
+    // Well under a second on a quiet machine; the bound leaves room for sanitisers and a busy one.
+    EXPECT_LT(timer.elapsed(), 10000);
+    QString joined;
+    for (const TPreparedPage &p : r.Pages)
+        for (const TReportCommand &c : p.Commands) {
+            joined += c.Text;
+            EXPECT_LE(c.Rect.right(), 200 + 1e-6);
+        }
+    EXPECT_EQ(joined, word); // every character, and nothing added
+}
+
+TEST(ReportWorkbook, ATotalUnderAColumnOfValuesGoesIntoThatColumnWideEnoughForItsNumbers)
+{
+    TOrderData data;
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page><band type=\"pageheader\" height=\"6\"><text width=\"100\" height=\"6\">Product</text>"
+        "<text left=\"166\" width=\"14\" height=\"6\" align=\"right\">Value</text></band>"
+        "<band type=\"data\" height=\"6\"><text width=\"100\" height=\"6\">[frDB.\"Product\"]</text>"
+        "<text left=\"154\" width=\"12\" height=\"6\" align=\"right\">[frDB.\"Qty\"]</text>"
+        "<text left=\"166\" width=\"14\" height=\"6\" align=\"right\" format=\"#,##0.00\">"
+        "[frDB.\"Qty\" * 10000]</text></band>"
+        "<band type=\"summary\" height=\"6\"><text left=\"120\" width=\"40\" height=\"6\">Net</text>"
+        "<text left=\"160\" width=\"20\" height=\"6\" align=\"right\" format=\"#,##0.00\">"
+        "[SUM(frDB.\"Qty\" * 10000)]</text></band></page></report>")));
+    data.Bind(e);
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("order.xlsx"));
+    ASSERT_TRUE(WriteReportXlsx(r, file, TReportFileOptions()));
+    const QString sheet = RunTool(QStringLiteral("unzip"),
+                                  {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    // Each number's column letter and text.
+    QMap<QString, QString> numbers; // value -> column
+    static const QRegularExpression number(QStringLiteral("<c r=\"([A-Z]+)([0-9]+)\"[^>]*><v>([^<]*)</v>"));
+    for (auto it = number.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        numbers.insert(m.captured(3), m.captured(1));
+    }
+    ASSERT_TRUE(numbers.contains(QStringLiteral("30000"))) << sheet.toStdString();
+    ASSERT_TRUE(numbers.contains(QStringLiteral("65000"))) << sheet.toStdString();
+    EXPECT_EQ(numbers.value(QStringLiteral("65000")), numbers.value(QStringLiteral("30000")));
+    // No column is narrower than its numbers as printed ("65,000.00").
+    const int column = numbers.value(QStringLiteral("65000")).at(0).unicode() - 'A' + 1;
+    static const QRegularExpression col(
+        QStringLiteral("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([0-9.]+)\""));
+    double width = 0;
+    for (auto it = col.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).toInt() <= column && column <= m.captured(2).toInt())
+            width = m.captured(3).toDouble();
+    }
+    EXPECT_GE(width, 9) << sheet.toStdString();
+}
+
+TEST(ReportLayout, WhatLiesBelowAGrownTextInItsBandMovesDownAsFar)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Street"), ftString, 200);
+    data.CreateDataSet();
+    data.Append();
+    data.FieldByName(QStringLiteral("Street"))
+        ->SetAsString(QStringLiteral("1 Mill Lane\rUpper Floor\rWest Wing"));
+    data.Post();
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(
+        QStringLiteral("<report><page><band type=\"data\" height=\"20\">"
+                       "<text left=\"0\" top=\"0\" width=\"90\" height=\"5\">[frDB.\"Street\"]</text>"
+                       "<text left=\"0\" top=\"5\" width=\"90\" height=\"5\">Leeds LS1</text>"
+                       "<text left=\"100\" top=\"0\" width=\"80\" height=\"5\">Invoice: 9</text>"
+                       "<text left=\"100\" top=\"5\" width=\"80\" height=\"5\">Order: 17</text>"
+                       "<line left=\"0\" top=\"15\" width=\"180\" height=\"0\"/></band>"
+                       "<band type=\"summary\" height=\"6\"><text width=\"90\" height=\"5\">End</text></band>"
+                       "</page></report>")));
+    e.DataSet = &data;
+    const TPreparedReport &r = e.Prepare();
+    QMap<QString, QRectF> at;
+    for (const TReportCommand &c : r.Pages.value(0).Commands)
+        at.insert(c.Kind == TReportCommand::ckLine ? QStringLiteral("line") : c.Text, c.Rect);
+    ASSERT_TRUE(at.contains(QStringLiteral("West Wing")));
+    EXPECT_GE(at[QStringLiteral("Leeds LS1")].top() + 1e-6, at[QStringLiteral("West Wing")].bottom());
+    EXPECT_GT(at[QStringLiteral("line")].top(), 30);
+    // Beside it, nothing moves; a row that moves moves whole.
+    EXPECT_DOUBLE_EQ(at[QStringLiteral("Invoice: 9")].top(), 10);
+    EXPECT_DOUBLE_EQ(at[QStringLiteral("Order: 17")].top(), at[QStringLiteral("Leeds LS1")].top());
+    EXPECT_GE(at[QStringLiteral("End")].top() + 1e-6, at[QStringLiteral("line")].top());
+}
+
+TEST(ReportPictures, OnlyTheProgramsOwnPicturesByAPlainName)
+{
+    for (const auto &[name, shown] :
+         {std::pair{"Marrick Trading Logo.jpg", true}, std::pair{"../Marrick Trading Logo.jpg", false},
+          std::pair{"/etc/hostname.png", false}, std::pair{"Missing.png", false},
+          std::pair{".hidden.jpg", false}}) {
+        SCOPED_TRACE(name);
+        TReportEngine e;
+        ASSERT_TRUE(
+            e.Template.Load(QStringLiteral("<report><page><band type=\"title\" height=\"10\"><picture "
+                                           "width=\"16\" height=\"9\" image=\"%1\"/></band></page></report>")
+                                .arg(QString::fromUtf8(name))));
+        const TPreparedReport &r = e.Prepare();
+        EXPECT_EQ(r.Pictures.size(), shown ? 1 : 0);
+        EXPECT_EQ(r.Errors.isEmpty(), shown) << r.Errors.join(u'\n').toStdString();
+    }
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QRadioButton>
@@ -175,6 +176,48 @@ TEST_F(Reports, UnwritableFolderGivesTheFailureTextNotAFile)
     EXPECT_TRUE(Messages().value(0).startsWith(QStringLiteral("Unable to create folder / directory \"")));
     EXPECT_EQ(Messages().size(), 2); // told once a run
     EXPECT_EQ(r->ReportType, rtReport);
+}
+
+TEST_F(Reports, ABracketItCannotReadIsToldInTheDesignerAndNoDocumentIsMade)
+{
+    QString broken = Template;
+    broken.replace(QStringLiteral("[frDB.\"X\"]"), QStringLiteral("[frDB.\"X\" +]"));
+    AddReport(QStringLiteral("RepTest Broken"),
+              QStringLiteral("SELECT \"Name\", \"ID\" AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"),
+              broken);
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Broken"));
+    r->LinkTable = QStringLiteral("Customers");
+    r->VariableID = 57;
+    const QString file = Output.filePath(QStringLiteral("broken.pdf"));
+    EXPECT_EQ(r->ExecutePDF(file, false), QStringLiteral("-some failure in PDF generation-"));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("cannot read [frDB.\"X\" +]: a value is missing")))
+        << Messages()[0].toStdString();
+    EXPECT_FALSE(r->Prepared().PlainText().contains(QStringLiteral("frDB")));
+    // The preview shows the pages but neither prints nor exports them.
+    Preview();
+    ASSERT_TRUE(r->Execute(rotPreview));
+    EXPECT_EQ(Messages().size(), 2);
+    EXPECT_TRUE(Preview()->MessageText().contains(QStringLiteral("cannot read")))
+        << Preview()->MessageText().toStdString();
+    EXPECT_FALSE(Preview()->ExportTo(QStringLiteral("pdf"), file));
+    EXPECT_FALSE(QFile::exists(file));
+    // The designer says what it cannot read, and says no more once it is mended.
+    Drivers << [](QDialog &aDialog) {
+        auto *designer = qobject_cast<TvqReportDesigner *>(&aDialog);
+        EXPECT_TRUE(designer);
+        if (designer) {
+            EXPECT_TRUE(designer->Status->text().contains(QStringLiteral("cannot read [frDB.\"X\" +]")))
+                << designer->Status->text().toStdString();
+            designer->SetText(designer->Text().replace(QStringLiteral("[frDB.\"X\" +]"),
+                                                       QStringLiteral("[frDB.\"X\" + 1]")));
+            EXPECT_EQ(designer->Status->text(), QStringLiteral("1 page(s)"));
+        }
+        return int(QDialog::Rejected);
+    };
+    DBObject()->FSecurityLevel = 20;
+    EXPECT_TRUE(ReportsList()->Design(r));
 }
 
 TEST_F(Reports, RecordPlaceholderAndTheCacheByNameAndID)
@@ -368,6 +411,34 @@ TEST_F(Reports, TablePrintOfThreeFieldsAndTwoRecords)
                                  {"Code", "Name", "Quantity"}, {"A1", "Apples", "3"}, {"B2", "Pears", "5"}}));
     EXPECT_TRUE(r.PlainText().startsWith(QStringLiteral("Automated Table Print ")));
     EXPECT_EQ(Preview()->Report(), ReportsList()->TablePrinter.data());
+}
+
+TEST_F(Reports, TablePrintRepeatsItsHeadingsOnEveryPageAndBreaksALineAtALoneCR)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Code"), ftString, 20);
+    data.AddFieldDef(QStringLiteral("Memo"), ftMemo);
+    data.CreateDataSet();
+    for (int i = 1; i <= 120; ++i) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("CI-%1").arg(i));
+        data.FieldByName(QStringLiteral("Memo"))
+            ->SetAsString(QStringLiteral("Issue %1\rAMENDED /EDITED by Ann\rIssue %1 again").arg(i));
+        data.Post();
+    }
+    Preview();
+    ReportsList()->TablePrintDataset(&data);
+    const TPreparedReport &r = ReportsList()->TablePrinter->Prepared();
+    ASSERT_GE(r.PageCount(), 3);
+    for (int p = 0; p < r.PageCount(); ++p) {
+        QStringList texts;
+        for (const TReportCommand &c : r.Pages[p].Commands)
+            texts << c.Text;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Memo"))) << "page " << p + 1;
+    }
+    const QString text = r.PlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIssue 7\nAMENDED /EDITED by Ann\nIssue 7 again\n")))
+        << text.left(600).toStdString();
 }
 
 TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
