@@ -31,6 +31,11 @@ const TSplitCase SplitCases[] = {
     {"empty entries dropped", " a@x.example ,, ;", {"a@x.example"}},
 };
 
+void PrintTo(const TSplitCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 class SplitAddressListTest : public ::testing::TestWithParam<TSplitCase>
 {
 };

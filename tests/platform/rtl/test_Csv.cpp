@@ -64,6 +64,11 @@ const TSpreadsheetCase SpreadsheetCases[] = {
     {"quoted as before", "Smith, Jones", "\"Smith, Jones\""},
 };
 
+void PrintTo(const TSpreadsheetCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 class CsvSpreadsheet : public ::testing::TestWithParam<TSpreadsheetCase>
 {
 };
