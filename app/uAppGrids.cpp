@@ -110,7 +110,8 @@ QString CellText(const QVariant &aValue)
 
 QString WriteExportFile(const QString &aFileName, const QStringList &aHeader, const QList<QStringList> &aRows)
 {
-    TCsvWriter writer;
+    // Both files are opened in spreadsheets too.
+    TCsvWriter writer(u',', TCsvFor::Spreadsheet);
     if (!writer.Open(aFileName))
         return writer.ErrorText();
     if (!aHeader.isEmpty() && !writer.WriteLine(aHeader))

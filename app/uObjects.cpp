@@ -720,9 +720,17 @@ void TSalesInvoiceItemsQ::ProductsIDChange(TField &aField)
         if (price == 0)
             Tell(QStringLiteral("Sale price marked as £0.00 in the system ... is this correct?"));
     }
-    if (!row.value(2).isNull())
-        FieldByName(QStringLiteral("DiscountsID"))->SetAsInteger(row.value(2).toInt());
-    else if (!row.value(3).isNull())
+    TField *discount = FieldByName(QStringLiteral("DiscountsID"));
+    if (!row.value(2).isNull()) {
+        discount->SetAsInteger(row.value(2).toInt());
+        return;
+    }
+    // The new product has no discount row: the old product's goes, and the percentage it set.
+    if (discount->AsInteger() > 0) {
+        discount->Clear();
+        FieldByName(QStringLiteral("DiscountPercent"))->SetAsFloat(0);
+    }
+    if (!row.value(3).isNull())
         FieldByName(QStringLiteral("DiscountPercent"))->SetAsFloat(row.value(4).toDouble());
 }
 

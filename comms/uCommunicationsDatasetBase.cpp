@@ -12,6 +12,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/MemDataSet.h"
+#include "platform/mail/MailMessage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SqlLexer.h"
@@ -65,14 +66,6 @@ QString TrimList(const QString &aList)
     while (to > from && junk(aList[to - 1]))
         --to;
     return aList.mid(from, to - from);
-}
-
-QString TrimTrailing(const QString &aList)
-{
-    qsizetype to = aList.size();
-    while (to > 0 && (aList[to - 1] == u' ' || aList[to - 1] == u',' || aList[to - 1] == u'\r'))
-        --to;
-    return aList.left(to);
 }
 
 // A LIKE pattern that finds the text anywhere, its own "%" and "_" matching themselves.
@@ -344,20 +337,12 @@ QString TBaseCommunicationsQ::CleanAddressList(const QString &aList)
     const bool involved = !own.isEmpty() && (Text(QStringLiteral("WhoFrom")) == own ||
                                              (u' ' + Text(QStringLiteral("WhoToList"))).contains(own));
     if (involved && aList.contains(own)) {
+        // Entries as the mail standard splits them: a comma inside a quoted name is no separator.
         QStringList kept;
-        qsizetype start = 0;
-        while (start < aList.size()) {
-            qsizetype comma = aList.indexOf(u',', start);
-            const qsizetype end = comma < 0 ? aList.size() : comma + 1;
-            const QString part = aList.mid(start, end - start);
+        for (const QString &part : SplitAddressList(aList))
             if (part.contains(u'@') && !(u' ' + part).contains(own))
-                kept << part.trimmed();
-            start = end;
-        }
-        result.clear();
-        for (const QString &part : kept)
-            result += part + u' ';
-        result = TrimTrailing(result);
+                kept << part;
+        result = kept.join(QStringLiteral(", "));
     }
     if ((result.contains(u'<') || result.contains(u'>')) && result.count(u'>') != result.count(u'<')) {
         Dialogs().Beep();

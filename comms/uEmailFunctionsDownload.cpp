@@ -248,6 +248,9 @@ void TvqIDMessage::ReadMessageParts()
     ProcessPendingMessages();
     if (FMail.Parts.isEmpty())
         MessageBody = FMail.Body;
+    // The texts as they came, for an invitation in them: the body's lines are joined with an
+    // added blank, which would stay behind where a calendar line was folded.
+    QString calendarText = MessageBody;
     bool attachments = false;
     for (int n = 1; n <= FMail.Parts.size(); ++n) {
         ProcessPendingMessages();
@@ -264,6 +267,7 @@ void TvqIDMessage::ReadMessageParts()
             else if (part.ContentType.contains(QStringLiteral("text/html")))
                 HTMLBody += text + u'\r';
             MessageBody = QStringLiteral("\rPart %1:\r").arg(n) + text + MessageBody;
+            calendarText = QStringLiteral("\rPart %1:\r").arg(n) + part.Text + calendarText;
             continue;
         }
         attachments = true;
@@ -280,8 +284,8 @@ void TvqIDMessage::ReadMessageParts()
         if (clean.contains(QStringLiteral(".ics")))
             NonHTMLBody += QStringLiteral("\r\rMESSAGE INCLUDES A CALENDAR EVENT\r\rSAVED AS:\r\r") + clean;
     }
-    if (MessageBody.contains(QStringLiteral("BEGIN:VCALENDAR"))) {
-        ImportCalendarText(MessageBody);
+    if (calendarText.contains(QStringLiteral("BEGIN:VCALENDAR"))) {
+        ImportCalendarText(calendarText);
         if (!CalendarEvent.isEmpty())
             NonHTMLBody += QStringLiteral("\r\n") + CalendarEvent;
     }

@@ -188,11 +188,13 @@ QString TiCalendarEventManager::DateToValue(const QDateTime &aDateTime)
     return ICalUtcValue(aDateTime);
 }
 
-QStringList TiCalendarEventManager::AsICALStrings() const
+QStringList TiCalendarEventManager::AsICALStrings(const QString &aSender,
+                                                  const QStringList &aRecipients) const
 {
     TICalOutgoingEvent e;
     e.ProductID = ProductID;
-    e.Method = QStringLiteral("REQUEST");
+    const bool invitation = !aSender.trimmed().isEmpty() && !aRecipients.isEmpty();
+    e.Method = invitation ? QStringLiteral("REQUEST") : QStringLiteral("PUBLISH");
     e.UID = FindCommandValue(QStringLiteral("UID"));
     if (e.UID.trimmed().isEmpty())
         e.UID = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@halden");
@@ -204,7 +206,9 @@ QStringList TiCalendarEventManager::AsICALStrings() const
     e.Summary = Summary();
     e.EventClass = EventClass();
     e.Description = Description();
-    e.Organizer = Organizer();
+    e.Organizer = invitation ? aSender : Organizer();
+    if (invitation)
+        e.Attendees = aRecipients;
     QStringList lines = ICalEventText(e).split(CRLF);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -43,7 +43,10 @@ class TiCalendarEventManager
     void AddLine(const QString &aCommand, const QString &aSubCommand, const QString &aValue);
     // A local time as the UTC value the written text holds ("20230313T090500Z").
     static QString DateToValue(const QDateTime &aDateTime);
-    QStringList AsICALStrings() const;
+    // The event as a calendar text. Sent as an invitation, it names its sender as the organiser and
+    // its recipients as the attendees ("REQUEST"); without recipients it is published ("PUBLISH"),
+    // with the organiser read, if any.
+    QStringList AsICALStrings(const QString &aSender = QString(), const QStringList &aRecipients = {}) const;
     bool SaveToFile(const QString &aFileName) const;
 
     // Entry 0 is always the event's BEGIN line, which no look-up returns.

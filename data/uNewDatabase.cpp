@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 // The script lives in this static library, so it must be pulled in by name.
 static void InitSchemaResource()
@@ -137,6 +138,27 @@ QStringList TvqNewDatabase::ExpectedTables(const QString &aPlaceholder) const
     return tables;
 }
 
+QList<std::pair<QString, QString>> TvqNewDatabase::ExpectedAddedColumns(const QString &aPlaceholder) const
+{
+    // Columns a later version adds to tables an earlier one made ("ALTER TABLE ... ADD COLUMN IF
+    // NOT EXISTS"): a database without one needs the script run again.
+    static const QRegularExpression table(QStringLiteral("^ALTER TABLE \"(DATA|SYSTEMDB)\"\\.\"([^\"]+)\""),
+                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression column(QStringLiteral("ADD COLUMN IF NOT EXISTS \"([^\"]+)\""));
+    QList<std::pair<QString, QString>> columns;
+    for (const QString &file : CreationFiles())
+        for (const QString &statement :
+             ScriptStatements(ScriptFile(file), QStringLiteral("DATA"), QStringLiteral("SYSTEMDB"))) {
+            const QRegularExpressionMatch t = table.match(statement);
+            if (!t.hasMatch() || t.captured(1) != aPlaceholder)
+                continue;
+            auto it = column.globalMatch(statement);
+            while (it.hasNext())
+                columns.append({t.captured(2), it.next().captured(1)});
+        }
+    return columns;
+}
+
 QStringList TvqNewDatabase::MissingObjects()
 {
     QStringList missing;
@@ -164,6 +186,26 @@ QStringList TvqNewDatabase::MissingObjects()
     };
     missingTables(FSystemDB, ExpectedTables(QStringLiteral("SYSTEMDB")));
     missingTables(FDataDB, ExpectedTables(QStringLiteral("DATA")));
+    const auto missingColumns = [&](const QString &aDatabase,
+                                    const QList<std::pair<QString, QString>> &aColumns) {
+        if (aColumns.isEmpty())
+            return;
+        const TEngineResult r = FConnection.Query(
+            QStringLiteral("SELECT \"TABLE_NAME\", \"COLUMN_NAME\" FROM information_schema.\"COLUMNS\" "
+                           "WHERE \"TABLE_SCHEMA\" = :Schema"),
+            {{QStringLiteral("Schema"), aDatabase}});
+        QSet<QString> tables, present;
+        for (const auto &row : r.Rows) {
+            tables.insert(row.value(0).toString());
+            present.insert(row.value(0).toString() + u'.' + row.value(1).toString().toLower());
+        }
+        // A table that is missing as a whole is named above already.
+        for (const auto &[table, column] : aColumns)
+            if (tables.contains(table) && !present.contains(table + u'.' + column.toLower()))
+                missing.append(aDatabase + u'.' + table + u'.' + column);
+    };
+    missingColumns(FSystemDB, ExpectedAddedColumns(QStringLiteral("SYSTEMDB")));
+    missingColumns(FDataDB, ExpectedAddedColumns(QStringLiteral("DATA")));
     if (databases.contains(QStringLiteral("Information")))
         missingTables(QStringLiteral("Information"),
                       {QStringLiteral("Tables"), QStringLiteral("TableColumns")});

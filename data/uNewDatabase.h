@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class TEngineConnection;
 
 // One row of the checks: what was checked, whether it passed, and what is wrong when not.
@@ -34,8 +36,8 @@ class TvqNewDatabase
     // The creation files, in the order they run: the framework's, then the application's.
     static QStringList CreationFiles();
 
-    // The databases, tables and catalog views the framework needs that are not there; empty
-    // when nothing is missing.
+    // The databases, tables, columns added by later versions and catalog views the framework needs
+    // that are not there ("Data.StockCounts.QtyCounted" for a column); empty when nothing is missing.
     QStringList MissingObjects();
     // Creates the two databases when they are missing (utf8mb4).
     void CreateDatabases();
@@ -47,6 +49,7 @@ class TvqNewDatabase
   private:
     void RunFile(const QString &aFileName);
     QStringList ExpectedTables(const QString &aPlaceholder) const;
+    QList<std::pair<QString, QString>> ExpectedAddedColumns(const QString &aPlaceholder) const;
 
     TEngineConnection &FConnection;
     QString FDataDB;

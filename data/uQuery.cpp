@@ -505,7 +505,8 @@ QString TvqQuery::DataToString(bool aWithFieldNames, QChar aSeparator)
 
 bool TvqQuery::SaveToCSVFile(const QString &aFullFileName, bool aWithColumnHeaders)
 {
-    TCsvWriter writer;
+    // The file is for a person to open in a spreadsheet.
+    TCsvWriter writer(u',', TCsvFor::Spreadsheet);
     if (!writer.Open(aFullFileName))
         return false;
     bool ok = true;

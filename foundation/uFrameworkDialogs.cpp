@@ -951,7 +951,7 @@ bool TvqGlobalDialogs::SaveStringGridToCSVFile(const QList<QStringList> &aRows, 
                 if (c != u'\r' && c != u'\n')
                     blank = false;
         if (!blank)
-            lines << CsvLine(row);
+            lines << CsvLine(row, u',', TCsvFor::Spreadsheet);
     }
     const QString saved =
         TvqFrameworkFunctions::SaveTextFile(lines.join(u'\n'), QStringLiteral("csv"), aFileName, false);

@@ -213,6 +213,15 @@ icaltimetype UtcMinute(const QDateTime &aTime)
     return UtcTime(t);
 }
 
+// A calendar address is a URI; a bare e-mail address gets its scheme.
+QByteArray CalendarAddress(const QString &aAddress)
+{
+    QString address = aAddress.trimmed();
+    if (!address.contains(u':'))
+        address.prepend(QStringLiteral("mailto:"));
+    return address.toUtf8();
+}
+
 void AddText(icalcomponent *aEvent, icalproperty *(*aMake)(const char *), const QString &aValue)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r"));
@@ -231,8 +240,16 @@ QString ICalEventText(const TICalOutgoingEvent &aEvent)
     icalcomponent_add_property(calendar.get(),
                                icalproperty_new_prodid(aEvent.ProductID.toUtf8().constData()));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-    if (!aEvent.Method.isEmpty()) {
-        const icalproperty_method method = icalproperty_string_to_method(aEvent.Method.toUtf8().constData());
+    QString methodName = aEvent.Method;
+    QStringList attendees;
+    for (const QString &a : aEvent.Attendees)
+        if (!a.trimmed().isEmpty())
+            attendees << a;
+    if (methodName.compare(QLatin1String("REQUEST"), Qt::CaseInsensitive) == 0 &&
+        (aEvent.Organizer.trimmed().isEmpty() || attendees.isEmpty()))
+        methodName = QStringLiteral("PUBLISH");
+    if (!methodName.isEmpty()) {
+        const icalproperty_method method = icalproperty_string_to_method(methodName.toUtf8().constData());
         if (method != ICAL_METHOD_NONE && method != ICAL_METHOD_X)
             icalcomponent_add_property(calendar.get(), icalproperty_new_method(method));
     }
@@ -252,13 +269,11 @@ QString ICalEventText(const TICalOutgoingEvent &aEvent)
             icalcomponent_add_property(event, icalproperty_new_class(static_cast<icalproperty_class>(e)));
     }
     AddText(event, icalproperty_new_description, aEvent.Description);
-    if (!aEvent.Organizer.isEmpty()) {
-        // A calendar address is a URI; a bare e-mail address gets its scheme.
-        QString address = aEvent.Organizer;
-        if (!address.contains(u':'))
-            address.prepend(QStringLiteral("mailto:"));
-        icalcomponent_add_property(event, icalproperty_new_organizer(address.toUtf8().constData()));
-    }
+    if (!aEvent.Organizer.trimmed().isEmpty())
+        icalcomponent_add_property(event,
+                                   icalproperty_new_organizer(CalendarAddress(aEvent.Organizer).constData()));
+    for (const QString &a : std::as_const(attendees))
+        icalcomponent_add_property(event, icalproperty_new_attendee(CalendarAddress(a).constData()));
     if (aEvent.LastModified.isValid())
         icalcomponent_add_property(event, icalproperty_new_lastmodified(UtcTime(aEvent.LastModified)));
     return TakeString(icalcomponent_as_ical_string_r(calendar.get()));

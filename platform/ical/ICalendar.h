@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct TICalProperty
@@ -40,7 +41,10 @@ struct TICalOutgoingEvent
     QString UID;
     QDateTime Stamp, Start, End, LastModified;
     QString Summary, EventClass, Description, Organizer;
+    QStringList Attendees; // e-mail addresses or calendar addresses
 };
 
 // The event as an RFC 5545 calendar (CRLF lines, folded, text escaped); empty values are left out.
+// A "REQUEST" asks the attendees for an answer to the organiser, so without an organiser and at
+// least one attendee (RFC 5546 3.2.2) the calendar is written "PUBLISH" instead.
 QString ICalEventText(const TICalOutgoingEvent &aEvent);

@@ -37,6 +37,24 @@ vmime::text Utf8Text(const QString &aText)
     return vmime::text(vmime::word(Utf8(aText), vmime::charset(vmime::charsets::UTF_8)));
 }
 
+// The text of a display name: its quoted parts without their quotes, and inside them a backslash
+// and the character after it standing for that character (a quoted pair, RFC 5322 3.2.4).
+QString DisplayNameText(const QString &aName)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < aName.size(); ++i) {
+        const QChar c = aName[i];
+        if (quoted && c == u'\\' && i + 1 < aName.size())
+            out += aName[++i];
+        else if (c == u'"')
+            quoted = !quoted;
+        else
+            out += c;
+    }
+    return out.trimmed();
+}
+
 // The name and bare address of "Name <a@b>", "\"Name\" <a@b>" or "a@b".
 std::pair<QString, QString> NameAndAddress(const QString &aEntry)
 {
@@ -46,9 +64,7 @@ std::pair<QString, QString> NameAndAddress(const QString &aEntry)
     const qsizetype gt = entry.lastIndexOf(u'>');
     if (lt >= 0 && gt > lt) {
         address = entry.mid(lt + 1, gt - lt - 1).trimmed();
-        name = entry.left(lt).trimmed();
-        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
-            name = name.mid(1, name.size() - 2);
+        name = DisplayNameText(entry.left(lt));
     }
     const qsizetype at = address.indexOf(u'@');
     if (at <= 0 || at == address.size() - 1 ||
@@ -153,10 +169,15 @@ QStringList SplitAddressList(const QString &aList)
 {
     QStringList out;
     QString current;
-    bool quoted = false;
+    bool quoted = false, escaped = false;
     int angle = 0;
     for (const QChar c : aList) {
-        if (c == u'"')
+        // Inside quotes a backslash takes the next character as it stands, a quote too.
+        if (escaped)
+            escaped = false;
+        else if (quoted && c == u'\\')
+            escaped = true;
+        else if (c == u'"')
             quoted = !quoted;
         else if (!quoted && c == u'<')
             ++angle;

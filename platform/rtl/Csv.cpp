@@ -1,7 +1,26 @@
 #include "platform/rtl/Csv.h"
 
-QString CsvQuote(const QString &cell, QChar delimiter)
+#include <QRegularExpression>
+
+bool CsvFormulaLike(const QString &cell)
 {
+    if (cell.isEmpty())
+        return false;
+    const QChar first = cell.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+        return false;
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    return !number.match(cell).hasMatch();
+}
+
+QString CsvQuote(const QString &cell, QChar delimiter, TCsvFor aFor)
+{
+    if (aFor == TCsvFor::Spreadsheet && CsvFormulaLike(cell)) {
+        QString inner = cell;
+        inner.replace(u'"', QLatin1String("\"\""));
+        return QStringLiteral("\"'") + inner + u'"';
+    }
     bool quote = false;
     for (QChar c : cell) {
         if (c == delimiter || c == u'"' || c == u'\r' || c == u'\n') {
@@ -16,13 +35,15 @@ QString CsvQuote(const QString &cell, QChar delimiter)
     return u'"' + inner + u'"';
 }
 
-QString CsvLine(const QStringList &cells, QChar delimiter)
+QString CsvLine(const QStringList &cells, QChar delimiter, TCsvFor aFor)
 {
+    if (cells.size() == 1 && cells.front().isEmpty())
+        return QStringLiteral("\"\"");
     QString line;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             line += delimiter;
-        line += CsvQuote(cells[i], delimiter);
+        line += CsvQuote(cells[i], delimiter, aFor);
     }
     return line;
 }
@@ -261,7 +282,7 @@ TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter)
     return content;
 }
 
-TCsvWriter::TCsvWriter(QChar delimiter) : m_delimiter(delimiter) {}
+TCsvWriter::TCsvWriter(QChar delimiter, TCsvFor aFor) : m_delimiter(delimiter), m_for(aFor) {}
 
 TCsvWriter::~TCsvWriter()
 {
@@ -294,7 +315,7 @@ bool TCsvWriter::WriteLine(const QStringList &cells)
         return false;
     if (!m_file || !m_file->isOpen())
         return Fail(QStringLiteral("The CSV file is not open"));
-    const QByteArray bytes = (CsvLine(cells, m_delimiter) + QLatin1String("\r\n")).toUtf8();
+    const QByteArray bytes = (CsvLine(cells, m_delimiter, m_for) + QLatin1String("\r\n")).toUtf8();
     if (m_file->write(bytes) != bytes.size())
         return Fail(QStringLiteral("Cannot write '%1': %2").arg(m_fileName, m_file->errorString()));
     return true;
@@ -310,8 +331,9 @@ bool TCsvWriter::WriteRecord(const QList<TCsvCell> &cells)
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             line += m_delimiter;
-        line += cells[i].Text.isEmpty() && cells[i].Quoted ? QStringLiteral("\"\"")
-                                                           : CsvQuote(cells[i].Text, m_delimiter);
+        line += cells[i].Text.isEmpty() && (cells[i].Quoted || cells.size() == 1)
+                    ? QStringLiteral("\"\"")
+                    : CsvQuote(cells[i].Text, m_delimiter, m_for);
     }
     const QByteArray bytes = (line + QLatin1String("\r\n")).toUtf8();
     if (m_file->write(bytes) != bytes.size())

@@ -1,6 +1,7 @@
 // CSV writing with the standard quoting: a cell holding the delimiter, the quote, CR or LF is
 // quoted and its quotes doubled. TCsvWriter writes UTF-8 lines ending "\r\n" and says when it
-// failed rather than leaving a short file behind.
+// failed rather than leaving a short file behind. A file meant for a spreadsheet also has its
+// formula-like texts written so the spreadsheet shows them as text.
 #pragma once
 
 #include <QByteArrayView>
@@ -13,8 +14,17 @@
 #include <memory>
 #include <optional>
 
-QString CsvQuote(const QString &cell, QChar delimiter = u',');
-QString CsvLine(const QStringList &cells, QChar delimiter = u',');
+// Who reads the file: a program takes every cell as it stands; a spreadsheet would run a text
+// starting with =, +, -, @, TAB or CR as a formula, so there such a text (not a number) is written
+// quoted after an apostrophe, which the spreadsheet shows as text.
+enum class TCsvFor { Program, Spreadsheet };
+
+// A text a spreadsheet would read as a formula: its first character is one of =, +, -, @, TAB, CR
+// and it is not a plain number ("-19.49" is left alone).
+bool CsvFormulaLike(const QString &cell);
+QString CsvQuote(const QString &cell, QChar delimiter = u',', TCsvFor aFor = TCsvFor::Program);
+// A line of one empty cell is written "", as an empty line would read as a record of no cells.
+QString CsvLine(const QStringList &cells, QChar delimiter = u',', TCsvFor aFor = TCsvFor::Program);
 
 // One cell as read: Quoted tells "" (an empty text) from nothing at all.
 struct TCsvCell
@@ -87,14 +97,15 @@ TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter = u',');
 class TCsvWriter
 {
   public:
-    explicit TCsvWriter(QChar delimiter = u',');
+    explicit TCsvWriter(QChar delimiter = u',', TCsvFor aFor = TCsvFor::Program);
     ~TCsvWriter(); // without a successful Close() the target file is left as it was
     TCsvWriter(const TCsvWriter &) = delete;
     TCsvWriter &operator=(const TCsvWriter &) = delete;
 
     bool Open(const QString &fileName);
     bool WriteLine(const QStringList &cells);
-    // Cells as read: a quoted empty cell is written "" so it stays an empty text, not nothing.
+    // Cells as read: a quoted empty cell, or the one cell of a record, is written "" so it stays an
+    // empty text, not nothing.
     bool WriteRecord(const QList<TCsvCell> &cells);
     // Commits the file; false if opening, any write or the commit failed.
     bool Close();
@@ -104,6 +115,7 @@ class TCsvWriter
     bool Fail(const QString &text);
 
     QChar m_delimiter;
+    TCsvFor m_for;
     std::unique_ptr<QSaveFile> m_file;
     QString m_fileName;
     QString m_error;

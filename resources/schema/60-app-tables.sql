@@ -449,18 +449,44 @@ CREATE TABLE IF NOT EXISTS {DATA}."StockAdjustments" (
   COMMENT ''
 $$
 
+-- One row per item counted: a record of what was found, which changes no stock figure by itself.
 CREATE TABLE IF NOT EXISTS {DATA}."StockCounts" (
-  "ID"                 INT           NOT NULL DEFAULT 0,
-  "DateDone"           DATE          NOT NULL DEFAULT CURRENT_DATE,
-  "StockCountsTypeID"  INT           NULL,
-  "DateCreated"        DATETIME      NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  "ID"                    INT           NOT NULL DEFAULT 0,
+  "DateDone"              DATE          NOT NULL DEFAULT CURRENT_DATE,
+  "StockCountsTypeID"     INT           NULL,
+  "ProductsID"            INT           NULL,
+  "StockPurchaseItemsID"  INT           NULL,
+  "QtyCounted"            DECIMAL(19,4) NULL,
+  "DateCreated"           DATETIME      NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY ("ID"),
   KEY "DateDone" ("DateDone"),
   KEY "StockCountsTypeID" ("StockCountsTypeID"),
+  KEY "ProductsID" ("ProductsID"),
+  KEY "StockPurchaseItemsID" ("StockPurchaseItemsID"),
   CONSTRAINT "FK_StockCounts_StockCountsTypeID" FOREIGN KEY ("StockCountsTypeID")
-    REFERENCES {DATA}."Types" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION
+    REFERENCES {DATA}."Types" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION,
+  CONSTRAINT "FK_StockCounts_ProductsID" FOREIGN KEY ("ProductsID")
+    REFERENCES {DATA}."Products" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION,
+  CONSTRAINT "FK_StockCounts_StockPurchaseItemsID" FOREIGN KEY ("StockPurchaseItemsID")
+    REFERENCES {DATA}."StockPurchaseItems" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
   COMMENT ''
+$$
+
+-- Databases made before a count recorded what was counted: the same columns added.
+ALTER TABLE {DATA}."StockCounts"
+  ADD COLUMN IF NOT EXISTS "ProductsID" INT NULL AFTER "StockCountsTypeID",
+  ADD COLUMN IF NOT EXISTS "StockPurchaseItemsID" INT NULL AFTER "ProductsID",
+  ADD COLUMN IF NOT EXISTS "QtyCounted" DECIMAL(19,4) NULL AFTER "StockPurchaseItemsID",
+  ADD INDEX IF NOT EXISTS "ProductsID" ("ProductsID"),
+  ADD INDEX IF NOT EXISTS "StockPurchaseItemsID" ("StockPurchaseItemsID")
+$$
+
+ALTER TABLE {DATA}."StockCounts"
+  ADD CONSTRAINT "FK_StockCounts_ProductsID" FOREIGN KEY IF NOT EXISTS ("ProductsID")
+    REFERENCES {DATA}."Products" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION,
+  ADD CONSTRAINT "FK_StockCounts_StockPurchaseItemsID" FOREIGN KEY IF NOT EXISTS ("StockPurchaseItemsID")
+    REFERENCES {DATA}."StockPurchaseItems" ("ID") ON UPDATE NO ACTION ON DELETE NO ACTION
 $$
 
 CREATE TABLE IF NOT EXISTS {DATA}."StockUsed" (

@@ -50,7 +50,7 @@ $$
 -- Each FK named FK_<Table>_<Column>, supported by an index named like the column (the
 -- primary key for an extension), NO ACTION both ways; "D" is the index comment expected.
 SELECT 'the firm''s foreign keys: names, supporting indexes, Parent comments, actions' AS "what",
-       COUNT(*) = 63 AND SUM(ok1) = 63 AS "ok",
+       COUNT(*) = 65 AND SUM(ok1) = 65 AS "ok",
        GROUP_CONCAT(CASE WHEN ok1 = 0 THEN CONCAT(e."T", '.', e."C") END SEPARATOR ', ') AS "detail"
 FROM (
   SELECT e."T", e."C",
@@ -118,6 +118,8 @@ FROM (
         UNION ALL SELECT 'StockAdjustments', 'StockDisposalTypeID', 'Types', ''
         UNION ALL SELECT 'StockAdjustments', 'CISID', 'CIS', ''
         UNION ALL SELECT 'StockCounts', 'StockCountsTypeID', 'Types', ''
+        UNION ALL SELECT 'StockCounts', 'ProductsID', 'Products', ''
+        UNION ALL SELECT 'StockCounts', 'StockPurchaseItemsID', 'StockPurchaseItems', ''
         UNION ALL SELECT 'StockUsed', 'ProductsID', 'Products', ''
         UNION ALL SELECT 'StockUsed', 'DestinationStockPurchaseItemsID', 'StockPurchaseItems', ''
         UNION ALL SELECT 'StockUsed', 'SourceStockPurchaseItemsID', 'StockPurchaseItems', ''

@@ -8,6 +8,7 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +107,58 @@ TEST_F(AppSchemaTest, TheSeedUpdatesTemplatesAsFirstSeededAndKeepsChangedOnes)
     EXPECT_TRUE(stored(QStringLiteral("UK Purchase Order"))
                     .startsWith(QStringLiteral("<report name=\"UK Purchase Order\">")));
 }
+TEST_F(AppSchemaTest, ADatabaseOfAnEarlierVersionIsBroughtUpToDateAndKeepsTheOfficesChanges)
+{
+    const QString signedType = QStringLiteral(
+        "SELECT CASE WHEN SUM(L.LineValue) < 0 THEN 'SC' WHEN SUM(L.LineValue) > 0 THEN 'SI'\r\n"
+        "            WHEN S.StatusID = 10789 THEN 'SC' ELSE 'SI' END AS Type,");
+    const QString unsignedType = QStringLiteral("SELECT IF(S.StatusID = 10789, 'SC', 'SI') AS Type,");
+    const auto sage = [] {
+        return Connection
+            ->Query(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = 'Sage CSV Export'"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    };
+    const auto setSage = [](const QString &aText) {
+        Connection->Exec(
+            QStringLiteral("UPDATE \"Resources\" SET \"SQLStr\" = :S WHERE \"Name\" = 'Sage CSV Export'"),
+            {{QStringLiteral("S"), aText}});
+    };
+    const auto update = [] {
+        const TSharedServerLock lock;
+        TvqNewDatabase(*Connection, Name, SystemDBName).Create();
+    };
+    const QString current = sage();
+    ASSERT_TRUE(current.startsWith(signedType)) << current.toStdString();
+    // Whatever fails below, the suite's database is left as the program makes it.
+    const auto restore = qScopeGuard([&] {
+        update();
+        setSage(current);
+    });
+
+    // As an earlier version left it: counts without what was counted, the accounting query unsigned.
+    Connection->Exec(
+        QStringLiteral("ALTER TABLE \"StockCounts\" DROP FOREIGN KEY \"FK_StockCounts_ProductsID\", "
+                       "DROP FOREIGN KEY \"FK_StockCounts_StockPurchaseItemsID\""));
+    Connection->Exec(QStringLiteral("ALTER TABLE \"StockCounts\" DROP COLUMN \"ProductsID\", DROP COLUMN "
+                                    "\"StockPurchaseItemsID\", DROP COLUMN \"QtyCounted\""));
+    setSage(QString(current).replace(signedType, unsignedType));
+    EXPECT_EQ(TvqNewDatabase(*Connection, Name, SystemDBName).MissingObjects(),
+              (QStringList{Name + QStringLiteral(".StockCounts.ProductsID"),
+                           Name + QStringLiteral(".StockCounts.StockPurchaseItemsID"),
+                           Name + QStringLiteral(".StockCounts.QtyCounted")}));
+    update();
+    EXPECT_TRUE(TvqNewDatabase(*Connection, Name, SystemDBName).MissingObjects().isEmpty());
+    EXPECT_EQ(sage(), current);
+    ExpectAllPass(QStringLiteral("checks-app.sql"));
+
+    // A query the office has changed since is its own.
+    setSage(current + QStringLiteral("\r\n-- ours"));
+    update();
+    EXPECT_EQ(sage(), current + QStringLiteral("\r\n-- ours"));
+}
+
 
 TEST_F(AppSchemaTest, NewOrdersAndPurchasesGetNumbersAndTheirFirstStatus)
 {

@@ -7,7 +7,9 @@
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "forms/uBOGrids.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
+#include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
 #include "testmain/TestPaths.h"
@@ -21,10 +23,12 @@
 
 namespace {
 
-const int CustComma = 7300101, CustBreak = 7300102, CustCJK = 7300103;
+const int CustComma = 7300101, CustBreak = 7300102, CustCJK = 7300103, CustFormula = 7300104;
 const int ProdStd = 7300201, ProdLow = 7300202, ProdZero = 7300203;
-const int Inv1 = 7300301, Inv2 = 7300302, Credit = 7300303;
-const int Ord1 = 7300311, Ord2 = 7300312, OrdEmpty = 7300313;
+const int Inv1 = 7300301, Inv2 = 7300302, Credit = 7300303, Inv3 = 7300304;
+const int Ord1 = 7300311, Ord2 = 7300312, OrdEmpty = 7300313, Ord3 = 7300314;
+// A name and an account code a spreadsheet would run as formulas.
+const char *const FormulaName = "=HYPERLINK(\"http://x.example\",\"Pay\")";
 const int Purch1 = 7300401, Purch2 = 7300402;
 const int Supplier = 7300501;
 const int Distributor = 13207;
@@ -79,6 +83,12 @@ QList<QStringList> PythonCsv(const QString &aFileName)
     return rows;
 }
 
+// A cell as a spreadsheet shows it: a formula-like text behind its apostrophe.
+QString Shown(const QString &aCell)
+{
+    return CsvFormulaLike(aCell) ? u'\'' + aCell : aCell;
+}
+
 class GridsTest : public TAppDBTest
 {
   protected:
@@ -89,8 +99,9 @@ class GridsTest : public TAppDBTest
         PutCustomer(CustComma, QStringLiteral("Smith, Jones & \"Co\""));
         PutCustomer(CustBreak, QStringLiteral("Line\nBreak Ltd"));
         PutCustomer(CustCJK, QStringLiteral("東京商事 Café"));
+        PutCustomer(CustFormula, QString::fromLatin1(FormulaName));
         for (const auto &[id, code] : {std::pair{CustComma, "SMITH01"}, std::pair{CustBreak, "LINE,01"},
-                                       std::pair{CustCJK, "TOKYO01"}})
+                                       std::pair{CustCJK, "TOKYO01"}, std::pair{CustFormula, "-FORM01"}})
             Side().Exec(QStringLiteral("UPDATE \"Organisations\" SET \"OrgCode\" = :C WHERE \"ID\" = :ID"),
                         {{QStringLiteral("ID"), id}, {QStringLiteral("C"), QString::fromLatin1(code)}});
         const struct
@@ -130,13 +141,15 @@ class GridsTest : public TAppDBTest
     }
     void Clean()
     {
-        const QString orders = QStringLiteral("%1, %2, %3, %4, %5, %6")
+        const QString orders = QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
                                    .arg(Inv1)
                                    .arg(Inv2)
                                    .arg(Credit)
                                    .arg(Ord1)
                                    .arg(Ord2)
-                                   .arg(OrdEmpty);
+                                   .arg(OrdEmpty)
+                                   .arg(Inv3)
+                                   .arg(Ord3);
         const QString purchases = QStringLiteral("%1, %2").arg(Purch1).arg(Purch2);
         const QString products = QStringLiteral("%1, %2, %3").arg(ProdStd).arg(ProdLow).arg(ProdZero);
         for (const QString &sql :
@@ -145,11 +158,12 @@ class GridsTest : public TAppDBTest
                   .arg(orders),
               QStringLiteral(
                   "DELETE FROM \"Addresses\" WHERE \"LinkTable\" IN ('SalesInvoices', 'Organisations') AND "
-                  "\"LinkID\" IN (%1, %2, %3, %4)")
+                  "\"LinkID\" IN (%1, %2, %3, %4, %5)")
                   .arg(orders)
                   .arg(CustComma)
                   .arg(CustBreak)
-                  .arg(CustCJK),
+                  .arg(CustCJK)
+                  .arg(CustFormula),
               QStringLiteral("DELETE FROM \"EditHistory\" WHERE \"LinkID\" IN (%1, %2)")
                   .arg(orders, purchases),
               QStringLiteral("DELETE FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" IN (%1)")
@@ -213,7 +227,8 @@ class GridsTest : public TAppDBTest
              {QStringLiteral("Pr"), aPrice},
              {QStringLiteral("D"), aDiscount}});
     }
-    // Three invoices: two VAT rates with rounding, a zero-rated line, a VAT-free order, a credit note.
+    // Four invoices: two VAT rates with rounding, a zero-rated line, a VAT-free order, a credit note
+    // with a line charged back, an invoice with a returned line.
     void Invoices()
     {
         Order(Inv1, CustComma, 10783, 9300001, QStringLiteral("2026-01-15"));
@@ -225,6 +240,10 @@ class GridsTest : public TAppDBTest
         Line(Inv2, ProdStd, QStringLiteral("1"), QStringLiteral("10"));
         Order(Credit, CustCJK, 10789, 9300003, QStringLiteral("2026-01-17"));
         Line(Credit, ProdStd, QStringLiteral("-2"), QStringLiteral("4.125"));
+        Line(Credit, ProdLow, QStringLiteral("1"), QStringLiteral("2"));
+        Order(Inv3, CustFormula, 10783, 9300004, QStringLiteral("2026-01-18"));
+        Line(Inv3, ProdStd, QStringLiteral("2"), QStringLiteral("10"));
+        Line(Inv3, ProdZero, QStringLiteral("-1"), QStringLiteral("19.49"));
     }
     void Tick(TvqCDSGrid &aGrid, const QString &aField, const QList<int> &aIDs)
     {
@@ -267,27 +286,62 @@ TEST_F(GridsTest, AccountingFileMatchesItsGoldenFileAndTheDatabase)
 {
     Invoices();
     TInvoiceNotInSageGrid grid(nullptr);
-    Tick(*grid.Grid, QStringLiteral("EnteredInSage"), {Inv1, Inv2, Credit});
+    Tick(*grid.Grid, QStringLiteral("EnteredInSage"), {Inv1, Inv2, Credit, Inv3});
     const QString name = Dir.filePath(QStringLiteral("sage"));
-    Responder.Answer(true).AnswerFor(TvqDialogKind::SaveFile, name);
-    grid.tbExportCSVClick();
-    const QByteArray written = Bytes(name + QStringLiteral(".csv"));
-    ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(written, GoldenBytes(QStringLiteral("sage.csv"), written));
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Action complete ...")));
+    // The window's button, twice: the same file each time.
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        Responder.Answer(true).AnswerFor(TvqDialogKind::SaveFile, name);
+        grid.tbExportCSV->click();
+        const QByteArray written = Bytes(name + QStringLiteral(".csv"));
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(written, GoldenBytes(QStringLiteral("sage.csv"), written));
+        EXPECT_TRUE(Messages().contains(QStringLiteral("Action complete ...")));
+    }
 
     // Each record as the database gives it, the same count of fields on every row.
+    const QString ids = QStringLiteral("%1, %2, %3, %4").arg(Inv1).arg(Inv2).arg(Credit).arg(Inv3);
     const TEngineResult db = Side().Query(Format(
         Value(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = 'Sage CSV Export'"))
             .toString(),
-        {QStringLiteral("%1, %2, %3").arg(Inv1).arg(Inv2).arg(Credit)}));
+        {ids}));
     const QList<QStringList> read = PythonCsv(name + QStringLiteral(".csv"));
     ASSERT_EQ(read.size(), db.Rows.size());
     for (int r = 0; r < read.size(); ++r) {
         ASSERT_EQ(read[r].size(), db.Columns.size()) << r;
         for (int c = 0; c < read[r].size(); ++c)
-            EXPECT_EQ(read[r][c], db.Rows[r][c].toString()) << r << "," << c;
+            EXPECT_EQ(read[r][c], Shown(db.Rows[r][c].toString())) << r << "," << c;
     }
+
+    // No amount has a sign; the type carries it, so a document's rows add up to its signed total.
+    QMap<QString, double> booked;
+    for (const QStringList &row : read) {
+        ASSERT_TRUE(row[0] == QLatin1String("SI") || row[0] == QLatin1String("SC")) << row[0].toStdString();
+        EXPECT_FALSE(row[7].startsWith(u'-') || row[9].startsWith(u'-')) << row.join(u',').toStdString();
+        booked[row[5]] += (row[0] == QLatin1String("SC") ? -1 : 1) * row[7].toDouble();
+    }
+    const TEngineResult totals = Side().Query(
+        QStringLiteral(
+            "SELECT CONCAT('SI-', S.\"FMID\"), SUM(I.\"LineValue\") FROM \"SalesInvoices\" S "
+            "JOIN \"SalesInvoiceItems\" I ON I.\"SalesInvoicesID\" = S.\"ID\" WHERE S.\"ID\" IN (%1) "
+            "GROUP BY S.\"ID\"")
+            .arg(ids));
+    ASSERT_EQ(totals.Rows.size(), 4);
+    for (const auto &total : totals.Rows)
+        EXPECT_NEAR(booked.value(total[0].toString()), total[1].toDouble(), 0.001)
+            << total[0].toString().toStdString();
+    // The returned line of an invoice is a credit of its own; the charged-back line of a credit note an
+    // invoice.
+    EXPECT_TRUE(read.contains(
+        QStringList{QStringLiteral("SC"), QStringLiteral("'-FORM01"), QStringLiteral("4000"),
+                    QStringLiteral("0"), QStringLiteral("18/01/2026"), QStringLiteral("SI-9300004"),
+                    QStringLiteral("Order 9300004 ") + QString::fromLatin1(FormulaName),
+                    QStringLiteral("19.49"), QStringLiteral("T0"), QStringLiteral("0.00")}));
+    EXPECT_TRUE(
+        read.contains(QStringList{QStringLiteral("SI"), QStringLiteral("TOKYO01"), QStringLiteral("4000"),
+                                  QStringLiteral("0"), QStringLiteral("17/01/2026"),
+                                  QStringLiteral("SI-9300003"), QStringLiteral("Order 9300003 東京商事 Café"),
+                                  QStringLiteral("2.00"), QStringLiteral("T5"), QStringLiteral("0.10")}));
 }
 
 TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
@@ -298,6 +352,8 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
     Line(Ord1, ProdZero, QStringLiteral("0"), QStringLiteral("1"));
     Order(Ord2, CustCJK, 10779, 9300012, QStringLiteral("2026-02-03"), false, Distributor);
     Line(Ord2, ProdZero, QStringLiteral("-2"), QStringLiteral("1"));
+    Order(Ord3, CustFormula, 10779, 9300013, QStringLiteral("2026-02-04"), false, Distributor);
+    Line(Ord3, ProdStd, QStringLiteral("1"), QStringLiteral("1"));
     Side().Exec(QStringLiteral(
                     "INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", \"TownCity\", "
                     "\"PostCode\") VALUES ('SalesInvoices', :ID, '1 \"Quay\", Dock Rd\r\nUnit 4', "
@@ -308,14 +364,14 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
                     "\"PostCode\") VALUES ('Organisations', :ID, '丸の内 1-1', '東京', '100-0005')"),
                 {{QStringLiteral("ID"), CustCJK}});
     TOrdersForDrennickGrid grid(nullptr);
-    Tick(*grid.Grid, QStringLiteral("SendCSVToDrennickNow"), {Ord1, Ord2});
-    grid.tbExportCSVClick();
+    Tick(*grid.Grid, QStringLiteral("SendCSVToDrennickNow"), {Ord1, Ord2, Ord3});
+    grid.tbExportCSV->click();
     const QStringList files = QDir(Dir.filePath(QStringLiteral("Stores/Exports"))).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << Messages().join(u'|').toStdString();
     const QString path = Dir.filePath(QStringLiteral("Stores/Exports/") + files.first());
     const QByteArray written = Bytes(path);
     EXPECT_EQ(written, GoldenBytes(QStringLiteral("distributor.csv"), written));
-    for (int id : {Ord1, Ord2}) {
+    for (int id : {Ord1, Ord2, Ord3}) {
         EXPECT_EQ(
             Row(QStringLiteral("SELECT \"StatusID\" FROM \"SalesInvoices\" WHERE \"ID\" = :ID"), id).value(0),
             10780);
@@ -336,7 +392,8 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
 
     TvqStoredProc proc(nullptr);
     proc.StoredProcName = QStringLiteral("DrennickExport");
-    proc.Params.insert(QStringLiteral("aUserIDs"), QStringLiteral("%1, %2").arg(Ord1).arg(Ord2));
+    proc.Params.insert(QStringLiteral("aUserIDs"),
+                       QStringLiteral("%1, %2, %3").arg(Ord1).arg(Ord2).arg(Ord3));
     proc.ExecProc();
     const TEngineResult &db = proc.Results.first();
     const QList<QStringList> read = PythonCsv(path);
@@ -346,7 +403,7 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
     for (int r = 0; r < db.Rows.size(); ++r) {
         ASSERT_EQ(read[r + 1].size(), db.Columns.size()) << r;
         for (int c = 0; c < db.Columns.size(); ++c)
-            EXPECT_EQ(read[r + 1][c], db.Rows[r][c].toString()) << r << "," << c;
+            EXPECT_EQ(read[r + 1][c], Shown(db.Rows[r][c].toString())) << r << "," << c;
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include "app/uEditForms.h"
 #include "app/uObjects.h"
+#include "controls/uLayoutControllers.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "forms/uBOGrids.h"
+#include "forms/uFrameworkForms.h"
 #include "forms/uGridForms.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
@@ -367,6 +369,51 @@ TEST_F(SalesTest, LinesArePricedFromProductStatusAndDiscounts)
     }
 }
 
+TEST_F(SalesTest, ALineMovedToAProductWithoutADiscountRowLosesTheOldOne)
+{
+    const int discount = 7200202;
+    const struct
+    {
+        const char *Name;
+        double CustomerDiscount;
+    } cases[] = {{"customer with a standard discount", 4}, {"customer without one", 0}};
+    TvqBusinessObject *items = BusinessObjectByName(QStringLiteral("SalesInvoiceItems"));
+    ASSERT_TRUE(items);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PutCustomer(Cust, QStringLiteral("Corran Deli"),
+                    {{QStringLiteral("SalesDiscount"), c.CustomerDiscount}});
+        Side().Exec(
+            QStringLiteral(
+                "INSERT INTO \"CustomerProducts\" (\"ID\", \"CustomersID\", \"ProductsID\", "
+                "\"DiscountTypeID\", \"Discount\", \"Current\") VALUES (:ID, :C, :P, 463629, 15, 1)"),
+            {{QStringLiteral("ID"), discount}, {QStringLiteral("C"), Cust}, {QStringLiteral("P"), Product}});
+        const int line =
+            Value(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\") VALUES (:ID) "
+                                 "RETURNING \"ID\""),
+                  {{QStringLiteral("ID"), NewOrder(Cust)}})
+                .toInt();
+        items->SetID(line);
+        auto *q = qobject_cast<TSalesInvoiceItemsQ *>(items->Dataset());
+        ASSERT_TRUE(q);
+        const auto stored = [&] {
+            const TEngineResult r =
+                Side().Query(QStringLiteral("SELECT COALESCE(\"DiscountsID\", 0), \"DiscountPercent\" FROM "
+                                            "\"SalesInvoiceItems\" WHERE \"ID\" = :ID"),
+                             {{QStringLiteral("ID"), line}});
+            return std::pair{r.Rows[0][0].toInt(), r.Rows[0][1].toDouble()};
+        };
+        q->StartEditing();
+        q->FieldByName(QStringLiteral("ProductsID"))->SetAsInteger(Product);
+        q->Post();
+        EXPECT_EQ(stored(), (std::pair{discount, 15.0}));
+        q->StartEditing();
+        q->FieldByName(QStringLiteral("ProductsID"))->SetAsInteger(Inactive);
+        q->Post();
+        EXPECT_EQ(stored(), (std::pair{0, c.CustomerDiscount}));
+    }
+}
+
 TEST_F(SalesTest, SentStaysOnceSetAndTheOrderIsPostedAfterALine)
 {
     const int order = NewOrder(Cust);
@@ -712,6 +759,51 @@ TEST_F(StockTest, CountTypeIsSetForOneDate)
     EXPECT_EQ(r.Rows[0][1].toInt(), 847498);
     EXPECT_EQ(r.Rows[1][1].toInt(), 847498);
     EXPECT_EQ(r.Rows[2][1].toInt(), 0);
+}
+
+TEST_F(StockTest, ACountRecordsWhatWasCountedInItsFormAndGridAndChangesNoStock)
+{
+    TvqBOViewGrid::EmptyResultWait() = std::chrono::milliseconds(0);
+    const int lot = NewLine(NewPurchase(), Bought, {{QStringLiteral("QtyReceived"), 10}});
+    const auto remaining = [&] {
+        return Value(QStringLiteral("SELECT \"QtyRemaining\" FROM \"StockLotBalances\" WHERE \"ID\" = :ID"),
+                     {{QStringLiteral("ID"), lot}})
+            .toDouble();
+    };
+    ASSERT_EQ(remaining(), 10);
+    const int count =
+        Value(QStringLiteral(
+                  "INSERT INTO \"StockCounts\" (\"DateDone\", \"ProductsID\", \"StockPurchaseItemsID\", "
+                  "\"QtyCounted\") VALUES ('2026-11-04', :P, :L, 7.5) RETURNING \"ID\""),
+              {{QStringLiteral("P"), Bought}, {QStringLiteral("L"), lot}})
+            .toInt();
+    TvqBusinessObject *counts = BusinessObjectByName(QStringLiteral("StockCounts"));
+    ASSERT_TRUE(counts);
+    counts->SetID(count);
+    auto *form = dynamic_cast<TvqFrameworkForm *>(counts->HolderForm());
+    ASSERT_TRUE(form && form->DataLayout);
+    for (const char *field : {"ProductsID", "StockPurchaseItemsID", "QtyCounted"})
+        EXPECT_NE(form->DataLayout->FindControlByFieldName(QString::fromLatin1(field)), nullptr) << field;
+    // The product and the lot are picked from their own tables, the quantity typed.
+    EXPECT_TRUE(
+        form->DataLayout->FindControlByFieldName(QStringLiteral("ProductsID"))->inherits("TvqDBLookup"));
+    EXPECT_TRUE(form->DataLayout->FindControlByFieldName(QStringLiteral("StockPurchaseItemsID"))
+                    ->inherits("TvqDBLookup"));
+    counts->StartEditing();
+    counts->FieldByName(QStringLiteral("QtyCounted"))->SetAsFloat(8.25);
+    form->tbPostClick(nullptr);
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"QtyCounted\" FROM \"StockCounts\" WHERE \"ID\" = :ID"),
+                    {{QStringLiteral("ID"), count}})
+                  .toDouble(),
+              8.25);
+    EXPECT_EQ(remaining(), 10) << "a count is a record of what was found";
+
+    auto *grid = dynamic_cast<TvqBOViewGrid *>(counts->Grid());
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(counts->ShowGrid(QStringLiteral("All Records")));
+    ASSERT_TRUE(grid->QueryActive());
+    for (const char *field : {"ProductsID", "StockPurchaseItemsID", "QtyCounted"})
+        EXPECT_NE(grid->Q()->FindField(QString::fromLatin1(field)), nullptr) << field;
 }
 
 TEST_F(StockTest, ReturnToSupplierQueuesTheCreditNoteMail)

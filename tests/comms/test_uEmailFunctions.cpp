@@ -681,6 +681,44 @@ TEST_F(EmailDownloading, AFailedFilingKeepsTheMessageOnTheServerAndWritesANewEml
     EXPECT_TRUE(MessageLogText().contains(QStringLiteral("refused here")));
 }
 
+TEST_F(EmailDownloading, AnInvitationInTheMessageTextIsUnfoldedAsTheCalendarStandardSays)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    // Folded after "re" with a blank and after "Bring" with a tab: each fold goes whole.
+    const QByteArray ics =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:u2\r\n"
+        "DTSTAMP:20230301T000000Z\r\nDTSTART:20230315T100000Z\r\nDTEND:20230315T110000Z\r\n"
+        "SUMMARY:Sales visit to the northern re\r\n gion\r\n"
+        "DESCRIPTION:Bring\r\n\t the samples\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    Peers.FillMailbox({Mail("a@b.example", "Visit",
+                            "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: "
+                            "text/plain; charset=utf-8\r\n\r\nSee below.\r\n--B\r\nContent-Type: text/plain; "
+                            "charset=utf-8\r\n\r\n" +
+                                ics + "--B--\r\n")});
+    TvqEmailFunction engine(nullptr);
+    List(engine);
+    ASSERT_EQ(engine.EmailHeaderDataset()->RecordCount(), 1) << MessageLogText().toStdString();
+    ASSERT_NE(engine.DownloadManager(), nullptr);
+    Tick(engine, 1, true, true);
+    QAbstractButton *download = nullptr;
+    for (QAbstractButton *b : engine.DownloadManager()->findChildren<QAbstractButton *>())
+        if (b->text().remove(u'&') == QStringLiteral("Download To Server"))
+            download = b;
+    ASSERT_NE(download, nullptr);
+    download->click();
+    EXPECT_EQ(FiledTitles(), QStringList{QStringLiteral("Visit")}) << MessageLogText().toStdString();
+    const QString plain = Filed(QStringLiteral("\"PlainContent\"")).value(0).value(0).toString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("Sales visit to the northern region"))) << plain.toStdString();
+    const TEngineResult events =
+        Side().Query(QStringLiteral("SELECT \"Memo\" FROM \"Events\" WHERE \"StaffID\" = %1").arg(Author));
+    ASSERT_EQ(events.Rows.size(), 1);
+    EXPECT_TRUE(events.Rows[0].value(0).toString().endsWith(QStringLiteral("Description: Bring the samples")))
+        << events.Rows[0].value(0).toString().toStdString();
+    // A second press has nothing left to file.
+    download->click();
+    EXPECT_EQ(FiledTitles(), QStringList{QStringLiteral("Visit")});
+}
+
 TEST_F(EmailDownloading, AnUnsavedAttachmentOrAChangedMailboxLeavesTheMessageOnTheServer)
 {
     SKIP_WITHOUT_MAIL_PEERS(Peers);

@@ -2,6 +2,7 @@
 // every written text read back by libical without errors and with the same values, and inputs
 // that are cut off, binary or huge, which must read as no event.
 #include "comms/uICALConvertor.h"
+#include "platform/ical/ICalendar.h"
 #include "platform/rtl/Exception.h"
 #include "tests/testmain/TestPaths.h"
 
@@ -188,6 +189,78 @@ TEST_F(ICalConvertor, WrittenTextsReadBackWithTheSameValues)
             EXPECT_FALSE(in.FindCommandValue(QStringLiteral("UID")).isEmpty());
         }
     }
+}
+
+// The calendar's method, the organiser and the attendees of its event, and whether it keeps the
+// scheduling rules of its method (RFC 5546, as libical checks them).
+struct TScheduling
+{
+    icalproperty_method Method = ICAL_METHOD_NONE;
+    QString Organizer;
+    QStringList Attendees;
+    bool KeepsTheRules = false;
+};
+
+TScheduling Scheduling(const QStringList &aLines)
+{
+    TScheduling out;
+    icalcomponent *root = icalparser_parse_string(
+        (aLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8().constData());
+    if (!root)
+        return out;
+    out.Method = icalcomponent_get_method(root);
+    out.KeepsTheRules = icalrestriction_check(root) == 1 && icalcomponent_count_errors(root) == 0;
+    icalcomponent *event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+    if (icalproperty *p = event ? icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY) : nullptr)
+        out.Organizer = QString::fromUtf8(icalproperty_get_organizer(p));
+    for (icalproperty *p = event ? icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY) : nullptr;
+         p; p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY))
+        out.Attendees << QString::fromUtf8(icalproperty_get_attendee(p));
+    icalcomponent_free(root);
+    return out;
+}
+
+TEST_F(ICalConvertor, AnInvitationNamesItsSenderAndRecipientsAnyOtherTextIsPublished)
+{
+    const QDateTime start(QDate(2023, 6, 13), QTime(9, 5));
+    TiCalendarEventManager m;
+    m.AddLine(QStringLiteral("DTSTART"), QString(), TiCalendarEventManager::DateToValue(start));
+    m.AddLine(QStringLiteral("DTEND"), QString(), TiCalendarEventManager::DateToValue(start.addSecs(3600)));
+    m.AddLine(QStringLiteral("SUMMARY"), QString(), QStringLiteral("Tasting"));
+
+    const TScheduling invitation = Scheduling(
+        m.AsICALStrings(QStringLiteral("sales@firm.example"),
+                        {QStringLiteral("buyer@shop.example"), QStringLiteral("mailto:qc@firm.example")}));
+    EXPECT_EQ(invitation.Method, ICAL_METHOD_REQUEST);
+    EXPECT_EQ(invitation.Organizer, QStringLiteral("mailto:sales@firm.example"));
+    EXPECT_EQ(invitation.Attendees, (QStringList{QStringLiteral("mailto:buyer@shop.example"),
+                                                 QStringLiteral("mailto:qc@firm.example")}));
+    EXPECT_TRUE(invitation.KeepsTheRules);
+
+    // Not sent to anyone: published, with the organiser the event names.
+    m.AddLine(QStringLiteral("ORGANIZER"), QString(), QStringLiteral("office@firm.example"));
+    for (const TScheduling &published :
+         {Scheduling(m.AsICALStrings()),
+          Scheduling(m.AsICALStrings(QStringLiteral("sales@firm.example"), {}))}) {
+        EXPECT_EQ(published.Method, ICAL_METHOD_PUBLISH);
+        EXPECT_EQ(published.Organizer, QStringLiteral("mailto:office@firm.example"));
+        EXPECT_TRUE(published.Attendees.isEmpty());
+        EXPECT_TRUE(published.KeepsTheRules);
+    }
+
+    // The writer itself never sends a request that names nobody to answer or to answer to.
+    TICalOutgoingEvent e;
+    e.ProductID = QStringLiteral("-//x//EN");
+    e.Method = QStringLiteral("REQUEST");
+    e.UID = QStringLiteral("u@x");
+    e.Stamp = e.Start = e.End = start;
+    e.Summary = QStringLiteral("s");
+    e.Organizer = QStringLiteral("sales@firm.example");
+    EXPECT_EQ(Scheduling(ICalEventText(e).split(QStringLiteral("\r\n"))).Method, ICAL_METHOD_PUBLISH);
+    e.Attendees = {QStringLiteral("buyer@shop.example")};
+    EXPECT_EQ(Scheduling(ICalEventText(e).split(QStringLiteral("\r\n"))).Method, ICAL_METHOD_REQUEST);
+    e.Organizer.clear();
+    EXPECT_EQ(Scheduling(ICalEventText(e).split(QStringLiteral("\r\n"))).Method, ICAL_METHOD_PUBLISH);
 }
 
 TEST_F(ICalConvertor, LocalTimesAreWrittenAsUTC)

@@ -435,8 +435,9 @@ TEST_F(ResourceTest, SaveCSVWritesAwkwardValuesAndEndsTheNameWithTheExtension)
     Connect(0);
     const QString sql = QStringLiteral(
         "SELECT 1 AS \"ID\", 'plain' AS \"Text\", 'comma, inside' AS \"Comma\", 'say \"hi\"' AS \"Quote\", "
-        "CONCAT('two', CHAR(13), CHAR(10), 'lines') AS \"Lines\", NULL AS \"Nothing\", '%0:s' AS \"Typed\" "
-        "UNION ALL SELECT 2, 'ünï €', '', '''', ' lead', NULL, UPPER('%0:s')");
+        "CONCAT('two', CHAR(13), CHAR(10), 'lines') AS \"Lines\", NULL AS \"Nothing\", '%0:s' AS \"Typed\", "
+        "'=HYPERLINK(\"x\")' AS \"Formula\", -19.49 AS \"Amount\" "
+        "UNION ALL SELECT 2, 'ünï €', '', '''', ' lead', NULL, UPPER('%0:s'), '@SUM(A1)', 5");
     const int id = AddResource(QStringLiteral("ResTest csv"), QStringLiteral("Save CSV"), 0, QVariant(), sql);
     const QString typed = QStringLiteral("O'Brien, \"Bob\" \\ done");
     TvqResource *r = ResourceByID(id);

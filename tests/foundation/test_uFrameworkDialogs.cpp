@@ -525,13 +525,15 @@ TEST_F(DialogsTest, SaveStringGridToCSVFileQuotesCellsAndSkipsEmptyRows)
         {QStringLiteral("Smith, J"), QStringLiteral("said \"hi\"")},
         {QStringLiteral("\r\n"), QString()},
         {QStringLiteral("two\nlines"), QStringLiteral("x")},
+        {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("-5")},
     };
     responder.Answer(true).Answer(name);
     EXPECT_TRUE(D().SaveStringGridToCSVFile(rows, QStringLiteral("grid")));
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              QStringLiteral("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n\"two\nlines\",x\n"));
+              QStringLiteral("Name,Note\n\"Smith, J\",\"said \"\"hi\"\"\"\n\"two\nlines\",x\n"
+                             "\"'=HYPERLINK(\"\"x\"\")\",-5\n"));
     const auto timed = responder.AskedOf(TvqDialogKind::TimedMessage);
     ASSERT_FALSE(timed.isEmpty());
     EXPECT_EQ(timed.last().Text, QStringLiteral("File Saved: \"%1\"").arg(name));

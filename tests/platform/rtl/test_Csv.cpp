@@ -36,6 +36,78 @@ TEST(Csv, QuoteOnlyWhatNeedsIt)
     EXPECT_EQ(CsvLine({"x;y", "z"}, u';'), "\"x;y\";z");
 }
 
+struct TSpreadsheetCase
+{
+    const char *Name;
+    QString Cell;
+    QString Written; // in a file for a spreadsheet
+};
+
+// A text a spreadsheet would run is written as text; numbers and other texts as before.
+const TSpreadsheetCase SpreadsheetCases[] = {
+    {"formula", "=HYPERLINK(\"http://x.example\",\"Pay\")",
+     "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Pay\"\")\""},
+    {"plus", "+44 20 7946 0000", "\"'+44 20 7946 0000\""},
+    {"minus text", "-2+3", "\"'-2+3\""},
+    {"at", "@SUM(A1:A2)", "\"'@SUM(A1:A2)\""},
+    {"tab", "\tcmd", "\"'\tcmd\""},
+    {"carriage return", "\r=1+1", "\"'\r=1+1\""},
+    {"comma after the mark", "=1,2", "\"'=1,2\""},
+    {"lone minus", "-", "\"'-\""},
+    {"negative number", "-19.49", "-19.49"},
+    {"signed number", "+3", "+3"},
+    {"exponent", "-1e5", "-1e5"},
+    {"number", "19.49", "19.49"},
+    {"mark inside", "a=b", "a=b"},
+    {"blank first", " =x", " =x"},
+    {"empty", "", ""},
+    {"quoted as before", "Smith, Jones", "\"Smith, Jones\""},
+};
+
+void PrintTo(const TSpreadsheetCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
+class CsvSpreadsheet : public ::testing::TestWithParam<TSpreadsheetCase>
+{
+};
+
+TEST_P(CsvSpreadsheet, FormulaTextsAreWrittenAsText)
+{
+    const TSpreadsheetCase &c = GetParam();
+    EXPECT_EQ(CsvQuote(c.Cell, u',', TCsvFor::Spreadsheet), c.Written);
+    // A file for a program keeps every text as it stands.
+    const TCsvFileContent read = CsvReadBytes((CsvLine({c.Cell, "x"}) + "\r\n").toUtf8());
+    ASSERT_EQ(read.Records.size(), 1);
+    EXPECT_EQ(read.Records[0].Cells[0].Text, c.Cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CsvSpreadsheet, ::testing::ValuesIn(SpreadsheetCases),
+                         [](const ::testing::TestParamInfo<TSpreadsheetCase> &aInfo) {
+                             QString name = QString::fromLatin1(aInfo.param.Name);
+                             name.replace(u' ', u'_');
+                             return name.toStdString();
+                         });
+
+TEST(Csv, ARowOfOneEmptyCellIsTwoQuotes)
+{
+    EXPECT_EQ(CsvLine({""}), "\"\"");
+    EXPECT_EQ(CsvLine({}), "");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.csv");
+    TCsvWriter w(u',', TCsvFor::Spreadsheet);
+    ASSERT_TRUE(w.Open(path));
+    EXPECT_TRUE(w.WriteLine({"a"}));
+    EXPECT_TRUE(w.WriteLine({""}));
+    EXPECT_TRUE(w.WriteRecord({{"", false}}));
+    EXPECT_TRUE(w.WriteLine({"=1", "-1"}));
+    ASSERT_TRUE(w.Close());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a\r\n\"\"\r\n\"\"\r\n\"'=1\",-1\r\n"));
+}
+
 TEST(Csv, WriterWritesUtf8WithCrLf)
 {
     QTemporaryDir dir;
