@@ -72,10 +72,15 @@ bool IsScriptText(const QString &aSQL)
     return (u' ' + aSQL).indexOf(QLatin1String(" SCRIPT")) == 0;
 }
 
-// A script, or one statement: a "!" is the SQL operator here, never a separator.
+// A script, or one statement: a "!" is the SQL operator here, never a separator. The text is the
+// caller's, so the session is put back after it.
 QString RunStatementText(TvqDBObject &aDB, const QString &aSQL)
 {
-    return IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
+    std::optional<TEngineSessionScope> scope;
+    if (TEngineConnection *c = aDB.Connected() ? aDB.Connection() : nullptr)
+        scope.emplace(*c);
+    const QString result = IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
+    return result + RestoreSessionTold(scope);
 }
 
 void UnitFinalization()
@@ -341,6 +346,23 @@ void TvqSession::Ping()
         FConnection->Ping();
 }
 
+QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope)
+{
+    if (!aScope)
+        return QString();
+    QString told;
+    try {
+        told = aScope->Restore();
+    } catch (const std::exception &e) {
+        told = QStringLiteral("The session could not be put back: ") + ExceptionMessage(e);
+    }
+    aScope.reset();
+    if (told.isEmpty())
+        return QString();
+    MessageLogSQLError(told, QString());
+    return QStringLiteral("\r ") + told;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TvqDatabase
 
@@ -414,7 +436,11 @@ void TvqScript::ExecScript()
     if (!c)
         throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
     FPrepared = true;
+    // A script's text is a stored row's or a user's: nothing it sets stays on the session.
+    std::optional<TEngineSessionScope> scope(std::in_place, *c);
     c->ExecuteScript(EngineText(SQL));
+    if (const QString told = RestoreSessionTold(scope); !told.isEmpty())
+        ShowMessageOrTrace(told.trimmed());
 }
 
 TvqStoredProc::TvqStoredProc(QObject *aOwner) : QObject(aOwner) {}

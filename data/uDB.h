@@ -6,6 +6,7 @@
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineMode.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -201,6 +202,11 @@ bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QStri
 QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
                       const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
                       const std::function<void(const QString &aTitle)> &aShowRows);
+
+// Ends a run of text the program did not write (a stored script, a resource's statements): the
+// session is put back as the program left it. Answers "\r " and what the user must hear of it (a
+// transaction the text left open was rolled back), also written to the message log; '' when nothing.
+QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope);
 
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams

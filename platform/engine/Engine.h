@@ -289,6 +289,7 @@ class TEngineConnection : public QObject
 
   private:
     friend class TLocalServer; // opens sessions on a new folder's server before it is in place
+    friend class TEngineSessionScope; // puts the session's locks back as the program holds them
     using TResultLayout = TEngineResultLayout;
 
     TEngineConnection();
@@ -322,4 +323,8 @@ class TEngineConnection : public QObject
     QHash<qint64, int> m_dayOffsets; // local UTC offset by Julian day; see TLocalStamps
     QByteArray m_dayOffsetsZone;     // the TZ those offsets were taken under
     bool m_keepFetched = false;      // during QueryFetched
+    // The session variables the server reported changed since Execute began (session tracking), so a
+    // changed mode is seen however the statement spelt it.
+    QSet<QByteArray> m_changedVariables;
+    void NoteChangedVariables();
 };
