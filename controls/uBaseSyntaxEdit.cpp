@@ -30,6 +30,7 @@
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qscimacro.h>
 #include <Qsci/qsciprinter.h>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -443,10 +444,14 @@ QString TvqBaseSyntaxEdit::SQLToRun()
 
 QStringList TvqBaseSyntaxEdit::Statements()
 {
-    const QString stripped = StripSQLComments(SQLToRun());
-    if (stripped.trimmed().isEmpty())
+    // Split as written: a routine's body keeps its comments; a part of nothing but comments is no
+    // statement.
+    QStringList statements;
+    for (const QString &part : SplitSQLScript(SQLToRun()))
+        statements << (StripSQLComments(part).trimmed().isEmpty() ? QString() : SQLForServer(part));
+    if (std::all_of(statements.cbegin(), statements.cend(), [](const QString &s) { return s.isEmpty(); }))
         return {};
-    return SplitSQLScript(stripped);
+    return statements;
 }
 
 QString TvqBaseSyntaxEdit::ExecSQL(const QString &aSQL)
@@ -455,7 +460,7 @@ QString TvqBaseSyntaxEdit::ExecSQL(const QString &aSQL)
         return QStringLiteral("No SQL Passed in");
     try {
         TvqDatabaseScope scope(FDatabaseName, FSessionName);
-        const qint64 count = scope.Connection().Exec(aSQL);
+        const qint64 count = scope.Connection().Exec(SQLForServer(aSQL));
         const QString told = scope.Restore();
         return (count > 0 ? Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count})
                           : QStringLiteral("SQL Executed OK")) +

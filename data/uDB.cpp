@@ -1,4 +1,5 @@
 #include "data/uDB.h"
+#include "data/uDBBackup.h"
 
 #include "data/uDataHooks.h"
 #include "data/uFileStores.h"
@@ -632,8 +633,19 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
     try {
         WaitMs(200);
         DebugLog(QStringLiteral("Directly before DB.Connect"));
-        if (Sess->Connected())
+        if (Sess->Connected()) {
+            RemoveLeftBackupFolders();
+            // A half-restored database is never taken for a whole one.
+            if (const QString mark = IncompleteRestoreMark(*Sess->Connection(), aDBName); !mark.isEmpty()) {
+                ShowMessageOrTrace(Format(
+                    QStringLiteral("The database \"%s\" is not opened: %s.\rRestore it again from its "
+                                   "backup; a complete copy may be kept in the database \"%s_restore\"."),
+                    {aDBName, mark, aDBName.left(48)}));
+                DBConnected = false;
+                return;
+            }
             PrepareNewDatabase(aDBName);
+        }
         DB->SetConnected(true);
         if (DB->Connected()) {
             DebugLog(QStringLiteral("Directly after DB.Connect"));
