@@ -208,6 +208,12 @@ QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QStr
 // transaction the text left open was rolled back), also written to the message log; '' when nothing.
 QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope);
 
+// Raises, naming the file and the statement, when a waiting update file of the download store
+// cannot be applied all-or-nothing: a statement other than INSERT, UPDATE, DELETE or REPLACE (DDL
+// or COMMIT would end the file's transaction), or one that writes a table without transactions.
+// Read with the program's SQL lexer; nothing is applied.
+void CheckDataUpdateFiles(TEngineConnection &aConnection);
+
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams
 
