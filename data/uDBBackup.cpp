@@ -445,35 +445,39 @@ class TDumpCheck
                 return QStringLiteral("a name in the database \"%1\": %2").arg(qualifier, shown);
         }
 
-        // Nothing the file defines may run during the restore: no rows after its routines or views,
-        // none into a table after its trigger.
+        // Nothing the file defines may run during the restore: rows are plain values (no query, which
+        // could read a view), none after the file's routines (a value could call one), none into a
+        // view or into a table after its trigger.
         const auto lastName = [&](qsizetype i) {
             // The table of a (perhaps qualified) name at i.
             return symbol(i + 1, u'.') && i + 2 < s.size() ? NameText(aText, s[i + 2]) : NameText(aText, s[i]);
         };
+        const auto nameAfter = [&](const QString &aWord) {
+            for (qsizetype i = 1; i + 1 < s.size(); ++i)
+                if (word(i) == aWord && IsName(s[i + 1]))
+                    return lastName(i + 1);
+            return QString();
+        };
         if (create && (kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION") ||
-                       kind == QLatin1String("VIEW") || kind == QLatin1String("EVENT")))
+                       kind == QLatin1String("EVENT")))
             FDefinitions = true;
         if (create && kind == QLatin1String("TRIGGER"))
-            for (qsizetype i = 1; i + 1 < s.size(); ++i)
-                if (word(i) == QLatin1String("ON") && IsName(s[i + 1])) {
-                    FTriggered.insert(lastName(i + 1));
-                    break;
-                }
-        const bool writes = first == QLatin1String("INSERT") || first == QLatin1String("REPLACE") ||
-                            (create && kind == QLatin1String("TABLE"));
-        if (writes && FDefinitions && first != QLatin1String("CREATE"))
-            return QStringLiteral("rows written after the file's routines or views: %1").arg(shown);
-        if (writes && FDefinitions && create)
+            FTriggered.insert(nameAfter(QStringLiteral("ON")));
+        if (create && kind == QLatin1String("VIEW"))
+            FViews.insert(nameAfter(QStringLiteral("VIEW")));
+        const bool rows = first == QLatin1String("INSERT") || first == QLatin1String("REPLACE");
+        if (rows || (create && kind == QLatin1String("TABLE")))
             for (qsizetype i = 1; i < s.size(); ++i)
                 if (word(i) == QLatin1String("SELECT"))
-                    return QStringLiteral("rows written after the file's routines or views: %1").arg(shown);
-        if (first == QLatin1String("INSERT") || first == QLatin1String("REPLACE")) {
+                    return QStringLiteral("rows made by a query: %1").arg(shown);
+        if (rows) {
+            if (FDefinitions)
+                return QStringLiteral("rows written after the file's routines: %1").arg(shown);
             qsizetype i = 1;
             while (QStringList{"INTO", "IGNORE", "LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY"}.contains(word(i)))
                 ++i;
-            if (i < s.size() && IsName(s[i]) && FTriggered.contains(lastName(i)))
-                return QStringLiteral("rows written into a table after its trigger: %1").arg(shown);
+            if (i < s.size() && IsName(s[i]) && (FTriggered.contains(lastName(i)) || FViews.contains(lastName(i))))
+                return QStringLiteral("rows written where the file's trigger or view would run: %1").arg(shown);
         }
         return QString();
     }
@@ -589,6 +593,7 @@ class TDumpCheck
     QHash<QString, QString> FCopies;        // user variable -> the session variable it copied
     QHash<QString, TDumpMode> FSavedModes; // user variable -> the mode it saved
     QSet<QString> FTriggered;                // tables the file has made triggers on
+    QSet<QString> FViews;                    // views the file has made
     bool FDefinitions = false;               // the file has made routines, views or events
 };
 

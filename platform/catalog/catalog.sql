@@ -31,6 +31,37 @@ CREATE OR REPLACE FUNCTION "Information"."QuoteText"(aText LONGTEXT CHARACTER SE
   RETURN CONCAT('''', REPLACE(aText, '''', ''''''), '''')
 $$
 
+-- A table's or column's description as the program wrote it into the comment, whose character set
+-- has no character beyond three bytes: "&#x<hex>;" is the character of that code point.
+CREATE OR REPLACE FUNCTION "Information"."CommentText"(aComment LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
+  DETERMINISTIC NO SQL SQL SECURITY INVOKER
+BEGIN
+  DECLARE vOut LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT '';
+  DECLARE vRest LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT aComment;
+  DECLARE vHex VARCHAR(8) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+  DECLARE i INT;
+  DECLARE j INT;
+  IF aComment IS NULL OR LOCATE('&#x', aComment) = 0 THEN
+    RETURN aComment;
+  END IF;
+  WHILE LOCATE('&#x', vRest) > 0 DO
+    SET i = LOCATE('&#x', vRest);
+    SET j = LOCATE(';', vRest, i + 3);
+    SET vHex = IF(j > i + 3 AND j - i - 3 <= 6, SUBSTRING(vRest, i + 3, j - i - 3), NULL);
+    IF vHex IS NULL OR vHex NOT REGEXP '^[0-9A-Fa-f]+$' OR CONV(vHex, 16, 10) > 1114111 THEN
+      SET vOut = CONCAT(vOut, LEFT(vRest, i));
+      SET vRest = SUBSTRING(vRest, i + 1);
+    ELSE
+      SET vOut = CONCAT(vOut, LEFT(vRest, i - 1),
+        CONVERT(CHAR(CONV(vHex, 16, 10) USING utf32) USING utf8mb4) COLLATE utf8mb4_unicode_ci);
+      SET vRest = SUBSTRING(vRest, j + 1);
+    END IF;
+  END WHILE;
+  RETURN CONCAT(vOut, vRest);
+END
+$$
+
 -- A yes/no value typed TINYINT(1), so clients read it as a boolean.
 CREATE OR REPLACE FUNCTION "Information"."Flag"(aValue INT)
   RETURNS TINYINT(1)
@@ -348,7 +379,7 @@ $$
 
 CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Information"."Tables" AS
 SELECT t.TABLE_NAME AS "Name",
-  t.TABLE_COMMENT AS "Description",
+  "Information"."CommentText"(t.TABLE_COMMENT) AS "Description",
   "Information"."TableSQL"(t.TABLE_SCHEMA, t.TABLE_NAME, 0) AS "CreateSQL",
   CAST(NULL AS DATETIME) AS "PublishedOn",
   CAST(NULL AS CHAR(40)) AS "PublishID"
@@ -370,7 +401,7 @@ SELECT c.TABLE_NAME AS "TableName",
   IF(c.IS_GENERATED = 'ALWAYS', c.GENERATION_EXPRESSION, NULL) AS "ComputeExpr",
   "Information"."Flag"(IF(c.EXTRA LIKE '%auto_increment%', 1, NULL)) AS "Generated",
   "Information"."Flag"(IF(c.IS_GENERATED = 'ALWAYS', 1, NULL)) AS "Computed",
-  c.COLUMN_COMMENT AS "Description"
+  "Information"."CommentText"(c.COLUMN_COMMENT) AS "Description"
 FROM information_schema.COLUMNS c
 JOIN information_schema.TABLES t ON t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = c.TABLE_NAME
   AND t.TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')

@@ -845,8 +845,21 @@ void TEngineConnection::ClearMetadataCache()
     m_procParams.clear();
 }
 
-QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngineParams &params)
+QList<TEngineResult> TEngineConnection::Execute(const QString &written, const TEngineParams &params)
 {
+    // Stored texts end their lines with CR alone; the server ends a line comment only at a line feed,
+    // so such a comment would swallow the rest of the statement (a search's WHERE).
+    QString lineEnded;
+    if (written.contains(u'\r')) {
+        TSqlLexOptions options;
+        options.CarriageReturnEndsLine = true;
+        unsigned int status = 0;
+        options.BackslashEscapes = m_mysql &&
+                                   mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+                                   !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+        lineEnded = SqlServerLineEnds(written, options);
+    }
+    const QString &sql = lineEnded.isNull() ? written : lineEnded;
     // Parameters only add literals, so the text as written tells whether it changes the schema.
     if (IsDdl(sql))
         ClearMetadataCache();

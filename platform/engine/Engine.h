@@ -216,7 +216,8 @@ class TEngineConnection : public QObject
                                                             const TEngineTls &tls = {});
 
     // Runs one statement (a CALL may give several results). A text of several statements is refused
-    // by the server, so a value pasted into a statement can never start a second one.
+    // by the server, so a value pasted into a statement can never start a second one. A CR alone ends
+    // a line (and so a line comment) as it does in the stored texts that end their lines so.
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
     // Runs a script of several statements separated by ";" and returns one result per statement.
     QList<TEngineResult> ExecuteScript(const QString &sql, const TEngineParams &params = {});

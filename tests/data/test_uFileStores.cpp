@@ -651,8 +651,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- reads the other\n  SELECT * FROM main.t;\nEND;;\n"
                   "DELIMITER ;\n",
                   false},
-        TDumpCase{"AliasesAndDecimals",
-                  "CREATE TABLE a (x DECIMAL(9,2) DEFAULT 0.00);\nINSERT INTO a SELECT t.x FROM a t;\n", false},
+        TDumpCase{"RowsMadeByAQuery", "CREATE TABLE a (x INT);\nINSERT INTO a SELECT t.x FROM a t;\n", true},
+        TDumpCase{"DecimalsAndViewPlaceholders",
+                  "CREATE TABLE a (x DECIMAL(9,2) DEFAULT 0.00);\nINSERT INTO a VALUES (1.50),(2.25);\n"
+                  "/*!50001 CREATE VIEW `v` AS SELECT\n 1 AS `x` */;\nINSERT INTO a VALUES (3.00);\n",
+                  false},
         TDumpCase{"DumpHead",
                   "/*M!999999\\- enable the sandbox mode */ \n-- MariaDB dump\n/*!40101 SET "
                   "@OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n/*!40101 SET NAMES utf8mb4 */;\n"

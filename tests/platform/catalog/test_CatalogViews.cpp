@@ -395,8 +395,10 @@ TEST_F(CatalogViews, RoutinesAreMadeInTheProgramsMode)
         *C, QStringLiteral("SELECT CONCAT(ROUTINE_NAME, '|', SQL_MODE) FROM information_schema.ROUTINES "
                            "WHERE ROUTINE_SCHEMA IN ('Information', 'Configuration') ORDER BY ROUTINE_NAME"));
     EXPECT_GE(modes.size(), 14);
+    const QString programMode = Rows(*C, QStringLiteral("SELECT @@SESSION.sql_mode")).value(0);
+    EXPECT_TRUE(programMode.contains(QLatin1String("NO_BACKSLASH_ESCAPES")));
     for (const QString &row : modes)
-        EXPECT_EQ(row.section(u'|', 1), ProgramSessionMode()) << row.toStdString();
+        EXPECT_EQ(row.section(u'|', 1), programMode) << row.toStdString();
     // A text with a backslash is quoted for the program's sessions and reads back as it was.
     const QString text = QStringLiteral("C:\\new\\'s");
     const QString literal =

@@ -756,3 +756,19 @@ TEST_F(EngineConnection, SessionScopesNestAndTheOutermostPutsTheSessionBack)
     EXPECT_TRUE(C->InTransaction());
     ASSERT_ENGINE(C->Rollback());
 }
+
+// Stored searches end their lines with CR alone: a line comment ends there, not at the next line
+// feed, so the condition after it still counts, and a parameter after it is still bound.
+TEST_F(EngineConnection, ACarriageReturnEndsALineComment)
+{
+    ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
+    ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('a'), ('b'), ('c\r-- d')"));
+    TEngineResult r;
+    ASSERT_ENGINE(r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\" -- the one row\rWHERE \"Name\" = :N"),
+                               {{QStringLiteral("N"), QStringLiteral("b")}}));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("b"));
+    ASSERT_ENGINE(r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\"\r-- the last\rWHERE \"Name\" = 'c\r-- d'")));
+    ASSERT_EQ(r.Rows.size(), 1) << "a CR inside a literal is part of it";
+    EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("c\r-- d"));
+}
