@@ -187,7 +187,8 @@ BEGIN
       ELSEIF c = '!' AND (i > vLen OR SUBSTRING(vBytes, i + 1, 1) <> '=') THEN
         IF vHas = 1 THEN
           SET vStatement = CONCAT(vStatement, SUBSTRING(vBytes, vStart, i - vStart));
-          SET vWord = UPPER(TRIM(REGEXP_SUBSTR(CONVERT(vStatement USING utf8mb4), '^[[:space:]]*[[:alpha:]]+')));
+          SET vWord = UPPER(REGEXP_REPLACE(REGEXP_SUBSTR(CONVERT(vStatement USING utf8mb4),
+            '^[[:space:]]*[[:alpha:]]+'), '^[[:space:]]+', ''));
           IF vWord IS NULL OR vWord NOT IN ('INSERT', 'UPDATE', 'DELETE', 'REPLACE') THEN
             SET vMessage = CONCAT('The update file ', vName, ' holds a statement that is not a data statement (',
               LEFT(TRIM(CONVERT(vStatement USING utf8mb4)), 60), '): nothing of it was applied');

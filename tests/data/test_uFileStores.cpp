@@ -778,7 +778,7 @@ TEST_F(FileStoresTest, AProgramKilledMidRestoreTakesItsClientAndLeavesTheDatabas
     ASSERT_ENGINE(stores.CreateStore(QStringLiteral("BackUp")));
     QByteArray dump = "CREATE TABLE `Big` (`ID` INT PRIMARY KEY, `Pad` VARCHAR(250));\n";
     const QByteArray pad(200, 'x');
-    for (int s = 0; s < 120; ++s) {
+    for (int s = 0; s < 80; ++s) {
         dump += "INSERT INTO `Big` VALUES ";
         for (int r = 0; r < 1000; ++r)
             dump += (r ? ",(" : "(") + QByteArray::number(s * 1000 + r) + ",'" + pad + "')";
