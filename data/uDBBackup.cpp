@@ -18,9 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -370,7 +370,9 @@ class TDumpCheck
         }
         if (s.isEmpty())
             return QString();
-        const auto text = [&](qsizetype i) { return i < s.size() ? aText.mid(s[i].Start, s[i].Length) : QString(); };
+        const auto text = [&](qsizetype i) {
+            return i < s.size() ? aText.mid(s[i].Start, s[i].Length) : QString();
+        };
         const auto word = [&](qsizetype i) {
             return i < s.size() && s[i].Kind == TSqlTokenKind::Word ? text(i).toUpper() : QString();
         };
@@ -382,12 +384,14 @@ class TDumpCheck
 
         if (first == QLatin1String("SET"))
             return SetStatement(aText, s, shown);
-        static const QStringList objects{"TABLE", "VIEW", "TRIGGER", "PROCEDURE", "FUNCTION", "EVENT", "SEQUENCE",
-                                         "INDEX"};
-        static const QStringList kinds = objects + QStringList{"DATABASE", "SCHEMA", "USER", "ROLE", "SERVER",
-                                                               "TABLESPACE", "LOGFILE", "PACKAGE"};
+        static const QStringList objects{"TABLE",    "VIEW",  "TRIGGER",  "PROCEDURE",
+                                         "FUNCTION", "EVENT", "SEQUENCE", "INDEX"};
+        static const QStringList kinds =
+            objects +
+            QStringList{"DATABASE", "SCHEMA", "USER", "ROLE", "SERVER", "TABLESPACE", "LOGFILE", "PACKAGE"};
         QString kind;
-        if (first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER")) {
+        if (first == QLatin1String("CREATE") || first == QLatin1String("DROP") ||
+            first == QLatin1String("ALTER")) {
             for (qsizetype i = 1; i < s.size() && kind.isEmpty(); ++i)
                 if (kinds.contains(word(i)))
                     kind = word(i);
@@ -397,15 +401,15 @@ class TDumpCheck
                                      IsName(s[2]) && NameText(aText, s[2]) == FTarget;
             if (!objects.contains(kind) && !ownDatabase)
                 return QStringLiteral("a statement that reaches beyond the database: %1").arg(shown);
-        } else if (!QStringList{"INSERT", "REPLACE", "LOCK", "UNLOCK", "COMMIT", "START", "ROLLBACK"}.contains(
-                       first)) {
+        } else if (!QStringList{"INSERT", "REPLACE", "LOCK", "UNLOCK", "COMMIT", "START", "ROLLBACK"}
+                        .contains(first)) {
             return QStringLiteral("a statement a restore does not run: %1").arg(shown);
         }
 
-        static const QStringList tableWords{"FROM",     "JOIN",  "INTO",      "UPDATE",   "TABLE",     "TABLES",
-                                            "EXISTS",   "ON",    "REFERENCES", "CALL",     "LIKE",      "DELETE",
-                                            "TRUNCATE", "TO",    "VIEW",      "TRIGGER",  "PROCEDURE", "FUNCTION",
-                                            "EVENT",    "SEQUENCE", "INDEX",  "STRAIGHT_JOIN"};
+        static const QStringList tableWords{
+            "FROM",       "JOIN",     "INTO",  "UPDATE",   "TABLE",    "TABLES",       "EXISTS", "ON",
+            "REFERENCES", "CALL",     "LIKE",  "DELETE",   "TRUNCATE", "TO",           "VIEW",   "TRIGGER",
+            "PROCEDURE",  "FUNCTION", "EVENT", "SEQUENCE", "INDEX",    "STRAIGHT_JOIN"};
         static const QStringList refused{"OUTFILE", "DUMPFILE", "LOAD_FILE", "DIRECTORY", "CONNECTION"};
         static const QStringList engines{"INNODB", "ARIA", "MYISAM", "MEMORY", "HEAP", "SEQUENCE"};
         const bool create = first == QLatin1String("CREATE");
@@ -414,7 +418,8 @@ class TDumpCheck
         qsizetype head = s.size();
         for (qsizetype i = 1; create && i < s.size() && head == s.size(); ++i) {
             if ((kind == QLatin1String("VIEW") && word(i) == QLatin1String("AS")) ||
-                ((kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION")) && symbol(i, u'(')) ||
+                ((kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION")) &&
+                 symbol(i, u'(')) ||
                 (kind == QLatin1String("TRIGGER") && word(i) == QLatin1String("ROW")))
                 head = i;
         }
@@ -422,15 +427,16 @@ class TDumpCheck
             const QString w = word(i);
             if (refused.contains(w))
                 return QStringLiteral("a statement that reaches files or other servers: %1").arg(shown);
-            if (event && (w == QLatin1String("PREPARE") || w == QLatin1String("EXECUTE") || w == QLatin1String("CALL")))
+            if (event && (w == QLatin1String("PREPARE") || w == QLatin1String("EXECUTE") ||
+                          w == QLatin1String("CALL")))
                 return QStringLiteral("an event that runs statements the check cannot read: %1").arg(shown);
             if (w == QLatin1String("ENGINE") && i < head) {
                 const qsizetype v = symbol(i + 1, u'=') ? i + 2 : i + 1;
                 if (!engines.contains(word(v)))
                     return QStringLiteral("a table of the engine %1: %2").arg(text(v), shown);
             }
-            if (i >= head || !IsName(s[i]) || !symbol(i + 1, u'.') || i + 2 >= s.size() || !IsName(s[i + 2]) ||
-                (i > 0 && symbol(i - 1, u'.')))
+            if (i >= head || !IsName(s[i]) || !symbol(i + 1, u'.') || i + 2 >= s.size() ||
+                !IsName(s[i + 2]) || (i > 0 && symbol(i - 1, u'.')))
                 continue;
             const QString qualifier = NameText(aText, s[i]);
             if (qualifier == FTarget)
@@ -450,7 +456,8 @@ class TDumpCheck
         // view or into a table after its trigger.
         const auto lastName = [&](qsizetype i) {
             // The table of a (perhaps qualified) name at i.
-            return symbol(i + 1, u'.') && i + 2 < s.size() ? NameText(aText, s[i + 2]) : NameText(aText, s[i]);
+            return symbol(i + 1, u'.') && i + 2 < s.size() ? NameText(aText, s[i + 2])
+                                                           : NameText(aText, s[i]);
         };
         const auto nameAfter = [&](const QString &aWord) {
             for (qsizetype i = 1; i + 1 < s.size(); ++i)
@@ -474,10 +481,13 @@ class TDumpCheck
             if (FDefinitions)
                 return QStringLiteral("rows written after the file's routines: %1").arg(shown);
             qsizetype i = 1;
-            while (QStringList{"INTO", "IGNORE", "LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY"}.contains(word(i)))
+            while (
+                QStringList{"INTO", "IGNORE", "LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY"}.contains(word(i)))
                 ++i;
-            if (i < s.size() && IsName(s[i]) && (FTriggered.contains(lastName(i)) || FViews.contains(lastName(i))))
-                return QStringLiteral("rows written where the file's trigger or view would run: %1").arg(shown);
+            if (i < s.size() && IsName(s[i]) &&
+                (FTriggered.contains(lastName(i)) || FViews.contains(lastName(i))))
+                return QStringLiteral("rows written where the file's trigger or view would run: %1")
+                    .arg(shown);
         }
         return QString();
     }
@@ -485,7 +495,9 @@ class TDumpCheck
     // A SET statement: session settings only, and a mode or character set the check can follow.
     QString SetStatement(const QString &aText, const QList<TSqlToken> &s, const QString &aShown)
     {
-        const auto text = [&](qsizetype i) { return i < s.size() ? aText.mid(s[i].Start, s[i].Length) : QString(); };
+        const auto text = [&](qsizetype i) {
+            return i < s.size() ? aText.mid(s[i].Start, s[i].Length) : QString();
+        };
         const auto upper = [&](qsizetype i) {
             return i < s.size() && s[i].Kind == TSqlTokenKind::Word ? text(i).toUpper() : QString();
         };
@@ -577,8 +589,10 @@ class TDumpCheck
                 QString value = text(v);
                 if (v < s.size() && s[v].Kind == TSqlTokenKind::String)
                     value = value.mid(1, value.size() - 2);
-                const bool copy = fromUser && FCopies.value(fromName).startsWith(QLatin1String("character_set_"));
-                const bool copyOfCollation = fromUser && FCopies.value(fromName) == QLatin1String("collation_connection");
+                const bool copy =
+                    fromUser && FCopies.value(fromName).startsWith(QLatin1String("character_set_"));
+                const bool copyOfCollation =
+                    fromUser && FCopies.value(fromName) == QLatin1String("collation_connection");
                 if (!single || !(copy || copyOfCollation || (!fromUser && SafeCharset(value))))
                     return QStringLiteral("a character set the check cannot read: %1").arg(aShown);
             }
@@ -590,11 +604,11 @@ class TDumpCheck
     QStringList FOthers;
     QString FDelimiter = QStringLiteral(";");
     TDumpMode FMode = ModeOf(DumpStartMode);
-    QHash<QString, QString> FCopies;        // user variable -> the session variable it copied
+    QHash<QString, QString> FCopies;       // user variable -> the session variable it copied
     QHash<QString, TDumpMode> FSavedModes; // user variable -> the mode it saved
-    QSet<QString> FTriggered;                // tables the file has made triggers on
-    QSet<QString> FViews;                    // views the file has made
-    bool FDefinitions = false;               // the file has made routines, views or events
+    QSet<QString> FTriggered;              // tables the file has made triggers on
+    QSet<QString> FViews;                  // views the file has made
+    bool FDefinitions = false;             // the file has made routines, views or events
 };
 
 } // namespace
@@ -656,7 +670,7 @@ QString IncompleteRestoreMark(TEngineConnection &aConnection, const QString &aDa
     const QString comment =
         aConnection
             .Query(QStringLiteral("SELECT \"SCHEMA_COMMENT\" FROM information_schema.\"SCHEMATA\" "
-                                 "WHERE \"SCHEMA_NAME\" = :Name"),
+                                  "WHERE \"SCHEMA_NAME\" = :Name"),
                    {{QStringLiteral("Name"), aDatabase}})
             .Rows.value(0)
             .value(0)
@@ -679,18 +693,19 @@ void RestoreDatabaseFromStore(const TvqClientLogin &aLogin, const QString &aStor
     const QString dump = options.Path(QStringLiteral("restore.sql"));
     TvqFileStores(*db->Connection(), SystemDBName).GetFile(aStore, aFileName, dump);
     TEngineConnection &c = *db->Connection();
-    const QString refused = QStringLiteral("The restore of \"%1\" into \"%2\" was refused: %3. Nothing was loaded.");
+    const QString refused =
+        QStringLiteral("The restore of \"%1\" into \"%2\" was refused: %3. Nothing was loaded.");
     if (!aSource.isEmpty()) {
         QFile in(dump);
         if (!in.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot read the backup: %1").arg(in.errorString()));
         const QString source = DumpSource(in);
         if (source != aSource)
-            throw Exception(refused.arg(aFileName, aDatabase,
-                                        source.isEmpty()
-                                            ? QStringLiteral("it is not a backup of the database \"%1\"").arg(aSource)
-                                            : QStringLiteral("it is a backup of the database \"%1\", not of \"%2\"")
-                                                  .arg(source, aSource)));
+            throw Exception(refused.arg(
+                aFileName, aDatabase,
+                source.isEmpty() ? QStringLiteral("it is not a backup of the database \"%1\"").arg(aSource)
+                                 : QStringLiteral("it is a backup of the database \"%1\", not of \"%2\"")
+                                       .arg(source, aSource)));
     }
     RenameDumpDatabase(dump, aDatabase);
     // Every statement of the file must stay inside the new database.
@@ -723,8 +738,9 @@ void RestoreDatabaseFromStore(const TvqClientLogin &aLogin, const QString &aStor
     process.setProgram(Tool(QStringLiteral("mariadb")));
     // Client commands are off but DELIMITER (binary mode), and the sandbox refuses the rest; the
     // session starts in the mode the check read the file in; routines keep their comments.
-    process.setArguments({options.OptionsArgument(), QStringLiteral("--sandbox"), QStringLiteral("--binary-mode"),
-                          QStringLiteral("--batch"), QStringLiteral("--comments"),
+    process.setArguments({options.OptionsArgument(), QStringLiteral("--sandbox"),
+                          QStringLiteral("--binary-mode"), QStringLiteral("--batch"),
+                          QStringLiteral("--comments"),
                           QStringLiteral("--init-command=SET SESSION sql_mode = '%1'").arg(DumpStartMode),
                           QStringLiteral("--database=") + aDatabase});
     process.setStandardInputFile(dump);

@@ -8,8 +8,8 @@
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
-#include "platform/rtl/Format.h"
 #include "platform/engine/EngineMode.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SqlLexer.h"
 
 #include <QDateTime>
@@ -94,7 +94,8 @@ QString TvqDBObject::ExecuteMultipartSQLStatementOrScript(const QString &aSQLSta
     if (BeginsWithScript(aSQLStatementOrScript)) {
         result = QStringLiteral("Running Script.\r ") + ExecScript(aSQLStatementOrScript);
     } else if (const QStringList parts = MultipartParts(aSQLStatementOrScript); parts.size() <= 1) {
-        result = QStringLiteral("Running simple SQL Statement.\r ") + ExecData(ServerLineEnds(aSQLStatementOrScript));
+        result = QStringLiteral("Running simple SQL Statement.\r ") +
+                 ExecData(ServerLineEnds(aSQLStatementOrScript));
     } else {
         result = QStringLiteral("Running multipart SQL Statement.");
         for (const QString &part : parts)

@@ -65,16 +65,18 @@ void CheckDataUpdateFiles(TEngineConnection &aConnection)
     const QString system = TEngineConnection::QuoteIdentifier(SystemDBName);
     const QString store =
         aConnection
-                .Query(QStringLiteral("SELECT 1 FROM %1.\"Stores\" WHERE \"Name\" = 'ServerDownloads'").arg(system))
+                .Query(QStringLiteral("SELECT 1 FROM %1.\"Stores\" WHERE \"Name\" = 'ServerDownloads'")
+                           .arg(system))
                 .Rows.isEmpty()
             ? QStringLiteral("CloudDownloads")
             : QStringLiteral("ServerDownloads");
     // The files the procedure would apply, as it chooses them.
     const TEngineResult files = aConnection.Query(
-        QStringLiteral("SELECT f.\"Name\" FROM %1.\"StoreFiles\" f WHERE f.\"StoreName\" = :Store AND "
-                       "f.\"Complete\" = 1 AND UPPER(f.\"Name\") LIKE '%.EDBUPD' AND NOT EXISTS (SELECT 1 FROM "
-                       "%1.\"UpdatesApplied\" a WHERE a.\"StoreName\" = f.\"StoreName\" AND a.\"Name\" = f.\"Name\") "
-                       "ORDER BY f.\"Name\"")
+        QStringLiteral(
+            "SELECT f.\"Name\" FROM %1.\"StoreFiles\" f WHERE f.\"StoreName\" = :Store AND "
+            "f.\"Complete\" = 1 AND UPPER(f.\"Name\") LIKE '%.EDBUPD' AND NOT EXISTS (SELECT 1 FROM "
+            "%1.\"UpdatesApplied\" a WHERE a.\"StoreName\" = f.\"StoreName\" AND a.\"Name\" = f.\"Name\") "
+            "ORDER BY f.\"Name\"")
             .arg(system),
         {{QStringLiteral("Store"), store}});
     // The reading rules of the procedure: "!" separates, a line may end in CR alone, "--" at a line's
@@ -110,28 +112,32 @@ void CheckDataUpdateFiles(TEngineConnection &aConnection)
                         code[i].Kind == TSqlTokenKind::BackQuotedName);
             };
             const auto dot = [&](qsizetype i) {
-                return i < code.size() && code[i].Kind == TSqlTokenKind::Symbol && statement.at(code[i].Start) == u'.';
+                return i < code.size() && code[i].Kind == TSqlTokenKind::Symbol &&
+                       statement.at(code[i].Start) == u'.';
             };
             if (!data.contains(word(0)))
-                throw Exception(QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: its "
-                                               "statement %2 is not a data statement (%3). Nothing was applied.")
-                                    .arg(name)
-                                    .arg(n + 1)
-                                    .arg(statement.simplified().left(60)));
+                throw Exception(
+                    QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: its "
+                                   "statement %2 is not a data statement (%3). Nothing was applied.")
+                        .arg(name)
+                        .arg(n + 1)
+                        .arg(statement.simplified().left(60)));
             for (qsizetype i = 0; i + 1 < code.size(); ++i) {
                 if (!tableWords.contains(word(i)) || !isName(i + 1) || word(i + 1) == QLatin1String("SELECT"))
                     continue;
                 if (dot(i + 2) && isName(i + 3))
-                    tables.insert({UnquotedName(statement, code[i + 1]), UnquotedName(statement, code[i + 3])});
+                    tables.insert(
+                        {UnquotedName(statement, code[i + 1]), UnquotedName(statement, code[i + 3])});
                 else
                     tables.insert({QString(), UnquotedName(statement, code[i + 1])});
             }
         }
         for (const auto &[schema, table] : std::as_const(tables)) {
             const TEngineResult engine = aConnection.Query(
-                QStringLiteral("SELECT \"ENGINE\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
-                               "COALESCE(:Schema, DATABASE()) AND \"TABLE_NAME\" = :Table AND \"TABLE_TYPE\" = "
-                               "'BASE TABLE'"),
+                QStringLiteral(
+                    "SELECT \"ENGINE\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
+                    "COALESCE(:Schema, DATABASE()) AND \"TABLE_NAME\" = :Table AND \"TABLE_TYPE\" = "
+                    "'BASE TABLE'"),
                 {{QStringLiteral("Schema"), schema.isEmpty() ? QVariant() : QVariant(schema)},
                  {QStringLiteral("Table"), table}});
             const QString kind = engine.Rows.value(0).value(0).toString();

@@ -21,15 +21,15 @@
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
-#include <QHBoxLayout>
-#include <QPointer>
-#include <QStyle>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>

@@ -244,7 +244,8 @@ QString TCatalog::DescriptionOfComment(const QString &comment)
         if (QStringView(comment).mid(i, 3) == u"&#x") {
             const qsizetype end = comment.indexOf(u';', i + 3);
             bool ok = false;
-            const uint code = end > i + 3 && end - i - 3 <= 6 ? comment.mid(i + 3, end - i - 3).toUInt(&ok, 16) : 0;
+            const uint code =
+                end > i + 3 && end - i - 3 <= 6 ? comment.mid(i + 3, end - i - 3).toUInt(&ok, 16) : 0;
             if (ok && code <= 0x10FFFF) {
                 out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
                 i = end;
@@ -567,8 +568,9 @@ void TCatalog::SetTableDescription(const QString &table, const QString &text)
 {
     const QString comment = CommentOfDescription(text);
     CheckLength(QStringLiteral("table \"%1\"").arg(table), comment, MaxTableDescription);
-    m_connection.Exec(QStringLiteral("ALTER TABLE %1 COMMENT = %2")
-                          .arg(TEngineConnection::QuoteIdentifier(table), m_connection.QuoteLiteral(comment)));
+    m_connection.Exec(
+        QStringLiteral("ALTER TABLE %1 COMMENT = %2")
+            .arg(TEngineConnection::QuoteIdentifier(table), m_connection.QuoteLiteral(comment)));
 }
 
 void TCatalog::SetColumnDescription(const QString &table, const QString &column, const QString &text)

@@ -854,9 +854,9 @@ QList<TEngineResult> TEngineConnection::Execute(const QString &written, const TE
         TSqlLexOptions options;
         options.CarriageReturnEndsLine = true;
         unsigned int status = 0;
-        options.BackslashEscapes = m_mysql &&
-                                   mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
-                                   !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+        options.BackslashEscapes =
+            m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+            !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
         lineEnded = SqlServerLineEnds(written, options);
     }
     const QString &sql = lineEnded.isNull() ? written : lineEnded;
@@ -957,9 +957,13 @@ namespace {
 const char *const ScopeDepthProperty = "haldenSessionScopes";
 
 // The session variables a scope keeps, in the order SessionSettings reads them.
-const char *const KeptVariables[] = {"character_set_client", "character_set_connection",
-                                     "character_set_results", "collation_connection", "autocommit",
-                                     "sql_mode", "time_zone"};
+const char *const KeptVariables[] = {"character_set_client",
+                                     "character_set_connection",
+                                     "character_set_results",
+                                     "collation_connection",
+                                     "autocommit",
+                                     "sql_mode",
+                                     "time_zone"};
 
 QVector<QVariant> SessionSettings(TEngineConnection &connection)
 {
@@ -1030,9 +1034,9 @@ QString TEngineSessionScope::Restore()
     QStringList foreign;
     bool listed = true;
     try {
-        const TEngineResult held = c.Query(QStringLiteral(
-            "SELECT \"TABLE_SCHEMA\" FROM information_schema.\"METADATA_LOCK_INFO\" "
-            "WHERE \"THREAD_ID\" = CONNECTION_ID() AND \"LOCK_TYPE\" = 'User lock'"));
+        const TEngineResult held =
+            c.Query(QStringLiteral("SELECT \"TABLE_SCHEMA\" FROM information_schema.\"METADATA_LOCK_INFO\" "
+                                   "WHERE \"THREAD_ID\" = CONNECTION_ID() AND \"LOCK_TYPE\" = 'User lock'"));
         for (const QVector<QVariant> &row : held.Rows)
             if (const QString name = row.value(0).toString(); !m_locks.contains(name))
                 foreign << name;

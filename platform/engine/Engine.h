@@ -289,7 +289,7 @@ class TEngineConnection : public QObject
     void ClearMetadataCache();
 
   private:
-    friend class TLocalServer; // opens sessions on a new folder's server before it is in place
+    friend class TLocalServer;        // opens sessions on a new folder's server before it is in place
     friend class TEngineSessionScope; // puts the session's locks back as the program holds them
     using TResultLayout = TEngineResultLayout;
 

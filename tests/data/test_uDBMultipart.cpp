@@ -258,20 +258,22 @@ TEST_P(DBSessionLeftTest, TheProgramsNextEditIsKeptAndReadAsWritten)
 {
     const TLeftSessionCase &row = GetParam();
     TEngineConnection &c = *DBObject()->Connection();
-    const QString settings = QStringLiteral(
-        "SELECT CONCAT_WS('|', DATABASE(), @@character_set_client, @@character_set_results, "
-        "@@collation_connection, @@autocommit, @@sql_mode, @@in_transaction)");
+    const QString settings =
+        QStringLiteral("SELECT CONCAT_WS('|', DATABASE(), @@character_set_client, @@character_set_results, "
+                       "@@collation_connection, @@autocommit, @@sql_mode, @@in_transaction)");
     const QString before = c.Query(settings).Rows.value(0).value(0).toString();
     const QString result = row.Run(QString::fromUtf8(row.Text));
     EXPECT_EQ(c.Query(settings).Rows.value(0).value(0).toString(), before) << result.toStdString();
     EXPECT_EQ(result.contains(QLatin1String("rolled back")), row.RolledBack) << result.toStdString();
-    EXPECT_EQ(Side->Query(QStringLiteral("SELECT IS_FREE_LOCK('halden-left')")).Rows.value(0).value(0).toInt(), 1)
+    EXPECT_EQ(
+        Side->Query(QStringLiteral("SELECT IS_FREE_LOCK('halden-left')")).Rows.value(0).value(0).toInt(), 1)
         << "a named lock the text took is let go";
 
     const QString text = QStringLiteral("Gr\u00fc\u00dfe \u20ac");
     ASSERT_TRUE(ExecQStatement(QStringLiteral("INSERT INTO \"MultiScratch\" VALUES (9, :Name)"),
                                {{QStringLiteral("Name"), text}}));
-    EXPECT_EQ(Names(), QStringList{text}) << "the edit is committed and stored as written, the text's row is not";
+    EXPECT_EQ(Names(), QStringList{text})
+        << "the edit is committed and stored as written, the text's row is not";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLeftSessionCase{"RunSQLUse", RunSQLText, "USE information_schema", false},
         TLeftSessionCase{"RunSQLLock", RunSQLText, "SELECT GET_LOCK('halden-left', 0)", false},
         TLeftSessionCase{"ExecSQLTextStart", RunSQLText, "START TRANSACTION", true},
-        TLeftSessionCase{"ScriptObject", RunScriptText,
-                         "SCRIPT BEGIN SET autocommit = 0; INSERT INTO \"MultiScratch\" VALUES (1, 'lost'); END",
-                         false}),
+        TLeftSessionCase{
+            "ScriptObject", RunScriptText,
+            "SCRIPT BEGIN SET autocommit = 0; INSERT INTO \"MultiScratch\" VALUES (1, 'lost'); END", false}),
     [](const ::testing::TestParamInfo<TLeftSessionCase> &info) { return std::string(info.param.Name); });

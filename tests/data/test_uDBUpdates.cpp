@@ -226,7 +226,9 @@ TEST_P(DBUpdatesAllOrNothing, TheFileLeavesNothingAndTheMendedOneAppliesOnce)
         return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"UpdAria\"")).Rows[0][0].toInt();
     };
     const auto applied = [this] {
-        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\"")).Rows[0][0].toInt();
+        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+            .Rows[0][0]
+            .toInt();
     };
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-half.EDBUPD"), GetParam().Bad);
     DBObject()->UpdatesExecute();
@@ -254,18 +256,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rALTER TABLE \"UpdProbe\" ADD \"X\" INT!\r"
                       "INSERT INTO \"UpdProbe\" VALUES (2, 'b')!\rINSERT INTO \"NoSuchTable\" VALUES (1)!",
                       "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
-        THalfFileCase{"ExplicitCommit",
-                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rCOMMIT!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!\r"
-                      "INSERT INTO \"NoSuchTable\" VALUES (1)!",
-                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{
+            "ExplicitCommit",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rCOMMIT!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!\r"
+            "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
         THalfFileCase{"SessionSetting",
                       "SET autocommit = 1!\rINSERT INTO \"UpdProbe\" VALUES (1, 'a')!\r"
                       "INSERT INTO \"NoSuchTable\" VALUES (1)!",
                       "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
-        THalfFileCase{"TableWithoutTransactions",
-                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdAria\" VALUES (1)!\r"
-                      "INSERT INTO \"NoSuchTable\" VALUES (1)!",
-                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"}),
+        THalfFileCase{
+            "TableWithoutTransactions",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdAria\" VALUES (1)!\r"
+            "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"}),
     [](const ::testing::TestParamInfo<THalfFileCase> &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -326,9 +326,9 @@ TEST_F(FileStoresTest, ARestoreRunsNoClientCommandAndAFailedOneSaysWhatFailed)
             // Refused before anything ran, or stopped and taken away again.
             const bool refused = message.startsWith(
                 QStringLiteral("The restore of \"%1\" into \"%2\" was refused: ").arg(name, fresh));
-            EXPECT_TRUE(refused || (message.startsWith(QStringLiteral(
-                                                           "The restore of \"%1\" into \"%2\" stopped part-way: ")
-                                                           .arg(name, fresh)) &&
+            EXPECT_TRUE(refused || (message.startsWith(
+                                        QStringLiteral("The restore of \"%1\" into \"%2\" stopped part-way: ")
+                                            .arg(name, fresh)) &&
                                     message.contains(QStringLiteral("removed"))))
                 << message.toStdString();
         }
@@ -601,8 +601,8 @@ TEST_P(DumpCheck, EveryStatementStaysInsideTheTarget)
     QByteArray bytes(GetParam().Dump);
     QBuffer dump(&bytes);
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-    const QString why = DumpLeavesDatabase(dump, QStringLiteral("fresh"),
-                                           {QStringLiteral("main"), QStringLiteral("mysql")});
+    const QString why =
+        DumpLeavesDatabase(dump, QStringLiteral("fresh"), {QStringLiteral("main"), QStringLiteral("mysql")});
     EXPECT_EQ(!why.isEmpty(), GetParam().Refused) << why.toStdString();
 }
 
@@ -613,12 +613,14 @@ INSTANTIATE_TEST_SUITE_P(
         TDumpCase{"QualifiedInsert", "INSERT INTO `main`.`t` VALUES (1);\n", true},
         TDumpCase{"QualifiedInOtherCase", "INSERT INTO MAIN.t VALUES (1);\n", true},
         TDumpCase{"DropAnotherTable", "DROP TABLE IF EXISTS `a`, `main`.`t`;\n", true},
-        TDumpCase{"InsertSelectFromAnother", "CREATE TABLE a (x INT);\nINSERT INTO a SELECT x FROM nowhere.t;\n", true},
-        TDumpCase{"UserAndGrant",
-                  "CREATE USER 'x'@'%' IDENTIFIED BY 'p';\nGRANT ALL ON *.* TO 'x'@'%';\n", true},
+        TDumpCase{"InsertSelectFromAnother",
+                  "CREATE TABLE a (x INT);\nINSERT INTO a SELECT x FROM nowhere.t;\n", true},
+        TDumpCase{"UserAndGrant", "CREATE USER 'x'@'%' IDENTIFIED BY 'p';\nGRANT ALL ON *.* TO 'x'@'%';\n",
+                  true},
         TDumpCase{"ConnectCommand", "connect main\nDROP TABLE t;\n", true},
         TDumpCase{"ShortClientCommand", "\\r main\nDROP TABLE t;\n", true},
-        TDumpCase{"ShellCommand", "CREATE TABLE a (x INT);\n\\! touch /tmp/x\nCREATE TABLE b (x INT);\n", true},
+        TDumpCase{"ShellCommand", "CREATE TABLE a (x INT);\n\\! touch /tmp/x\nCREATE TABLE b (x INT);\n",
+                  true},
         TDumpCase{"ExecuteImmediate", "EXECUTE IMMEDIATE CONCAT('DROP TABLE ma', 'in.t');\n", true},
         TDumpCase{"ModeBuilt", "SET sql_mode = CONCAT('ANSI', '_QUOTES');\n", true},
         TDumpCase{"GlobalSetting", "SET GLOBAL event_scheduler = ON;\n", true},
@@ -627,9 +629,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE TRIGGER t AFTER INSERT ON a FOR EACH ROW "
                   "DELETE FROM main.t;;\nDELIMITER ;\nINSERT INTO a VALUES (1);\n",
                   true},
-        TDumpCase{"RowsThroughAView", "CREATE VIEW v AS SELECT * FROM main.t;\nINSERT INTO v VALUES (1);\n", true},
+        TDumpCase{"RowsThroughAView", "CREATE VIEW v AS SELECT * FROM main.t;\nINSERT INTO v VALUES (1);\n",
+                  true},
         TDumpCase{"FunctionRunByRows",
-                  "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE FUNCTION f() RETURNS INT BEGIN DELETE FROM main.t; "
+                  "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE FUNCTION f() RETURNS INT BEGIN DELETE FROM "
+                  "main.t; "
                   "RETURN 1; END;;\nDELIMITER ;\nINSERT INTO a VALUES (f());\n",
                   true},
         TDumpCase{"EventReachingAnother",
@@ -638,19 +642,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "CREATE EVENT e ON SCHEDULE AT CURRENT_TIMESTAMP DO EXECUTE IMMEDIATE 'x';\n", true},
         TDumpCase{"TableOfAnotherServer",
                   "CREATE TABLE f (x INT) ENGINE=FEDERATED CONNECTION='mysql://u@h/main/t';\n", true},
-        TDumpCase{"ServerFile", "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES (LOAD_FILE('/etc/passwd'));\n", true},
+        TDumpCase{"ServerFile",
+                  "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES (LOAD_FILE('/etc/passwd'));\n", true},
         TDumpCase{"ModeFollowed",
-                  "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nCREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('a\\');\n"
+                  "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nCREATE TABLE a (x TEXT);\nINSERT INTO a VALUES "
+                  "('a\\');\n"
                   "USE main;\n",
                   true},
-        TDumpCase{"LiteralHoldsAStatement", "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('x;\nUSE main;\n');\n",
-                  false},
+        TDumpCase{"LiteralHoldsAStatement",
+                  "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('x;\nUSE main;\n');\n", false},
         TDumpCase{"EscapedQuoteInTheDefaultMode",
                   "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('it\\'s; USE main; ');\n", false},
-        TDumpCase{"RoutineBodyNamesAnother",
-                  "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- reads the other\n  SELECT * FROM main.t;\nEND;;\n"
-                  "DELIMITER ;\n",
-                  false},
+        TDumpCase{
+            "RoutineBodyNamesAnother",
+            "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- reads the other\n  SELECT * FROM main.t;\nEND;;\n"
+            "DELIMITER ;\n",
+            false},
         TDumpCase{"RowsMadeByAQuery", "CREATE TABLE a (x INT);\nINSERT INTO a SELECT t.x FROM a t;\n", true},
         TDumpCase{"DecimalsAndViewPlaceholders",
                   "CREATE TABLE a (x DECIMAL(9,2) DEFAULT 0.00);\nINSERT INTO a VALUES (1.50),(2.25);\n"
@@ -677,10 +684,10 @@ TEST_F(FileStoresTest, AFileThatLeavesItsDatabaseIsRefusedWhole)
     ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Kept\" VALUES (1)")));
     const QString main = TEngineConnection::QuoteIdentifier(TestDatabase());
     const QString name = Unique(QStringLiteral("Leaving")) + QStringLiteral(".EDBBkp");
-    ASSERT_ENGINE(stores.PutData(QStringLiteral("BackUp"), name,
-                                 (QStringLiteral("CREATE TABLE \"A\" (\"X\" INT);\nUSE %1;\nDELETE FROM \"Kept\";\n")
-                                      .arg(main))
-                                     .toUtf8()));
+    ASSERT_ENGINE(stores.PutData(
+        QStringLiteral("BackUp"), name,
+        (QStringLiteral("CREATE TABLE \"A\" (\"X\" INT);\nUSE %1;\nDELETE FROM \"Kept\";\n").arg(main))
+            .toUtf8()));
     const QString fresh = Unique(QStringLiteral("confined"));
     try {
         RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, fresh);
@@ -689,9 +696,10 @@ TEST_F(FileStoresTest, AFileThatLeavesItsDatabaseIsRefusedWhole)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("was refused"))) << e.what();
     }
     EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"Kept\"")).Rows.value(0).value(0).toInt(), 1);
-    EXPECT_TRUE(Side->Query(QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :D"),
-                            {{QStringLiteral("D"), fresh}})
-                    .Rows.isEmpty())
+    EXPECT_TRUE(
+        Side->Query(QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :D"),
+                    {{QStringLiteral("D"), fresh}})
+            .Rows.isEmpty())
         << "nothing was made";
     stores.Delete(QStringLiteral("BackUp"), name);
     Side->Exec(QStringLiteral("DROP TABLE \"Kept\""));
@@ -701,11 +709,13 @@ TEST_F(FileStoresTest, AFileThatLeavesItsDatabaseIsRefusedWhole)
 TEST_F(FileStoresTest, RestoredRoutinesKeepTheirComments)
 {
     ConnectToTestDatabase();
-    ASSERT_ENGINE(Side->Exec(QStringLiteral("CREATE OR REPLACE PROCEDURE \"Commented\"()\nBEGIN\n  -- the reason "
-                                            "it is here\n  SELECT 1;\nEND")));
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("CREATE OR REPLACE PROCEDURE \"Commented\"()\nBEGIN\n  -- the reason "
+                                  "it is here\n  SELECT 1;\nEND")));
     TvqFileStores stores(*Side, SystemDBName);
     const QString name = Unique(QStringLiteral("Comments")) + QStringLiteral(".EDBBkp");
-    ASSERT_ENGINE(BackupDatabaseToStore(ClientLoginOf(*DBObject()), TestDatabase(), QStringLiteral("BackUp"), name));
+    ASSERT_ENGINE(
+        BackupDatabaseToStore(ClientLoginOf(*DBObject()), TestDatabase(), QStringLiteral("BackUp"), name));
     const QString fresh = Unique(QStringLiteral("commented"));
     ASSERT_ENGINE(RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, fresh,
                                            TestDatabase()));
@@ -725,8 +735,8 @@ TEST_F(FileStoresTest, RestoredRoutinesKeepTheirComments)
                                  SystemDBName);
         ADD_FAILURE() << "a dump of another database must be refused";
     } catch (const std::exception &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("is a backup of the database \"%1\"")
-                                                             .arg(TestDatabase())))
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("is a backup of the database \"%1\"").arg(TestDatabase())))
             << e.what();
     }
     Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(fresh));
@@ -764,7 +774,8 @@ TEST_F(FileStoresTest, ChildRestoresUntilKilled)
         GTEST_SKIP() << "run only as the program the kill scenario kills";
     ConnectToTestDatabase();
     RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"),
-                             qEnvironmentVariable(ChildFileVariable), qEnvironmentVariable(ChildDatabaseVariable));
+                             qEnvironmentVariable(ChildFileVariable),
+                             qEnvironmentVariable(ChildDatabaseVariable));
 }
 
 // The program killed by its ID mid-restore: its client dies with it, the half-restored database
@@ -817,8 +828,8 @@ TEST_F(FileStoresTest, AProgramKilledMidRestoreTakesItsClientAndLeavesTheDatabas
     EXPECT_TRUE(ProcessesWith(clientArgument).isEmpty()) << "the client died with its program";
 
     EXPECT_FALSE(IncompleteRestoreMark(*Side, fresh).isEmpty()) << "the half-restored database says so";
-    const QStringList left = QDir(QDir::tempPath())
-                                 .entryList({QStringLiteral("halden-backup-%1-*").arg(programID)}, QDir::Dirs);
+    const QStringList left =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("halden-backup-%1-*").arg(programID)}, QDir::Dirs);
     RemoveLeftBackupFolders();
     EXPECT_TRUE(QDir(QDir::tempPath())
                     .entryList({QStringLiteral("halden-backup-%1-*").arg(programID)}, QDir::Dirs)
@@ -832,9 +843,9 @@ TEST_F(FileStoresTest, AProgramKilledMidRestoreTakesItsClientAndLeavesTheDatabas
                         QStringLiteral("Administrator"), QStringLiteral("test-signature"));
     EXPECT_FALSE(DBObject()->Connected());
     const QStringList told = Told(TvqDialogKind::Message);
-    EXPECT_TRUE(std::any_of(told.cbegin(), told.cend(),
-                            [](const QString &t) { return t.contains(QLatin1String("is not opened")); }))
-        << told.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(told.cbegin(), told.cend(), [](const QString &t) {
+        return t.contains(QLatin1String("is not opened"));
+    })) << told.join(u'\n').toStdString();
     DBObject()->Disconnect();
     Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(fresh));
     stores.Delete(QStringLiteral("BackUp"), name);

@@ -116,7 +116,8 @@ TEST_F(TActionsTest, RestoreOffersOnlyThisDatabasesBackupsAndRefusesAnotherDatab
         side->Exec(QStringLiteral("INSERT INTO \"UtilMarker\" VALUES (1)"));
     }
     const TvqClientLogin login = ClientLoginOf(*DBObject());
-    BackupDatabaseToStore(login, SystemDBName, QStringLiteral("BackUp"), QStringLiteral("utilhalf-SysDB.EDBBkp"));
+    BackupDatabaseToStore(login, SystemDBName, QStringLiteral("BackUp"),
+                          QStringLiteral("utilhalf-SysDB.EDBBkp"));
     BackupDatabaseToStore(login, SystemDBName, QStringLiteral("BackUp"), QStringLiteral("utilother.EDBBkp"));
     OnlySession();
     QAction *restore = nullptr;
@@ -128,16 +129,18 @@ TEST_F(TActionsTest, RestoreOffersOnlyThisDatabasesBackupsAndRefusesAnotherDatab
     for (int run = 0; run < 2; ++run) {
         Responder.Answer(true).Answer(QStringLiteral("utilhalf-SysDB"));
         restore->trigger();
-        EXPECT_EQ(LastMessage(),
-                  QStringLiteral("Unable to find backup file: \"utilhalf-SysDB\", cannot restore database \"%1\".")
-                      .arg(TestDatabase()));
+        EXPECT_EQ(
+            LastMessage(),
+            QStringLiteral("Unable to find backup file: \"utilhalf-SysDB\", cannot restore database \"%1\".")
+                .arg(TestDatabase()));
         EXPECT_EQ(MarkerRows(), 1);
 
         Responder.Answer(true).Answer(QStringLiteral("utilother"));
         restore->trigger();
         EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("The backup \"utilother\" could not be loaded")))
             << LastMessage().toStdString();
-        EXPECT_TRUE(LastMessage().contains(QStringLiteral("is a backup of the database \"%1\"").arg(SystemDBName)))
+        EXPECT_TRUE(
+            LastMessage().contains(QStringLiteral("is a backup of the database \"%1\"").arg(SystemDBName)))
             << LastMessage().toStdString();
         ASSERT_TRUE(DBObject()->Connected());
         EXPECT_EQ(MarkerRows(), 1) << "the data is as it was";

@@ -53,7 +53,8 @@ TEST_F(TAboutTest, ReplicationFragmentReadsTheUploadStore)
         {"files under a kilobyte are files",
          true,
          {{QStringLiteral("a.OLD"), 400}, {QStringLiteral("b.EDBUpd"), 900}},
-         {QStringLiteral("Size of completed updates: <b>0.40kb.</b> <br>Count of completed updates: <b>1.</b>"),
+         {QStringLiteral(
+              "Size of completed updates: <b>0.40kb.</b> <br>Count of completed updates: <b>1.</b>"),
           QStringLiteral("Size of waiting updates: <b>0.90kb.</b> Count of waiting updates: <b>1.</b><hr>")}},
         {"an empty file waits too",
          true,

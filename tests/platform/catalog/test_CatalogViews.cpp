@@ -410,11 +410,12 @@ TEST_F(CatalogViews, RoutinesAreMadeInTheProgramsMode)
     EXPECT_EQ(C->Query(QStringLiteral("SELECT ") + literal).Rows.value(0).value(0).toString(), text);
     // The patterns of Mentions (with their escaped dot, brackets and quoting) still find a call and
     // pass over a longer word.
-    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT \"Information\".\"Mentions\"('SET x = Total (1)', 'Total', "
-                                      "'Function'), \"Information\".\"Mentions\"('SET x = Total', 'Total', "
-                                      "'Function'), \"Information\".\"Mentions\"('SET x = d.Totals', 'Total', "
-                                      "'Word'), \"Information\".\"Mentions\"('SET x = d.Total', 'Total', 'Word')")),
-              QStringList{QStringLiteral("1|0|0|1")});
+    EXPECT_EQ(
+        Rows(*C, QStringLiteral("SELECT \"Information\".\"Mentions\"('SET x = Total (1)', 'Total', "
+                                "'Function'), \"Information\".\"Mentions\"('SET x = Total', 'Total', "
+                                "'Function'), \"Information\".\"Mentions\"('SET x = d.Totals', 'Total', "
+                                "'Word'), \"Information\".\"Mentions\"('SET x = d.Total', 'Total', 'Word')")),
+        QStringList{QStringLiteral("1|0|0|1")});
     // Line breaks in the texts the routines write are line breaks, not a backslash and an "n".
     const QString create =
         C->Query(QStringLiteral("SELECT \"Information\".\"TableSQL\"(DATABASE(), 'Orders', 0)"))

@@ -710,24 +710,28 @@ TEST_P(EngineSessionScope, PutsTheSessionBackAsTheProgramLeftIt)
 INSTANTIATE_TEST_SUITE_P(
     LeftStates, EngineSessionScope,
     ::testing::Values(
-        TLeftStateCase{"AutocommitOff", "SET autocommit = 0; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')", true},
-        TLeftStateCase{"TransactionOpen", "START TRANSACTION; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')", true},
+        TLeftStateCase{"AutocommitOff", "SET autocommit = 0; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')",
+                       true},
+        TLeftStateCase{"TransactionOpen", "START TRANSACTION; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')",
+                       true},
         TLeftStateCase{"CharacterSet", "SET NAMES latin1", false},
         TLeftStateCase{"Collation", "SET collation_connection = 'utf8mb4_bin'", false},
         TLeftStateCase{"OtherDatabase", "USE information_schema", false},
         TLeftStateCase{"TableLock", "LOCK TABLES \"Vals\" WRITE", false},
         TLeftStateCase{"NamedLock", "SELECT GET_LOCK('halden-text-lock', 0)", false},
         TLeftStateCase{"NamedLockTwice",
-                       "SELECT GET_LOCK('halden-text-lock', 0); SELECT GET_LOCK('halden-text-lock', 0)", false},
+                       "SELECT GET_LOCK('halden-text-lock', 0); SELECT GET_LOCK('halden-text-lock', 0)",
+                       false},
         TLeftStateCase{"ModeWithoutItsName",
                        "EXECUTE IMMEDIATE CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''')",
                        false},
         TLeftStateCase{"TimeZone", "SET time_zone = '+05:00'", false},
-        TLeftStateCase{"Everything",
-                       "SET NAMES latin1; SET autocommit = 0; LOCK TABLES \"Vals\" WRITE; "
-                       "INSERT INTO \"Vals\" (\"Name\") VALUES ('x'); SELECT GET_LOCK('halden-text-lock', 0); "
-                       "USE information_schema",
-                       true}),
+        TLeftStateCase{
+            "Everything",
+            "SET NAMES latin1; SET autocommit = 0; LOCK TABLES \"Vals\" WRITE; "
+            "INSERT INTO \"Vals\" (\"Name\") VALUES ('x'); SELECT GET_LOCK('halden-text-lock', 0); "
+            "USE information_schema",
+            true}),
     [](const ::testing::TestParamInfo<TLeftStateCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(EngineConnection, SessionScopesNestAndTheOutermostPutsTheSessionBack)
@@ -764,11 +768,13 @@ TEST_F(EngineConnection, ACarriageReturnEndsALineComment)
     ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
     ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('a'), ('b'), ('c\r-- d')"));
     TEngineResult r;
-    ASSERT_ENGINE(r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\" -- the one row\rWHERE \"Name\" = :N"),
-                               {{QStringLiteral("N"), QStringLiteral("b")}}));
+    ASSERT_ENGINE(
+        r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\" -- the one row\rWHERE \"Name\" = :N"),
+                     {{QStringLiteral("N"), QStringLiteral("b")}}));
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("b"));
-    ASSERT_ENGINE(r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\"\r-- the last\rWHERE \"Name\" = 'c\r-- d'")));
+    ASSERT_ENGINE(r = C->Query(QStringLiteral(
+                      "SELECT \"Name\" FROM \"Vals\"\r-- the last\rWHERE \"Name\" = 'c\r-- d'")));
     ASSERT_EQ(r.Rows.size(), 1) << "a CR inside a literal is part of it";
     EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("c\r-- d"));
 }
