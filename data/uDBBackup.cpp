@@ -261,14 +261,15 @@ class TDumpCheck
     QString Check(QIODevice &aDump)
     {
         QString pending;
+        bool blank = true; // pending holds no more than blanks
         qint64 line = 0, startLine = 1;
         while (!aDump.atEnd()) {
             const QString text = QString::fromUtf8(aDump.readLine());
             ++line;
-            if (pending.trimmed().isEmpty()) {
+            const QString t = text.trimmed();
+            if (blank) {
                 startLine = line;
                 // At a statement's start the client reads its DELIMITER command.
-                const QString t = text.trimmed();
                 if (t.startsWith(QLatin1String("delimiter"), Qt::CaseInsensitive) &&
                     (t.size() == 9 || t.at(9).isSpace())) {
                     const QString d = t.mid(9).trimmed();
@@ -280,11 +281,13 @@ class TDumpCheck
                 }
             }
             pending += text;
+            blank = blank && t.isEmpty();
             if (pending.size() > MaxStatement)
                 return Where(startLine, QStringLiteral("a statement longer than the server takes"));
-            if (!pending.trimmed().endsWith(FDelimiter))
+            // A statement can end only in a line that ends with the delimiter; one whose delimiter
+            // has a comment after it is read with the next such line.
+            if (!t.endsWith(FDelimiter))
                 continue;
-            // One or more statements end in this line.
             for (;;) {
                 const QList<TSqlToken> tokens = SqlTokens(pending, OptionsOf(FMode));
                 if (!tokens.isEmpty() && tokens.last().Unterminated)
@@ -292,18 +295,18 @@ class TDumpCheck
                 const qsizetype end = DelimiterAt(pending, tokens);
                 if (end < 0)
                     break;
-                const QString statement = pending.left(end);
-                if (const QString why = Statement(statement); !why.isEmpty())
+                if (const QString why = Statement(pending.left(end)); !why.isEmpty())
                     return Where(startLine, why);
-                pending = pending.mid(end + FDelimiter.size());
+                pending.remove(0, end + FDelimiter.size());
                 startLine = line;
                 if (pending.trimmed().isEmpty()) {
                     pending.clear();
+                    blank = true;
                     break;
                 }
             }
         }
-        if (!pending.trimmed().isEmpty())
+        if (!blank)
             if (const QString why = Statement(pending); !why.isEmpty())
                 return Where(startLine, why);
         return QString();

@@ -684,7 +684,7 @@ TEST_F(SyntaxEditDBTest, RoutinesKeepTheirCommentsAndARunLeavesNothingOpen)
             << Messages().last().toStdString();
         TEngineConnection &c = *DBObject()->Connection();
         EXPECT_FALSE(c.InTransaction());
-        EXPECT_EQ(c.Query(QStringLiteral("SELECT CONCAT(@@autocommit, @@character_set_client)"))
+        EXPECT_EQ(c.Query(QStringLiteral("SELECT CONCAT(@@autocommit + 0, @@character_set_client)"))
                       .Rows.value(0)
                       .value(0)
                       .toString(),
