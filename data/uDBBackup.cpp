@@ -224,15 +224,9 @@ TSqlLexOptions OptionsOf(const TDumpMode &aMode)
     return options;
 }
 
-// A name as the server reads it: quotes taken off, doubled ones made single.
 QString NameText(const QString &aText, const TSqlToken &aToken)
 {
-    const QString t = aText.mid(aToken.Start, aToken.Length);
-    if (aToken.Kind == TSqlTokenKind::QuotedName)
-        return t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    if (aToken.Kind == TSqlTokenKind::BackQuotedName)
-        return t.mid(1, t.size() - 2).replace(QLatin1String("``"), QLatin1String("`"));
-    return t;
+    return SqlNameText(aText, aToken);
 }
 
 bool IsName(const TSqlToken &aToken)
@@ -661,6 +655,16 @@ void BackupDatabaseToStore(const TvqClientLogin &aLogin, const QString &aDatabas
     TvqFileStores stores(*db->Connection(), SystemDBName);
     stores.CreateStore(aStore);
     stores.PutFile(aStore, aFileName, dump);
+}
+
+QString SqlNameText(const QString &aText, const TSqlToken &aToken)
+{
+    QString t = aText.mid(aToken.Start, aToken.Length);
+    if (aToken.Kind == TSqlTokenKind::QuotedName)
+        return t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    if (aToken.Kind == TSqlTokenKind::BackQuotedName)
+        return t.mid(1, t.size() - 2).replace(QLatin1String("``"), QLatin1String("`"));
+    return t;
 }
 
 QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QIODevice;
+struct TSqlToken;
 class TEngineConnection;
 class TvqDBObject;
 
@@ -42,3 +43,5 @@ QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStri
 QString IncompleteRestoreMark(TEngineConnection &aConnection, const QString &aDatabase);
 // Removes the work folders (dumps, options) that runs of killed programs left behind.
 void RemoveLeftBackupFolders();
+// The name a word or quoted name of the SQL lexer stands for: quotes taken off, doubled ones single.
+QString SqlNameText(const QString &aText, const TSqlToken &aToken);

@@ -3,6 +3,7 @@
 // program file waiting in the download store.
 #include "data/uDB.h"
 
+#include "data/uDBBackup.h"
 #include "data/uFileStores.h"
 #include "data/uQuery.h"
 #include "data/uThreads.h"
@@ -45,17 +46,6 @@ void ChooseStore(TvqDBObject &aDB, const QString &aStatement)
     const QString result = aDB.ExecData(aStatement);
     if (!result.startsWith(QLatin1String("SQL Executed OK")))
         throw Exception(result);
-}
-
-// A name as the server reads it: quotes taken off, doubled ones made single.
-QString UnquotedName(const QString &aText, const TSqlToken &aToken)
-{
-    const QString t = aText.mid(aToken.Start, aToken.Length);
-    if (aToken.Kind == TSqlTokenKind::QuotedName)
-        return t.mid(1, t.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    if (aToken.Kind == TSqlTokenKind::BackQuotedName)
-        return t.mid(1, t.size() - 2).replace(QLatin1String("``"), QLatin1String("`"));
-    return t;
 }
 
 } // namespace
@@ -126,10 +116,9 @@ void CheckDataUpdateFiles(TEngineConnection &aConnection)
                 if (!tableWords.contains(word(i)) || !isName(i + 1) || word(i + 1) == QLatin1String("SELECT"))
                     continue;
                 if (dot(i + 2) && isName(i + 3))
-                    tables.insert(
-                        {UnquotedName(statement, code[i + 1]), UnquotedName(statement, code[i + 3])});
+                    tables.insert({SqlNameText(statement, code[i + 1]), SqlNameText(statement, code[i + 3])});
                 else
-                    tables.insert({QString(), UnquotedName(statement, code[i + 1])});
+                    tables.insert({QString(), SqlNameText(statement, code[i + 1])});
             }
         }
         for (const auto &[schema, table] : std::as_const(tables)) {
