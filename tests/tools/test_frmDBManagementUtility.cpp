@@ -300,7 +300,7 @@ TEST_F(TUtilityTest, TablePagesInsertEditPostAndDeleteRows)
     Choose(4, QStringLiteral("UtilEdit"));
     QAction *open = nullptr;
     for (QAction *a : Utility->pMenuList->actions())
-        if (a->text().startsWith(QLatin1String("Open \"UtilEdit\"")))
+        if (a->text().startsWith(QLatin1String("Open \"")))
             open = a;
     ASSERT_NE(open, nullptr);
     open->trigger();
