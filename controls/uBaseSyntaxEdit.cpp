@@ -30,6 +30,7 @@
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qscimacro.h>
 #include <Qsci/qsciprinter.h>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -146,25 +147,24 @@ TvqDatabaseScope::TvqDatabaseScope(const QString &aDatabaseName, const QString &
     FConnection = db->Connection();
     if (!FConnection)
         throw Exception(QStringLiteral("The database is not connected"));
-    // The program's connection is every window's: a USE in the run must not move it for good.
-    FPrevious = FConnection->Database();
-    if (!aDatabaseName.isEmpty() && aDatabaseName != FPrevious) {
+    // The program's connection is every window's: nothing the statements set may stay on it.
+    FSession = std::make_unique<TEngineSessionScope>(*FConnection);
+    if (!aDatabaseName.isEmpty() && aDatabaseName != FConnection->Database())
         FConnection->SetDatabase(aDatabaseName);
-        FSwitched = true;
-    }
 }
 
 TvqDatabaseScope::~TvqDatabaseScope()
 {
-    if (!FConnection || FPrevious.isEmpty() || !FConnection->IsConnected())
-        return;
     try {
-        if (FSwitched || FConnection->Database() != FPrevious)
-            FConnection->SetDatabase(FPrevious);
+        Restore();
     } catch (const std::exception &e) {
-        DebugLog(
-            QStringLiteral("Could not return to database \"%1\": %2").arg(FPrevious, ExceptionMessage(e)));
+        DebugLog(QStringLiteral("Could not put the session back: %1").arg(ExceptionMessage(e)));
     }
+}
+
+QString TvqDatabaseScope::Restore()
+{
+    return FSession ? FSession->Restore() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,10 +444,14 @@ QString TvqBaseSyntaxEdit::SQLToRun()
 
 QStringList TvqBaseSyntaxEdit::Statements()
 {
-    const QString stripped = StripSQLComments(SQLToRun());
-    if (stripped.trimmed().isEmpty())
+    // Split as written: a routine's body keeps its comments; a part of nothing but comments is no
+    // statement.
+    QStringList statements;
+    for (const QString &part : SplitSQLScript(SQLToRun()))
+        statements << (StripSQLComments(part).trimmed().isEmpty() ? QString() : SQLForServer(part));
+    if (std::all_of(statements.cbegin(), statements.cend(), [](const QString &s) { return s.isEmpty(); }))
         return {};
-    return SplitSQLScript(stripped);
+    return statements;
 }
 
 QString TvqBaseSyntaxEdit::ExecSQL(const QString &aSQL)
@@ -456,10 +460,11 @@ QString TvqBaseSyntaxEdit::ExecSQL(const QString &aSQL)
         return QStringLiteral("No SQL Passed in");
     try {
         TvqDatabaseScope scope(FDatabaseName, FSessionName);
-        const qint64 count = scope.Connection().Exec(aSQL);
-        if (count > 0)
-            return Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count});
-        return QStringLiteral("SQL Executed OK");
+        const qint64 count = scope.Connection().Exec(SQLForServer(aSQL));
+        const QString told = scope.Restore();
+        return (count > 0 ? Format(QStringLiteral("SQL Executed OK, %d rows affected."), {count})
+                          : QStringLiteral("SQL Executed OK")) +
+               (told.isEmpty() ? QString() : u'\r' + told);
     } catch (const std::exception &e) {
         return QStringLiteral("ExecSQL execution raised an error: ") + ExceptionMessage(e);
     }
@@ -491,7 +496,9 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
         if (RaisedAnError(result))
             dialogs->ShowMessage(QStringLiteral("Running the SQL Statement failed:\r") + result);
         else
-            dialogs->ShowMessage(QStringLiteral("Completed running SQL Statements"));
+            // What the session needed undone follows the first line.
+            dialogs->ShowMessage(QStringLiteral("Completed running SQL Statements") +
+                                 (result.contains(u'\r') ? result.mid(result.indexOf(u'\r')) : QString()));
         return;
     }
 
@@ -504,6 +511,14 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
     }
     MessageLogEntry(QStringLiteral("SectionStart"),
                     QStringLiteral("Starting to run SQL Statements from DB Utility"));
+    // One scope over the run: a transaction may span its statements, and ends with the run.
+    std::optional<TvqDatabaseScope> run;
+    try {
+        run.emplace(FDatabaseName, FSessionName);
+    } catch (const std::exception &e) {
+        dialogs->ShowMessage(QStringLiteral("Running the SQL Statements failed:\r") + ExceptionMessage(e));
+        return;
+    }
     int errors = 0;
     for (const QString &entry : entries) {
         if (!GoodToContinueExecSQL)
@@ -519,10 +534,20 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
                 dialogs->SimpleCheck(QStringLiteral("Routine generated an error, Continue?"));
         }
     }
+    QString told;
+    try {
+        told = run->Restore();
+    } catch (const std::exception &e) {
+        told = QStringLiteral("The session could not be put back: ") + ExceptionMessage(e);
+    }
+    run.reset();
+    if (!told.isEmpty())
+        MessageLogSQLError(told, QString());
+    const QString after = told.isEmpty() ? QString() : u'\r' + told;
     if (errors == 0) {
         MessageLogEntry(QStringLiteral("SectionEnd"),
                         QStringLiteral("Completed running SQL Statements from DB Utility"));
-        dialogs->ShowMessage(QStringLiteral("Completed running SQL Statements"));
+        dialogs->ShowMessage(QStringLiteral("Completed running SQL Statements") + after);
     } else {
         const QString summary =
             GoodToContinueExecSQL
@@ -530,7 +555,7 @@ void TvqBaseSyntaxEdit::ExecSQLStatementsClick()
                          {errors})
                 : QStringLiteral("Stopped running SQL Statements after an error");
         MessageLogEntry(QStringLiteral("SectionEnd"), summary + QStringLiteral(" (DB Utility)"));
-        dialogs->ShowMessage(summary);
+        dialogs->ShowMessage(summary + after);
     }
 }
 

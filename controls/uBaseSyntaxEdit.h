@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/uFrameworkHooks.h"
+#include "platform/engine/EngineMode.h"
 
 #include <QByteArray>
 #include <QMenu>
@@ -61,8 +62,10 @@ class TvqSQLLexer : public QsciLexerSQL
 };
 
 // Runs a statement on a named database of the database object's session: the session's current
-// database is switched for the life of the object and put back afterwards. An empty name, or the
-// one already current, changes nothing. Raises when the session is not open or the name is unknown.
+// database is switched for the life of the object, and afterwards the session is put back as the
+// program left it (TEngineSessionScope: database, character set, autocommit, no transaction the
+// statements began, no locks they took). An empty name, or the one already current, switches
+// nothing. Raises when the session is not open or the name is unknown.
 class TvqDatabaseScope
 {
   public:
@@ -72,11 +75,12 @@ class TvqDatabaseScope
     TvqDatabaseScope &operator=(const TvqDatabaseScope &) = delete;
 
     TEngineConnection &Connection() const { return *FConnection; }
+    // Puts the session back now; what a person should be told of it (a transaction rolled back).
+    QString Restore();
 
   private:
     TEngineConnection *FConnection = nullptr;
-    QString FPrevious;
-    bool FSwitched = false;
+    std::unique_ptr<TEngineSessionScope> FSession;
 };
 
 // What lets the system's search actions serve the QScintilla editors (StartControls() puts it in

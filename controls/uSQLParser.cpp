@@ -107,6 +107,11 @@ bool ContainsSQLSeparator(const QString &aText, QChar aSeparator)
     return SqlHasSeparator(aText, EditorOptions(aSeparator));
 }
 
+QString SQLForServer(const QString &aText)
+{
+    return SqlServerLineEnds(aText, EditorOptions());
+}
+
 // ---------------------------------------------------------------------------------------------
 // TvqSQLScriptDef
 

@@ -34,6 +34,9 @@ QString RemoveSQLComments(const QString &aText, bool aBraces, bool aTakeLineEnd)
 QStringList SplitSQLScript(const QString &aScript, QChar aSeparator = u'!');
 // Whether the character occurs outside literals, quoted names and comments.
 bool ContainsSQLSeparator(const QString &aText, QChar aSeparator = u'!');
+// The text as the server reads it, comments kept: a line comment ends where the editor's line does
+// (CR alone too), and a banner's "--" gets the blank the server needs.
+QString SQLForServer(const QString &aText);
 
 // ---------------------------------------------------------------------------------------------
 // Analysis of one statement

@@ -1,4 +1,5 @@
 #include "data/uDB.h"
+#include "data/uDBBackup.h"
 
 #include "data/uDataHooks.h"
 #include "data/uFileStores.h"
@@ -72,10 +73,15 @@ bool IsScriptText(const QString &aSQL)
     return (u' ' + aSQL).indexOf(QLatin1String(" SCRIPT")) == 0;
 }
 
-// A script, or one statement: a "!" is the SQL operator here, never a separator.
+// A script, or one statement: a "!" is the SQL operator here, never a separator. The text is the
+// caller's, so the session is put back after it.
 QString RunStatementText(TvqDBObject &aDB, const QString &aSQL)
 {
-    return IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
+    std::optional<TEngineSessionScope> scope;
+    if (TEngineConnection *c = aDB.Connected() ? aDB.Connection() : nullptr)
+        scope.emplace(*c);
+    const QString result = IsScriptText(aSQL) ? aDB.ExecScript(aSQL) : aDB.ExecData(aSQL);
+    return result + RestoreSessionTold(scope);
 }
 
 void UnitFinalization()
@@ -341,6 +347,23 @@ void TvqSession::Ping()
         FConnection->Ping();
 }
 
+QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope)
+{
+    if (!aScope)
+        return QString();
+    QString told;
+    try {
+        told = aScope->Restore();
+    } catch (const std::exception &e) {
+        told = QStringLiteral("The session could not be put back: ") + ExceptionMessage(e);
+    }
+    aScope.reset();
+    if (told.isEmpty())
+        return QString();
+    MessageLogSQLError(told, QString());
+    return QStringLiteral("\r ") + told;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TvqDatabase
 
@@ -414,7 +437,11 @@ void TvqScript::ExecScript()
     if (!c)
         throw Exception(QStringLiteral("Database is not yet connected, cannot access SQL Script object."));
     FPrepared = true;
+    // A script's text is a stored row's or a user's: nothing it sets stays on the session.
+    std::optional<TEngineSessionScope> scope(std::in_place, *c);
     c->ExecuteScript(EngineText(SQL));
+    if (const QString told = RestoreSessionTold(scope); !told.isEmpty())
+        ShowMessageOrTrace(told.trimmed());
 }
 
 TvqStoredProc::TvqStoredProc(QObject *aOwner) : QObject(aOwner) {}
@@ -606,8 +633,19 @@ void TvqDBObject::Connect(const QString &aIPAddress, const QString &aDBName, con
     try {
         WaitMs(200);
         DebugLog(QStringLiteral("Directly before DB.Connect"));
-        if (Sess->Connected())
+        if (Sess->Connected()) {
+            RemoveLeftBackupFolders();
+            // A half-restored database is never taken for a whole one.
+            if (const QString mark = IncompleteRestoreMark(*Sess->Connection(), aDBName); !mark.isEmpty()) {
+                ShowMessageOrTrace(Format(
+                    QStringLiteral("The database \"%s\" is not opened: %s.\rRestore it again from its "
+                                   "backup; a complete copy may be kept in the database \"%s_restore\"."),
+                    {aDBName, mark, aDBName.left(48)}));
+                DBConnected = false;
+                return;
+            }
             PrepareNewDatabase(aDBName);
+        }
         DB->SetConnected(true);
         if (DB->Connected()) {
             DebugLog(QStringLiteral("Directly after DB.Connect"));

@@ -6,6 +6,7 @@
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/Field.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineMode.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -201,6 +202,17 @@ bool AskProcedureParams(TvqStoredProc &aProc, const QString &aTitle, const QStri
 QString RunProcByName(TvqStoredProc &aProc, const QString &aProcName, const QString &aShownName,
                       const QString &aTitle, bool aConfirmFirst, const QString &aUserMessage,
                       const std::function<void(const QString &aTitle)> &aShowRows);
+
+// Ends a run of text the program did not write (a stored script, a resource's statements): the
+// session is put back as the program left it. Answers "\r " and what the user must hear of it (a
+// transaction the text left open was rolled back), also written to the message log; '' when nothing.
+QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope);
+
+// Raises, naming the file and the statement, when a waiting update file of the download store
+// cannot be applied all-or-nothing: a statement other than INSERT, UPDATE, DELETE or REPLACE (DDL
+// or COMMIT would end the file's transaction), or one that writes a table without transactions.
+// Read with the program's SQL lexer; nothing is applied.
+void CheckDataUpdateFiles(TEngineConnection &aConnection);
 
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams

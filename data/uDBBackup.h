@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class QIODevice;
+struct TSqlToken;
+class TEngineConnection;
 class TvqDBObject;
 
 // Where the tools connect: the database object's session (its socket for a local session, its
@@ -23,6 +27,21 @@ TvqClientLogin ClientLoginOf(const TvqDBObject &aDB);
 // tool's own message when it fails.
 void BackupDatabaseToStore(const TvqClientLogin &aLogin, const QString &aDatabase, const QString &aStore,
                            const QString &aFileName);
-// Loads a dump kept in the store into the database, creating it when it is missing.
+// Loads a dump kept in the store into the database, creating it when it is missing. With aSource,
+// only a dump of that database is loaded. The file is read with the program's SQL lexer first and
+// refused whole when a statement would leave the database (DumpLeavesDatabase). The database is
+// marked incomplete (its comment, IncompleteRestoreMark) until the load is whole; the client dies
+// with the program.
 void RestoreDatabaseFromStore(const TvqClientLogin &aLogin, const QString &aStore, const QString &aFileName,
-                              const QString &aDatabase);
+                              const QString &aDatabase, const QString &aSource = QString());
+// Why a restore file may not be loaded into aTarget: a statement that reaches another database (a
+// qualified name, USE, a user or grant), a client command, a mode or character set the reading
+// cannot follow, or rows written after the file's own routines or triggers could run; '' when every
+// statement stays inside. Read statement by statement as the command-line client splits the file.
+QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases);
+// The mark of a database whose restore has not finished (its comment); '' for a whole one.
+QString IncompleteRestoreMark(TEngineConnection &aConnection, const QString &aDatabase);
+// Removes the work folders (dumps, options) that runs of killed programs left behind.
+void RemoveLeftBackupFolders();
+// The name a word or quoted name of the SQL lexer stands for: quotes taken off, doubled ones single.
+QString SqlNameText(const QString &aText, const TSqlToken &aToken);

@@ -8,10 +8,12 @@
 #include "data/uSystemDB.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
+#include "platform/engine/EngineMode.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SqlLexer.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace {
 
@@ -83,26 +85,23 @@ void ShowRowsAsText(const QString &aTitle, const TEngineResult &aResult)
 
 QString TvqDBObject::ExecuteMultipartSQLStatementOrScript(const QString &aSQLStatementOrScript)
 {
-    if (BeginsWithScript(aSQLStatementOrScript))
-        return QStringLiteral("Running Script.\r ") + ExecScript(aSQLStatementOrScript);
-    const QStringList parts = MultipartParts(aSQLStatementOrScript);
-    if (parts.size() <= 1)
-        return QStringLiteral("Running simple SQL Statement.\r ") +
-               ExecData(ServerLineEnds(aSQLStatementOrScript));
-    QString result = QStringLiteral("Running multipart SQL Statement.");
-    // A script's USE lines choose the database of its own statements; the program's session goes
-    // back to its database afterwards.
-    TEngineConnection *c = Connected() ? Connection() : nullptr;
-    const QString database = c ? c->Database() : QString();
-    for (const QString &part : parts)
-        result += QStringLiteral("\r ") + ExecData(ServerLineEnds(part));
-    try {
-        if (c && Connected() && c->Database() != database)
-            c->SetDatabase(database);
-    } catch (const std::exception &e) {
-        result += QStringLiteral("\r ") + ExceptionMessage(e);
+    // A stored text's USE lines, SET NAMES or open transaction choose the state of its own
+    // statements; the program's session is put back as it was afterwards.
+    std::optional<TEngineSessionScope> scope;
+    if (TEngineConnection *c = Connected() ? Connection() : nullptr)
+        scope.emplace(*c);
+    QString result;
+    if (BeginsWithScript(aSQLStatementOrScript)) {
+        result = QStringLiteral("Running Script.\r ") + ExecScript(aSQLStatementOrScript);
+    } else if (const QStringList parts = MultipartParts(aSQLStatementOrScript); parts.size() <= 1) {
+        result = QStringLiteral("Running simple SQL Statement.\r ") +
+                 ExecData(ServerLineEnds(aSQLStatementOrScript));
+    } else {
+        result = QStringLiteral("Running multipart SQL Statement.");
+        for (const QString &part : parts)
+            result += QStringLiteral("\r ") + ExecData(ServerLineEnds(part));
     }
-    return result;
+    return result + RestoreSessionTold(scope);
 }
 
 QString TvqDBObject::TestPrepareMultipartSQLStatement(const QString &Value)
@@ -114,6 +113,9 @@ QString TvqDBObject::TestPrepareMultipartSQLStatement(const QString &Value)
         return QString();
     QString result = QStringLiteral("Testing multipart SQL Statement");
     AutoOpen();
+    std::optional<TEngineSessionScope> scope;
+    if (TEngineConnection *c = Connected() ? Connection() : nullptr)
+        scope.emplace(*c);
     for (int i = 0; i < parts.size(); ++i) {
         try {
             if (!FLocalQ)
@@ -129,7 +131,7 @@ QString TvqDBObject::TestPrepareMultipartSQLStatement(const QString &Value)
     }
     if (FLocalQ)
         FLocalQ->CloseUnprepare();
-    return result;
+    return result + RestoreSessionTold(scope);
 }
 
 QString TvqDBObject::ConvertSQLToScript(const QString &aSQLStatement)

@@ -3,6 +3,7 @@
 // program file waiting in the download store.
 #include "data/uDB.h"
 
+#include "data/uDBBackup.h"
 #include "data/uFileStores.h"
 #include "data/uQuery.h"
 #include "data/uThreads.h"
@@ -10,10 +11,12 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
+#include "platform/rtl/SqlLexer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
@@ -46,6 +49,95 @@ void ChooseStore(TvqDBObject &aDB, const QString &aStatement)
 }
 
 } // namespace
+
+void CheckDataUpdateFiles(TEngineConnection &aConnection)
+{
+    const QString system = TEngineConnection::QuoteIdentifier(SystemDBName);
+    const QString store =
+        aConnection
+                .Query(QStringLiteral("SELECT 1 FROM %1.\"Stores\" WHERE \"Name\" = 'ServerDownloads'")
+                           .arg(system))
+                .Rows.isEmpty()
+            ? QStringLiteral("CloudDownloads")
+            : QStringLiteral("ServerDownloads");
+    // The files the procedure would apply, as it chooses them.
+    const TEngineResult files = aConnection.Query(
+        QStringLiteral(
+            "SELECT f.\"Name\" FROM %1.\"StoreFiles\" f WHERE f.\"StoreName\" = :Store AND "
+            "f.\"Complete\" = 1 AND UPPER(f.\"Name\") LIKE '%.EDBUPD' AND NOT EXISTS (SELECT 1 FROM "
+            "%1.\"UpdatesApplied\" a WHERE a.\"StoreName\" = f.\"StoreName\" AND a.\"Name\" = f.\"Name\") "
+            "ORDER BY f.\"Name\"")
+            .arg(system),
+        {{QStringLiteral("Store"), store}});
+    // The reading rules of the procedure: "!" separates, a line may end in CR alone, "--" at a line's
+    // start is a comment.
+    TSqlLexOptions options;
+    options.CarriageReturnEndsLine = true;
+    options.BannerComments = true;
+    options.Separator = u'!';
+    static const QStringList data{"INSERT", "UPDATE", "DELETE", "REPLACE"};
+    static const QStringList tableWords{"INTO", "UPDATE", "FROM", "JOIN", "STRAIGHT_JOIN"};
+    TvqFileStores stores(aConnection, SystemDBName);
+    for (const auto &row : files.Rows) {
+        const QString name = row.value(0).toString();
+        const QString text = QString::fromUtf8(stores.GetData(store, name));
+        const QStringList statements = SqlSplit(text, options);
+        QSet<std::pair<QString, QString>> tables;
+        for (int n = 0; n < statements.size(); ++n) {
+            const QString &statement = statements.at(n);
+            QList<TSqlToken> code;
+            for (const TSqlToken &t : SqlTokens(statement, options))
+                if (t.Kind != TSqlTokenKind::Blank && !t.IsComment())
+                    code.append(t);
+            if (code.isEmpty())
+                continue;
+            const auto word = [&](qsizetype i) {
+                return i < code.size() && code[i].Kind == TSqlTokenKind::Word
+                           ? statement.mid(code[i].Start, code[i].Length).toUpper()
+                           : QString();
+            };
+            const auto isName = [&](qsizetype i) {
+                return i < code.size() &&
+                       (code[i].Kind == TSqlTokenKind::Word || code[i].Kind == TSqlTokenKind::QuotedName ||
+                        code[i].Kind == TSqlTokenKind::BackQuotedName);
+            };
+            const auto dot = [&](qsizetype i) {
+                return i < code.size() && code[i].Kind == TSqlTokenKind::Symbol &&
+                       statement.at(code[i].Start) == u'.';
+            };
+            if (!data.contains(word(0)))
+                throw Exception(
+                    QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: its "
+                                   "statement %2 is not a data statement (%3). Nothing was applied.")
+                        .arg(name)
+                        .arg(n + 1)
+                        .arg(statement.simplified().left(60)));
+            for (qsizetype i = 0; i + 1 < code.size(); ++i) {
+                if (!tableWords.contains(word(i)) || !isName(i + 1) || word(i + 1) == QLatin1String("SELECT"))
+                    continue;
+                if (dot(i + 2) && isName(i + 3))
+                    tables.insert({SqlNameText(statement, code[i + 1]), SqlNameText(statement, code[i + 3])});
+                else
+                    tables.insert({QString(), SqlNameText(statement, code[i + 1])});
+            }
+        }
+        for (const auto &[schema, table] : std::as_const(tables)) {
+            const TEngineResult engine = aConnection.Query(
+                QStringLiteral(
+                    "SELECT \"ENGINE\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
+                    "COALESCE(:Schema, DATABASE()) AND \"TABLE_NAME\" = :Table AND \"TABLE_TYPE\" = "
+                    "'BASE TABLE'"),
+                {{QStringLiteral("Schema"), schema.isEmpty() ? QVariant() : QVariant(schema)},
+                 {QStringLiteral("Table"), table}});
+            const QString kind = engine.Rows.value(0).value(0).toString();
+            if (!engine.Rows.isEmpty() && kind.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+                throw Exception(QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: the "
+                                               "table \"%2\" is kept without transactions (%3). Nothing was "
+                                               "applied.")
+                                    .arg(name, table, kind));
+        }
+    }
+}
 
 void TvqDBObject::UpdatesExecute()
 {
@@ -118,6 +210,8 @@ void TvqDBObject::UpdatesExecute()
     LetTheWindowLive();
     ShowTimedMessage(QStringLiteral("Running updates"));
     try {
+        // A file that could leave half of itself behind is refused before anything runs.
+        CheckDataUpdateFiles(*Connection());
         TvqScript *script = Script();
         script->Close();
         script->UnPrepare();

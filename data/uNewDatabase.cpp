@@ -85,6 +85,7 @@ QStringList TvqNewDatabase::ScriptStatements(const QString &aScript, const QStri
             QString text = lines.join(u'\n');
             text.replace(QLatin1String("{DATA}"), data);
             text.replace(QLatin1String("{SYSTEMDB}"), system);
+            text.replace(QLatin1String("{SYSTEMDB_NAME}"), TEngineConnection::QuoteString(aSystemDB));
             statements.append(text);
         }
         lines.clear();

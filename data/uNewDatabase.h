@@ -28,7 +28,8 @@ class TvqNewDatabase
     // only ever used as a quoted identifier).
     static bool ValidName(const QString &aName);
     // The statements of one script file: split at lines holding only "$$", placeholders filled
-    // with the quoted names, chunks of only comments dropped.
+    // with the quoted names ({SYSTEMDB_NAME}: the system database's name as a literal), chunks of
+    // only comments dropped.
     static QStringList ScriptStatements(const QString &aScript, const QString &aDataDB,
                                         const QString &aSystemDB);
     // The text of a file of the creation script ("10-systemdb.sql", "checks.sql", ...).

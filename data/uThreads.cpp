@@ -78,6 +78,7 @@ void TvqDataUpdateThread::run()
             throw Exception(QStringLiteral("The server has no download store"));
         collected += QStringLiteral("<p>Remote Store verified, starting updates ") + NowText() +
                      QStringLiteral("</p>");
+        CheckDataUpdateFiles(*connection);
         connection->Execute(QStringLiteral("CALL \"Updates_Execute\"(%1)").arg(AuthorID));
         MessageLog = QStringLiteral("<p class=\"SectionEnd\">Update process completed ") + NowText() +
                      QStringLiteral("</p>") + MessageLog + collected;

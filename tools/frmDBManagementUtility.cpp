@@ -19,14 +19,19 @@
 #include "tools/uDBDetailsLayouts.h"
 #include "tools/uDisconnSyntaxEditForm.h"
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -87,6 +92,56 @@ void Report(QObject *aSender, const std::exception &e)
         db->AppExceptionCatchDisconnected(aSender, e);
     else
         Tell(ExceptionMessage(e));
+}
+
+// A table page edits its rows: Insert, Delete, Edit and Post beside the movement buttons, and its
+// cells take typed values.
+void AddEditButtons(TvqDataGrid &aGrid)
+{
+    auto *layout = aGrid.Navigator() ? qobject_cast<QHBoxLayout *>(aGrid.Navigator()->layout()) : nullptr;
+    if (!layout || !aGrid.Model())
+        return;
+    aGrid.Model()->Editable = true;
+    aGrid.GridView()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed);
+    int at = 0;
+    while (at < layout->count() && qobject_cast<QToolButton *>(layout->itemAt(at)->widget()))
+        ++at;
+    QPointer<TvqDataGrid> grid(&aGrid);
+    const auto add = [&](QStyle::StandardPixmap aIcon, const QString &aCaption,
+                         const std::function<void(TDataSet &)> &aDo) {
+        auto *b = new QToolButton(aGrid.Navigator());
+        b->setObjectName(QStringLiteral("Navigator") + aCaption);
+        b->setIcon(aGrid.style()->standardIcon(aIcon));
+        b->setToolTip(aCaption);
+        b->setAutoRaise(true);
+        QObject::connect(b, &QToolButton::clicked, &aGrid, [grid, aDo] {
+            TvqQuery *q = grid ? grid->Q() : nullptr;
+            if (!q || !q->Active())
+                return;
+            try {
+                aDo(*q);
+            } catch (const std::exception &e) {
+                if (q->State() == dsEdit || q->State() == dsInsert)
+                    q->Cancel();
+                Report(grid, e);
+            }
+        });
+        layout->insertWidget(at++, b);
+    };
+    add(QStyle::SP_FileIcon, QStringLiteral("Insert"), [](TDataSet &q) { q.Append(); });
+    add(QStyle::SP_TrashIcon, QStringLiteral("Delete"), [](TDataSet &q) {
+        if (!q.IsEmpty() && Ask(QStringLiteral("Delete this record?")))
+            q.Delete();
+    });
+    add(QStyle::SP_FileDialogDetailedView, QStringLiteral("Edit"), [](TDataSet &q) {
+        if (q.State() == dsBrowse && !q.IsEmpty())
+            q.Edit();
+    });
+    add(QStyle::SP_DialogSaveButton, QStringLiteral("Post"), [](TDataSet &q) {
+        if (q.State() == dsEdit || q.State() == dsInsert)
+            q.Post();
+    });
 }
 
 } // namespace
@@ -727,6 +782,8 @@ void TfrmDBManagementUtility::OpenTableClick()
     grid->SetQ(q);
     if (grid->Navigator())
         grid->Navigator()->setVisible(!view);
+    if (!view)
+        AddEditButtons(*grid);
     try {
         grid->SetSQLStr(
             QStringLiteral(" SELECT * FROM %1.%2 ").arg(Name(SelectedNodeDatabase()), Name(name)));

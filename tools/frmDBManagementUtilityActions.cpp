@@ -407,9 +407,12 @@ void TfrmDBManagementUtility::RestoreClick()
     QStringList names;
     try {
         TvqFileStores stores(*db->Connection(), SystemDBName);
+        // Only what can replace this database: the system tables' half of a backup is not its.
         if (stores.StoreExists(BackupStore))
             for (const TvqStoreFile &f : stores.Files(BackupStore))
-                names << QString(f.Name).replace(BackupExtension, QString());
+                if (const QString name = QString(f.Name).replace(BackupExtension, QString());
+                    !name.endsWith(QLatin1String("-SysDB")))
+                    names << name;
     } catch (const std::exception &e) {
         Report(this, e);
         return;
@@ -441,7 +444,7 @@ void TfrmDBManagementUtility::RestoreClick()
     TEngineConnection &c = *db->Connection();
     try {
         c.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Name(scratch)));
-        RestoreDatabaseFromStore(login, BackupStore, file, scratch);
+        RestoreDatabaseFromStore(login, BackupStore, file, scratch, database);
     } catch (const std::exception &e) {
         try {
             c.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Name(scratch)));
@@ -455,7 +458,7 @@ void TfrmDBManagementUtility::RestoreClick()
     try {
         db->DB->Close();
         c.Exec(QStringLiteral("DROP DATABASE %1").arg(Name(database)));
-        RestoreDatabaseFromStore(login, BackupStore, file, database);
+        RestoreDatabaseFromStore(login, BackupStore, file, database, database);
         c.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Name(scratch)));
         db->DB->SetConnected(true);
         db->RefreshTablesList();

@@ -165,7 +165,7 @@ QString TDataUpdateSystemForm::ReplicationDetails()
     try {
         UseStore(QStringLiteral("Uploads"), false);
         TEngineConnection *c = Connection();
-        // Both sizes in kilobytes, as numbers with decimals.
+        // Both sizes in bytes; the page shows them in kilobytes.
         const TEngineResult r = c->Query(QStringLiteral(
             " SELECT 'Old' AS Type, COALESCE(MAX(CreatedOn), CURRENT_DATE) AS CreatedOn, COALESCE(SUM(Size), "
             "0) AS "
@@ -181,16 +181,17 @@ QString TDataUpdateSystemForm::ReplicationDetails()
                 const double bytes = row.value(2).toDouble();
                 const int count = row.value(3).toInt();
                 const bool old = row.value(0).toString() == QLatin1String("Old");
+                // Whether there are files is their count: a file of a few bytes is one.
                 if (old)
                     html +=
-                        bytes / 1000.0 < 1
+                        count == 0
                             ? QStringLiteral("No Old updates found in store<br>")
                             : Format(QStringLiteral("Last Update completed: <b>%s.</b> <br>Size of completed "
                                                     "updates: <b>%s.</b> <br>Count of completed updates: "
                                                     "<b>%d.</b><br> "),
                                      {when, Kilobytes(bytes), count});
                 else
-                    html += bytes / 1000.0 < 1
+                    html += count == 0
                                 ? QStringLiteral("No stalled updates waiting.<hr>")
                                 : Format(QStringLiteral(
                                              "Updates waiting from: <b>%s.</b> Size of waiting updates: "

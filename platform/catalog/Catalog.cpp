@@ -210,7 +210,50 @@ QList<TCatalogTable> TCatalog::Tables()
                                           "'SYSTEM VERSIONED') ORDER BY TABLE_NAME"));
     QList<TCatalogTable> out;
     for (const auto &row : r.Rows)
-        out.append({Str(row, 0), Str(row, 1)});
+        out.append({Str(row, 0), DescriptionOfComment(Str(row, 1))});
+    return out;
+}
+
+QString TCatalog::CommentOfDescription(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const QString escape = QStringLiteral("&#x");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            out += escape + QString::number(uint(code), 16).toUpper() + u';';
+            ++i;
+        } else if (c == u'&' && QStringView(text).mid(i, 3) == escape) {
+            out += QStringLiteral("&#x26;");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString TCatalog::DescriptionOfComment(const QString &comment)
+{
+    if (!comment.contains(QLatin1String("&#x")))
+        return comment;
+    QString out;
+    out.reserve(comment.size());
+    for (qsizetype i = 0; i < comment.size(); ++i) {
+        if (QStringView(comment).mid(i, 3) == u"&#x") {
+            const qsizetype end = comment.indexOf(u';', i + 3);
+            bool ok = false;
+            const uint code =
+                end > i + 3 && end - i - 3 <= 6 ? comment.mid(i + 3, end - i - 3).toUInt(&ok, 16) : 0;
+            if (ok && code <= 0x10FFFF) {
+                out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+                i = end;
+                continue;
+            }
+        }
+        out += comment.at(i);
+    }
     return out;
 }
 
@@ -264,7 +307,7 @@ QList<TCatalogColumn> TCatalog::Columns(const QString &table)
         }
         c.CharacterSet = Str(row, 13);
         c.Collation = Str(row, 14);
-        c.Description = Str(row, 15);
+        c.Description = DescriptionOfComment(Str(row, 15));
         out.append(c);
     }
     return out;
@@ -523,14 +566,17 @@ void TCatalog::CheckLength(const QString &what, const QString &text, int limit)
 
 void TCatalog::SetTableDescription(const QString &table, const QString &text)
 {
-    CheckLength(QStringLiteral("table \"%1\"").arg(table), text, MaxTableDescription);
-    m_connection.Exec(QStringLiteral("ALTER TABLE %1 COMMENT = %2")
-                          .arg(TEngineConnection::QuoteIdentifier(table), m_connection.QuoteLiteral(text)));
+    const QString comment = CommentOfDescription(text);
+    CheckLength(QStringLiteral("table \"%1\"").arg(table), comment, MaxTableDescription);
+    m_connection.Exec(
+        QStringLiteral("ALTER TABLE %1 COMMENT = %2")
+            .arg(TEngineConnection::QuoteIdentifier(table), m_connection.QuoteLiteral(comment)));
 }
 
 void TCatalog::SetColumnDescription(const QString &table, const QString &column, const QString &text)
 {
-    CheckLength(QStringLiteral("column \"%1\".\"%2\"").arg(table, column), text, MaxColumnDescription);
+    const QString comment = CommentOfDescription(text);
+    CheckLength(QStringLiteral("column \"%1\".\"%2\"").arg(table, column), comment, MaxColumnDescription);
     // The server's own text of the column is the only complete one (type, character set, default,
     // generation, checks, attributes); only its COMMENT changes.
     const QString create = CreateSQL(TCatalogObjectType::Table, table);
@@ -552,7 +598,7 @@ void TCatalog::SetColumnDescription(const QString &table, const QString &column,
     // The server writes every literal of the column (default, check, comment) with backslash escapes:
     // the comment goes in quoted the same way, then the whole definition is restated in the program's
     // mode, so a check reads back as it was typed.
-    definition = WithComment(definition, u'\'' + SqlStringBody(text, true) + u'\'');
+    definition = WithComment(definition, u'\'' + SqlStringBody(comment, true) + u'\'');
     const QString restated = DoubledQuoteLiterals(definition);
     const QString statement = QStringLiteral("ALTER TABLE %1 MODIFY COLUMN %2")
                                   .arg(TEngineConnection::QuoteIdentifier(table), restated);

@@ -154,6 +154,12 @@ class TCatalog
     // The catalog's type name of a declared type ("tinyint(1)" -> "Boolean").
     static QString TypeName(const QString &dataType, const QString &columnType);
 
+    // A description as the server keeps it in a table's or column's comment, whose character set has
+    // no character beyond three bytes: each such character is written "&#x<hex>;", and a "&#x" of the
+    // text itself "&#x26;#x". DescriptionOfComment reads it back (so does "Information"."CommentText").
+    static QString CommentOfDescription(const QString &text);
+    static QString DescriptionOfComment(const QString &comment);
+
   private:
     QList<TCatalogRoutine> Routines(const QString &kind, const QString &name);
     QString ShowCreate(const QString &sql, const QString &column);

@@ -77,7 +77,8 @@ void InstallCatalogViews(TEngineConnection &connection)
         throw Exception(QStringLiteral("The catalog script is missing from the program's resources."));
     const QList<TScriptStatement> statements = ScriptStatements(QString::fromUtf8(file.readAll()));
 
-    // The script is written for the engine's mode; views and routines keep the mode they were made in.
+    // The script is written for the program's mode; routines keep the mode they were made in, so they
+    // read a backslash in a text as the program does.
     const QString savedMode =
         connection.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).Rows.value(0).value(0).toString();
     const bool held = SessionModeHeld(connection);
@@ -87,7 +88,7 @@ void InstallCatalogViews(TEngineConnection &connection)
         else
             RestoreProgramMode(connection);
     };
-    SetSessionMode(connection, QStringLiteral("ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"));
+    SetSessionMode(connection, ProgramSessionMode());
     try {
         for (const TScriptStatement &s : statements) {
             if (!s.Condition.isEmpty() && ServerTableExists(connection, s.Condition) != s.WhenExists)

@@ -3,8 +3,9 @@
 -- evaluates when the query runs, so the same text answers for whichever database the session is in.
 -- Statements end at a line holding only "$$". A line "-- @when <schema>.<table>" or
 -- "-- @unless <schema>.<table>" before a statement makes it depend on that table's existence.
--- Written for ANSI_QUOTES with backslash escapes on (the installer sets that mode); the scripts the
--- views generate quote texts by doubling only, for the program's sessions.
+-- Written for the program's mode (ANSI_QUOTES, NO_BACKSLASH_ESCAPES), which the routines keep: a
+-- backslash is an ordinary character, and a line feed in a literal is a line break written into it.
+-- The scripts the views generate quote texts by doubling only, for the program's sessions.
 
 CREATE DATABASE IF NOT EXISTS "Information" CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
 $$
@@ -28,6 +29,37 @@ CREATE OR REPLACE FUNCTION "Information"."QuoteText"(aText LONGTEXT CHARACTER SE
   RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
   RETURN CONCAT('''', REPLACE(aText, '''', ''''''), '''')
+$$
+
+-- A table's or column's description as the program wrote it into the comment, whose character set
+-- has no character beyond three bytes: "&#x<hex>;" is the character of that code point.
+CREATE OR REPLACE FUNCTION "Information"."CommentText"(aComment LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci)
+  RETURNS LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci
+  DETERMINISTIC NO SQL SQL SECURITY INVOKER
+BEGIN
+  DECLARE vOut LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT '';
+  DECLARE vRest LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT aComment;
+  DECLARE vHex VARCHAR(8) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+  DECLARE i INT;
+  DECLARE j INT;
+  IF aComment IS NULL OR LOCATE('&#x', aComment) = 0 THEN
+    RETURN aComment;
+  END IF;
+  WHILE LOCATE('&#x', vRest) > 0 DO
+    SET i = LOCATE('&#x', vRest);
+    SET j = LOCATE(';', vRest, i + 3);
+    SET vHex = IF(j > i + 3 AND j - i - 3 <= 6, SUBSTRING(vRest, i + 3, j - i - 3), NULL);
+    IF vHex IS NULL OR vHex NOT REGEXP '^[0-9A-Fa-f]+$' OR CONV(vHex, 16, 10) > 1114111 THEN
+      SET vOut = CONCAT(vOut, LEFT(vRest, i));
+      SET vRest = SUBSTRING(vRest, i + 1);
+    ELSE
+      SET vOut = CONCAT(vOut, LEFT(vRest, i - 1),
+        CONVERT(CHAR(CONV(vHex, 16, 10) USING utf32) USING utf8mb4) COLLATE utf8mb4_unicode_ci);
+      SET vRest = SUBSTRING(vRest, j + 1);
+    END IF;
+  END WHILE;
+  RETURN CONCAT(vOut, vRest);
+END
 $$
 
 -- A yes/no value typed TINYINT(1), so clients read it as a boolean.
@@ -70,8 +102,8 @@ CREATE OR REPLACE FUNCTION "Information"."Mentions"(aText LONGTEXT CHARACTER SET
   DETERMINISTIC NO SQL SQL SECURITY INVOKER
   RETURN aText IS NOT NULL AND aName IS NOT NULL AND aText REGEXP CONCAT(
     IF(aHow = 'Call', 'CALL[[:space:]]+', '(^|[^[:alnum:]_$.`"])'),
-    '([`"]?[[:alnum:]_$]+[`"]?\\.)?[`"]?\\Q', aName, '\\E[`"]?',
-    IF(aHow = 'Function', '[[:space:]]*\\(', '($|[^[:alnum:]_$])'))
+    '([`"]?[[:alnum:]_$]+[`"]?\.)?[`"]?\Q', aName, '\E[`"]?',
+    IF(aHow = 'Function', '[[:space:]]*\(', '($|[^[:alnum:]_$])'))
 $$
 
 -- The table of an InnoDB lock ("db"."table", quoted as the reading session quotes), NULL when the
@@ -210,7 +242,8 @@ CREATE OR REPLACE FUNCTION "Information"."ForeignKeyClauses"(
 BEGIN
   DECLARE vText LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END;
-  SELECT GROUP_CONCAT(f.Clause ORDER BY f.Name SEPARATOR ',\n') INTO vText FROM (
+  SELECT GROUP_CONCAT(f.Clause ORDER BY f.Name SEPARATOR ',
+') INTO vText FROM (
     SELECT r.CONSTRAINT_NAME AS Name, CONCAT(aPrefix, 'CONSTRAINT ', "Information"."QuoteName"(r.CONSTRAINT_NAME),
         ' FOREIGN KEY (', GROUP_CONCAT("Information"."QuoteName"(k.COLUMN_NAME) ORDER BY k.ORDINAL_POSITION SEPARATOR ', '),
         ') REFERENCES ', IF(MIN(k.REFERENCED_TABLE_SCHEMA) = aSchema, '',
@@ -264,13 +297,15 @@ BEGIN
       IF(c.EXTRA LIKE '%INVISIBLE%', ' INVISIBLE', ''),
       IF(c.COLUMN_COMMENT <> '', CONCAT(' COMMENT ', "Information"."QuoteText"(c.COLUMN_COMMENT)), ''),
       IFNULL(CONCAT(' CHECK (', k.CHECK_CLAUSE, ')'), ''))
-      ORDER BY c.ORDINAL_POSITION SEPARATOR ',\n')
+      ORDER BY c.ORDINAL_POSITION SEPARATOR ',
+')
     INTO vColumns
     FROM information_schema.COLUMNS c
     LEFT JOIN information_schema.CHECK_CONSTRAINTS k ON k.CONSTRAINT_SCHEMA = aSchema AND k.TABLE_NAME = aTable
       AND k.LEVEL = 'Column' AND k.CONSTRAINT_NAME = c.COLUMN_NAME
     WHERE c.TABLE_SCHEMA = aSchema AND c.TABLE_NAME = aTable;
-  SELECT GROUP_CONCAT(x.Clause ORDER BY x.Rank, x.Name SEPARATOR ',\n') INTO vKeys FROM (
+  SELECT GROUP_CONCAT(x.Clause ORDER BY x.Rank, x.Name SEPARATOR ',
+') INTO vKeys FROM (
     SELECT s.INDEX_NAME AS Name,
       CASE WHEN s.INDEX_NAME = 'PRIMARY' THEN 0 WHEN MIN(s.NON_UNIQUE) = 0 THEN 1 ELSE 2 END AS Rank,
       CONCAT('  ', IF(s.INDEX_NAME = 'PRIMARY', 'PRIMARY KEY',
@@ -290,12 +325,16 @@ BEGIN
     SET vForeign = "Information"."ForeignKeyClauses"(aSchema, aTable, '  ');
   END IF;
   SELECT GROUP_CONCAT(CONCAT('  CONSTRAINT ', "Information"."QuoteName"(k.CONSTRAINT_NAME), ' CHECK (', k.CHECK_CLAUSE, ')')
-      ORDER BY k.CONSTRAINT_NAME SEPARATOR ',\n')
+      ORDER BY k.CONSTRAINT_NAME SEPARATOR ',
+')
     INTO vChecks
     FROM information_schema.CHECK_CONSTRAINTS k
     WHERE k.CONSTRAINT_SCHEMA = aSchema AND k.TABLE_NAME = aTable AND k.LEVEL = 'Table';
-  RETURN CONCAT('CREATE TABLE ', "Information"."QuoteName"(aTable), ' (\n',
-    CONCAT_WS(',\n', vColumns, vKeys, vForeign, vChecks), '\n)', vOptions);
+  RETURN CONCAT('CREATE TABLE ', "Information"."QuoteName"(aTable), ' (
+',
+    CONCAT_WS(',
+', vColumns, vKeys, vForeign, vChecks), '
+)', vOptions);
 END
 $$
 
@@ -318,11 +357,16 @@ BEGIN
       AND p.ORDINAL_POSITION > 0;
   SELECT CONCAT('CREATE ', aType, ' ', "Information"."QuoteName"(r.ROUTINE_NAME), '(', IFNULL(vParams, ''), ')',
       IF(aType = 'FUNCTION', CONCAT(' RETURNS ', r.DTD_IDENTIFIER), ''),
-      IF(r.IS_DETERMINISTIC = 'YES', '\n  DETERMINISTIC', ''),
-      IF(r.SQL_DATA_ACCESS <> 'CONTAINS SQL', CONCAT('\n  ', r.SQL_DATA_ACCESS), ''),
-      IF(r.SECURITY_TYPE = 'INVOKER', '\n  SQL SECURITY INVOKER', ''),
-      IF(r.ROUTINE_COMMENT <> '', CONCAT('\n  COMMENT ', "Information"."QuoteText"(r.ROUTINE_COMMENT)), ''),
-      '\n', r.ROUTINE_DEFINITION)
+      IF(r.IS_DETERMINISTIC = 'YES', '
+  DETERMINISTIC', ''),
+      IF(r.SQL_DATA_ACCESS <> 'CONTAINS SQL', CONCAT('
+  ', r.SQL_DATA_ACCESS), ''),
+      IF(r.SECURITY_TYPE = 'INVOKER', '
+  SQL SECURITY INVOKER', ''),
+      IF(r.ROUTINE_COMMENT <> '', CONCAT('
+  COMMENT ', "Information"."QuoteText"(r.ROUTINE_COMMENT)), ''),
+      '
+', r.ROUTINE_DEFINITION)
     INTO vText
     FROM information_schema.ROUTINES r
     WHERE r.ROUTINE_SCHEMA = aSchema AND r.ROUTINE_NAME = aName AND r.ROUTINE_TYPE = aType;
@@ -335,7 +379,7 @@ $$
 
 CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Information"."Tables" AS
 SELECT t.TABLE_NAME AS "Name",
-  t.TABLE_COMMENT AS "Description",
+  "Information"."CommentText"(t.TABLE_COMMENT) AS "Description",
   "Information"."TableSQL"(t.TABLE_SCHEMA, t.TABLE_NAME, 0) AS "CreateSQL",
   CAST(NULL AS DATETIME) AS "PublishedOn",
   CAST(NULL AS CHAR(40)) AS "PublishID"
@@ -357,7 +401,7 @@ SELECT c.TABLE_NAME AS "TableName",
   IF(c.IS_GENERATED = 'ALWAYS', c.GENERATION_EXPRESSION, NULL) AS "ComputeExpr",
   "Information"."Flag"(IF(c.EXTRA LIKE '%auto_increment%', 1, NULL)) AS "Generated",
   "Information"."Flag"(IF(c.IS_GENERATED = 'ALWAYS', 1, NULL)) AS "Computed",
-  c.COLUMN_COMMENT AS "Description"
+  "Information"."CommentText"(c.COLUMN_COMMENT) AS "Description"
 FROM information_schema.COLUMNS c
 JOIN information_schema.TABLES t ON t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = c.TABLE_NAME
   AND t.TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')
@@ -428,7 +472,8 @@ SELECT IF(CHAR_LENGTH(t.TRIGGER_NAME) > CHAR_LENGTH(t.EVENT_OBJECT_TABLE) + 1
   "Information"."Flag"(1) AS "Enabled",
   t.ACTION_STATEMENT AS "Definition",
   CONCAT('CREATE TRIGGER ', "Information"."QuoteName"(t.TRIGGER_NAME), ' ', t.ACTION_TIMING, ' ',
-    t.EVENT_MANIPULATION, ' ON ', "Information"."QuoteName"(t.EVENT_OBJECT_TABLE), ' FOR EACH ROW\n',
+    t.EVENT_MANIPULATION, ' ON ', "Information"."QuoteName"(t.EVENT_OBJECT_TABLE), ' FOR EACH ROW
+',
     t.ACTION_STATEMENT) AS "CreateSQL",
   t.TRIGGER_NAME AS "TriggerName"
 FROM information_schema.TRIGGERS t
@@ -563,7 +608,8 @@ $$
 CREATE OR REPLACE SQL SECURITY INVOKER VIEW "Information"."SchemaObjects" AS
 SELECT 'Table' AS "Type", t.TABLE_NAME AS "Name",
   "Information"."TableSQL"(t.TABLE_SCHEMA, t.TABLE_NAME, 1) AS "CreateSQL",
-  CONCAT('ALTER TABLE ', "Information"."QuoteName"(t.TABLE_NAME), '\n',
+  CONCAT('ALTER TABLE ', "Information"."QuoteName"(t.TABLE_NAME), '
+',
     "Information"."ForeignKeyClauses"(t.TABLE_SCHEMA, t.TABLE_NAME, '  ADD ')) AS "PostCreateSQL",
   CONCAT('DROP TABLE ', "Information"."QuoteName"(t.TABLE_NAME)) AS "DropSQL"
 FROM information_schema.TABLES t
@@ -691,15 +737,19 @@ SELECT e.EVENT_NAME AS "Name",
     ELSE "Information"."NextRun"(e.STARTS, e.ENDS, e.INTERVAL_VALUE, e.INTERVAL_FIELD)
   END AS "NextRun",
   "Information"."Flag"(e.STATUS = 'ENABLED') AS "Enabled",
-  CONCAT('CREATE EVENT ', "Information"."QuoteName"(e.EVENT_NAME), '\n  ON SCHEDULE ',
+  CONCAT('CREATE EVENT ', "Information"."QuoteName"(e.EVENT_NAME), '
+  ON SCHEDULE ',
     IF(e.EVENT_TYPE = 'ONE TIME', CONCAT('AT ', "Information"."QuoteText"(e.EXECUTE_AT)),
       CONCAT('EVERY ', "Information"."QuoteText"(e.INTERVAL_VALUE), ' ', e.INTERVAL_FIELD,
         IF(e.STARTS IS NULL, '', CONCAT(' STARTS ', "Information"."QuoteText"(e.STARTS))),
         IF(e.ENDS IS NULL, '', CONCAT(' ENDS ', "Information"."QuoteText"(e.ENDS))))),
-    '\n  ON COMPLETION ', e.ON_COMPLETION,
+    '
+  ON COMPLETION ', e.ON_COMPLETION,
     CASE e.STATUS WHEN 'ENABLED' THEN ' ENABLE' WHEN 'DISABLED' THEN ' DISABLE' ELSE ' DISABLE ON SLAVE' END,
-    IF(e.EVENT_COMMENT <> '', CONCAT('\n  COMMENT ', "Information"."QuoteText"(e.EVENT_COMMENT)), ''),
-    '\n  DO ', e.EVENT_DEFINITION) AS "CreateSQL"
+    IF(e.EVENT_COMMENT <> '', CONCAT('
+  COMMENT ', "Information"."QuoteText"(e.EVENT_COMMENT)), ''),
+    '
+  DO ', e.EVENT_DEFINITION) AS "CreateSQL"
 FROM information_schema.EVENTS e
 WHERE e.EVENT_SCHEMA = DATABASE()
 $$

@@ -28,8 +28,12 @@ namespace {
 // Session settings every connection starts with, local or remote. A backslash is an ordinary
 // character in literals: quotes are doubled, nothing else is escaped.
 #define HALDEN_PROGRAM_MODE "ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES"
+// The server reports a change of these variables with the statement that made it.
 const char *const SessionInit = "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci, "
-                                "sql_mode = '" HALDEN_PROGRAM_MODE "'";
+                                "sql_mode = '" HALDEN_PROGRAM_MODE "', "
+                                "session_track_system_variables = 'autocommit,character_set_client,"
+                                "character_set_connection,character_set_results,collation_connection,"
+                                "sql_mode,time_zone'";
 const char *const ProgramModeStatement = "SET SESSION sql_mode = '" HALDEN_PROGRAM_MODE "'";
 // A piece of work that holds the session in a mode of its own (EngineMode.h), kept as a property of
 // the connection object.
@@ -841,22 +845,39 @@ void TEngineConnection::ClearMetadataCache()
     m_procParams.clear();
 }
 
-QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngineParams &params)
+QList<TEngineResult> TEngineConnection::Execute(const QString &written, const TEngineParams &params)
 {
+    // Stored texts end their lines with CR alone; the server ends a line comment only at a line feed,
+    // so such a comment would swallow the rest of the statement (a search's WHERE).
+    QString lineEnded;
+    if (written.contains(u'\r')) {
+        TSqlLexOptions options;
+        options.CarriageReturnEndsLine = true;
+        unsigned int status = 0;
+        options.BackslashEscapes =
+            m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+            !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+        lineEnded = SqlServerLineEnds(written, options);
+    }
+    const QString &sql = lineEnded.isNull() ? written : lineEnded;
     // Parameters only add literals, so the text as written tells whether it changes the schema.
     if (IsDdl(sql))
         ClearMetadataCache();
-    // Any spelling of a mode change names the variable, so only such texts need the mode put back;
-    // a session left reading backslash escapes is put back too.
-    const bool modeNamed = sql.contains(QLatin1String("sql_mode"), Qt::CaseInsensitive);
-    const auto keepProgramMode = [this](bool named) {
+    // The server says when the mode changed, however the text spelt it (EXECUTE IMMEDIATE, PREPARE, a
+    // routine); a session left reading backslash escapes is put back too.
+    m_changedVariables.clear();
+    const auto keepProgramMode = [this] {
+        const bool changed = m_changedVariables.contains(QByteArrayLiteral("sql_mode"));
+        m_changedVariables.clear();
         if (m_lost || !IsConnected() || property(ModeHeldProperty).toBool())
             return;
         unsigned int status = 0;
         const bool escapes = mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
                              !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
-        if (named || escapes)
+        if (changed || escapes) {
             Run(QByteArray(ProgramModeStatement));
+            m_changedVariables.clear();
+        }
     };
     QVector<std::shared_ptr<const TResultLayout>> layouts;
     QList<TEngineResult> results;
@@ -864,15 +885,35 @@ QList<TEngineResult> TEngineConnection::Execute(const QString &sql, const TEngin
         results = Run(BindUtf8(sql, params), &layouts);
     } catch (...) {
         try {
-            keepProgramMode(modeNamed);
+            keepProgramMode();
         } catch (...) {
             // The statement's own error is the one to report.
         }
         throw;
     }
-    keepProgramMode(modeNamed);
+    keepProgramMode();
     FillGenerated(results, layouts);
     return results;
+}
+
+void TEngineConnection::NoteChangedVariables()
+{
+    // Names and values alternate; only the names are kept.
+    const char *data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length) != 0)
+        return;
+    bool name = true;
+    do {
+        if (name)
+            m_changedVariables.insert(QByteArray(data, qsizetype(length)).toLower());
+        name = !name;
+    } while (mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length) == 0);
+}
+
+QString ProgramSessionMode()
+{
+    return QStringLiteral(HALDEN_PROGRAM_MODE);
 }
 
 bool SessionBackslashEscapes(const TEngineConnection &connection)
@@ -908,6 +949,116 @@ void RestoreProgramMode(TEngineConnection &connection)
         throw;
     }
     connection.setProperty(ModeHeldProperty, false);
+}
+
+namespace {
+
+// The nesting of session scopes, kept as a property of the connection object.
+const char *const ScopeDepthProperty = "haldenSessionScopes";
+
+// The session variables a scope keeps, in the order SessionSettings reads them.
+const char *const KeptVariables[] = {"character_set_client",
+                                     "character_set_connection",
+                                     "character_set_results",
+                                     "collation_connection",
+                                     "autocommit",
+                                     "sql_mode",
+                                     "time_zone"};
+
+QVector<QVariant> SessionSettings(TEngineConnection &connection)
+{
+    QStringList reads;
+    for (const char *name : KeptVariables)
+        reads << QStringLiteral("@@SESSION.") + QLatin1String(name);
+    return connection.Query(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", "))).Rows.value(0);
+}
+
+} // namespace
+
+TEngineSessionScope::TEngineSessionScope(TEngineConnection &connection) : m_connection(connection)
+{
+    const int depth = connection.property(ScopeDepthProperty).toInt();
+    connection.setProperty(ScopeDepthProperty, depth + 1);
+    m_outer = depth == 0;
+    if (!m_outer || !connection.IsConnected())
+        return;
+    try {
+        m_database = connection.Database();
+        m_inTransaction = connection.InTransaction();
+        m_locks = connection.m_locks;
+        m_settings = SessionSettings(connection);
+    } catch (...) {
+        connection.setProperty(ScopeDepthProperty, depth);
+        throw;
+    }
+}
+
+TEngineSessionScope::~TEngineSessionScope()
+{
+    try {
+        Restore();
+    } catch (...) {
+        // A lost session takes its state with it; a live one is put back at the next scope.
+    }
+}
+
+QString TEngineSessionScope::Restore()
+{
+    if (m_done)
+        return QString();
+    m_done = true;
+    m_connection.setProperty(ScopeDepthProperty,
+                             std::max(0, m_connection.property(ScopeDepthProperty).toInt() - 1));
+    if (!m_outer || !m_connection.IsConnected() || m_settings.isEmpty())
+        return QString();
+    TEngineConnection &c = m_connection;
+    QString told;
+    if (c.InTransaction() && !m_inTransaction) {
+        c.Rollback();
+        told = QStringLiteral("The statements left a transaction open: it was rolled back, none of its "
+                              "changes were kept.");
+    }
+    c.Run(QByteArrayLiteral("UNLOCK TABLES"));
+    const QVector<QVariant> now = SessionSettings(c);
+    QStringList sets;
+    for (int i = 0; i < int(std::size(KeptVariables)) && i < m_settings.size(); ++i)
+        if (now.value(i) != m_settings.at(i) || now.value(i).isNull() != m_settings.at(i).isNull())
+            sets << QStringLiteral("%1 = %2").arg(QLatin1String(KeptVariables[i]),
+                                                  c.QuoteLiteral(m_settings.at(i)));
+    if (!sets.isEmpty())
+        c.Exec(QStringLiteral("SET SESSION ") + sets.join(QStringLiteral(", ")));
+    if (!m_database.isEmpty() && c.Database() != m_database)
+        c.SetDatabase(m_database);
+
+    // Named locks the text took are let go; the program's own stay held.
+    QStringList foreign;
+    bool listed = true;
+    try {
+        const TEngineResult held =
+            c.Query(QStringLiteral("SELECT \"TABLE_SCHEMA\" FROM information_schema.\"METADATA_LOCK_INFO\" "
+                                   "WHERE \"THREAD_ID\" = CONNECTION_ID() AND \"LOCK_TYPE\" = 'User lock'"));
+        for (const QVector<QVariant> &row : held.Rows)
+            if (const QString name = row.value(0).toString(); !m_locks.contains(name))
+                foreign << name;
+    } catch (const EEngineError &) {
+        listed = false; // the server has no lock list
+    }
+    if (listed) {
+        for (const QString &name : foreign)
+            // A lock taken several times is let go as often.
+            while (c.Query(QStringLiteral("SELECT RELEASE_LOCK(:Name)"), {{QStringLiteral("Name"), name}})
+                       .Rows.value(0)
+                       .value(0)
+                       .toLongLong() == 1) {
+            }
+    } else {
+        c.Run(QByteArrayLiteral("SELECT RELEASE_ALL_LOCKS()"));
+        for (const QString &name : std::as_const(m_locks))
+            if (!c.GetLock(name, 0))
+                c.m_locks.remove(name);
+    }
+    c.m_locks.intersect(m_locks);
+    return told;
 }
 
 QList<TEngineResult> TEngineConnection::ExecuteScript(const QString &sql, const TEngineParams &params)
@@ -1023,6 +1174,7 @@ QList<TEngineResult> TEngineConnection::Run(const QByteArray &sql,
             Fail(sql);
         }
         results.append(std::move(r));
+        NoteChangedVariables();
         status = mysql_next_result(m_mysql);
         if (status > 0)
             Fail(sql);

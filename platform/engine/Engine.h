@@ -216,7 +216,8 @@ class TEngineConnection : public QObject
                                                             const TEngineTls &tls = {});
 
     // Runs one statement (a CALL may give several results). A text of several statements is refused
-    // by the server, so a value pasted into a statement can never start a second one.
+    // by the server, so a value pasted into a statement can never start a second one. A CR alone ends
+    // a line (and so a line comment) as it does in the stored texts that end their lines so.
     QList<TEngineResult> Execute(const QString &sql, const TEngineParams &params = {});
     // Runs a script of several statements separated by ";" and returns one result per statement.
     QList<TEngineResult> ExecuteScript(const QString &sql, const TEngineParams &params = {});
@@ -288,7 +289,8 @@ class TEngineConnection : public QObject
     void ClearMetadataCache();
 
   private:
-    friend class TLocalServer; // opens sessions on a new folder's server before it is in place
+    friend class TLocalServer;        // opens sessions on a new folder's server before it is in place
+    friend class TEngineSessionScope; // puts the session's locks back as the program holds them
     using TResultLayout = TEngineResultLayout;
 
     TEngineConnection();
@@ -322,4 +324,8 @@ class TEngineConnection : public QObject
     QHash<qint64, int> m_dayOffsets; // local UTC offset by Julian day; see TLocalStamps
     QByteArray m_dayOffsetsZone;     // the TZ those offsets were taken under
     bool m_keepFetched = false;      // during QueryFetched
+    // The session variables the server reported changed since Execute began (session tracking), so a
+    // changed mode is seen however the statement spelt it.
+    QSet<QByteArray> m_changedVariables;
+    void NoteChangedVariables();
 };

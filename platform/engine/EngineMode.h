@@ -2,12 +2,20 @@
 // quotes, no backslash escapes); a statement that changes the mode (a script's first line, a pasted
 // dump) is followed at once by that mode again, unless a piece of work of the caller's own holds
 // the session in a mode of its own.
+//
+// A run of text a user or a stored row wrote is kept in a TEngineSessionScope, which puts the rest of
+// the session's state back after it.
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class TEngineConnection;
 
+// The program's mode: the one its sessions read literals and names in, and its routines keep.
+QString ProgramSessionMode();
 // Whether the session reads a backslash in a string as an escape (the server's status says so).
 bool SessionBackslashEscapes(const TEngineConnection &connection);
 // Starts a piece of work whose statements may set modes of their own.
@@ -17,3 +25,32 @@ bool SessionModeHeld(const TEngineConnection &connection);
 void SetSessionMode(TEngineConnection &connection, const QString &mode);
 // Ends it: the program's mode again.
 void RestoreProgramMode(TEngineConnection &connection);
+
+// Keeps the session as the program left it across a run of text the program did not write: its
+// database, character set, autocommit, SQL mode and time zone; no transaction that the text began, no
+// table locks, and no named locks but the program's own. Scopes nest on one connection: only the
+// outermost puts the session back, so a run of several statements keeps its transaction between them.
+class TEngineSessionScope
+{
+  public:
+    explicit TEngineSessionScope(TEngineConnection &connection);
+    // Puts the session back when Restore was not called; errors are swallowed (a lost session takes
+    // its state with it).
+    ~TEngineSessionScope();
+    TEngineSessionScope(const TEngineSessionScope &) = delete;
+    TEngineSessionScope &operator=(const TEngineSessionScope &) = delete;
+
+    // Puts the session back now. Answers what a person should be told (a transaction the text left
+    // open was rolled back), empty when nothing; raises when the session cannot be put back.
+    QString Restore();
+    TEngineConnection &Connection() const { return m_connection; }
+
+  private:
+    TEngineConnection &m_connection;
+    bool m_outer = false;
+    bool m_done = false;
+    bool m_inTransaction = false;
+    QString m_database;
+    QVector<QVariant> m_settings;
+    QSet<QString> m_locks;
+};

@@ -89,7 +89,9 @@ $$
 -- in CR alone. Each file's data statements run in one transaction that also records the
 -- file, so a file that fails or is cut off by a stop of the server leaves no rows and runs
 -- again whole; a failing statement stops the run with its error, and the files before it
--- stay applied. The text is read byte by byte (every character the reading looks for is one
+-- stay applied. Only data statements (INSERT, UPDATE, DELETE, REPLACE) run: anything that
+-- would end the transaction (DDL, COMMIT, SET) stops the file before it runs. (The program
+-- also refuses a file that writes a table without transactions before it calls this.) The text is read byte by byte (every character the reading looks for is one
 -- byte in UTF-8), so the time grows with the size of the file, not with its square.
 CREATE OR REPLACE PROCEDURE {DATA}."Updates_Execute"(IN "aAuthorID" INT)
   MODIFIES SQL DATA
@@ -111,6 +113,8 @@ BEGIN
   DECLARE vLineStart INT;
   DECLARE c VARBINARY(1);
   DECLARE vQuote VARBINARY(1);
+  DECLARE vWord VARCHAR(64);
+  DECLARE vMessage VARCHAR(512);
   DECLARE EXIT HANDLER FOR SQLEXCEPTION
   BEGIN
     ROLLBACK;
@@ -183,6 +187,13 @@ BEGIN
       ELSEIF c = '!' AND (i > vLen OR SUBSTRING(vBytes, i + 1, 1) <> '=') THEN
         IF vHas = 1 THEN
           SET vStatement = CONCAT(vStatement, SUBSTRING(vBytes, vStart, i - vStart));
+          SET vWord = UPPER(REGEXP_REPLACE(REGEXP_SUBSTR(CONVERT(vStatement USING utf8mb4),
+            '^[[:space:]]*[[:alpha:]]+'), '^[[:space:]]+', ''));
+          IF vWord IS NULL OR vWord NOT IN ('INSERT', 'UPDATE', 'DELETE', 'REPLACE') THEN
+            SET vMessage = CONCAT('The update file ', vName, ' holds a statement that is not a data statement (',
+              LEFT(TRIM(CONVERT(vStatement USING utf8mb4)), 60), '): nothing of it was applied');
+            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = vMessage;
+          END IF;
           EXECUTE IMMEDIATE CONVERT(vStatement USING utf8mb4);
         END IF;
         SET vStatement = '';

@@ -201,6 +201,19 @@ WHERE FIND_IN_SET('ANSI_QUOTES', "M") = 0 OR FIND_IN_SET('PIPES_AS_CONCAT', "M")
    OR FIND_IN_SET('STRICT_TRANS_TABLES', "M") = 0
 $$
 
+-- A routine reads a backslash in a text as the program does only when it was made in that mode,
+-- in every database the program reaches (the catalog's helper databases too).
+SELECT 'every routine and trigger keeps NO_BACKSLASH_ESCAPES' AS "what",
+       COUNT(*) = 0 AS "ok", GROUP_CONCAT(CONCAT("S", '.', "N") SEPARATOR ', ') AS "detail"
+FROM (SELECT "ROUTINE_SCHEMA" AS "S", "ROUTINE_NAME" AS "N", "SQL_MODE" AS "M" FROM information_schema."ROUTINES"
+      UNION ALL
+      SELECT "TRIGGER_SCHEMA", "TRIGGER_NAME", "SQL_MODE" FROM information_schema."TRIGGERS"
+      UNION ALL
+      SELECT "EVENT_SCHEMA", "EVENT_NAME", "SQL_MODE" FROM information_schema."EVENTS") x
+WHERE "S" IN (DATABASE(), {SYSTEMDB_NAME}, 'Information', 'Configuration')
+  AND FIND_IN_SET('NO_BACKSLASH_ESCAPES', "M") = 0
+$$
+
 SELECT 'update summary views can be read' AS "what",
        (SELECT COUNT(*) FROM "UpdatesWaitingSummary") >= 0 AND (SELECT COUNT(*) FROM "UpdatesSavedSummary") = 0 AS "ok",
        NULL AS "detail"

@@ -38,7 +38,8 @@ sql() { mariadb --socket="$sock" -uroot --default-character-set=utf8mb4 "$@"; }
 run_file() {
   local file="$1"; shift
   { echo 'DELIMITER $$'
-    sed -e "s/{DATA}/${data_q//\//\\/}/g" -e "s/{SYSTEMDB}/${system_q//\//\\/}/g" "$file"
+    sed -e "s/{DATA}/${data_q//\//\\/}/g" -e "s/{SYSTEMDB_NAME}/'${system_db}'/g" \
+        -e "s/{SYSTEMDB}/${system_q//\//\\/}/g" "$file"
   } | sql --batch "$@" "$data_db"
 }
 

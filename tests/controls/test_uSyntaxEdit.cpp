@@ -91,13 +91,15 @@ TvqSyntaxEdit *NewEditor(QWidget &aOwner, TvqSyntaxType aType = stSQL)
 // ---------------------------------------------------------------------------------------------
 // Statements and the text a run works on
 
-TEST_F(SyntaxEditTest, StatementsSplitOutsideLiteralsAfterStrippingComments)
+// Comments stay (a routine's body keeps them), with line ends the server reads; a part of only
+// comments or blanks is no statement.
+TEST_F(SyntaxEditTest, StatementsSplitOutsideLiteralsKeepingComments)
 {
     TvqSyntaxEdit *e = NewEditor(Owner);
-    e->setText(QStringLiteral("INSERT INTO T VALUES ('a!b -- c')! -- note!\rUPDATE T SET x = '/*'!\r"));
-    EXPECT_EQ(e->Statements(),
-              QStringList({QStringLiteral("INSERT INTO T VALUES ('a!b -- c')"),
-                           QStringLiteral(" \rUPDATE T SET x = '/*'"), QStringLiteral("\r")}));
+    e->setText(
+        QStringLiteral("INSERT INTO T VALUES ('a!b -- c')! -- note!\rUPDATE T SET x = '/*'!\r-- only\r!"));
+    EXPECT_EQ(e->Statements(), QStringList({QStringLiteral("INSERT INTO T VALUES ('a!b -- c')"),
+                                            QStringLiteral(" -- note!\nUPDATE T SET x = '/*'"), QString()}));
     e->setText(QStringLiteral("  \r "));
     EXPECT_TRUE(e->Statements().isEmpty());
 }
@@ -648,3 +650,53 @@ TEST_F(SyntaxEditDBTest, DataAwareEditorReadsAndWritesItsField)
 }
 
 } // namespace
+
+// A routine run from the editor keeps the comment lines of its body, and what a run leaves open on
+// the program's session is undone when the run ends, and said.
+TEST_F(SyntaxEditDBTest, RoutinesKeepTheirCommentsAndARunLeavesNothingOpen)
+{
+    TvqSyntaxEdit *e = NewEditor(Owner);
+    e->setText(
+        QStringLiteral("DROP PROCEDURE IF EXISTS EditorKept!\r"
+                       "CREATE PROCEDURE EditorKept()\rBEGIN\r  -- why it is kept\r  SELECT 1;\rEND!\r"));
+    Responder.Answer(true);
+    e->ExecSQLStatementsClick();
+    const QString body =
+        Side->Query(QStringLiteral("SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES "
+                                   "WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'EditorKept'"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    EXPECT_TRUE(body.contains(QLatin1String("-- why it is kept"))) << body.toStdString();
+
+    for (const QString &text :
+         {QStringLiteral("SET autocommit = 0!\rINSERT INTO Scratch VALUES (5, 'lost')!\r"
+                         "SET NAMES latin1!\rSELECT GET_LOCK('editor-left', 0)!"),
+          QStringLiteral("START TRANSACTION")}) {
+        SCOPED_TRACE(text.toStdString());
+        Side->Exec(QStringLiteral("DELETE FROM Scratch"));
+        Responder = TvqScriptedResponder();
+        Responder.Answer(true);
+        e->setText(text);
+        e->ExecSQLStatementsClick();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().contains(QLatin1String("rolled back")))
+            << Messages().last().toStdString();
+        TEngineConnection &c = *DBObject()->Connection();
+        EXPECT_FALSE(c.InTransaction());
+        EXPECT_EQ(c.Query(QStringLiteral("SELECT CONCAT(@@autocommit + 0, @@character_set_client)"))
+                      .Rows.value(0)
+                      .value(0)
+                      .toString(),
+                  QStringLiteral("1utf8mb4"));
+        EXPECT_EQ(
+            Side->Query(QStringLiteral("SELECT IS_FREE_LOCK('editor-left')")).Rows.value(0).value(0).toInt(),
+            1);
+        // The next edit of the program is kept.
+        c.Exec(QStringLiteral("INSERT INTO Scratch VALUES (6, :N)"),
+               {{QStringLiteral("N"), QStringLiteral("Gr\u00fc\u00dfe \u20ac")}});
+        EXPECT_EQ(Side->Query(QStringLiteral("SELECT Note FROM Scratch")).Rows.value(0).value(0).toString(),
+                  QStringLiteral("Gr\u00fc\u00dfe \u20ac"));
+    }
+    Side->Exec(QStringLiteral("DROP PROCEDURE IF EXISTS EditorKept"));
+}

@@ -219,3 +219,84 @@ TEST_F(DBMultipartTest, GeneratorIDsMaxIDAndCurrentUID)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts a user or a stored row wrote leave the program's session as it was
+
+namespace {
+
+struct TLeftSessionCase
+{
+    const char *Name;
+    QString (*Run)(const QString &aText);
+    const char *Text;
+    bool RolledBack; // a transaction was left open: rolled back, and the result says so
+};
+
+QString RunMultipart(const QString &aText)
+{
+    return DBObject()->ExecuteMultipartSQLStatementOrScript(aText);
+}
+
+QString RunSQLText(const QString &aText)
+{
+    return ExecSQLText(aText);
+}
+
+QString RunScriptText(const QString &aText)
+{
+    return DBObject()->ExecScript(aText);
+}
+
+class DBSessionLeftTest : public DBMultipartTest, public ::testing::WithParamInterface<TLeftSessionCase>
+{
+};
+
+} // namespace
+
+TEST_P(DBSessionLeftTest, TheProgramsNextEditIsKeptAndReadAsWritten)
+{
+    const TLeftSessionCase &row = GetParam();
+    TEngineConnection &c = *DBObject()->Connection();
+    const QString settings =
+        QStringLiteral("SELECT CONCAT_WS('|', DATABASE(), @@character_set_client, @@character_set_results, "
+                       "@@collation_connection, @@autocommit, @@sql_mode, @@in_transaction)");
+    const QString before = c.Query(settings).Rows.value(0).value(0).toString();
+    const QString result = row.Run(QString::fromUtf8(row.Text));
+    EXPECT_EQ(c.Query(settings).Rows.value(0).value(0).toString(), before) << result.toStdString();
+    EXPECT_EQ(result.contains(QLatin1String("rolled back")), row.RolledBack) << result.toStdString();
+    EXPECT_EQ(
+        Side->Query(QStringLiteral("SELECT IS_FREE_LOCK('halden-left')")).Rows.value(0).value(0).toInt(), 1)
+        << "a named lock the text took is let go";
+
+    const QString text = QStringLiteral("Gr\u00fc\u00dfe \u20ac");
+    ASSERT_TRUE(ExecQStatement(QStringLiteral("INSERT INTO \"MultiScratch\" VALUES (9, :Name)"),
+                               {{QStringLiteral("Name"), text}}));
+    EXPECT_EQ(Names(), QStringList{text})
+        << "the edit is committed and stored as written, the text's row is not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DBSessionLeftTest,
+    ::testing::Values(
+        TLeftSessionCase{"MultipartAutocommitOff", RunMultipart,
+                         "SET autocommit = 0 ! INSERT INTO \"MultiScratch\" VALUES (1, 'lost') ! "
+                         "SET NAMES latin1 ! USE information_schema ! SELECT GET_LOCK('halden-left', 0)",
+                         true},
+        TLeftSessionCase{"MultipartModeBuilt", RunMultipart,
+                         "EXECUTE IMMEDIATE CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''') ! "
+                         "LOCK TABLES \"MultiScratch\" READ",
+                         false},
+        TLeftSessionCase{"ScriptTransactionOpen", RunMultipart,
+                         "SCRIPT BEGIN START TRANSACTION; INSERT INTO \"MultiScratch\" VALUES (1, 'lost'); "
+                         "SET NAMES latin1; DO GET_LOCK('halden-left', 0); END",
+                         true},
+        TLeftSessionCase{"RunSQLAutocommitOff", RunSQLText, "SET autocommit = 0", false},
+        TLeftSessionCase{"RunSQLNames", RunSQLText, "SET NAMES latin1", false},
+        TLeftSessionCase{"RunSQLUse", RunSQLText, "USE information_schema", false},
+        TLeftSessionCase{"RunSQLLock", RunSQLText, "SELECT GET_LOCK('halden-left', 0)", false},
+        TLeftSessionCase{"ExecSQLTextStart", RunSQLText, "START TRANSACTION", true},
+        TLeftSessionCase{
+            "ScriptObject", RunScriptText,
+            "SCRIPT BEGIN SET autocommit = 0; INSERT INTO \"MultiScratch\" VALUES (1, 'lost'); END", false}),
+    [](const ::testing::TestParamInfo<TLeftSessionCase> &info) { return std::string(info.param.Name); });

@@ -67,9 +67,9 @@ TEST_F(DBUpdatesTest, TwoUpdateFilesRunOnceEachInNameOrder)
             "-- second file\rINSERT INTO \"UpdProbe\" VALUES (2, 'It''s ! here')!\r"
             "/* block ! */ UPDATE \"UpdProbe\" SET \"Name\" = CONCAT(\"Name\", '+') WHERE \"ID\" != 2!\r")
             .toUtf8());
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-table.edbupd"),
-                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!\r\n"
-                               "INSERT INTO \"UpdProbe\" VALUES (1, 'Grüße')!"));
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'Grüße')!"));
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("readme.txt"),
                     QByteArray("DROP TABLE x"));
 
@@ -101,8 +101,9 @@ TEST_F(DBUpdatesTest, FailingUpdateIsReportedAsAFailureAndTheNextFileWaits)
 {
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-bad.EDBUPD"),
                     QByteArray("INSERT INTO \"NoSuchTable\" VALUES (1)!"));
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002-good.EDBUPD"),
-                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!"));
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'waits')!"));
     DBObject()->UpdatesExecute();
     EXPECT_FALSE(DBObject()->UpdateInProgress());
     ASSERT_FALSE(LoggedMessages.isEmpty());
@@ -179,8 +180,9 @@ TEST_F(DBUpdatesTest, NoDownloadsStillRunsAndOtherAddressesAreRefused)
 
 TEST_F(DBUpdatesTest, ThreadedUpdateReportsWhenItHasEnded)
 {
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-table.EDBUPD"),
-                    QByteArray("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))!"));
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'threaded')!"));
     DBObject()->RunThreadedDataUpdate();
     EXPECT_TRUE(DBObject()->UpdateInProgress());
     QElapsedTimer waited;
@@ -191,11 +193,83 @@ TEST_F(DBUpdatesTest, ThreadedUpdateReportsWhenItHasEnded)
     ASSERT_FALSE(LoggedMessages.isEmpty());
     EXPECT_TRUE(LoggedMessages.last().startsWith(QStringLiteral("SectionEnd: UPDATES COMPLETE: ")))
         << LoggedMessages.last().toStdString();
-    EXPECT_TRUE(UpdRows().isEmpty());
+    EXPECT_EQ(UpdRows(), QStringList{QStringLiteral("1=threaded")});
     EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
                   .Rows[0][0]
                   .toInt(),
               1);
 }
+
+// ---------------------------------------------------------------------------------------------
+// All or nothing: what would leave part of a file behind is refused before anything runs
+
+namespace {
+
+struct THalfFileCase
+{
+    const char *Name;
+    const char *Bad;  // the file as it first came
+    const char *Good; // the same file mended
+};
+
+class DBUpdatesAllOrNothing : public DBUpdatesTest, public ::testing::WithParamInterface<THalfFileCase>
+{
+};
+
+} // namespace
+
+TEST_P(DBUpdatesAllOrNothing, TheFileLeavesNothingAndTheMendedOneAppliesOnce)
+{
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdAria\" (\"ID\" INT PRIMARY KEY) ENGINE=Aria"));
+    const auto ariaRows = [this] {
+        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"UpdAria\"")).Rows[0][0].toInt();
+    };
+    const auto applied = [this] {
+        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"SystemDB\".\"UpdatesApplied\""))
+            .Rows[0][0]
+            .toInt();
+    };
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-half.EDBUPD"), GetParam().Bad);
+    DBObject()->UpdatesExecute();
+    EXPECT_TRUE(Told(TvqDialogKind::Message).last().startsWith(QStringLiteral("Update failed: \r")))
+        << Told(TvqDialogKind::Message).last().toStdString();
+    EXPECT_TRUE(UpdRows().isEmpty()) << "no rows after a failed update";
+    EXPECT_EQ(ariaRows(), 0);
+    EXPECT_EQ(applied(), 0);
+    // The server's own procedure refuses it too, for any caller.
+    EXPECT_ANY_THROW(Side->Exec(QStringLiteral("CALL \"Updates_Execute\"(0)")));
+    EXPECT_TRUE(UpdRows().isEmpty());
+
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-half.EDBUPD"), GetParam().Good);
+    for (int run = 0; run < 2; ++run) {
+        DBObject()->UpdatesExecute();
+        EXPECT_EQ(UpdRows(), (QStringList{QStringLiteral("1=a"), QStringLiteral("2=b")})) << "once";
+        EXPECT_EQ(applied(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DBUpdatesAllOrNothing,
+    ::testing::Values(
+        THalfFileCase{"DDL",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rALTER TABLE \"UpdProbe\" ADD \"X\" INT!\r"
+                      "INSERT INTO \"UpdProbe\" VALUES (2, 'b')!\rINSERT INTO \"NoSuchTable\" VALUES (1)!",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{
+            "ExplicitCommit",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rCOMMIT!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!\r"
+            "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{"SessionSetting",
+                      "SET autocommit = 1!\rINSERT INTO \"UpdProbe\" VALUES (1, 'a')!\r"
+                      "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{
+            "TableWithoutTransactions",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdAria\" VALUES (1)!\r"
+            "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+            "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"}),
+    [](const ::testing::TestParamInfo<THalfFileCase> &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -11,11 +11,15 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <QThread>
+#include <algorithm>
 #include <functional>
+#include <signal.h>
 #include <utility>
 
 namespace {
@@ -319,10 +323,14 @@ TEST_F(FileStoresTest, ARestoreRunsNoClientCommandAndAFailedOneSaysWhatFailed)
             ADD_FAILURE() << "the restore must fail";
         } catch (const std::exception &e) {
             const QString message = QString::fromUtf8(e.what());
-            EXPECT_TRUE(message.startsWith(
-                QStringLiteral("The restore of \"%1\" into \"%2\" stopped part-way: ").arg(name, fresh)))
+            // Refused before anything ran, or stopped and taken away again.
+            const bool refused = message.startsWith(
+                QStringLiteral("The restore of \"%1\" into \"%2\" was refused: ").arg(name, fresh));
+            EXPECT_TRUE(refused || (message.startsWith(
+                                        QStringLiteral("The restore of \"%1\" into \"%2\" stopped part-way: ")
+                                            .arg(name, fresh)) &&
+                                    message.contains(QStringLiteral("removed"))))
                 << message.toStdString();
-            EXPECT_TRUE(message.contains(QStringLiteral("removed"))) << message.toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(touched)) << "the dump's command did not run";
         EXPECT_TRUE(
@@ -569,3 +577,276 @@ TEST_F(FileStoresTest, HostileCsvImportsOrIsRefusedWithItsLineAndNothingWritten)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A restore file confined to its target
+
+namespace {
+
+struct TDumpCase
+{
+    const char *Name;
+    const char *Dump; // "main" stands for another database of the server
+    bool Refused;
+};
+
+class DumpCheck : public ::testing::TestWithParam<TDumpCase>
+{
+};
+
+} // namespace
+
+TEST_P(DumpCheck, EveryStatementStaysInsideTheTarget)
+{
+    QByteArray bytes(GetParam().Dump);
+    QBuffer dump(&bytes);
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QString why =
+        DumpLeavesDatabase(dump, QStringLiteral("fresh"), {QStringLiteral("main"), QStringLiteral("mysql")});
+    EXPECT_EQ(!why.isEmpty(), GetParam().Refused) << why.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DumpCheck,
+    ::testing::Values(
+        TDumpCase{"UseAnother", "CREATE TABLE `a` (`x` INT);\nUSE `main`;\nDELETE FROM `t`;\n", true},
+        TDumpCase{"QualifiedInsert", "INSERT INTO `main`.`t` VALUES (1);\n", true},
+        TDumpCase{"QualifiedInOtherCase", "INSERT INTO MAIN.t VALUES (1);\n", true},
+        TDumpCase{"DropAnotherTable", "DROP TABLE IF EXISTS `a`, `main`.`t`;\n", true},
+        TDumpCase{"InsertSelectFromAnother",
+                  "CREATE TABLE a (x INT);\nINSERT INTO a SELECT x FROM nowhere.t;\n", true},
+        TDumpCase{"UserAndGrant", "CREATE USER 'x'@'%' IDENTIFIED BY 'p';\nGRANT ALL ON *.* TO 'x'@'%';\n",
+                  true},
+        TDumpCase{"ConnectCommand", "connect main\nDROP TABLE t;\n", true},
+        TDumpCase{"ShortClientCommand", "\\r main\nDROP TABLE t;\n", true},
+        TDumpCase{"ShellCommand", "CREATE TABLE a (x INT);\n\\! touch /tmp/x\nCREATE TABLE b (x INT);\n",
+                  true},
+        TDumpCase{"ExecuteImmediate", "EXECUTE IMMEDIATE CONCAT('DROP TABLE ma', 'in.t');\n", true},
+        TDumpCase{"ModeBuilt", "SET sql_mode = CONCAT('ANSI', '_QUOTES');\n", true},
+        TDumpCase{"GlobalSetting", "SET GLOBAL event_scheduler = ON;\n", true},
+        TDumpCase{"CharacterSetWithBackslashBytes", "SET NAMES gbk;\n", true},
+        TDumpCase{"TriggerFiredByTheRestore",
+                  "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE TRIGGER t AFTER INSERT ON a FOR EACH ROW "
+                  "DELETE FROM main.t;;\nDELIMITER ;\nINSERT INTO a VALUES (1);\n",
+                  true},
+        TDumpCase{"RowsThroughAView", "CREATE VIEW v AS SELECT * FROM main.t;\nINSERT INTO v VALUES (1);\n",
+                  true},
+        TDumpCase{"FunctionRunByRows",
+                  "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE FUNCTION f() RETURNS INT BEGIN DELETE FROM "
+                  "main.t; "
+                  "RETURN 1; END;;\nDELIMITER ;\nINSERT INTO a VALUES (f());\n",
+                  true},
+        TDumpCase{"EventReachingAnother",
+                  "CREATE EVENT e ON SCHEDULE AT CURRENT_TIMESTAMP DO DELETE FROM main.t;\n", true},
+        TDumpCase{"EventRunningText",
+                  "CREATE EVENT e ON SCHEDULE AT CURRENT_TIMESTAMP DO EXECUTE IMMEDIATE 'x';\n", true},
+        TDumpCase{"TableOfAnotherServer",
+                  "CREATE TABLE f (x INT) ENGINE=FEDERATED CONNECTION='mysql://u@h/main/t';\n", true},
+        TDumpCase{"ServerFile",
+                  "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES (LOAD_FILE('/etc/passwd'));\n", true},
+        TDumpCase{"ModeFollowed",
+                  "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nCREATE TABLE a (x TEXT);\nINSERT INTO a VALUES "
+                  "('a\\');\n"
+                  "USE main;\n",
+                  true},
+        TDumpCase{"LiteralHoldsAStatement",
+                  "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('x;\nUSE main;\n');\n", false},
+        TDumpCase{"EscapedQuoteInTheDefaultMode",
+                  "CREATE TABLE a (x TEXT);\nINSERT INTO a VALUES ('it\\'s; USE main; ');\n", false},
+        TDumpCase{
+            "RoutineBodyNamesAnother",
+            "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- reads the other\n  SELECT * FROM main.t;\nEND;;\n"
+            "DELIMITER ;\n",
+            false},
+        TDumpCase{"RowsMadeByAQuery", "CREATE TABLE a (x INT);\nINSERT INTO a SELECT t.x FROM a t;\n", true},
+        TDumpCase{"DecimalsAndViewPlaceholders",
+                  "CREATE TABLE a (x DECIMAL(9,2) DEFAULT 0.00);\nINSERT INTO a VALUES (1.50),(2.25);\n"
+                  "/*!50001 CREATE VIEW `v` AS SELECT\n 1 AS `x` */;\nINSERT INTO a VALUES (3.00);\n",
+                  false},
+        TDumpCase{"DumpHead",
+                  "/*M!999999\\- enable the sandbox mode */ \n-- MariaDB dump\n/*!40101 SET "
+                  "@OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n/*!40101 SET NAMES utf8mb4 */;\n"
+                  "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
+                  "/*!50003 SET @saved_sql_mode = @@sql_mode */ ;\n/*!50003 SET sql_mode = "
+                  "'ANSI_QUOTES,NO_BACKSLASH_ESCAPES' */ ;\nINSERT INTO \"a\" VALUES ('b\\');\n"
+                  "/*!50003 SET sql_mode = @saved_sql_mode */ ;\nINSERT INTO `a` VALUES ('it\\'s');\n"
+                  "/*!40101 SET character_set_client = @OLD_CHARACTER_SET_CLIENT */;\n",
+                  false}),
+    [](const ::testing::TestParamInfo<TDumpCase> &info) { return std::string(info.param.Name); });
+
+// The utility's restore reads the file first: a hostile one changes nothing anywhere.
+TEST_F(FileStoresTest, AFileThatLeavesItsDatabaseIsRefusedWhole)
+{
+    ConnectToTestDatabase();
+    TvqFileStores stores(*Side, SystemDBName);
+    ASSERT_ENGINE(stores.CreateStore(QStringLiteral("BackUp")));
+    ASSERT_ENGINE(Side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"Kept\" (\"ID\" INT PRIMARY KEY)")));
+    ASSERT_ENGINE(Side->Exec(QStringLiteral("INSERT INTO \"Kept\" VALUES (1)")));
+    const QString main = TEngineConnection::QuoteIdentifier(TestDatabase());
+    const QString name = Unique(QStringLiteral("Leaving")) + QStringLiteral(".EDBBkp");
+    ASSERT_ENGINE(stores.PutData(
+        QStringLiteral("BackUp"), name,
+        (QStringLiteral("CREATE TABLE \"A\" (\"X\" INT);\nUSE %1;\nDELETE FROM \"Kept\";\n").arg(main))
+            .toUtf8()));
+    const QString fresh = Unique(QStringLiteral("confined"));
+    try {
+        RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, fresh);
+        ADD_FAILURE() << "the restore must be refused";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("was refused"))) << e.what();
+    }
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"Kept\"")).Rows.value(0).value(0).toInt(), 1);
+    EXPECT_TRUE(
+        Side->Query(QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :D"),
+                    {{QStringLiteral("D"), fresh}})
+            .Rows.isEmpty())
+        << "nothing was made";
+    stores.Delete(QStringLiteral("BackUp"), name);
+    Side->Exec(QStringLiteral("DROP TABLE \"Kept\""));
+}
+
+// A routine's comment lines come back with it.
+TEST_F(FileStoresTest, RestoredRoutinesKeepTheirComments)
+{
+    ConnectToTestDatabase();
+    ASSERT_ENGINE(
+        Side->Exec(QStringLiteral("CREATE OR REPLACE PROCEDURE \"Commented\"()\nBEGIN\n  -- the reason "
+                                  "it is here\n  SELECT 1;\nEND")));
+    TvqFileStores stores(*Side, SystemDBName);
+    const QString name = Unique(QStringLiteral("Comments")) + QStringLiteral(".EDBBkp");
+    ASSERT_ENGINE(
+        BackupDatabaseToStore(ClientLoginOf(*DBObject()), TestDatabase(), QStringLiteral("BackUp"), name));
+    const QString fresh = Unique(QStringLiteral("commented"));
+    ASSERT_ENGINE(RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, fresh,
+                                           TestDatabase()));
+    const QString body =
+        Side->Query(QStringLiteral("SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES WHERE "
+                                   "ROUTINE_SCHEMA = :D AND ROUTINE_NAME = 'Commented'"),
+                    {{QStringLiteral("D"), fresh}})
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    EXPECT_TRUE(body.contains(QLatin1String("-- the reason it is here"))) << body.toStdString();
+    EXPECT_TRUE(IncompleteRestoreMark(*Side, fresh).isEmpty()) << "a whole restore carries no mark";
+    // A dump of another database is not loaded in its place.
+    const QString other = Unique(QStringLiteral("otherdb"));
+    try {
+        RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"), name, other,
+                                 SystemDBName);
+        ADD_FAILURE() << "a dump of another database must be refused";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("is a backup of the database \"%1\"").arg(TestDatabase())))
+            << e.what();
+    }
+    Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(fresh));
+    Side->Exec(QStringLiteral("DROP PROCEDURE \"Commented\""));
+    stores.Delete(QStringLiteral("BackUp"), name);
+}
+
+namespace {
+
+// The processes whose command line holds the text, by their IDs.
+QList<qint64> ProcessesWith(const QByteArray &aText)
+{
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(aText))
+            pids << pid;
+    }
+    return pids;
+}
+
+const char *const ChildFileVariable = "HALDEN_TEST_RESTORE_CHILD_FILE";
+const char *const ChildDatabaseVariable = "HALDEN_TEST_RESTORE_CHILD_DB";
+
+} // namespace
+
+// The program of the kill scenario below: it restores until its parent kills it.
+TEST_F(FileStoresTest, ChildRestoresUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(ChildFileVariable))
+        GTEST_SKIP() << "run only as the program the kill scenario kills";
+    ConnectToTestDatabase();
+    RestoreDatabaseFromStore(ClientLoginOf(*DBObject()), QStringLiteral("BackUp"),
+                             qEnvironmentVariable(ChildFileVariable),
+                             qEnvironmentVariable(ChildDatabaseVariable));
+}
+
+// The program killed by its ID mid-restore: its client dies with it, the half-restored database
+// says it is incomplete and is not opened, and the dump left in the temporary folder is removed.
+TEST_F(FileStoresTest, AProgramKilledMidRestoreTakesItsClientAndLeavesTheDatabaseMarked)
+{
+    if (!TestServer().Shared())
+        GTEST_SKIP() << "the killed program must reach the same server: needs the shared test server";
+    ConnectToTestDatabase();
+    TvqFileStores stores(*Side, SystemDBName);
+    ASSERT_ENGINE(stores.CreateStore(QStringLiteral("BackUp")));
+    QByteArray dump = "CREATE TABLE `Big` (`ID` INT PRIMARY KEY, `Pad` VARCHAR(250));\n";
+    const QByteArray pad(200, 'x');
+    for (int s = 0; s < 80; ++s) {
+        dump += "INSERT INTO `Big` VALUES ";
+        for (int r = 0; r < 1000; ++r)
+            dump += (r ? ",(" : "(") + QByteArray::number(s * 1000 + r) + ",'" + pad + "')";
+        dump += ";\n";
+    }
+    const QString name = Unique(QStringLiteral("Killed")) + QStringLiteral(".EDBBkp");
+    ASSERT_ENGINE(stores.PutData(QStringLiteral("BackUp"), name, dump));
+    const QString fresh = Unique(QStringLiteral("killed")).replace(u'-', u'_');
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(ChildFileVariable), name);
+    env.insert(QLatin1String(ChildDatabaseVariable), fresh);
+    program.setProcessEnvironment(env);
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments({QStringLiteral("--gtest_filter=FileStoresTest.ChildRestoresUntilKilled")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray clientArgument = "--database=" + fresh.toUtf8();
+    QList<qint64> clients;
+    QElapsedTimer waited;
+    waited.start();
+    while (clients.isEmpty() && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
+        QThread::msleep(20);
+        clients = ProcessesWith(clientArgument);
+    }
+    ASSERT_FALSE(clients.isEmpty()) << "the restore's client never started: "
+                                    << program.readAllStandardOutput().toStdString();
+    QThread::msleep(200);
+    const qint64 programID = program.processId();
+    ASSERT_EQ(::kill(pid_t(programID), SIGKILL), 0);
+    program.waitForFinished();
+    waited.restart();
+    while (!ProcessesWith(clientArgument).isEmpty() && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_TRUE(ProcessesWith(clientArgument).isEmpty()) << "the client died with its program";
+
+    EXPECT_FALSE(IncompleteRestoreMark(*Side, fresh).isEmpty()) << "the half-restored database says so";
+    const QStringList left =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("halden-backup-%1-*").arg(programID)}, QDir::Dirs);
+    RemoveLeftBackupFolders();
+    EXPECT_TRUE(QDir(QDir::tempPath())
+                    .entryList({QStringLiteral("halden-backup-%1-*").arg(programID)}, QDir::Dirs)
+                    .isEmpty())
+        << "the killed program's dump is removed (" << left.join(u' ').toStdString() << ")";
+
+    // Opening it is refused, and says why.
+    DBObject()->Disconnect();
+    const TTestServer server = TestServer();
+    DBObject()->Connect(server.Host, fresh, fresh, server.Password, server.Folder, server.Port,
+                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    EXPECT_FALSE(DBObject()->Connected());
+    const QStringList told = Told(TvqDialogKind::Message);
+    EXPECT_TRUE(std::any_of(told.cbegin(), told.cend(), [](const QString &t) {
+        return t.contains(QLatin1String("is not opened"));
+    })) << told.join(u'\n').toStdString();
+    DBObject()->Disconnect();
+    Side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(fresh));
+    stores.Delete(QStringLiteral("BackUp"), name);
+}

@@ -7,12 +7,14 @@
 #include "data/uSecrets.h"
 #include "db_fixture.h"
 #include "platform/engine/EngineLocalServer.h"
+#include "platform/engine/EngineMode.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 namespace {
 
@@ -184,6 +186,21 @@ TEST_F(NewDatabaseTest, RemoteDatabaseIsChangedOnlyAfterTheUserAgreed)
     EXPECT_TRUE(TvqNewDatabase(*side, name, SystemDBName).MissingObjects().isEmpty())
         << Told(TvqDialogKind::Message).join(u'\n').toStdString();
     ExpectAllChecksPass(*side, name, QStringLiteral("checks.sql"));
+
+    // A routine made in a mode that reads backslashes as escapes is found by the checks.
+    ASSERT_ENGINE(SetSessionMode(*side, QStringLiteral("ANSI,STRICT_TRANS_TABLES")));
+    ASSERT_ENGINE(side->Exec(QStringLiteral("CREATE FUNCTION %1.\"Escaping\"() RETURNS INT RETURN 1")
+                                 .arg(TEngineConnection::QuoteIdentifier(name))));
+    ASSERT_ENGINE(RestoreProgramMode(*side));
+    QList<TvqSchemaCheck> checks;
+    ASSERT_ENGINE(checks = TvqNewDatabase(*side, name, SystemDBName).RunChecks());
+    const auto found = std::find_if(checks.cbegin(), checks.cend(), [](const TvqSchemaCheck &c) {
+        return c.What.contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
+    });
+    ASSERT_NE(found, checks.cend());
+    EXPECT_FALSE(found->OK);
+    EXPECT_EQ(found->Detail, name + QStringLiteral(".Escaping"));
+
     DBObject()->Disconnect();
     side->Exec(QStringLiteral("DROP DATABASE ") + TEngineConnection::QuoteIdentifier(name));
 }

@@ -12,7 +12,10 @@
 #include "tools/frmDBManagementUtility.h"
 #include "tools/uDisconnSyntaxEditForm.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QMap>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -278,4 +281,62 @@ TEST_F(TUtilityTest, DropChoosesViewOrTableByTheNodesCaptionAndQuotesTheName)
                         .Rows.isEmpty());
     }
     EXPECT_EQ(Told(TvqDialogKind::TimedMessage).count(QStringLiteral("Done")), 2);
+}
+
+// A table page of the utility edits its rows with its own buttons, reached from the list's popup.
+TEST_F(TUtilityTest, TablePagesInsertEditPostAndDeleteRows)
+{
+    Side().Exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE \"UtilEdit\" (\"ID\" INT PRIMARY KEY, \"Note\" VARCHAR(20))"));
+    Side().Exec(QStringLiteral("INSERT INTO \"UtilEdit\" VALUES (1, 'a')"));
+    const auto notes = [this] {
+        QStringList rows;
+        for (const auto &row :
+             Side().Query(QStringLiteral("SELECT \"ID\", \"Note\" FROM \"UtilEdit\" ORDER BY \"ID\"")).Rows)
+            rows << row.value(0).toString() + u'=' + row.value(1).toString();
+        return rows;
+    };
+    Utility->FillTree();
+    Choose(4, QStringLiteral("UtilEdit"));
+    QAction *open = nullptr;
+    for (QAction *a : Utility->pMenuList->actions())
+        if (a->text().startsWith(QLatin1String("Open \"")))
+            open = a;
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    open->trigger();
+    TvqTabSheet *page =
+        Utility->PageControl->PageByCaption(QStringLiteral("\"%1\" Table: \"UtilEdit\"").arg(TestDatabase()));
+    ASSERT_NE(page, nullptr);
+    TvqDataGrid *grid = page->findChild<TvqDataGrid *>();
+    ASSERT_NE(grid, nullptr);
+    QMap<QString, QToolButton *> buttons;
+    for (const char *caption : {"Insert", "Delete", "Edit", "Post"}) {
+        const QList<QToolButton *> found = grid->Navigator()->findChildren<QToolButton *>(
+            QStringLiteral("Navigator") + QLatin1String(caption));
+        ASSERT_EQ(found.size(), 1) << caption << ": once, though the page was opened twice";
+        EXPECT_TRUE(found.first()->isVisibleTo(grid)) << caption;
+        buttons.insert(QLatin1String(caption), found.first());
+    }
+    TvqQuery &q = *grid->Q();
+    EXPECT_TRUE(grid->Model()->flags(grid->Model()->index(0, 1)) & Qt::ItemIsEditable);
+
+    buttons[QStringLiteral("Insert")]->click();
+    ASSERT_EQ(q.State(), dsInsert);
+    q.FieldByName(QStringLiteral("ID"))->SetAsInteger(2);
+    q.FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("b"));
+    buttons[QStringLiteral("Post")]->click();
+    EXPECT_EQ(q.State(), dsBrowse);
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("1=a"), QStringLiteral("2=b")}));
+
+    buttons[QStringLiteral("Edit")]->click();
+    ASSERT_EQ(q.State(), dsEdit);
+    q.FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("c"));
+    buttons[QStringLiteral("Post")]->click();
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("1=a"), QStringLiteral("2=c")}));
+
+    Responder.Answer(true);
+    buttons[QStringLiteral("Delete")]->click();
+    EXPECT_EQ(notes(), QStringList{QStringLiteral("1=a")});
+    Side().Exec(QStringLiteral("DROP TABLE \"UtilEdit\""));
 }

@@ -11,6 +11,8 @@
 #include "tools/frmDBManagementUtility.h"
 #include "tools/uSchemaCompare.h"
 
+#include <QAction>
+
 namespace {
 
 class TActionsTest : public TToolsDBTest
@@ -101,6 +103,51 @@ TEST_F(TActionsTest, RestoreTakesTheExactNameOnlyAndABrokenBackupLeavesTheData)
         Told(TvqDialogKind::TimedMessage).contains(QStringLiteral("Complete, database restored ... ")));
     ASSERT_TRUE(DBObject()->Connected());
     EXPECT_EQ(MarkerRows(), 1);
+    DBObject()->Connection()->Exec(QStringLiteral("DROP TABLE \"UtilMarker\""));
+}
+
+// The system tables' half of a backup is not offered in place of the database, and a dump of
+// another database stored under a backup's name is refused: the data stays as it was.
+TEST_F(TActionsTest, RestoreOffersOnlyThisDatabasesBackupsAndRefusesAnotherDatabasesDump)
+{
+    {
+        const auto side = TestConnection(TestDatabase());
+        side->Exec(QStringLiteral("CREATE OR REPLACE TABLE \"UtilMarker\" (\"ID\" INT PRIMARY KEY)"));
+        side->Exec(QStringLiteral("INSERT INTO \"UtilMarker\" VALUES (1)"));
+    }
+    const TvqClientLogin login = ClientLoginOf(*DBObject());
+    BackupDatabaseToStore(login, SystemDBName, QStringLiteral("BackUp"),
+                          QStringLiteral("utilhalf-SysDB.EDBBkp"));
+    BackupDatabaseToStore(login, SystemDBName, QStringLiteral("BackUp"), QStringLiteral("utilother.EDBBkp"));
+    OnlySession();
+    QAction *restore = nullptr;
+    for (QAction *a : Utility->findChildren<QAction *>())
+        if (a->text() == QLatin1String("Restore Database"))
+            restore = a;
+    ASSERT_NE(restore, nullptr);
+
+    for (int run = 0; run < 2; ++run) {
+        Responder.Answer(true).Answer(QStringLiteral("utilhalf-SysDB"));
+        restore->trigger();
+        EXPECT_EQ(
+            LastMessage(),
+            QStringLiteral("Unable to find backup file: \"utilhalf-SysDB\", cannot restore database \"%1\".")
+                .arg(TestDatabase()));
+        EXPECT_EQ(MarkerRows(), 1);
+
+        Responder.Answer(true).Answer(QStringLiteral("utilother"));
+        restore->trigger();
+        EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("The backup \"utilother\" could not be loaded")))
+            << LastMessage().toStdString();
+        EXPECT_TRUE(
+            LastMessage().contains(QStringLiteral("is a backup of the database \"%1\"").arg(SystemDBName)))
+            << LastMessage().toStdString();
+        ASSERT_TRUE(DBObject()->Connected());
+        EXPECT_EQ(MarkerRows(), 1) << "the data is as it was";
+    }
+    TvqFileStores stores(*DBObject()->Connection(), SystemDBName);
+    stores.Delete(QStringLiteral("BackUp"), QStringLiteral("utilhalf-SysDB.EDBBkp"));
+    stores.Delete(QStringLiteral("BackUp"), QStringLiteral("utilother.EDBBkp"));
     DBObject()->Connection()->Exec(QStringLiteral("DROP TABLE \"UtilMarker\""));
 }
 

@@ -50,11 +50,17 @@ TEST_F(TAboutTest, ReplicationFragmentReadsTheUploadStore)
          {},
          {QStringLiteral("No Old updates found in store<br>"),
           QStringLiteral("No stalled updates waiting.<hr>"), QStringLiteral("Current UID: <b>")}},
-        {"sizes below 1",
+        {"files under a kilobyte are files",
          true,
          {{QStringLiteral("a.OLD"), 400}, {QStringLiteral("b.EDBUpd"), 900}},
+         {QStringLiteral(
+              "Size of completed updates: <b>0.40kb.</b> <br>Count of completed updates: <b>1.</b>"),
+          QStringLiteral("Size of waiting updates: <b>0.90kb.</b> Count of waiting updates: <b>1.</b><hr>")}},
+        {"an empty file waits too",
+         true,
+         {{QStringLiteral("b.EDBUpd"), 0}},
          {QStringLiteral("No Old updates found in store<br>"),
-          QStringLiteral("No stalled updates waiting.<hr>")}},
+          QStringLiteral("Size of waiting updates: <b>0.00kb.</b> Count of waiting updates: <b>1.</b><hr>")}},
         {"sizes above 1",
          true,
          {{QStringLiteral("a.OLD"), 2500},
@@ -103,12 +109,13 @@ TEST_F(TAboutTest, UpdateNowAppliesWaitingFilesOnceAndRefreshes)
     if (!TestServer().Shared() || TestServer().Host != QLatin1String("127.0.0.1"))
         GTEST_SKIP() << "No shared test server on 127.0.0.1";
     Side().Exec(QStringLiteral("DROP TABLE IF EXISTS \"AboutProbe\""));
+    Side().Exec(QStringLiteral("CREATE TABLE \"AboutProbe\" (\"ID\" INT PRIMARY KEY)"));
     Stores->CreateStore(QStringLiteral("ServerDownloads"));
     Stores->CreateStore(QStringLiteral("Uploads"));
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001.EDBUpd"),
-                    QByteArray("CREATE TABLE \"AboutProbe\" (\"ID\" INT PRIMARY KEY)!"));
-    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002.EDBUpd"),
                     QByteArray("INSERT INTO \"AboutProbe\" VALUES (1)!"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002.EDBUpd"),
+                    QByteArray("UPDATE \"AboutProbe\" SET \"ID\" = \"ID\" WHERE \"ID\" = 1!"));
     TDataUpdateSystemForm form(nullptr);
     form.show();
     ASSERT_TRUE(form.btnUpdateNow->isEnabled());

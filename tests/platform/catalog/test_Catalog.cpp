@@ -392,3 +392,20 @@ TEST_F(CatalogDescriptions, ForeignKeyOnThePrimaryKeyGetsAnIndexOfItsOwn)
 }
 
 } // namespace
+
+// The server keeps comments in a three-byte character set: a character beyond it (an emoji) comes
+// back as typed all the same, and so does a text that looks like the way it is kept.
+TEST_F(CatalogDescriptions, FourByteCharactersComeBackAsTyped)
+{
+    TCatalog catalog(*C);
+    const QString text = QStringLiteral("Smile \U0001F600 and &#x41; as typed, &#x1F600; &#x");
+    ASSERT_ENGINE(catalog.SetColumnDescription(QStringLiteral("Orders"), QStringLiteral("Title"), text));
+    EXPECT_EQ(catalog.Column(QStringLiteral("Orders"), QStringLiteral("Title"))->Description, text);
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT Description FROM Information.TableColumns WHERE TableName = "
+                                      "'Orders' AND Name = 'Title'")),
+              QStringList{text});
+    ASSERT_ENGINE(catalog.SetTableDescription(QStringLiteral("Status"), text));
+    EXPECT_EQ(catalog.Tables().value(1).Description, text);
+    EXPECT_EQ(Rows(*C, QStringLiteral("SELECT Description FROM Information.Tables WHERE Name = 'Status'")),
+              QStringList{text});
+}

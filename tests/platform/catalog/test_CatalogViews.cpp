@@ -386,3 +386,42 @@ TEST_F(CatalogLocks, EditLockOfARowIsListedWithTheMetadataLockPlugin)
 }
 
 } // namespace
+
+// A routine runs in the mode it was made in: the catalog's read a backslash as the program does.
+TEST_F(CatalogViews, RoutinesAreMadeInTheProgramsMode)
+{
+    ASSERT_ENGINE(InstallCatalogViews(*C));
+    const QStringList modes = Rows(
+        *C, QStringLiteral("SELECT CONCAT(ROUTINE_NAME, '|', SQL_MODE) FROM information_schema.ROUTINES "
+                           "WHERE ROUTINE_SCHEMA IN ('Information', 'Configuration') ORDER BY ROUTINE_NAME"));
+    EXPECT_GE(modes.size(), 14);
+    const QString programMode = Rows(*C, QStringLiteral("SELECT @@SESSION.sql_mode")).value(0);
+    EXPECT_TRUE(programMode.contains(QLatin1String("NO_BACKSLASH_ESCAPES")));
+    for (const QString &row : modes)
+        EXPECT_EQ(row.section(u'|', 1), programMode) << row.toStdString();
+    // A text with a backslash is quoted for the program's sessions and reads back as it was.
+    const QString text = QStringLiteral("C:\\new\\'s");
+    const QString literal =
+        C->Query(QStringLiteral("SELECT \"Information\".\"QuoteText\"(:T)"), {{QStringLiteral("T"), text}})
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    EXPECT_EQ(literal, QStringLiteral("'C:\\new\\''s'"));
+    EXPECT_EQ(C->Query(QStringLiteral("SELECT ") + literal).Rows.value(0).value(0).toString(), text);
+    // The patterns of Mentions (with their escaped dot, brackets and quoting) still find a call and
+    // pass over a longer word.
+    EXPECT_EQ(
+        Rows(*C, QStringLiteral("SELECT \"Information\".\"Mentions\"('SET x = Total (1)', 'Total', "
+                                "'Function'), \"Information\".\"Mentions\"('SET x = Total', 'Total', "
+                                "'Function'), \"Information\".\"Mentions\"('SET x = d.Totals', 'Total', "
+                                "'Word'), \"Information\".\"Mentions\"('SET x = d.Total', 'Total', 'Word')")),
+        QStringList{QStringLiteral("1|0|0|1")});
+    // Line breaks in the texts the routines write are line breaks, not a backslash and an "n".
+    const QString create =
+        C->Query(QStringLiteral("SELECT \"Information\".\"TableSQL\"(DATABASE(), 'Orders', 0)"))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    EXPECT_TRUE(create.contains(u'\n')) << create.toStdString();
+    EXPECT_FALSE(create.contains(QLatin1String("\\n"))) << create.toStdString();
+}

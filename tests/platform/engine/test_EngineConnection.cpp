@@ -621,6 +621,15 @@ TEST_F(EngineConnection, TheSessionKeepsTheProgramsModeAfterTextsThatChangeIt)
         {"a dump's executable comment", [this] { C->Exec("/*!40101 SET SQL_MODE='' */"); }},
         {"a failing script",
          [this] { EXPECT_ANY_THROW(C->ExecuteScript("SET sql_mode = 'ANSI'; SELEC 1")); }},
+        {"a statement that never names the variable",
+         [this] {
+             C->Exec("EXECUTE IMMEDIATE CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''')");
+         }},
+        {"a prepared statement",
+         [this] {
+             C->ExecuteScript("PREPARE s FROM CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''');"
+                              " EXECUTE s; DEALLOCATE PREPARE s");
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -642,4 +651,130 @@ TEST_F(EngineConnection, TheSessionKeepsTheProgramsModeAfterTextsThatChangeIt)
     EXPECT_TRUE(r.Rows.isEmpty()) << "literals follow the mode the server reports";
     ASSERT_ENGINE(RestoreProgramMode(*C));
     EXPECT_EQ(mode(), programMode);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The session after text the program did not write
+
+struct TLeftStateCase
+{
+    const char *Name;
+    const char *Text; // run as a script of statements
+    bool RolledBack;  // a transaction was left open and is told of
+};
+
+class EngineSessionScope : public EngineConnection, public ::testing::WithParamInterface<TLeftStateCase>
+{
+};
+
+TEST_P(EngineSessionScope, PutsTheSessionBackAsTheProgramLeftIt)
+{
+    const TLeftStateCase &row = GetParam();
+    const QString settings = QStringLiteral(
+        "SELECT CONCAT_WS('|', @@character_set_client, @@character_set_connection, "
+        "@@character_set_results, @@collation_connection, @@autocommit, @@sql_mode, @@time_zone)");
+    const auto state = [&] { return C->Query(settings).Rows.value(0).value(0).toString(); };
+    QString before;
+    ASSERT_ENGINE(before = state());
+    ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
+    ASSERT_TRUE(C->GetLock(QStringLiteral("halden-own-lock")));
+    QString told;
+    {
+        TEngineSessionScope scope(*C);
+        ASSERT_ENGINE(C->ExecuteScript(QString::fromUtf8(row.Text)));
+        ASSERT_ENGINE(told = scope.Restore());
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(C->Database(), Db);
+    EXPECT_FALSE(C->InTransaction());
+    EXPECT_EQ(!told.isEmpty(), row.RolledBack) << told.toStdString();
+
+    // Another session finds the table free and empty, the text's lock free and the program's held.
+    const auto other = TestConnection(Db);
+    ASSERT_ENGINE(other->Exec("SET SESSION lock_wait_timeout = 2"));
+    TEngineResult rows;
+    ASSERT_ENGINE(rows = other->Query("SELECT COUNT(*) FROM \"Vals\""));
+    EXPECT_EQ(rows.Rows.value(0).value(0).toLongLong(), 0) << "what the open transaction wrote is gone";
+    EXPECT_EQ(other->Query("SELECT IS_FREE_LOCK('halden-text-lock')").Rows.value(0).value(0).toLongLong(), 1);
+    EXPECT_EQ(other->Query("SELECT IS_FREE_LOCK('halden-own-lock')").Rows.value(0).value(0).toLongLong(), 0);
+    EXPECT_TRUE(C->HeldLocks().contains(QStringLiteral("halden-own-lock")));
+
+    // What the program writes next is stored and read as written, and kept.
+    const QString text = QStringLiteral("Gr\u00fc\u00dfe \u20ac \U0001F600");
+    ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES (:T)", {{"T", text}}));
+    ASSERT_ENGINE(rows = other->Query("SELECT \"Name\" FROM \"Vals\""));
+    EXPECT_EQ(rows.Rows.value(0).value(0).toString(), text);
+    C->ReleaseLock(QStringLiteral("halden-own-lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftStates, EngineSessionScope,
+    ::testing::Values(
+        TLeftStateCase{"AutocommitOff", "SET autocommit = 0; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')",
+                       true},
+        TLeftStateCase{"TransactionOpen", "START TRANSACTION; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')",
+                       true},
+        TLeftStateCase{"CharacterSet", "SET NAMES latin1", false},
+        TLeftStateCase{"Collation", "SET collation_connection = 'utf8mb4_bin'", false},
+        TLeftStateCase{"OtherDatabase", "USE information_schema", false},
+        TLeftStateCase{"TableLock", "LOCK TABLES \"Vals\" WRITE", false},
+        TLeftStateCase{"NamedLock", "SELECT GET_LOCK('halden-text-lock', 0)", false},
+        TLeftStateCase{"NamedLockTwice",
+                       "SELECT GET_LOCK('halden-text-lock', 0); SELECT GET_LOCK('halden-text-lock', 0)",
+                       false},
+        TLeftStateCase{"ModeWithoutItsName",
+                       "EXECUTE IMMEDIATE CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''')",
+                       false},
+        TLeftStateCase{"TimeZone", "SET time_zone = '+05:00'", false},
+        TLeftStateCase{
+            "Everything",
+            "SET NAMES latin1; SET autocommit = 0; LOCK TABLES \"Vals\" WRITE; "
+            "INSERT INTO \"Vals\" (\"Name\") VALUES ('x'); SELECT GET_LOCK('halden-text-lock', 0); "
+            "USE information_schema",
+            true}),
+    [](const ::testing::TestParamInfo<TLeftStateCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(EngineConnection, SessionScopesNestAndTheOutermostPutsTheSessionBack)
+{
+    ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
+    {
+        TEngineSessionScope outer(*C);
+        ASSERT_ENGINE(C->Exec("START TRANSACTION"));
+        {
+            TEngineSessionScope inner(*C);
+            ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('kept')"));
+            EXPECT_TRUE(inner.Restore().isEmpty());
+        }
+        EXPECT_TRUE(C->InTransaction()) << "a run of several statements keeps its transaction";
+        ASSERT_ENGINE(C->Exec("COMMIT"));
+        EXPECT_TRUE(outer.Restore().isEmpty()) << "nothing was left open";
+    }
+    EXPECT_EQ(C->Query("SELECT COUNT(*) FROM \"Vals\"").Rows.value(0).value(0).toLongLong(), 1);
+    // A transaction the program itself holds is its own.
+    ASSERT_ENGINE(C->Begin());
+    {
+        TEngineSessionScope scope(*C);
+        ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('mine')"));
+        EXPECT_TRUE(scope.Restore().isEmpty());
+    }
+    EXPECT_TRUE(C->InTransaction());
+    ASSERT_ENGINE(C->Rollback());
+}
+
+// Stored searches end their lines with CR alone: a line comment ends there, not at the next line
+// feed, so the condition after it still counts, and a parameter after it is still bound.
+TEST_F(EngineConnection, ACarriageReturnEndsALineComment)
+{
+    ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
+    ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('a'), ('b'), ('c\r-- d')"));
+    TEngineResult r;
+    ASSERT_ENGINE(
+        r = C->Query(QStringLiteral("SELECT \"Name\" FROM \"Vals\" -- the one row\rWHERE \"Name\" = :N"),
+                     {{QStringLiteral("N"), QStringLiteral("b")}}));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("b"));
+    ASSERT_ENGINE(r = C->Query(QStringLiteral(
+                      "SELECT \"Name\" FROM \"Vals\"\r-- the last\rWHERE \"Name\" = 'c\r-- d'")));
+    ASSERT_EQ(r.Rows.size(), 1) << "a CR inside a literal is part of it";
+    EXPECT_EQ(r.Rows.first().first().toString(), QStringLiteral("c\r-- d"));
 }
