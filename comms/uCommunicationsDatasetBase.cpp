@@ -103,6 +103,29 @@ std::optional<QString> PatternQuery(const QString &aSQL)
     return std::nullopt;
 }
 
+// The bare address of one list entry ("Name <a@b>", "a@b,"), in lower case.
+QString EntryAddress(const QString &aEntry)
+{
+    QString entry = aEntry.trimmed();
+    while (entry.endsWith(u',') || entry.endsWith(u';'))
+        entry.chop(1);
+    const qsizetype lt = entry.lastIndexOf(u'<');
+    const qsizetype gt = entry.lastIndexOf(u'>');
+    if (lt >= 0 && gt > lt)
+        entry = entry.mid(lt + 1, gt - lt - 1);
+    return entry.trimmed().toLower();
+}
+
+// Whether a comma list holds the address aOwn as one whole entry.
+bool ListHolds(const QString &aList, const QString &aOwn)
+{
+    const QString own = EntryAddress(aOwn);
+    for (const QString &entry : aList.split(u','))
+        if (EntryAddress(entry) == own)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TBaseCommunicationsQ::TBaseCommunicationsQ(QObject *aOwner, const QString &aTableName)
@@ -341,16 +364,17 @@ QString TBaseCommunicationsQ::CleanAddressList(const QString &aList)
     const QString own = AuthorEmailAddress();
     QString result = aList;
     // A user without an address of their own has nothing to take out.
-    const bool involved = !own.isEmpty() && (Text(QStringLiteral("WhoFrom")) == own ||
-                                             (u' ' + Text(QStringLiteral("WhoToList"))).contains(own));
-    if (involved && aList.contains(own)) {
+    // Whole addresses are compared: "chase@firm.example" is not the user "ase@firm.example".
+    const bool involved = !own.isEmpty() && (EntryAddress(Text(QStringLiteral("WhoFrom"))) == EntryAddress(own) ||
+                                             ListHolds(Text(QStringLiteral("WhoToList")), own));
+    if (involved && ListHolds(aList, own)) {
         QStringList kept;
         qsizetype start = 0;
         while (start < aList.size()) {
             qsizetype comma = aList.indexOf(u',', start);
             const qsizetype end = comma < 0 ? aList.size() : comma + 1;
             const QString part = aList.mid(start, end - start);
-            if (part.contains(u'@') && !(u' ' + part).contains(own))
+            if (part.contains(u'@') && EntryAddress(part) != EntryAddress(own))
                 kept << part.trimmed();
             start = end;
         }
