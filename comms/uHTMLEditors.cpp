@@ -39,6 +39,7 @@
 #include <QSlider>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
@@ -919,12 +920,27 @@ void TvqHtmlEditor::SaveHTMLToPDFFile(const QString &aHtml, const QString &aFile
                                  renderer.loadResource(QTextDocument::ImageResource, QUrl(name)));
             }
         }
-    QPdfWriter writer(aFileName);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    writer.setResolution(96);
-    doc->setPageSize(QSizeF(writer.width(), writer.height()));
-    doc->print(&writer);
+    // The file is opened here, so a folder that cannot be written is told, never "saved as".
+    QSaveFile out(aFileName);
+    bool saved = out.open(QIODevice::WriteOnly);
+    if (saved) {
+        QPdfWriter writer(&out);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setResolution(96);
+        doc->setPageSize(QSizeF(writer.width(), writer.height()));
+        doc->print(&writer);
+    }
+    saved = saved && out.commit();
+    if (!saved) {
+        const QString message =
+            QStringLiteral("The PDF file \"%1\" could not be saved: %2").arg(aFileName, out.errorString());
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(message);
+        else
+            ShowTimedMessage(message);
+        return;
+    }
     ShowTimedMessage(QStringLiteral("Current Content saved as file: \"%1\" ").arg(aFileName));
 }
 
@@ -1381,9 +1397,37 @@ void TvqHtmlEditor::EditorKeyUp(QKeyEvent *aEvent)
     }
 }
 
+namespace {
+
+// The picture a "data:" URL carries; none when it holds no picture.
+QVariant DataPicture(const QUrl &aName)
+{
+    const QString text = aName.toString(QUrl::FullyEncoded);
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0)
+        return QVariant();
+    const QString meta = text.mid(5, comma - 5);
+    const QByteArray payload = text.mid(comma + 1).toLatin1();
+    const QByteArray bytes = meta.endsWith(QStringLiteral(";base64"), Qt::CaseInsensitive)
+                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                 : QByteArray::fromPercentEncoding(payload);
+    QImage image;
+    if (image.loadFromData(bytes))
+        return image;
+    return QVariant();
+}
+
+} // namespace
+
 QVariant TvqHtmlEditor::loadResource(int aType, const QUrl &aName)
 {
-    if (aType == QTextDocument::ImageResource && FUseDBImages) {
+    // Only the program's own pictures and those the text carries: a path, a file: URL or a device
+    // named in a text would be read into the page (or block the program) otherwise.
+    if (aType != QTextDocument::ImageResource)
+        return QVariant();
+    if (aName.scheme().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0)
+        return DataPicture(aName);
+    if (FUseDBImages) {
         QString ref = aName.toString();
         ref.remove(QRegularExpression(QStringLiteral("^ID="), QRegularExpression::CaseInsensitiveOption));
         bool ok = false;
@@ -1399,7 +1443,7 @@ QVariant TvqHtmlEditor::loadResource(int aType, const QUrl &aName)
             return QVariant();
         }
     }
-    return QTextEdit::loadResource(aType, aName);
+    return QVariant();
 }
 
 void TvqHtmlEditor::keyReleaseEvent(QKeyEvent *aEvent)
