@@ -712,8 +712,11 @@ void TDM::Execute()
 void TDM::RunSQL(const QString &aSQL)
 {
     const QString result = ExecSQLText(aSQL);
-    if (!ExecResultOK(result))
-        MessageLogSQLError(aSQL, result);
+    if (ExecResultOK(result))
+        return;
+    MessageLogSQLError(aSQL, result);
+    if (FStopAtFailure)
+        throw Exception(result);
 }
 
 void TDM::RunSQLScript(const QString &aSQL)
