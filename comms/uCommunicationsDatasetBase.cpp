@@ -365,8 +365,9 @@ QString TBaseCommunicationsQ::CleanAddressList(const QString &aList)
     QString result = aList;
     // A user without an address of their own has nothing to take out.
     // Whole addresses are compared: "chase@firm.example" is not the user "ase@firm.example".
-    const bool involved = !own.isEmpty() && (EntryAddress(Text(QStringLiteral("WhoFrom"))) == EntryAddress(own) ||
-                                             ListHolds(Text(QStringLiteral("WhoToList")), own));
+    const bool involved =
+        !own.isEmpty() && (EntryAddress(Text(QStringLiteral("WhoFrom"))) == EntryAddress(own) ||
+                           ListHolds(Text(QStringLiteral("WhoToList")), own));
     if (involved && ListHolds(aList, own)) {
         QStringList kept;
         qsizetype start = 0;
@@ -574,6 +575,9 @@ void TBaseCommunicationsQ::SendEmailLater(QObject *)
         f->SetAsBoolean(true);
     if (TField *f = FindField(QStringLiteral("Sent")))
         f->SetAsBoolean(false);
+    // Asked to send it (again): the mark of an earlier send no longer holds it back.
+    if (TField *f = FindField(QStringLiteral("MessageID")))
+        f->Clear();
     ShowTimedMessage(Format(
         QStringLiteral("This message will be emailed to: %s. Next time the server runs"),
         {Text(QStringLiteral("WhoToList")) + QStringLiteral(", ") + Text(QStringLiteral("EmailCCList"))}));

@@ -443,9 +443,10 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
                        QStringLiteral("Communications,%1").arg(id), ExceptionMessage(e));
         }
         if (!sent && marks)
-            ExecQStatement(QStringLiteral("UPDATE \"Communications\" SET \"MessageID\" = NULL WHERE \"ID\" = :ID "
-                                          "AND \"Sent\" = FALSE"),
-                           {{QStringLiteral("ID"), id}});
+            ExecQStatement(
+                QStringLiteral("UPDATE \"Communications\" SET \"MessageID\" = NULL WHERE \"ID\" = :ID "
+                               "AND \"Sent\" = FALSE"),
+                {{QStringLiteral("ID"), id}});
         RecordAttempt(id, sent);
         QString hidden = q.FieldByName(QStringLiteral("PlainContent"))->AsString().left(249).toHtmlEscaped();
         hidden.replace(u'\r', QStringLiteral("<br>"));

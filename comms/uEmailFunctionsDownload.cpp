@@ -194,7 +194,8 @@ QString TvqIDMessage::AttachmentName(const TMailPart &aPart, int aNumber)
         name.remove(0, 1);
     if (name.isEmpty()) {
         // No usable name of its own: one made from the message's part and its type.
-        const QString suffix = QMimeDatabase().mimeTypeForName(aPart.ContentType.section(u';', 0, 0).trimmed())
+        const QString suffix = QMimeDatabase()
+                                   .mimeTypeForName(aPart.ContentType.section(u';', 0, 0).trimmed())
                                    .preferredSuffix();
         name = QStringLiteral("attachment-%1").arg(aNumber) + (suffix.isEmpty() ? QString() : u'.' + suffix);
     }
@@ -392,19 +393,19 @@ void TvqIDMessage::InsertIntoCommunications()
         title = QStringLiteral("{No Title}");
     else if (title.size() > 98)
         title = title.left(97);
-    TEngineParams params =
-                 {{QStringLiteral("DateSent"), FMail.Date.isValid() ? QVariant(FMail.Date) : QVariant()},
-                  {QStringLiteral("WhoToList"), SimpleToAddress().left(497)},
-                  {QStringLiteral("WhoFrom"), from},
-                  {QStringLiteral("OrganisationsID"), orgID > 0 ? QVariant(orgID) : QVariant()},
-                  {QStringLiteral("EmailCCList"), copies},
-                  {QStringLiteral("StaffID"), db->FAuthorID},
-                  {QStringLiteral("Title"), title},
-                  {QStringLiteral("PlainContent"), NonHTMLBody},
-                  {QStringLiteral("StatusID"), NewStatusID > 0 ? QVariant(NewStatusID) : QVariant()},
-                  {QStringLiteral("HTMLContent"), HTMLBody},
-                  {QStringLiteral("FileAttachments"), AttachmentsText()},
-                  {QStringLiteral("FileSize"), Size()}};
+    TEngineParams params = {
+        {QStringLiteral("DateSent"), FMail.Date.isValid() ? QVariant(FMail.Date) : QVariant()},
+        {QStringLiteral("WhoToList"), SimpleToAddress().left(497)},
+        {QStringLiteral("WhoFrom"), from},
+        {QStringLiteral("OrganisationsID"), orgID > 0 ? QVariant(orgID) : QVariant()},
+        {QStringLiteral("EmailCCList"), copies},
+        {QStringLiteral("StaffID"), db->FAuthorID},
+        {QStringLiteral("Title"), title},
+        {QStringLiteral("PlainContent"), NonHTMLBody},
+        {QStringLiteral("StatusID"), NewStatusID > 0 ? QVariant(NewStatusID) : QVariant()},
+        {QStringLiteral("HTMLContent"), HTMLBody},
+        {QStringLiteral("FileAttachments"), AttachmentsText()},
+        {QStringLiteral("FileSize"), Size()}};
     // The key the next download knows the message by goes in with the row: filed means remembered.
     const bool remembers = RemembersFiling();
     if (remembers) {
@@ -412,10 +413,10 @@ void TvqIDMessage::InsertIntoCommunications()
         params.insert(QStringLiteral("MessageID"),
                       FMail.MessageId.isEmpty() ? QVariant() : QVariant(FMail.MessageId.left(255)));
     }
-    const TEngineResult r =
-        c->Query(SQLInsertCommunications.arg(remembers ? QStringLiteral(", \"MailboxUID\", \"MessageID\"") : QString(),
-                                             remembers ? QStringLiteral(", :MailboxUID, :MessageID") : QString()),
-                 params);
+    const TEngineResult r = c->Query(
+        SQLInsertCommunications.arg(remembers ? QStringLiteral(", \"MailboxUID\", \"MessageID\"") : QString(),
+                                    remembers ? QStringLiteral(", :MailboxUID, :MessageID") : QString()),
+        params);
     FCommunicationsID = r.Rows.value(0).value(0).toInt();
     if (db->TableExists(QStringLiteral("EditHistory")))
         TvqDBLog::LogEditHistory(QStringLiteral("Communications"), QStringLiteral("Ins"), NewStatusID,
@@ -463,11 +464,13 @@ bool TvqIDMessage::CompleteFiling(int aID)
     }
     FAttachmentsSaved = whole;
     if (whole && !AttachmentList.isEmpty())
-        ExecQStatement(QStringLiteral("UPDATE \"Communications\" SET \"FileAttachments\" = :Files WHERE \"ID\" = :ID"),
-                       {{QStringLiteral("Files"), AttachmentsText()}, {QStringLiteral("ID"), aID}});
-    LogMessage(QString(),
-               QStringLiteral("EML%1, %2 was filed already: not filed again").arg(aID).arg(Esc(FMail.Subject)),
-               QStringLiteral("Communications, %1").arg(aID));
+        ExecQStatement(
+            QStringLiteral("UPDATE \"Communications\" SET \"FileAttachments\" = :Files WHERE \"ID\" = :ID"),
+            {{QStringLiteral("Files"), AttachmentsText()}, {QStringLiteral("ID"), aID}});
+    LogMessage(
+        QString(),
+        QStringLiteral("EML%1, %2 was filed already: not filed again").arg(aID).arg(Esc(FMail.Subject)),
+        QStringLiteral("Communications, %1").arg(aID));
     return whole;
 }
 

@@ -35,11 +35,11 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>

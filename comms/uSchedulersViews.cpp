@@ -610,9 +610,10 @@ void TvqSchedulerView::PaintYear(QPainter &p, const QRectF &aArea) const
         const QDate first(d.year(), d.month(), 1);
         const int month = (d.year() - FirstDay().year()) * 12 + d.month() - FirstDay().month();
         const int column = first.dayOfWeek() - 1 + d.day() - 1;
-        const QRectF cell(aArea.left() + YearLabelWidth + column * cw, aArea.top() + HeaderHeight + month * rh,
-                          cw, rh);
-        p.drawText(cell.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("+%1").arg(it.value()));
+        const QRectF cell(aArea.left() + YearLabelWidth + column * cw,
+                          aArea.top() + HeaderHeight + month * rh, cw, rh);
+        p.drawText(cell.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignBottom,
+                   QStringLiteral("+%1").arg(it.value()));
     }
 }
 
@@ -651,13 +652,15 @@ void TvqSchedulerView::mousePressEvent(QMouseEvent *aEvent)
     if (i < 0 && (aEvent->button() == Qt::LeftButton || aEvent->button() == Qt::RightButton)) {
         const QDateTime at = TimeAt(aEvent->position());
         const QDate day = DayAt(aEvent->position());
-        const bool inside = at.isValid() && at >= FScheduler->SelectionStart() && at < FScheduler->SelectionFinish();
+        const bool inside =
+            at.isValid() && at >= FScheduler->SelectionStart() && at < FScheduler->SelectionFinish();
         if (at.isValid() && !(aEvent->button() == Qt::RightButton && inside)) {
             FScheduler->SetSelectedPeriod(at, at.addSecs(30 * 60));
             if (aEvent->button() == Qt::LeftButton)
                 FPickFrom = at;
         } else if (FKind == svWeeks && day.isValid()) {
-            FScheduler->SetSelectedPeriod(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)));
+            FScheduler->SetSelectedPeriod(QDateTime(day, QTime(0, 0)),
+                                          QDateTime(day.addDays(1), QTime(0, 0)));
         }
     }
     if (aEvent->button() != Qt::LeftButton || FKind == svYear)

@@ -104,8 +104,8 @@ void TvqDBModeller::LayOutTables()
     FLaidOutWidth = width;
     // Right of the widest of the two routine blocks, which stand one above the other.
     double left = 10;
-    for (const TvqDiagramBlock *b : {static_cast<TvqDiagramBlock *>(FunctionsBlock),
-                                     static_cast<TvqDiagramBlock *>(ProceduresBlock)})
+    for (const TvqDiagramBlock *b :
+         {static_cast<TvqDiagramBlock *>(FunctionsBlock), static_cast<TvqDiagramBlock *>(ProceduresBlock)})
         if (b)
             left = std::max(left, b->x() + b->Width() + 10);
     Placement.Start(left);

@@ -196,8 +196,9 @@ QByteArray BuildMail(const TOutgoingMail &aMail)
                 vmime::text(), vmime::word(Utf8(OneLine(a.Name)), vmime::charset(vmime::charsets::UTF_8))));
         }
         const auto message = builder.construct();
-        message->getHeader()->MessageId()->setValue(
-            aMail.MessageId.isEmpty() ? vmime::messageId::generateId() : vmime::messageId(Utf8(OneLine(aMail.MessageId))));
+        message->getHeader()->MessageId()->setValue(aMail.MessageId.isEmpty()
+                                                        ? vmime::messageId::generateId()
+                                                        : vmime::messageId(Utf8(OneLine(aMail.MessageId))));
         const std::string text = message->generate();
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const vmime::exception &e) {

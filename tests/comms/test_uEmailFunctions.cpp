@@ -24,11 +24,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
-#include <QThread>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -722,7 +722,6 @@ TEST_F(EmailDownloading, AnUnsavedAttachmentOrAChangedMailboxLeavesTheMessageOnT
     EXPECT_TRUE(MessageLogText().contains(QStringLiteral("no longer the one listed")));
 }
 
-
 TEST_F(EmailDownloading, AttachmentsWithoutAUsableNameAreKeptUnderNamesOfTheirOwn)
 {
     SKIP_WITHOUT_MAIL_PEERS(Peers);
@@ -730,12 +729,12 @@ TEST_F(EmailDownloading, AttachmentsWithoutAUsableNameAreKeptUnderNamesOfTheirOw
                                 "Content-Transfer-Encoding: base64\r\n\r\n" +
                                 QByteArray("nameless").toBase64() + "\r\n";
     const QByteArray longName = QByteArray(296, 'n') + ".pdf";
-    Peers.FillMailbox({Mixed("a@b.example", "Odd names",
-                             nameless + Attachment("text/plain", "..", "dots") +
-                                 Attachment("text/plain", "../", "up") + Attachment("image/png", "/", "root") +
-                                 Attachment("application/pdf", "dir/", "folder") +
-                                 Attachment("image/png", "image001.png", "signature") +
-                                 Attachment("application/pdf", longName, "long"))});
+    Peers.FillMailbox(
+        {Mixed("a@b.example", "Odd names",
+               nameless + Attachment("text/plain", "..", "dots") + Attachment("text/plain", "../", "up") +
+                   Attachment("image/png", "/", "root") + Attachment("application/pdf", "dir/", "folder") +
+                   Attachment("image/png", "image001.png", "signature") +
+                   Attachment("application/pdf", longName, "long"))});
     TvqEmailFunction engine(nullptr);
     List(engine);
     Tick(engine, 1, true, true);
@@ -747,10 +746,10 @@ TEST_F(EmailDownloading, AttachmentsWithoutAUsableNameAreKeptUnderNamesOfTheirOw
     for (QString f : files.split(QStringLiteral(", ")))
         stored << QFileInfo(f.remove(u'"')).fileName();
     const QString shortened = QString(236, u'n') + QStringLiteral(".pdf");
-    EXPECT_EQ(stored, (QStringList{QStringLiteral("attachment-2.pdf"), QStringLiteral("attachment-3.txt"),
-                                   QStringLiteral("attachment-4.txt"), QStringLiteral("attachment-5.png"),
-                                   QStringLiteral("attachment-6.pdf"), QStringLiteral("image001.png"),
-                                   shortened}));
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("attachment-2.pdf"), QStringLiteral("attachment-3.txt"),
+                           QStringLiteral("attachment-4.txt"), QStringLiteral("attachment-5.png"),
+                           QStringLiteral("attachment-6.pdf"), QStringLiteral("image001.png"), shortened}));
     EXPECT_EQ(Saved(QStringLiteral("attachment-2.pdf")), QByteArray("nameless"));
     EXPECT_EQ(Saved(QStringLiteral("attachment-3.txt")), QByteArray("dots"));
     EXPECT_EQ(Saved(QStringLiteral("attachment-4.txt")), QByteArray("up"));
@@ -845,7 +844,8 @@ TEST_F(EmailDownloading, ChildRun)
     } else if (child == QStringLiteral("send")) {
         UseSmtp(Peers.SmtpPlainPort, Peers.SmtpPlainPort);
         ExpectPrompt();
-        Queue({{QStringLiteral("Title"), QStringLiteral("Order %1").arg(qEnvironmentVariable("HALDEN_TEST_TOKEN"))}});
+        Queue({{QStringLiteral("Title"),
+                QStringLiteral("Order %1").arg(qEnvironmentVariable("HALDEN_TEST_TOKEN"))}});
         TvqEmailFunction engine(nullptr);
         engine.SendSystemEmails();
     }
@@ -865,9 +865,9 @@ class EmailKilled : public EmailDownloading
     {
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired() && aChild.Running()) {
-            const TEngineResult r = Side().Query(
-                QStringLiteral("SELECT COUNT(*) FROM information_schema.\"PROCESSLIST\" WHERE \"DB\" = DATABASE() "
-                               "AND \"STATE\" = 'User sleep' AND \"ID\" <> CONNECTION_ID()"));
+            const TEngineResult r = Side().Query(QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.\"PROCESSLIST\" WHERE \"DB\" = DATABASE() "
+                "AND \"STATE\" = 'User sleep' AND \"ID\" <> CONNECTION_ID()"));
             if (r.Rows.value(0).value(0).toInt() > 0 && (!aAlso || aAlso()))
                 return true;
             QThread::msleep(50);
@@ -891,7 +891,8 @@ TEST_F(EmailKilled, ADownloadKilledMidwayIsGoneOnWithoutFilingAnythingTwice)
     SKIP_WITHOUT_MAIL_PEERS(Peers);
     if (!TestServer().Shared())
         GTEST_SKIP() << "the child run needs the shared test server";
-    Peers.FillMailbox({Plain("orders@known.example", "first", "1"), Plain("orders@known.example", "second", "2"),
+    Peers.FillMailbox({Plain("orders@known.example", "first", "1"),
+                       Plain("orders@known.example", "second", "2"),
                        Plain("orders@known.example", "third", "3")});
     Side().Exec(QStringLiteral("CREATE TRIGGER \"Communications_Stall\" BEFORE INSERT ON \"Communications\" "
                                "FOR EACH ROW IF NEW.\"Title\" = 'third' THEN DO SLEEP(60); END IF"));
@@ -913,7 +914,8 @@ TEST_F(EmailKilled, ADownloadKilledMidwayIsGoneOnWithoutFilingAnythingTwice)
     for (int row = 1; row <= 3; ++row)
         Tick(engine, row, true, true);
     engine.DownloadEmail();
-    EXPECT_EQ(FiledTitles(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}))
+    EXPECT_EQ(FiledTitles(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}))
         << MessageLogText().toStdString();
     EXPECT_EQ(Peers.MailboxCount(), 0);
 }
@@ -923,8 +925,9 @@ TEST_F(EmailKilled, ASendKilledAfterTheServerTookTheMailIsNeverSentAgain)
     SKIP_WITHOUT_MAIL_PEERS(Peers);
     if (!TestServer().Shared())
         GTEST_SKIP() << "the child run needs the shared test server";
-    Side().Exec(QStringLiteral("CREATE TRIGGER \"Communications_Stall\" BEFORE UPDATE ON \"Communications\" "
-                               "FOR EACH ROW IF NEW.\"Sent\" = 1 AND OLD.\"Sent\" = 0 THEN DO SLEEP(60); END IF"));
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER \"Communications_Stall\" BEFORE UPDATE ON \"Communications\" "
+                       "FOR EACH ROW IF NEW.\"Sent\" = 1 AND OLD.\"Sent\" = 0 THEN DO SLEEP(60); END IF"));
     {
         TChildRun child(QStringLiteral("send"), TestDatabase(), Token, Files->path());
         ASSERT_TRUE(WaitForStall(child, [this] { return Peers.Delivered(Token.toUtf8()).size() == 1; }))

@@ -24,8 +24,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
-#include <QToolButton>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 #include <atomic>
 #include <fcntl.h>
@@ -335,17 +335,19 @@ TEST_F(HTMLEditors, OnlyTheProgramsOwnPicturesAndDataPicturesAreLoaded)
     small.save(&buffer, "PNG");
     const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(data.toBase64());
     const QString relative = QDir(QDir::currentPath()).relativeFilePath(png);
-    const QString html = QStringLiteral("<p>Refused pictures</p><p><img src=\"%1\"><img src=\"%2\"><img src=\"%3\">"
-                                        "<img src=\"%4\"></p><table background=\"%1\"><tr><td>cell</td></tr></table>"
-                                        "<p><img src=\"%5\"><img src=\"ID=902\"></p>")
-                             .arg(png, QUrl::fromLocalFile(png).toString(), relative, fifo, dataUrl);
+    const QString html =
+        QStringLiteral("<p>Refused pictures</p><p><img src=\"%1\"><img src=\"%2\"><img src=\"%3\">"
+                       "<img src=\"%4\"></p><table background=\"%1\"><tr><td>cell</td></tr></table>"
+                       "<p><img src=\"%5\"><img src=\"ID=902\"></p>")
+            .arg(png, QUrl::fromLocalFile(png).toString(), relative, fifo, dataUrl);
     const QString file = dir.filePath(QStringLiteral("out.pdf"));
     TvqHtmlEditor::SaveHTMLToPDFFile(html, file);
     TvqHtmlEditor editor(Window.get());
     editor.SetUseDBImages(true);
     editor.SetHTML(html);
     for (const QString &name : {png, QUrl::fromLocalFile(png).toString(), relative, fifo})
-        EXPECT_FALSE(editor.loadResource(QTextDocument::ImageResource, QUrl(name)).isValid()) << name.toStdString();
+        EXPECT_FALSE(editor.loadResource(QTextDocument::ImageResource, QUrl(name)).isValid())
+            << name.toStdString();
     EXPECT_TRUE(editor.loadResource(QTextDocument::ImageResource, QUrl(dataUrl)).isValid());
     EXPECT_TRUE(editor.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("ID=902"))).isValid());
     stop = true;
@@ -358,14 +360,16 @@ TEST_F(HTMLEditors, OnlyTheProgramsOwnPicturesAndDataPicturesAreLoaded)
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
     images.waitForFinished(20000);
     QStringList sizes;
-    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QStringList cols = lines[i].simplified().split(u' ');
         sizes << cols.value(3) + u'x' + cols.value(4);
     }
     sizes.sort();
     // The data picture and the program's own; no 50 x 50 file from the disk.
-    EXPECT_EQ(sizes, (QStringList{QStringLiteral("40x30"), QStringLiteral("8x8")})) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(sizes, (QStringList{QStringLiteral("40x30"), QStringLiteral("8x8")}))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(HTMLEditors, SaveAsPdfToAFolderThatCannotBeWrittenSaysSo)

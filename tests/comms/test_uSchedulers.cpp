@@ -290,7 +290,8 @@ TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
     EXPECT_EQ(diary.SelectionFinish(), At(4, 15, 30));
     const auto added = [this] {
         return Side()
-            .Query(QStringLiteral("SELECT \"DateStart\", \"DateEnd\" FROM \"Jobs\" WHERE \"ID\" > 3 ORDER BY \"ID\""))
+            .Query(QStringLiteral(
+                "SELECT \"DateStart\", \"DateEnd\" FROM \"Jobs\" WHERE \"ID\" > 3 ORDER BY \"ID\""))
             .Rows;
     };
     diary.AddRecordClick(QStringLiteral("Jobs"));
@@ -319,7 +320,8 @@ TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
 TEST_F(Diary, TheYearViewSaysHowManyEventsADayHasBeyondItsBars)
 {
     for (int i = 0; i < 7; ++i)
-        Side().Exec(QStringLiteral("INSERT INTO \"Jobs\" VALUES (%1, 'More %1', '2031-03-04 %2:00:00', NULL, 0, NULL)")
+        Side().Exec(QStringLiteral(
+                        "INSERT INTO \"Jobs\" VALUES (%1, 'More %1', '2031-03-04 %2:00:00', NULL, 0, NULL)")
                         .arg(20 + i)
                         .arg(8 + i));
     TvqBOScheduler diary;

@@ -13,9 +13,9 @@
 
 #include <QDateEdit>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <signal.h>
@@ -375,16 +375,19 @@ void MakeLines(TEngineConnection &aSide)
 {
     aSide.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"TstRapid\" (\"ID\" INT PRIMARY KEY, \"Name\" "
                               "VARCHAR(40), \"Qty\" INT)"));
-    aSide.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"TstMoves\" (\"LineID\" INT, \"Qty\" INT) ENGINE=InnoDB"));
+    aSide.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"TstMoves\" (\"LineID\" INT, \"Qty\" INT) ENGINE=InnoDB"));
     aSide.Exec(QStringLiteral("DELETE FROM \"TstRapid\""));
     aSide.Exec(QStringLiteral("DELETE FROM \"TstMoves\""));
-    aSide.Exec(QStringLiteral("INSERT INTO \"TstRapid\" SELECT \"seq\", CONCAT('line ', \"seq\"), 1 FROM seq_1_to_500"));
+    aSide.Exec(QStringLiteral(
+        "INSERT INTO \"TstRapid\" SELECT \"seq\", CONCAT('line ', \"seq\"), 1 FROM seq_1_to_500"));
     aSide.Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9502"));
-    aSide.Exec(QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"SQLStr\", \"ObjectProperties\", "
-                              "\"TargetTable\", \"ComponentID\") VALUES (9502, 'Stock Moves', "
-                              "'SELECT \"ID\", \"Name\", \"Qty\" FROM \"TstRapid\" ORDER BY \"ID\"', :Script, "
-                              "'TstRapid', 1026)"),
-               {{QStringLiteral("Script"), MovesScript}});
+    aSide.Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"SQLStr\", \"ObjectProperties\", "
+                       "\"TargetTable\", \"ComponentID\") VALUES (9502, 'Stock Moves', "
+                       "'SELECT \"ID\", \"Name\", \"Qty\" FROM \"TstRapid\" ORDER BY \"ID\"', :Script, "
+                       "'TstRapid', 1026)"),
+        {{QStringLiteral("Script"), MovesScript}});
 }
 
 int Moves(TEngineConnection &aSide)
@@ -396,9 +399,10 @@ TEST_F(RapidEntryDB, APostIsAllLinesOrNoneAndTellsTheLineThatFailed)
 {
     MakeLines(Side());
     Side().Exec(QStringLiteral("DROP TRIGGER IF EXISTS \"TstMoves_Refuse\""));
-    Side().Exec(QStringLiteral("CREATE TRIGGER \"TstMoves_Refuse\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
-                               "IF NEW.\"LineID\" = 250 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
-                               "'line refused'; END IF"));
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER \"TstMoves_Refuse\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
+                       "IF NEW.\"LineID\" = 250 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                       "'line refused'; END IF"));
     ResourcesQ()->Reopen();
     TvqRapidEntryGridForm form(nullptr, 9502);
     ASSERT_EQ(form.Grid->CDS->RecordCount(), 500);
@@ -408,7 +412,8 @@ TEST_F(RapidEntryDB, APostIsAllLinesOrNoneAndTellsTheLineThatFailed)
         EXPECT_EQ(Moves(Side()), 0) << "nothing of a refused post stays";
         const QStringList told = Told(TvqDialogKind::Message);
         ASSERT_EQ(told.size(), press);
-        EXPECT_TRUE(told.last().startsWith(QStringLiteral("The \"Post\" stopped at line 250 and nothing was written")))
+        EXPECT_TRUE(told.last().startsWith(
+            QStringLiteral("The \"Post\" stopped at line 250 and nothing was written")))
             << told.last().toStdString();
         EXPECT_TRUE(told.last().contains(QStringLiteral("line refused")));
         EXPECT_TRUE(form.tbPost->isEnabled()) << "the lines may be posted again once mended";
@@ -436,16 +441,17 @@ TEST_F(RapidEntryKilled, TheServerKilledMidPostKeepsNoLineAndTheUserIsTold)
 {
     const TLocalServerOptions server = TestServerOptions();
     const QString db = CreateTestDatabase(*PrivateTestConnection(), QStringLiteral("rapidkill"));
-    DBObject()->Connect(QString(), db, db, server.Password, server.DatabaseFolder, 0, QStringLiteral("Administrator"),
-                        QStringLiteral("test-signature"));
+    DBObject()->Connect(QString(), db, db, server.Password, server.DatabaseFolder, 0,
+                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
     DBObject()->FAuthorID = 1;
     DBObject()->FSecurityLevel = 100;
     {
         const auto side = PrivateTestConnection(db);
         MakeLines(*side);
-        side->Exec(QStringLiteral("CREATE TRIGGER \"TstMoves_Stall\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
-                                  "IF NEW.\"LineID\" = 250 THEN DO SLEEP(60); END IF"));
+        side->Exec(
+            QStringLiteral("CREATE TRIGGER \"TstMoves_Stall\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
+                           "IF NEW.\"LineID\" = 250 THEN DO SLEEP(60); END IF"));
     }
     ResourcesQ()->Reopen();
     TvqRapidEntryGridForm form(nullptr, 9502);

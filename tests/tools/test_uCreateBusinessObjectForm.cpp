@@ -252,10 +252,12 @@ TEST_P(TWizardNames, ANameTheDatabaseCannotHoldGivesNoScript)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TWizardNames,
     ::testing::Values(
-        TNameCase{"LineFeedEndsThePublishComment",
-                  [](TBusinessObjectScriptOptions &o) { o.Name = QStringLiteral("WizM\nDROP TABLE `HP`!\n--"); }},
+        TNameCase{
+            "LineFeedEndsThePublishComment",
+            [](TBusinessObjectScriptOptions &o) { o.Name = QStringLiteral("WizM\nDROP TABLE `HP`!\n--"); }},
         TNameCase{"NulInTheName", [](TBusinessObjectScriptOptions &o) { o.Name += QChar(0); }},
-        TNameCase{"TabInADateField", [](TBusinessObjectScriptOptions &o) { o.Dates = QStringLiteral("Due\tDate"); }},
+        TNameCase{"TabInADateField",
+                  [](TBusinessObjectScriptOptions &o) { o.Dates = QStringLiteral("Due\tDate"); }},
         TNameCase{"EmojiInATickBox",
                   [](TBusinessObjectScriptOptions &o) { o.TickBoxes = QStringLiteral("Done\U0001F600"); }},
         TNameCase{"LongerThan64", [](TBusinessObjectScriptOptions &o) { o.Float = QString(65, u'w'); }},

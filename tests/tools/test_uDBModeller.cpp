@@ -260,7 +260,9 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"%1\"").arg(wide));
     Side().Exec(QStringLiteral("CREATE PROCEDURE \"%1\"() BEGIN END").arg(wide));
     Modeller->LoadModel();
-    const auto rect = [](const TvqDiagramBlock *b) { return QRectF(b->x(), b->y(), b->Width(), b->Height()); };
+    const auto rect = [](const TvqDiagramBlock *b) {
+        return QRectF(b->x(), b->y(), b->Width(), b->Height());
+    };
     const auto check = [&](int aPageWidth) {
         SCOPED_TRACE(aPageWidth);
         Page->resize(aPageWidth, 800);
@@ -270,7 +272,8 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
         EXPECT_NEAR(width, Modeller->viewport()->width(), 1.0);
         const QList<TvqTableBlock *> blocks = Modeller->TableBlocks();
         EXPECT_EQ(blocks.size(), 3);
-        const double left = std::max(rect(Modeller->FunctionsBlock).right(), rect(Modeller->ProceduresBlock).right());
+        const double left =
+            std::max(rect(Modeller->FunctionsBlock).right(), rect(Modeller->ProceduresBlock).right());
         int rows = 0;
         for (TvqTableBlock *b : blocks) {
             EXPECT_FALSE(rect(b).intersects(rect(Modeller->ProceduresBlock))) << b->Text().toStdString();

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         THeaderCase{"NulInSubject", QStringLiteral("Hello") + QChar(0) + QStringLiteral("World"),
                     QStringLiteral("a.pdf"), QStringLiteral("HelloWorld"), QStringLiteral("a.pdf")},
-        THeaderCase{"EscapeAndBellInSubject", QStringLiteral("Grüße\x1b[31m\x07 red"), QStringLiteral("a.pdf"),
-                    QStringLiteral("Grüße[31m red"), QStringLiteral("a.pdf")},
+        THeaderCase{"EscapeAndBellInSubject", QStringLiteral("Grüße\x1b[31m\x07 red"),
+                    QStringLiteral("a.pdf"), QStringLiteral("Grüße[31m red"), QStringLiteral("a.pdf")},
         THeaderCase{"NulInAttachmentName", QStringLiteral("Plain"),
                     QStringLiteral("in") + QChar(0) + QStringLiteral("voice.pdf"), QStringLiteral("Plain"),
                     QStringLiteral("invoice.pdf")},
