@@ -35,6 +35,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>
@@ -1400,6 +1401,20 @@ void TvqHtmlEditor::EditorKeyUp(QKeyEvent *aEvent)
 namespace {
 
 // The picture a "data:" URL carries; none when it holds no picture.
+// What stands for a picture that is not loaded: a frame with a cross. Never an empty answer, or
+// the document would read the name as a file itself.
+QImage MissingPicture()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QColor(0xC0, 0x40, 0x40));
+    p.drawRect(0, 0, 15, 15);
+    p.drawLine(3, 3, 12, 12);
+    p.drawLine(12, 3, 3, 12);
+    return image;
+}
+
 QVariant DataPicture(const QUrl &aName)
 {
     const QString text = aName.toString(QUrl::FullyEncoded);
@@ -1414,7 +1429,7 @@ QVariant DataPicture(const QUrl &aName)
     QImage image;
     if (image.loadFromData(bytes))
         return image;
-    return QVariant();
+    return MissingPicture();
 }
 
 } // namespace
@@ -1422,9 +1437,10 @@ QVariant DataPicture(const QUrl &aName)
 QVariant TvqHtmlEditor::loadResource(int aType, const QUrl &aName)
 {
     // Only the program's own pictures and those the text carries: a path, a file: URL or a device
-    // named in a text would be read into the page (or block the program) otherwise.
+    // named in a text would be read into the page (or block the program) otherwise. Every answer
+    // holds a value: on an empty one the document reads the name as a file itself.
     if (aType != QTextDocument::ImageResource)
-        return QVariant();
+        return aType == QTextDocument::StyleSheetResource ? QVariant(QString()) : QVariant(QByteArray());
     if (aName.scheme().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0)
         return DataPicture(aName);
     if (FUseDBImages) {
@@ -1432,18 +1448,15 @@ QVariant TvqHtmlEditor::loadResource(int aType, const QUrl &aName)
         ref.remove(QRegularExpression(QStringLiteral("^ID="), QRegularExpression::CaseInsensitiveOption));
         bool ok = false;
         const int id = ref.trimmed().toInt(&ok);
-        if (ok && id > 0) {
-            if (!DBConnected)
-                return QVariant();
+        if (ok && id > 0 && DBConnected) {
             const QByteArray bytes =
                 TvqHTMLConverter::ReturnImageData(id, QStringLiteral("Image"), QStringLiteral("Images"));
             QImage image;
             if (!bytes.isEmpty() && image.loadFromData(bytes))
                 return image;
-            return QVariant();
         }
     }
-    return QVariant();
+    return MissingPicture();
 }
 
 void TvqHtmlEditor::keyReleaseEvent(QKeyEvent *aEvent)

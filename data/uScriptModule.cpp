@@ -603,8 +603,11 @@ std::unique_ptr<QJSEngine> TDM::NewEngine()
 
     QJSEngine::setObjectOwnership(FRoutines, QJSEngine::CppOwnership);
     const QJSValue routines = engine->newQObject(FRoutines);
+    // Each routine is called as a method of its object: an error it raises then ends the script.
+    const QJSValue bind = engine->evaluate(
+        QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
     for (const char *name : {"RunSQL", "RunScript", "First", "Next", "Refresh", "Confirm"})
-        global.setProperty(QString::fromLatin1(name), routines.property(QString::fromLatin1(name)));
+        global.setProperty(QString::fromLatin1(name), bind.call({routines, QJSValue(QString::fromLatin1(name))}));
 
     const struct
     {

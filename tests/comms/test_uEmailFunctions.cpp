@@ -811,6 +811,7 @@ class TChildRun
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--gtest_filter=EmailDownloading.ChildRun")});
+        FProcess.waitForStarted(10000);
     }
     ~TChildRun()
     {
@@ -825,7 +826,11 @@ class TChildRun
         ASSERT_EQ(::kill(pid_t(FProcess.processId()), SIGKILL), 0);
         FProcess.waitForFinished(5000);
     }
-    QString Output() { return QString::fromUtf8(FProcess.readAll()); }
+    QString Output()
+    {
+        FProcess.waitForReadyRead(200);
+        return QString::fromUtf8(FProcess.readAll());
+    }
 
   private:
     QProcess FProcess;

@@ -345,11 +345,15 @@ TEST_F(HTMLEditors, OnlyTheProgramsOwnPicturesAndDataPicturesAreLoaded)
     TvqHtmlEditor editor(Window.get());
     editor.SetUseDBImages(true);
     editor.SetHTML(html);
+    // QTextEdit's own entry, as the document calls it.
+    QTextEdit &base = editor;
+    const auto size = [&](const QString &aName) {
+        return base.loadResource(QTextDocument::ImageResource, QUrl(aName)).value<QImage>().size();
+    };
     for (const QString &name : {png, QUrl::fromLocalFile(png).toString(), relative, fifo})
-        EXPECT_FALSE(editor.loadResource(QTextDocument::ImageResource, QUrl(name)).isValid())
-            << name.toStdString();
-    EXPECT_TRUE(editor.loadResource(QTextDocument::ImageResource, QUrl(dataUrl)).isValid());
-    EXPECT_TRUE(editor.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("ID=902"))).isValid());
+        EXPECT_EQ(size(name), QSize(16, 16)) << "a missing picture for " << name.toStdString();
+    EXPECT_EQ(size(dataUrl), QSize(8, 8));
+    EXPECT_EQ(size(QStringLiteral("ID=902")), QSize(40, 30));
     stop = true;
     writer.join();
     EXPECT_FALSE(opened) << "the pipe named as a picture was opened";
@@ -366,10 +370,10 @@ TEST_F(HTMLEditors, OnlyTheProgramsOwnPicturesAndDataPicturesAreLoaded)
         const QStringList cols = lines[i].simplified().split(u' ');
         sizes << cols.value(3) + u'x' + cols.value(4);
     }
-    sizes.sort();
-    // The data picture and the program's own; no 50 x 50 file from the disk.
-    EXPECT_EQ(sizes, (QStringList{QStringLiteral("40x30"), QStringLiteral("8x8")}))
-        << lines.join(u'\n').toStdString();
+    // The data picture and the program's own; no 50 x 50 file from the disk, missing pictures instead.
+    EXPECT_TRUE(sizes.contains(QStringLiteral("40x30"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(sizes.contains(QStringLiteral("8x8")));
+    EXPECT_FALSE(sizes.contains(QStringLiteral("50x50")));
 }
 
 TEST_F(HTMLEditors, SaveAsPdfToAFolderThatCannotBeWrittenSaysSo)

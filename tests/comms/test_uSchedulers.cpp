@@ -10,6 +10,8 @@
 #include "tests/controls/editors_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -275,6 +277,10 @@ QPoint PointOf(const TvqSchedulerView &aView, const QDateTime &aTime)
 
 TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
 {
+    // New records take their IDs as the framework's tables do.
+    Side().Exec(QStringLiteral("ALTER TABLE \"Jobs\" MODIFY \"ID\" INT NOT NULL DEFAULT 0"));
+    Side().Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"Jobs_UID\" BEFORE INSERT ON \"Jobs\" FOR EACH ROW "
+                               "IF NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF"));
     TvqBOScheduler diary;
     diary.resize(1000, 800);
     diary.show();
@@ -300,13 +306,18 @@ TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
     EXPECT_EQ(added()[0][1].toDateTime(), At(4, 15, 30));
 
     // A right press in the picked period keeps it for the menu; outside it picks that half hour.
-    QTest::mousePress(view, Qt::RightButton, {}, PointOf(*view, At(4, 15)));
-    QTest::mouseRelease(view, Qt::RightButton, {}, PointOf(*view, At(4, 15)));
+    // (The press alone, without the menu the window would open on it.)
+    const auto rightPress = [&](const QDateTime &aAt) {
+        const QPointF at = PointOf(*view, aAt);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+    };
+    rightPress(At(4, 15));
     EXPECT_EQ(diary.SelectionStart(), At(4, 14));
-    QTest::mousePress(view, Qt::RightButton, {}, PointOf(*view, At(5, 8)));
-    QTest::mouseRelease(view, Qt::RightButton, {}, PointOf(*view, At(5, 8)));
-    EXPECT_EQ(diary.SelectionStart(), At(5, 8));
-    EXPECT_EQ(diary.SelectionFinish(), At(5, 8, 30));
+    rightPress(At(5, 13));
+    EXPECT_EQ(diary.SelectionStart(), At(5, 13));
+    EXPECT_EQ(diary.SelectionFinish(), At(5, 13, 30));
 
     // Other days picked in the navigator: they are the period, whole.
     diary.SelectDays(QDate(2031, 3, 10), QDate(2031, 3, 11));

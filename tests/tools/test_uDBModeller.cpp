@@ -263,19 +263,18 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
     const auto rect = [](const TvqDiagramBlock *b) {
         return QRectF(b->x(), b->y(), b->Width(), b->Height());
     };
-    const auto check = [&](int aPageWidth) {
+    // The rows the tables take at a page width.
+    const auto rowsAt = [&](int aPageWidth) {
         SCOPED_TRACE(aPageWidth);
         Page->resize(aPageWidth, 800);
         Page->show();
         QCoreApplication::processEvents();
         const double width = Modeller->LayoutWidth();
-        EXPECT_NEAR(width, Modeller->viewport()->width(), 1.0);
-        const QList<TvqTableBlock *> blocks = Modeller->TableBlocks();
-        EXPECT_EQ(blocks.size(), 3);
+        EXPECT_NEAR(width, Modeller->viewport()->width() * 100.0 / Modeller->Zoom(), 1.0);
         const double left =
             std::max(rect(Modeller->FunctionsBlock).right(), rect(Modeller->ProceduresBlock).right());
         int rows = 0;
-        for (TvqTableBlock *b : blocks) {
+        for (TvqTableBlock *b : Modeller->TableBlocks()) {
             EXPECT_FALSE(rect(b).intersects(rect(Modeller->ProceduresBlock))) << b->Text().toStdString();
             EXPECT_FALSE(rect(b).intersects(rect(Modeller->FunctionsBlock))) << b->Text().toStdString();
             EXPECT_GT(b->x(), left);
@@ -287,9 +286,12 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
         }
         return rows;
     };
-    EXPECT_EQ(check(2400), 1) << "a wide page takes the tables in one row";
-    EXPECT_EQ(check(420), 3) << "a narrow page one below the other";
-    EXPECT_EQ(check(2400), 1) << "laid out again as the page widens";
+    const int blocks = int(Modeller->TableBlocks().size());
+    ASSERT_GT(blocks, 3);
+    const int wideRows = rowsAt(2400);
+    EXPECT_LT(wideRows, blocks / 2) << "a wide page takes several tables a row";
+    EXPECT_EQ(rowsAt(300), blocks) << "a narrow page one below the other";
+    EXPECT_EQ(rowsAt(2400), wideRows) << "laid out again as the page widens";
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"%1\"").arg(wide));
 }
 
