@@ -231,7 +231,7 @@ QString TvqIDMessage::StoreAttachment(const TMailPart &aPart, const QString &aNa
     // The first free name, or one that holds these bytes already (stored by an earlier download of
     // the same message); another download may take a name between the look and the write.
     for (int c = -1; c < 100000; ++c) {
-        const QString path = c < 0 ? folder + aName : folder + base + AttachmentSuffix(c) + extension;
+        QString path = c < 0 ? folder + aName : folder + base + AttachmentSuffix(c) + extension;
         if (QFileInfo::exists(path)) {
             if (HoldsSame(path, aPart.Data))
                 return path;
@@ -247,7 +247,7 @@ QString TvqIDMessage::StoreAttachment(const TMailPart &aPart, const QString &aNa
 
 bool TvqIDMessage::SaveAttachment(const TMailPart &aPart, const QString &aCleanName)
 {
-    const QString name = aCleanName;
+    const QString &name = aCleanName;
     const QString path = StoreAttachment(aPart, name);
     if (path.isEmpty())
         return false;

@@ -33,9 +33,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>

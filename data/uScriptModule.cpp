@@ -607,7 +607,8 @@ std::unique_ptr<QJSEngine> TDM::NewEngine()
     const QJSValue bind = engine->evaluate(
         QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
     for (const char *name : {"RunSQL", "RunScript", "First", "Next", "Refresh", "Confirm"})
-        global.setProperty(QString::fromLatin1(name), bind.call({routines, QJSValue(QString::fromLatin1(name))}));
+        global.setProperty(QString::fromLatin1(name),
+                           bind.call({routines, QJSValue(QString::fromLatin1(name))}));
 
     const struct
     {

@@ -11,8 +11,8 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -279,8 +279,9 @@ TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
 {
     // New records take their IDs as the framework's tables do.
     Side().Exec(QStringLiteral("ALTER TABLE \"Jobs\" MODIFY \"ID\" INT NOT NULL DEFAULT 0"));
-    Side().Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"Jobs_UID\" BEFORE INSERT ON \"Jobs\" FOR EACH ROW "
-                               "IF NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF"));
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"Jobs_UID\" BEFORE INSERT ON \"Jobs\" FOR EACH ROW "
+                       "IF NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF"));
     TvqBOScheduler diary;
     diary.resize(1000, 800);
     diary.show();
@@ -309,8 +310,8 @@ TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
     // (The press alone, without the menu the window would open on it.)
     const auto rightPress = [&](const QDateTime &aAt) {
         const QPointF at = PointOf(*view, aAt);
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &press);
     };
     rightPress(At(4, 15));
