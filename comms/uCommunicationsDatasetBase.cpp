@@ -96,6 +96,29 @@ std::optional<QString> PatternQuery(const QString &aSQL)
     return std::nullopt;
 }
 
+// The bare address of one list entry ("Name <a@b>", "a@b,"), in lower case.
+QString EntryAddress(const QString &aEntry)
+{
+    QString entry = aEntry.trimmed();
+    while (entry.endsWith(u',') || entry.endsWith(u';'))
+        entry.chop(1);
+    const qsizetype lt = entry.lastIndexOf(u'<');
+    const qsizetype gt = entry.lastIndexOf(u'>');
+    if (lt >= 0 && gt > lt)
+        entry = entry.mid(lt + 1, gt - lt - 1);
+    return entry.trimmed().toLower();
+}
+
+// Whether a comma list holds the address aOwn as one whole entry.
+bool ListHolds(const QString &aList, const QString &aOwn)
+{
+    const QString own = EntryAddress(aOwn);
+    for (const QString &entry : SplitAddressList(aList))
+        if (EntryAddress(entry) == own)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TBaseCommunicationsQ::TBaseCommunicationsQ(QObject *aOwner, const QString &aTableName)
@@ -334,13 +357,15 @@ QString TBaseCommunicationsQ::CleanAddressList(const QString &aList)
     const QString own = AuthorEmailAddress();
     QString result = aList;
     // A user without an address of their own has nothing to take out.
-    const bool involved = !own.isEmpty() && (Text(QStringLiteral("WhoFrom")) == own ||
-                                             (u' ' + Text(QStringLiteral("WhoToList"))).contains(own));
-    if (involved && aList.contains(own)) {
+    // Whole addresses are compared: "chase@firm.example" is not the user "ase@firm.example".
+    const bool involved =
+        !own.isEmpty() && (EntryAddress(Text(QStringLiteral("WhoFrom"))) == EntryAddress(own) ||
+                           ListHolds(Text(QStringLiteral("WhoToList")), own));
+    if (involved && ListHolds(aList, own)) {
         // Entries as the mail standard splits them: a comma inside a quoted name is no separator.
         QStringList kept;
         for (const QString &part : SplitAddressList(aList))
-            if (part.contains(u'@') && !(u' ' + part).contains(own))
+            if (part.contains(u'@') && EntryAddress(part) != EntryAddress(own))
                 kept << part;
         result = kept.join(QStringLiteral(", "));
     }
@@ -535,6 +560,9 @@ void TBaseCommunicationsQ::SendEmailLater(QObject *)
         f->SetAsBoolean(true);
     if (TField *f = FindField(QStringLiteral("Sent")))
         f->SetAsBoolean(false);
+    // Asked to send it (again): the mark of an earlier send no longer holds it back.
+    if (TField *f = FindField(QStringLiteral("MessageID")))
+        f->Clear();
     ShowTimedMessage(Format(
         QStringLiteral("This message will be emailed to: %s. Next time the server runs"),
         {Text(QStringLiteral("WhoToList")) + QStringLiteral(", ") + Text(QStringLiteral("EmailCCList"))}));

@@ -332,13 +332,15 @@ int TvqEmailFunction::NewEmailMessageStatusID()
 QString TvqEmailFunction::SendEmailsSQL()
 {
     const bool bcc = DBObject()->FieldExists(QStringLiteral("Communications"), QStringLiteral("BCCList"));
+    const bool marks = DBObject()->FieldExists(QStringLiteral("Communications"), QStringLiteral("MessageID"));
     return QStringLiteral(
-               "SELECT C.\"ID\", C.\"DateCreated\", C.\"WhoToList\", C.\"WhoFrom\", C.\"EmailCCList\", %1"
+               "SELECT C.\"ID\", C.\"DateCreated\", C.\"WhoToList\", C.\"WhoFrom\", C.\"EmailCCList\", %1%2"
                "C.\"Title\", C.\"PlainContent\", C.\"FileAttachments\" FROM \"Communications\" C "
                "WHERE C.\"StatusID\" = :ReadyID AND C.\"WhoToList\" LIKE '%@%' AND C.\"WhoFrom\" LIKE '%@%' "
                "AND C.\"Outgoing\" = TRUE AND C.\"Sent\" = FALSE AND C.\"StaffID\" = :StaffID "
                "ORDER BY C.\"DateCreated\", C.\"ID\"")
-        .arg(bcc ? QStringLiteral("C.\"BCCList\", ") : QString());
+        .arg(bcc ? QStringLiteral("C.\"BCCList\", ") : QString(),
+             marks ? QStringLiteral("C.\"MessageID\", ") : QString());
 }
 
 void TvqEmailFunction::RefreshCommsTree()
@@ -394,6 +396,7 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
 
     TMemDataSet &q = *FSendEmailQ;
     const bool hasBcc = q.FindField(QStringLiteral("BCCList")) != nullptr;
+    const bool marks = q.FindField(QStringLiteral("MessageID")) != nullptr;
     int i = 0;
     for (q.First(); !q.Eof(); q.Next(), ++i) {
         ProcessPendingMessages();
@@ -402,12 +405,35 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
         const QString to = q.FieldByName(QStringLiteral("WhoToList"))->AsString();
         const QString cc = q.FieldByName(QStringLiteral("EmailCCList"))->AsString();
         bool sent = false;
+        // A Message-ID on a row still queued: an earlier run stopped between the send and the
+        // "sent" mark, so the server may have taken it. It is never sent twice.
+        if (marks && !q.FieldByName(QStringLiteral("MessageID"))->AsString().isEmpty()) {
+            LogMessage(QStringLiteral("Error"),
+                       QStringLiteral("EML%1, %2: an earlier run stopped while it was being sent (Message-ID "
+                                      "&lt;%3&gt;), so it may have gone already. It is not sent again.")
+                           .arg(id)
+                           .arg(title.toHtmlEscaped(),
+                                q.FieldByName(QStringLiteral("MessageID"))->AsString().toHtmlEscaped()),
+                       QStringLiteral("Communications,%1").arg(id));
+            continue;
+        }
+        const QString messageId = NewMessageId();
         try {
+            // Marked as being sent before the send: a run stopped after the server took the mail
+            // leaves the mark, which the next run tells by.
+            if (marks && !MarkBeingSent(id, messageId)) {
+                LogMessage(QStringLiteral("Error"),
+                           QStringLiteral("EML%1, %2: not sent, the row could not be marked as being sent")
+                               .arg(id)
+                               .arg(title.toHtmlEscaped()),
+                           QStringLiteral("Communications,%1").arg(id));
+                continue;
+            }
             sent =
                 SendSingleMessage(to, q.FieldByName(QStringLiteral("WhoFrom"))->AsString(), title,
                                   q.FieldByName(QStringLiteral("PlainContent"))->AsString(), cc,
                                   hasBcc ? q.FieldByName(QStringLiteral("BCCList"))->AsString() : QString(),
-                                  q.FieldByName(QStringLiteral("FileAttachments"))->AsString());
+                                  q.FieldByName(QStringLiteral("FileAttachments"))->AsString(), messageId);
             DebugLog(QStringLiteral("Sending message %1. ").arg(i));
         } catch (const std::exception &e) {
             LogMessage(QStringLiteral("Error"),
@@ -416,6 +442,11 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
                            TvqFrameworkFunctions::StripAngledTags(cc),
                        QStringLiteral("Communications,%1").arg(id), ExceptionMessage(e));
         }
+        if (!sent && marks)
+            ExecQStatement(
+                QStringLiteral("UPDATE \"Communications\" SET \"MessageID\" = NULL WHERE \"ID\" = :ID "
+                               "AND \"Sent\" = FALSE"),
+                {{QStringLiteral("ID"), id}});
         RecordAttempt(id, sent);
         QString hidden = q.FieldByName(QStringLiteral("PlainContent"))->AsString().left(249).toHtmlEscaped();
         hidden.replace(u'\r', QStringLiteral("<br>"));
@@ -435,6 +466,18 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
     hourglass.Restore();
     RefreshCommsTree();
     DebugLog(QStringLiteral("Out of TvqEmailFunction SendSystemEmails method."));
+}
+
+bool TvqEmailFunction::MarkBeingSent(int aID, const QString &aMessageId)
+{
+    TEngineConnection *c = DBObject()->Connected() ? DBObject()->Connection() : nullptr;
+    if (!c)
+        return false;
+    const QList<TEngineResult> r =
+        c->Execute(QStringLiteral("UPDATE \"Communications\" SET \"MessageID\" = :MessageID "
+                                  "WHERE \"ID\" = :ID AND \"Sent\" = FALSE AND \"MessageID\" IS NULL"),
+                   {{QStringLiteral("MessageID"), aMessageId}, {QStringLiteral("ID"), aID}});
+    return !r.isEmpty() && r.back().RowsAffected == 1;
 }
 
 void TvqEmailFunction::RecordAttempt(int aID, bool aSent)
@@ -461,7 +504,8 @@ void TvqEmailFunction::RecordAttempt(int aID, bool aSent)
 
 bool TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
                                          const QString &aBody, const QString &aCCList,
-                                         const QString &aBCCList, const QString &aAttachmentList)
+                                         const QString &aBCCList, const QString &aAttachmentList,
+                                         const QString &aMessageId)
 {
     if (!IdSMTP->Connected() && !ConnectSMTP())
         return false;
@@ -472,6 +516,7 @@ bool TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFro
     mail.Body = aBody;
     mail.Cc = SplitAddressList(aCCList);
     mail.Bcc = SplitAddressList(aBCCList);
+    mail.MessageId = aMessageId;
     bool missing = false;
     if (!aAttachmentList.trimmed().isEmpty()) {
         TStringList files;

@@ -31,7 +31,7 @@ class TvqEmailFunction : public QObject
     Q_INVOKABLE void SendSystemEmails(QObject *Sender = nullptr);
     bool SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
                            const QString &aBody, const QString &aCCList, const QString &aBCCList,
-                           const QString &aAttachmentList);
+                           const QString &aAttachmentList, const QString &aMessageId = QString());
     Q_INVOKABLE void ConnectDisconnectEmail(QObject *Sender = nullptr);
     Q_INVOKABLE void ResetEmailSettings(QObject *Sender = nullptr);
     // Lists the waiting POP3 messages in the "Download Emails" tab.
@@ -65,6 +65,8 @@ class TvqEmailFunction : public QObject
     void RefreshCommsTree();
     // The status of the queued row after the attempt, its history and its log line.
     void RecordAttempt(int aID, bool aSent);
+    // Writes the Message-ID on the queued row before its send; false when the row was not marked.
+    bool MarkBeingSent(int aID, const QString &aMessageId);
     int LookUpStatus(int &aCache, const QString &aName);
     TMailServer SmtpServer() const;
     TMailServer Pop3Server() const;
@@ -74,6 +76,9 @@ class TvqEmailFunction : public QObject
     void RetrieveMessageHeaders();
     // The message at aNumber is still the one listed at that row.
     bool StillListed(int aNumber, const QString &aSubject);
+    // What a filed message is remembered by: the account and the server's UIDL, else its
+    // Message-ID; empty when it has neither.
+    QString FilingKey(const QString &aUid, const QString &aMessageId) const;
 
     QString FPOPPassword;
     QString FPopUserID;
@@ -129,6 +134,15 @@ class TvqIDMessage : public QObject
     // Whether every attachment meant to be kept was saved.
     bool AttachmentsSaved() const { return FAttachmentsSaved; }
     int CommunicationsID() const { return FCommunicationsID; }
+    // The key the filed row keeps (TvqEmailFunction::FilingKey); empty files without one.
+    QString MailboxKey;
+    // Whether the database keeps the keys of filed messages.
+    static bool RemembersFiling();
+    // The row a message of that key was filed as, 0 when none.
+    static int FiledAs(const QString &aKey);
+    // For a message filed before as row aID: stores the attachments that are not stored yet and
+    // answers whether every one is now.
+    bool CompleteFiling(int aID);
 
     // The name part of an attachment's name, made safe for the folder: no folders, no "..", no
     // control characters, blanks as "_".
@@ -138,6 +152,11 @@ class TvqIDMessage : public QObject
     static QString FreeAttachmentPath(const QString &aFolder, const QString &aName);
     // "001" for 0, "100" for 99.
     static QString AttachmentSuffix(int aCounter);
+    // The name cut to at most aMaxBytes of UTF-8, its extension kept.
+    static QString ShortenedName(const QString &aName, int aMaxBytes);
+    // The name an attachment is stored under: its own name made safe, else "attachment-<n>" with
+    // the extension of its type; never empty, never longer than a file name may be.
+    static QString AttachmentName(const TMailPart &aPart, int aNumber);
 
     QStringList AttachmentList;
     QString CalendarEvent;
@@ -150,6 +169,9 @@ class TvqIDMessage : public QObject
     void ReadMessageParts();
     void InsertIntoCommunications();
     bool SaveAttachment(const TMailPart &aPart, const QString &aCleanName);
+    // The path the part's bytes are stored at under aName (a numbered name when taken by other
+    // bytes); empty when they could not be written.
+    QString StoreAttachment(const TMailPart &aPart, const QString &aName);
     void ImportCalendarText(const QString &aText);
     // Writes the whole message to a new file; the path, empty when it could not be written.
     QString WriteWhole(const QString &aPath) const;

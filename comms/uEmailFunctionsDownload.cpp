@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QToolButton>
+#include <unistd.h>
 
 namespace {
 
@@ -47,18 +49,26 @@ QString Esc(const QString &aText)
     return aText.toHtmlEscaped();
 }
 
-// A file that did not exist before, written whole; false leaves no file behind.
+// A file that did not exist before, written whole and on the disk (a message may be deleted from
+// the server once it is); false leaves no file behind.
 bool WriteNewFile(const QString &aPath, const QByteArray &aData)
 {
     QFile f(aPath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    if (f.write(aData) != aData.size() || !f.flush()) {
+    if (f.write(aData) != aData.size() || !f.flush() || ::fsync(f.handle()) != 0) {
         f.close();
         f.remove();
         return false;
     }
     return true;
+}
+
+// Whether the file at aPath holds exactly aData.
+bool HoldsSame(const QString &aPath, const QByteArray &aData)
+{
+    QFile f(aPath);
+    return f.size() == aData.size() && f.open(QIODevice::ReadOnly) && f.readAll() == aData;
 }
 
 } // namespace
@@ -84,10 +94,10 @@ TvqIDMessage::TvqIDMessage(QObject *aOwner) : QObject(aOwner)
     SQLInsertCommunications = QStringLiteral(
         " INSERT INTO \"Communications\"  (\"ID\", \"DateSent\", \"WhoToList\", \"WhoFrom\", "
         "\"OrganisationsID\",  \"EmailCCList\", \"StaffID\", \"Title\", \"PlainContent\", \"StatusID\",  "
-        "\"HTMLContent\", \"FileAttachments\", \"FileSize\",  \"Outgoing\", \"Sent\")  VALUES  (0, "
+        "\"HTMLContent\", \"FileAttachments\", \"FileSize\",  \"Outgoing\", \"Sent\"%1)  VALUES  (0, "
         ":DateSent, "
         ":WhoToList, :WhoFrom, :OrganisationsID,  :EmailCCList, :StaffID, :Title, :PlainContent, :StatusID,  "
-        ":HTMLContent, :FileAttachments, :FileSize,   false, true) RETURNING \"ID\"");
+        ":HTMLContent, :FileAttachments, :FileSize,   false, true%2) RETURNING \"ID\"");
 }
 
 void TvqIDMessage::LoadFromText(const QByteArray &aRaw)
@@ -156,6 +166,43 @@ QString TvqIDMessage::CleanFileName(const QString &aName)
     return out;
 }
 
+QString TvqIDMessage::ShortenedName(const QString &aName, int aMaxBytes)
+{
+    if (aName.toUtf8().size() <= aMaxBytes)
+        return aName;
+    const qsizetype dot = aName.lastIndexOf(u'.');
+    const QString extension = dot > 0 && aName.size() - dot <= 16 ? aName.mid(dot) : QString();
+    QString base = aName.left(aName.size() - extension.size());
+    const int room = aMaxBytes - int(extension.toUtf8().size());
+    while (!base.isEmpty() && base.toUtf8().size() > room) {
+        base.chop(1);
+        // Never half of a surrogate pair.
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + extension;
+}
+
+QString TvqIDMessage::AttachmentName(const TMailPart &aPart, int aNumber)
+{
+    QString name = CleanFileName(aPart.FileName);
+    name.replace(u' ', u'-');
+    name.remove(u',');
+    name.remove(u'\'');
+    name.remove(u'"');
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.isEmpty()) {
+        // No usable name of its own: one made from the message's part and its type.
+        const QString suffix = QMimeDatabase()
+                                   .mimeTypeForName(aPart.ContentType.section(u';', 0, 0).trimmed())
+                                   .preferredSuffix();
+        name = QStringLiteral("attachment-%1").arg(aNumber) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+    }
+    // Room for the counter a taken name gets, under the 255 bytes a file name may hold.
+    return ShortenedName(name, 240);
+}
+
 QString TvqIDMessage::AttachmentSuffix(int aCounter)
 {
     return QStringLiteral("%1").arg(aCounter + 1, 3, 10, QChar(u'0'));
@@ -175,25 +222,33 @@ QString TvqIDMessage::FreeAttachmentPath(const QString &aFolder, const QString &
     }
 }
 
+QString TvqIDMessage::StoreAttachment(const TMailPart &aPart, const QString &aName)
+{
+    const QString folder = AttachPath();
+    const qsizetype dot = aName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? aName.left(dot) : aName;
+    const QString extension = dot > 0 ? aName.mid(dot) : QString();
+    // The first free name, or one that holds these bytes already (stored by an earlier download of
+    // the same message); another download may take a name between the look and the write.
+    for (int c = -1; c < 100000; ++c) {
+        QString path = c < 0 ? folder + aName : folder + base + AttachmentSuffix(c) + extension;
+        if (QFileInfo::exists(path)) {
+            if (HoldsSame(path, aPart.Data))
+                return path;
+            continue;
+        }
+        if (WriteNewFile(path, aPart.Data))
+            return path;
+        if (!QFileInfo::exists(path))
+            return QString();
+    }
+    return QString();
+}
+
 bool TvqIDMessage::SaveAttachment(const TMailPart &aPart, const QString &aCleanName)
 {
-    QString name = aCleanName;
-    name.replace(u' ', u'-');
-    name.remove(u',');
-    name.remove(u'\'');
-    name.remove(u'"');
-    if (name.isEmpty())
-        name = QStringLiteral("attachment");
-    QString path;
-    // Another download may take the same name between the look and the write: look again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = FreeAttachmentPath(AttachPath(), name);
-        if (WriteNewFile(path, aPart.Data))
-            break;
-        if (!QFileInfo::exists(path))
-            return false;
-        path.clear();
-    }
+    const QString &name = aCleanName;
+    const QString path = StoreAttachment(aPart, name);
     if (path.isEmpty())
         return false;
     AttachmentList << u'"' + path + u'"';
@@ -271,15 +326,13 @@ void TvqIDMessage::ReadMessageParts()
             continue;
         }
         attachments = true;
-        const QString clean = CleanFileName(part.FileName);
+        // Every attachment is kept, a nameless one under a name of its own.
+        const QString clean = AttachmentName(part, n);
         MessageBody =
             MessageBody + QStringLiteral("\r part: %1 Attachment Downloaded: %2\n\r").arg(n).arg(clean);
-        if (!clean.isEmpty() && clean.mid(1, 5).toUpper() != QStringLiteral("MAGE0")) {
-            if (!SaveAttachment(part, clean)) {
-                FAttachmentsSaved = false;
-                LogMessage(QStringLiteral("Error"),
-                           QStringLiteral("Save Attachment Failed: %1").arg(Esc(clean)));
-            }
+        if (!SaveAttachment(part, clean)) {
+            FAttachmentsSaved = false;
+            LogMessage(QStringLiteral("Error"), QStringLiteral("Save Attachment Failed: %1").arg(Esc(clean)));
         }
         if (clean.contains(QStringLiteral(".ics")))
             NonHTMLBody += QStringLiteral("\r\rMESSAGE INCLUDES A CALENDAR EVENT\r\rSAVED AS:\r\r") + clean;
@@ -344,20 +397,30 @@ void TvqIDMessage::InsertIntoCommunications()
         title = QStringLiteral("{No Title}");
     else if (title.size() > 98)
         title = title.left(97);
-    const TEngineResult r =
-        c->Query(SQLInsertCommunications,
-                 {{QStringLiteral("DateSent"), FMail.Date.isValid() ? QVariant(FMail.Date) : QVariant()},
-                  {QStringLiteral("WhoToList"), SimpleToAddress().left(497)},
-                  {QStringLiteral("WhoFrom"), from},
-                  {QStringLiteral("OrganisationsID"), orgID > 0 ? QVariant(orgID) : QVariant()},
-                  {QStringLiteral("EmailCCList"), copies},
-                  {QStringLiteral("StaffID"), db->FAuthorID},
-                  {QStringLiteral("Title"), title},
-                  {QStringLiteral("PlainContent"), NonHTMLBody},
-                  {QStringLiteral("StatusID"), NewStatusID > 0 ? QVariant(NewStatusID) : QVariant()},
-                  {QStringLiteral("HTMLContent"), HTMLBody},
-                  {QStringLiteral("FileAttachments"), AttachmentsText()},
-                  {QStringLiteral("FileSize"), Size()}});
+    TEngineParams params = {
+        {QStringLiteral("DateSent"), FMail.Date.isValid() ? QVariant(FMail.Date) : QVariant()},
+        {QStringLiteral("WhoToList"), SimpleToAddress().left(497)},
+        {QStringLiteral("WhoFrom"), from},
+        {QStringLiteral("OrganisationsID"), orgID > 0 ? QVariant(orgID) : QVariant()},
+        {QStringLiteral("EmailCCList"), copies},
+        {QStringLiteral("StaffID"), db->FAuthorID},
+        {QStringLiteral("Title"), title},
+        {QStringLiteral("PlainContent"), NonHTMLBody},
+        {QStringLiteral("StatusID"), NewStatusID > 0 ? QVariant(NewStatusID) : QVariant()},
+        {QStringLiteral("HTMLContent"), HTMLBody},
+        {QStringLiteral("FileAttachments"), AttachmentsText()},
+        {QStringLiteral("FileSize"), Size()}};
+    // The key the next download knows the message by goes in with the row: filed means remembered.
+    const bool remembers = RemembersFiling();
+    if (remembers) {
+        params.insert(QStringLiteral("MailboxUID"), MailboxKey.isEmpty() ? QVariant() : QVariant(MailboxKey));
+        params.insert(QStringLiteral("MessageID"),
+                      FMail.MessageId.isEmpty() ? QVariant() : QVariant(FMail.MessageId.left(255)));
+    }
+    const TEngineResult r = c->Query(
+        SQLInsertCommunications.arg(remembers ? QStringLiteral(", \"MailboxUID\", \"MessageID\"") : QString(),
+                                    remembers ? QStringLiteral(", :MailboxUID, :MessageID") : QString()),
+        params);
     FCommunicationsID = r.Rows.value(0).value(0).toInt();
     if (db->TableExists(QStringLiteral("EditHistory")))
         TvqDBLog::LogEditHistory(QStringLiteral("Communications"), QStringLiteral("Ins"), NewStatusID,
@@ -365,6 +428,54 @@ void TvqIDMessage::InsertIntoCommunications()
     LogMessage(QString(),
                QStringLiteral("EML%1, %2 from %3").arg(FCommunicationsID).arg(Esc(subject), Esc(from)),
                QStringLiteral("Communications, %1").arg(FCommunicationsID), Esc(FirstPartOfEmail()));
+}
+
+bool TvqIDMessage::RemembersFiling()
+{
+    TvqDBObject *db = DBObject();
+    return db->Connected() && db->FieldExists(QStringLiteral("Communications"), QStringLiteral("MailboxUID"));
+}
+
+int TvqIDMessage::FiledAs(const QString &aKey)
+{
+    if (aKey.isEmpty() || !RemembersFiling())
+        return 0;
+    const std::unique_ptr<TMemDataSet> rows =
+        ExecQRows(QStringLiteral("SELECT \"ID\" FROM \"Communications\" WHERE \"MailboxUID\" = :Key "
+                                 "AND \"Outgoing\" = FALSE ORDER BY \"ID\" LIMIT 1"),
+                  {{QStringLiteral("Key"), aKey}});
+    return rows && rows->Active() && !rows->IsEmpty() ? rows->Fields()[0]->AsInteger() : 0;
+}
+
+bool TvqIDMessage::CompleteFiling(int aID)
+{
+    FCommunicationsID = aID;
+    AttachmentList.clear();
+    bool whole = true;
+    for (int n = 1; n <= FMail.Parts.size(); ++n) {
+        const TMailPart &part = FMail.Parts[n - 1];
+        if (!part.IsAttachment)
+            continue;
+        // A part stored by the earlier filing is found again, not written twice.
+        const QString path = StoreAttachment(part, AttachmentName(part, n));
+        if (path.isEmpty()) {
+            whole = false;
+            LogMessage(QStringLiteral("Error"),
+                       QStringLiteral("Save Attachment Failed: %1").arg(Esc(AttachmentName(part, n))));
+        } else {
+            AttachmentList << u'"' + path + u'"';
+        }
+    }
+    FAttachmentsSaved = whole;
+    if (whole && !AttachmentList.isEmpty())
+        ExecQStatement(
+            QStringLiteral("UPDATE \"Communications\" SET \"FileAttachments\" = :Files WHERE \"ID\" = :ID"),
+            {{QStringLiteral("Files"), AttachmentsText()}, {QStringLiteral("ID"), aID}});
+    LogMessage(
+        QString(),
+        QStringLiteral("EML%1, %2 was filed already: not filed again").arg(aID).arg(Esc(FMail.Subject)),
+        QStringLiteral("Communications, %1").arg(aID));
+    return whole;
 }
 
 QString TvqIDMessage::WriteWhole(const QString &aPath) const
@@ -684,6 +795,16 @@ void TvqEmailFunction::ConnectRetrieveMessagesAndShowDownloadGrid(QObject *)
     EmailBeep();
 }
 
+QString TvqEmailFunction::FilingKey(const QString &aUid, const QString &aMessageId) const
+{
+    // A UIDL is unique within one mailbox only.
+    if (!aUid.isEmpty())
+        return (FPopUserID + u'@' + FPopHost + u' ' + aUid).left(255);
+    if (!aMessageId.isEmpty())
+        return (QStringLiteral("Message-ID ") + aMessageId).left(255);
+    return QString();
+}
+
 bool TvqEmailFunction::StillListed(int aNumber, const QString &aSubject)
 {
     QString now;
@@ -744,8 +865,15 @@ void TvqEmailFunction::DownloadEmail(QObject *)
                 message.NewStatusID = status;
                 message.MakeEmergencyBackUps = FMakeEmergencyBackups;
                 message.LoadFromText(IdPOP->Retrieve(k));
+                // Deletions take effect only at the end of the session, so a run that was stopped
+                // leaves messages it filed on the server: each is filed once, by its key.
+                message.MailboxKey = FilingKey(FListedUids.value(k - 1), message.Mail().MessageId);
+                const int filed = TvqIDMessage::FiledAs(message.MailboxKey);
                 // A message with an attachment that was not saved stays on the server to be fetched again.
-                outcome = message.SaveMessage() && message.AttachmentsSaved();
+                if (filed > 0)
+                    outcome = message.CompleteFiling(filed);
+                else
+                    outcome = message.SaveMessage() && message.AttachmentsSaved();
                 ProcessPendingMessages();
             } else {
                 LogMessage(QString(),

@@ -33,8 +33,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSyntaxHighlighter>
@@ -919,12 +921,27 @@ void TvqHtmlEditor::SaveHTMLToPDFFile(const QString &aHtml, const QString &aFile
                                  renderer.loadResource(QTextDocument::ImageResource, QUrl(name)));
             }
         }
-    QPdfWriter writer(aFileName);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    writer.setResolution(96);
-    doc->setPageSize(QSizeF(writer.width(), writer.height()));
-    doc->print(&writer);
+    // The file is opened here, so a folder that cannot be written is told, never "saved as".
+    QSaveFile out(aFileName);
+    bool saved = out.open(QIODevice::WriteOnly);
+    if (saved) {
+        QPdfWriter writer(&out);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setResolution(96);
+        doc->setPageSize(QSizeF(writer.width(), writer.height()));
+        doc->print(&writer);
+    }
+    saved = saved && out.commit();
+    if (!saved) {
+        const QString message =
+            QStringLiteral("The PDF file \"%1\" could not be saved: %2").arg(aFileName, out.errorString());
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(message);
+        else
+            ShowTimedMessage(message);
+        return;
+    }
     ShowTimedMessage(QStringLiteral("Current Content saved as file: \"%1\" ").arg(aFileName));
 }
 
@@ -1381,25 +1398,65 @@ void TvqHtmlEditor::EditorKeyUp(QKeyEvent *aEvent)
     }
 }
 
+namespace {
+
+// The picture a "data:" URL carries; none when it holds no picture.
+// What stands for a picture that is not loaded: a frame with a cross. Never an empty answer, or
+// the document would read the name as a file itself.
+QImage MissingPicture()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QColor(0xC0, 0x40, 0x40));
+    p.drawRect(0, 0, 15, 15);
+    p.drawLine(3, 3, 12, 12);
+    p.drawLine(12, 3, 3, 12);
+    return image;
+}
+
+QVariant DataPicture(const QUrl &aName)
+{
+    const QString text = aName.toString(QUrl::FullyEncoded);
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0)
+        return QVariant();
+    const QString meta = text.mid(5, comma - 5);
+    const QByteArray payload = text.mid(comma + 1).toLatin1();
+    const QByteArray bytes = meta.endsWith(QStringLiteral(";base64"), Qt::CaseInsensitive)
+                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                 : QByteArray::fromPercentEncoding(payload);
+    QImage image;
+    if (image.loadFromData(bytes))
+        return image;
+    return MissingPicture();
+}
+
+} // namespace
+
 QVariant TvqHtmlEditor::loadResource(int aType, const QUrl &aName)
 {
-    if (aType == QTextDocument::ImageResource && FUseDBImages) {
+    // Only the program's own pictures and those the text carries: a path, a file: URL or a device
+    // named in a text would be read into the page (or block the program) otherwise. Every answer
+    // holds a value: on an empty one the document reads the name as a file itself.
+    if (aType != QTextDocument::ImageResource)
+        return aType == QTextDocument::StyleSheetResource ? QVariant(QString()) : QVariant(QByteArray());
+    if (aName.scheme().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0)
+        return DataPicture(aName);
+    if (FUseDBImages) {
         QString ref = aName.toString();
         ref.remove(QRegularExpression(QStringLiteral("^ID="), QRegularExpression::CaseInsensitiveOption));
         bool ok = false;
         const int id = ref.trimmed().toInt(&ok);
-        if (ok && id > 0) {
-            if (!DBConnected)
-                return QVariant();
+        if (ok && id > 0 && DBConnected) {
             const QByteArray bytes =
                 TvqHTMLConverter::ReturnImageData(id, QStringLiteral("Image"), QStringLiteral("Images"));
             QImage image;
             if (!bytes.isEmpty() && image.loadFromData(bytes))
                 return image;
-            return QVariant();
         }
     }
-    return QTextEdit::loadResource(aType, aName);
+    return MissingPicture();
 }
 
 void TvqHtmlEditor::keyReleaseEvent(QKeyEvent *aEvent)

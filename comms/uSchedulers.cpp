@@ -377,8 +377,31 @@ void TvqScheduler::ViewsChanged()
         v->update();
 }
 
+QDateTime TvqScheduler::SelectionStart() const
+{
+    return FSelStart.isValid() ? FSelStart : QDateTime(FNavigator->First(), QTime(0, 0));
+}
+
+QDateTime TvqScheduler::SelectionFinish() const
+{
+    return FSelFinish.isValid() ? FSelFinish : QDateTime(FNavigator->Last().addDays(1), QTime(0, 0));
+}
+
+void TvqScheduler::SetSelectedPeriod(const QDateTime &aStart, const QDateTime &aFinish)
+{
+    FSelStart = std::min(aStart, aFinish);
+    FSelFinish = std::max(aStart, aFinish);
+    if (TvqSchedulerView *view = CurrentView())
+        view->update();
+}
+
 void TvqScheduler::DateNavigatorSelectionChanged(const QDate &aFirst, const QDate &aLast)
 {
+    // Other days picked: a period picked on the grid before is no longer the selection.
+    if (FSelStart.isValid() && (FSelStart.date() < aFirst || FSelFinish.date() > aLast.addDays(1))) {
+        FSelStart = QDateTime();
+        FSelFinish = QDateTime();
+    }
     LoadEvents(aFirst, aLast);
     if (OnPropagateSelectionChange)
         OnPropagateSelectionChange(aFirst, aLast);
@@ -716,8 +739,8 @@ void TvqBOScheduler::AddRecordClick(const QString &aTableName)
     TvqBusinessObject *bo = BusinessObjectByName(aTableName);
     if (!bo)
         return;
-    const QDate day = DateNavigator()->First();
-    const QDateTime start(day, QTime(9, 0)), finish(day, QTime(10, 0));
+    // The period the user picked, as the record's timing.
+    const QDateTime start = SelectionStart(), finish = SelectionFinish();
     try {
         bo->Insert();
         for (const char *name : {"DateDone", "DateStart", "DatePlanned", "DateWanted"})

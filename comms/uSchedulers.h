@@ -167,6 +167,13 @@ class TvqScheduler : public QWidget, public ISaveable
     void OpenEventRecord(int aIndex);
     void RunResource(TvqResource *aResource);
 
+    // The period the user picked: half hours on the day view's grid, else the days picked in the
+    // navigator, whole.
+    QDateTime SelectionStart() const;
+    QDateTime SelectionFinish() const;
+    void SetSelectedPeriod(const QDateTime &aStart, const QDateTime &aFinish);
+    bool PeriodPicked() const { return FSelStart.isValid(); }
+
     std::function<void(const QDate &aFirst, const QDate &aLast)> OnPropagateSelectionChange;
     TvqPopupMenu *PopupMenu() const { return FPopup; }
     TvqSchedulerNavigator *DateNavigator() const { return FNavigator; }
@@ -221,6 +228,7 @@ class TvqScheduler : public QWidget, public ISaveable
     TvqSchedulerView *FWeeksView = nullptr;
     TvqSchedulerView *FYearView = nullptr;
     TvqSchedulerViewKind FViewKind = svDays;
+    QDateTime FSelStart, FSelFinish; // none: the navigator's days
     int FYearMonths = 12;
     bool FHideWeekend = false;
     bool FLoading = false;

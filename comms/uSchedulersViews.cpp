@@ -50,6 +50,7 @@ QDate MondayOf(const QDate &aDate)
 
 constexpr double YearLabelWidth = 70;
 constexpr int YearColumns = 37; // a month from any weekday fits, aligned by weekday
+constexpr int YearBarsPerDay = 4;
 
 } // namespace
 
@@ -348,7 +349,7 @@ QList<TvqEventBox> TvqSchedulerView::Boxes(const QRectF &aArea) const
             const int column = first.dayOfWeek() - 1 + d.day() - 1;
             const int n = used[d]++;
             const double bar = std::max(3.0, (rh - 18) / 4);
-            if (n >= 4)
+            if (n >= YearBarsPerDay)
                 continue;
             TvqEventBox b;
             b.Event = i;
@@ -358,6 +359,36 @@ QList<TvqEventBox> TvqSchedulerView::Boxes(const QRectF &aArea) const
         }
     }
     return out;
+}
+
+QHash<QDate, int> TvqSchedulerView::HiddenEvents(const QRectF &) const
+{
+    QHash<QDate, int> out;
+    if (FKind != svYear)
+        return out;
+    QHash<QDate, int> count;
+    const QDate firstShown = FirstDay(), lastShown = LastDay();
+    for (const TvqDiaryEvent &e : FScheduler->Events()) {
+        const QDate lastOfEvent = std::min(lastShown, LastDayOf(e.Start, e.Finish));
+        for (QDate d = std::max(e.Start.date(), firstShown); d <= lastOfEvent; d = d.addDays(1))
+            ++count[d];
+    }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > YearBarsPerDay)
+            out.insert(it.key(), it.value() - YearBarsPerDay);
+    return out;
+}
+
+QDateTime TvqSchedulerView::TimeAt(const QPointF &aPos) const
+{
+    if (FKind != svDays)
+        return QDateTime();
+    const TvqDayGrid g = DayGrid(QRectF(rect()));
+    const QDate day = DayAt(aPos);
+    if (!day.isValid() || aPos.y() < g.Area.top() || aPos.y() >= g.Area.bottom())
+        return QDateTime();
+    const int halfHours = std::clamp(int((aPos.y() - g.Area.top()) / (g.Area.height() / 48.0)), 0, 47);
+    return QDateTime(day, QTime(0, 0)).addSecs(halfHours * 30 * 60);
 }
 
 int TvqSchedulerView::EventAt(const QPoint &aPos) const
@@ -430,6 +461,18 @@ void TvqSchedulerView::PaintDays(QPainter &p, const QRectF &aArea) const
         if (holiday)
             p.fillRect(QRectF(x, g.AllDayArea.top(), cw, g.AllDayArea.height()), HolidayBack);
     }
+    // The period picked on the grid.
+    if (FScheduler->PeriodPicked())
+        for (int d = 0; d < g.DayCount; ++d) {
+            const QDateTime dayStart(g.FirstDay.addDays(d), QTime(0, 0));
+            const QDateTime from = std::max(FScheduler->SelectionStart(), dayStart);
+            const QDateTime to = std::min(FScheduler->SelectionFinish(), dayStart.addDays(1));
+            if (from >= to)
+                continue;
+            const double top = g.Area.top() + dayStart.secsTo(from) / 3600.0 * perHour;
+            p.fillRect(QRectF(g.Area.left() + d * cw, top, cw, from.secsTo(to) / 3600.0 * perHour),
+                       palette().highlight().color().lighter(170));
+        }
     p.setPen(GridLine);
     for (int h = 0; h <= 24; ++h) {
         const double y = g.Area.top() + h * perHour;
@@ -556,6 +599,22 @@ void TvqSchedulerView::PaintYear(QPainter &p, const QRectF &aArea) const
                                                            : events[b.Event].LabelColor);
         p.drawRect(b.Rect);
     }
+    // A day with more events than its bars says how many more, in its cell's corner.
+    const QHash<QDate, int> hidden = HiddenEvents(aArea);
+    QFont small = p.font();
+    small.setPointSizeF(std::max(5.0, small.pointSizeF() * 0.75));
+    p.setFont(small);
+    p.setPen(palette().text().color());
+    for (auto it = hidden.cbegin(); it != hidden.cend(); ++it) {
+        const QDate d = it.key();
+        const QDate first(d.year(), d.month(), 1);
+        const int month = (d.year() - FirstDay().year()) * 12 + d.month() - FirstDay().month();
+        const int column = first.dayOfWeek() - 1 + d.day() - 1;
+        const QRectF cell(aArea.left() + YearLabelWidth + column * cw,
+                          aArea.top() + HeaderHeight + month * rh, cw, rh);
+        p.drawText(cell.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignBottom,
+                   QStringLiteral("+%1").arg(it.value()));
+    }
 }
 
 bool TvqSchedulerView::event(QEvent *aEvent)
@@ -586,9 +645,26 @@ bool TvqSchedulerView::event(QEvent *aEvent)
 void TvqSchedulerView::mousePressEvent(QMouseEvent *aEvent)
 {
     FDragEvent = -1;
+    FPickFrom = QDateTime();
+    const int i = EventAt(aEvent->position().toPoint());
+    // A press on the empty grid picks a period: half hours on the day view, a day on the weeks view;
+    // a right press keeps a period it falls in, for the menu.
+    if (i < 0 && (aEvent->button() == Qt::LeftButton || aEvent->button() == Qt::RightButton)) {
+        const QDateTime at = TimeAt(aEvent->position());
+        const QDate day = DayAt(aEvent->position());
+        const bool inside =
+            at.isValid() && at >= FScheduler->SelectionStart() && at < FScheduler->SelectionFinish();
+        if (at.isValid() && !(aEvent->button() == Qt::RightButton && inside)) {
+            FScheduler->SetSelectedPeriod(at, at.addSecs(30 * 60));
+            if (aEvent->button() == Qt::LeftButton)
+                FPickFrom = at;
+        } else if (FKind == svWeeks && day.isValid()) {
+            FScheduler->SetSelectedPeriod(QDateTime(day, QTime(0, 0)),
+                                          QDateTime(day.addDays(1), QTime(0, 0)));
+        }
+    }
     if (aEvent->button() != Qt::LeftButton || FKind == svYear)
         return QWidget::mousePressEvent(aEvent);
-    const int i = EventAt(aEvent->position().toPoint());
     if (i < 0 || !FScheduler->BeforeDragEvent(FScheduler->Events()[i]))
         return;
     FDragEvent = i;
@@ -607,6 +683,12 @@ void TvqSchedulerView::mousePressEvent(QMouseEvent *aEvent)
 
 void TvqSchedulerView::mouseMoveEvent(QMouseEvent *aEvent)
 {
+    if (FPickFrom.isValid()) {
+        const QDateTime at = TimeAt(aEvent->position());
+        if (at.isValid() && at.date() >= FPickFrom.date())
+            FScheduler->SetSelectedPeriod(std::min(FPickFrom, at), std::max(FPickFrom, at).addSecs(30 * 60));
+        return;
+    }
     if (FDragEvent < 0) {
         const int i = EventAt(aEvent->position().toPoint());
         setCursor(i >= 0 && FScheduler->Events()[i].ReadOnly ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
@@ -634,6 +716,7 @@ void TvqSchedulerView::mouseReleaseEvent(QMouseEvent *aEvent)
 {
     const int i = FDragEvent;
     FDragEvent = -1;
+    FPickFrom = QDateTime();
     if (i < 0)
         return QWidget::mouseReleaseEvent(aEvent);
     setCursor(Qt::PointingHandCursor);

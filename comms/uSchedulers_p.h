@@ -57,6 +57,10 @@ class TvqSchedulerView : public QWidget
     // Where each shown event stands, for the size given.
     QList<TvqEventBox> Boxes(const QRectF &aArea) const;
     int EventAt(const QPoint &aPos) const;
+    // The year view's days with more events than their cell shows, and how many are not shown.
+    QHash<QDate, int> HiddenEvents(const QRectF &aArea) const;
+    // The moment under a point of the day view's time grid, to the half hour below; invalid elsewhere.
+    QDateTime TimeAt(const QPointF &aPos) const;
     QSize sizeHint() const override;
     bool ShowEventTimes = true;
     static constexpr double HourHeight = 40;
@@ -88,4 +92,6 @@ class TvqSchedulerView : public QWidget
     bool FResizing = false;
     QPointF FDragFrom;
     QDateTime FDragStart, FDragFinish;
+    // A period being picked on the time grid: its first half hour.
+    QDateTime FPickFrom;
 };

@@ -603,8 +603,12 @@ std::unique_ptr<QJSEngine> TDM::NewEngine()
 
     QJSEngine::setObjectOwnership(FRoutines, QJSEngine::CppOwnership);
     const QJSValue routines = engine->newQObject(FRoutines);
+    // Each routine is called as a method of its object: an error it raises then ends the script.
+    const QJSValue bind = engine->evaluate(
+        QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
     for (const char *name : {"RunSQL", "RunScript", "First", "Next", "Refresh", "Confirm"})
-        global.setProperty(QString::fromLatin1(name), routines.property(QString::fromLatin1(name)));
+        global.setProperty(QString::fromLatin1(name),
+                           bind.call({routines, QJSValue(QString::fromLatin1(name))}));
 
     const struct
     {
@@ -712,8 +716,11 @@ void TDM::Execute()
 void TDM::RunSQL(const QString &aSQL)
 {
     const QString result = ExecSQLText(aSQL);
-    if (!ExecResultOK(result))
-        MessageLogSQLError(aSQL, result);
+    if (ExecResultOK(result))
+        return;
+    MessageLogSQLError(aSQL, result);
+    if (FStopAtFailure)
+        throw Exception(result);
 }
 
 void TDM::RunSQLScript(const QString &aSQL)

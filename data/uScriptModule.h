@@ -200,8 +200,11 @@ class TDM : public QObject
     QString TestScript();
     // Compiles and runs; errors raised while the script runs reach the caller.
     void Execute();
-    // Runs a statement; a failure never reaches the script but goes to the message log.
+    // Runs a statement; a failure never reaches the script but goes to the message log, unless the
+    // module stops at the first failure: then it ends the run with the server's error.
     void RunSQL(const QString &aSQL);
+    bool StopAtFailure() const { return FStopAtFailure; }
+    void SetStopAtFailure(bool aOn) { FStopAtFailure = aOn; }
     // Runs the text as one engine script; errors reach the script.
     void RunSQLScript(const QString &aSQL);
 
@@ -231,6 +234,7 @@ class TDM : public QObject
     TvqScriptDialogs *FDialogs = nullptr;
     QString FScriptContent;
     bool FRunning = false;
+    bool FStopAtFailure = false;
     int FErrorLine = 0;
     int FErrorColumn = 0;
 };

@@ -759,12 +759,27 @@ void TvqRapidEntryGridForm::tbPostClick(QObject *Sender)
         DM->SetQ(Grid->CDS);
     }
     DM->SetScriptContent(Script());
+    // All lines or none: one transaction, ended by the first statement that fails.
+    DM->SetStopAtFailure(true);
+    TEngineConnection *c = DBObject()->Connected() ? DBObject()->Connection() : nullptr;
     try {
+        if (c)
+            c->Begin();
         DM->Execute();
+        if (c)
+            c->Commit();
     } catch (const std::exception &e) {
+        const int line = Grid->CDS->Active() ? Grid->CDS->RecNo() : 0;
+        try {
+            if (c && c->InTransaction())
+                c->Rollback();
+        } catch (const std::exception &) {
+            // A lost session has ended its transaction already: nothing of it was kept.
+        }
         if (GlobalDialogs())
-            GlobalDialogs()->ShowMessage(QStringLiteral("The \"Post\" script failed:\r") +
-                                         ExceptionMessage(e));
+            GlobalDialogs()->ShowMessage(
+                Format(QStringLiteral("The \"Post\" stopped at line %d and nothing was written:\r%s"),
+                       {line, ExceptionMessage(e)}));
         return;
     }
     tbPost->setEnabled(false);

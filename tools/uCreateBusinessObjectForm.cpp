@@ -100,19 +100,86 @@ QString StaffDescription(bool aCurrentUser)
 
 QStringList CommaEntries(const QString &aText)
 {
+    // Commas alone separate entries: "Due Date" is one column.
     TStringList list;
-    list.SetCommaText(aText);
+    list.SetDelimiter(u',');
+    list.SetQuoteChar(u'"');
+    list.SetStrictDelimiter(true);
+    list.SetDelimitedText(aText);
     QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        if (!list[i].trimmed().isEmpty())
-            out << list[i].trimmed();
+    for (int i = 0; i < list.Count(); ++i) {
+        QString entry = list[i].trimmed();
+        // A quoted entry after a blank: strict reading keeps its quotes.
+        if (entry.size() >= 2 && entry.startsWith(u'"') && entry.endsWith(u'"'))
+            entry = entry.mid(1, entry.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        if (!entry.isEmpty())
+            out << entry;
+    }
     return out;
+}
+
+QString NameFault(const QString &aName)
+{
+    for (const QChar c : aName) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds a control character");
+        // The server keeps names in the basic plane only.
+        if (c.isSurrogate())
+            return QStringLiteral("holds a character the database cannot keep in a name");
+    }
+    if (aName.size() > 64)
+        return QStringLiteral("is longer than the 64 characters of a name");
+    if (aName.endsWith(u' '))
+        return QStringLiteral("ends with a blank");
+    return QString();
+}
+
+QString ScriptNameFault(const TBusinessObjectScriptOptions &o)
+{
+    QStringList names{o.Name.trimmed()};
+    if (o.Child)
+        names << o.ParentTable << o.ParentField;
+    if (o.Extension)
+        names << o.MasterTable;
+    if (o.Types)
+        names << CommaEntries(o.TypeIDs);
+    for (const QString &t : CommaEntries(o.OtherLinkedTables))
+        names << t << t + QStringLiteral("ID");
+    for (const QString *list : {&o.Dates, &o.IDList, &o.Distinct, &o.Float, &o.Decimal, &o.TickBoxes})
+        names << CommaEntries(*list);
+    for (const QString &name : std::as_const(names)) {
+        const QString fault = NameFault(name);
+        if (!fault.isEmpty())
+            return QStringLiteral("The name \"%1\" %2").arg(name, fault);
+    }
+    return QString();
+}
+
+TNameValidator::TNameValidator(bool aList, QObject *aParent) : QValidator(aParent), FList(aList) {}
+
+QValidator::State TNameValidator::validate(QString &aInput, int &) const
+{
+    const QStringList names = FList ? aInput.split(u',') : QStringList{aInput};
+    State state = Acceptable;
+    for (const QString &name : names) {
+        const QString typed = FList ? name.trimmed() : name;
+        const QString fault = NameFault(typed);
+        if (fault.isEmpty())
+            continue;
+        // A blank at the end may be followed by more of the name.
+        if (typed.endsWith(u' ') && NameFault(typed.trimmed()).isEmpty())
+            state = Intermediate;
+        else
+            return Invalid;
+    }
+    return state;
 }
 
 QString BusinessObjectScript(const TBusinessObjectScriptOptions &o)
 {
     const QString N = o.Name;
-    if (N.trimmed().isEmpty())
+    // A name goes into comments and statements: a line break in one would end the comment.
+    if (N.trimmed().isEmpty() || !ScriptNameFault(o).isEmpty())
         return QString();
     const QStringList typeIDs = o.Types ? CommaEntries(o.TypeIDs) : QStringList();
     const QStringList linked = CommaEntries(o.OtherLinkedTables);
@@ -577,6 +644,14 @@ TCreateBusinessObjectForm::TCreateBusinessObjectForm(QWidget *aOwner) : TvqBaseI
     }
     SyntaxMemo->AddExecuteAndSave();
 
+    // Names are refused where they are typed: no control character, nothing the server cannot hold.
+    edtName->setValidator(new TNameValidator(false, edtName));
+    edtParentField->setValidator(new TNameValidator(false, edtParentField));
+    cmMasterTable->setValidator(new TNameValidator(false, cmMasterTable));
+    cmParentTable->setValidator(new TNameValidator(false, cmParentTable));
+    for (QLineEdit *e : {edtTickBoxes, edtDates, edtTypeID, edtIDList, edtDistinct, edtOtherLinkedTables,
+                         edtDecimal, edtFloat})
+        e->setValidator(new TNameValidator(true, e));
     connect(edtName, &QLineEdit::textChanged, this, [this] { NameChanged(); });
     connect(cbUID, &QCheckBox::clicked, this, [this] { ExtensionRule(); });
     connect(cbExtension, &QCheckBox::clicked, this, [this] {
@@ -711,6 +786,10 @@ QString TCreateBusinessObjectForm::GeneratedScript()
     TBusinessObjectScriptOptions o = Options();
     if (o.Name.trimmed().isEmpty()) {
         GlobalDialogs()->ShowMessage(QStringLiteral("User has not added anything ... no script created"));
+        return QString();
+    }
+    if (const QString fault = ScriptNameFault(o); !fault.isEmpty()) {
+        GlobalDialogs()->ShowMessage(fault + QStringLiteral(": no script created"));
         return QString();
     }
     if (o.Extension && !o.MasterTable.isEmpty()) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QValidator>
 
 class QCheckBox;
 class QComboBox;
@@ -43,9 +44,27 @@ struct TBusinessObjectScriptOptions
     bool DiaryScript = false; // the user asked for the default diary script
 };
 
-// The entries of a comma list; an entry in double quotes may hold commas; blank entries dropped.
+// The entries of a comma list, split at commas only; an entry in double quotes may hold commas;
+// blank entries dropped.
 QStringList CommaEntries(const QString &aText);
-// The script for the options; empty for a blank name.
+// Why the database cannot take aName as a name (a control character, a character outside the
+// basic plane, more than 64 characters, a blank at the end); empty when it can.
+QString NameFault(const QString &aName);
+// The first name of the options the database cannot take, as a message; empty when none.
+QString ScriptNameFault(const TBusinessObjectScriptOptions &aOptions);
+
+// Refuses, as it is typed, a name (or with aList a comma list of names) that NameFault refuses.
+class TNameValidator : public QValidator
+{
+    Q_OBJECT
+  public:
+    TNameValidator(bool aList, QObject *aParent);
+    State validate(QString &aInput, int &aPos) const override;
+
+  private:
+    bool FList;
+};
+// The script for the options; empty for a blank name or a name the database cannot take.
 QString BusinessObjectScript(const TBusinessObjectScriptOptions &aOptions);
 
 class TCreateBusinessObjectForm : public TvqBaseInputForm

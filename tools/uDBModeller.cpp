@@ -93,6 +93,45 @@ QPointF TvqRowPlacement::Place(QSizeF aBlock, double aWidth)
     return at;
 }
 
+double TvqDBModeller::LayoutWidth() const
+{
+    return double(viewport()->width()) * 100 / std::max(1, Zoom());
+}
+
+void TvqDBModeller::LayOutTables()
+{
+    const double width = LayoutWidth();
+    FLaidOutWidth = width;
+    // Right of the widest of the two routine blocks, which stand one above the other.
+    double left = 10;
+    for (const TvqDiagramBlock *b :
+         {static_cast<TvqDiagramBlock *>(FunctionsBlock), static_cast<TvqDiagramBlock *>(ProceduresBlock)})
+        if (b)
+            left = std::max(left, b->x() + b->Width() + 10);
+    Placement.Start(left);
+    for (auto &[block, placedAt] : FPlaced) {
+        if (!block || block->pos() != placedAt)
+            continue;
+        const QPointF was = block->pos();
+        block->setPos(Placement.Place(QSizeF(block->Width(), block->Height()), width));
+        // The notes stand beside the block.
+        const QPointF moved = block->pos() - was;
+        for (const auto &note : std::as_const(block->Notes))
+            if (note)
+                note->moveBy(moved.x(), moved.y());
+        if (block->DescriptionBlock)
+            block->DescriptionBlock->moveBy(moved.x(), moved.y());
+        placedAt = block->pos();
+    }
+}
+
+void TvqDBModeller::resizeEvent(QResizeEvent *event)
+{
+    TvqDiagram::resizeEvent(event);
+    if (!FPlaced.isEmpty() && !qFuzzyCompare(LayoutWidth(), FLaidOutWidth))
+        LayOutTables();
+}
+
 bool StatementReturnsRows(const QString &aStatement)
 {
     const QStringList words = SqlCodeWords(aStatement);
@@ -320,7 +359,7 @@ void TvqDBModeller::LoadModel()
     ProceduresBlock->Load();
 
     DebugLog(QStringLiteral("DBModeller-Load TableBlocks"));
-    Placement.Start(FunctionsBlock->Width() + 20);
+    FPlaced.clear();
     QHash<QString, TvqTableBlock *> blocks;
     CatalogOfTables.emplace();
     ReadForAllTables(QStringLiteral("BusinessObject"), ModelBusinessObjectSQL,
@@ -340,7 +379,6 @@ void TvqDBModeller::LoadModel()
                 {Str(*views, "Name"), Str(*views, "CreateSQL")});
     std::unique_ptr<TMemDataSet> rows =
         ExecQRows(QStringLiteral("SELECT \"Name\" FROM \"BusinessObjects\" ORDER BY \"Name\" "));
-    const double width = std::max(double(viewport()->width()) * 100 / std::max(1, Zoom()), 800.0);
     if (rows->Active())
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString name = rows->Fields()[0]->AsString();
@@ -356,18 +394,12 @@ void TvqDBModeller::LoadModel()
             }
             pmJump->AddItem(name, [this, name](QObject *) { JumpTo(name); });
             block->Load();
-            if (block->y() == 0) {
-                const QPointF was = block->pos();
-                block->setPos(Placement.Place(QSizeF(block->Width(), block->Height()), width));
-                // The notes were placed beside the block where it stood while loading.
-                const QPointF moved = block->pos() - was;
-                for (const auto &note : std::as_const(block->Notes))
-                    if (note)
-                        note->moveBy(moved.x(), moved.y());
-                if (block->DescriptionBlock)
-                    block->DescriptionBlock->moveBy(moved.x(), moved.y());
-            }
+            // A block without a saved place is placed by the model, now and when the page's width changes.
+            if (block->y() == 0)
+                FPlaced.append({block, block->pos()});
         }
+    FLaidOutWidth = 0;
+    LayOutTables();
 
     ViewsOfTables.reset();
     CatalogOfTables.reset();

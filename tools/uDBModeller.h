@@ -67,6 +67,11 @@ class TvqDBModeller : public TvqDiagram
     TvqTableBlock *TableBlock(const QString &aName) const;
 
     void LoadModel();
+    // Places the tables that stand where the model put them (not those the user moved) in rows
+    // as wide as the page shows, right of the functions and procedures blocks.
+    void LayOutTables();
+    // The width the rows take: the page's, at the zoom in use.
+    double LayoutWidth() const;
     void RunScript();
     void PrepareScript();
     void UnPrepareScript();
@@ -117,6 +122,7 @@ class TvqDBModeller : public TvqDiagram
     void keyReleaseEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     void MakeMenus();
@@ -126,6 +132,9 @@ class TvqDBModeller : public TvqDiagram
     void UpdateZoomSelector();
 
     QWidget *FPage;
+    // The tables the model placed, each where it put it: moved by the user, a block stays.
+    QList<QPair<QPointer<TvqTableBlock>, QPointF>> FPlaced;
+    double FLaidOutWidth = 0;
     QString FDatabaseName, FSessionName;
     bool FConstraintsVisible = false;
     bool FMenusMade = false;

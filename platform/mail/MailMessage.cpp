@@ -19,11 +19,13 @@ QString FromUtf8(const std::string &aText)
     return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
 }
 
-// A header value on one line: a line break must never start a header of its own.
+// A header value on one line: a line break must never start a header of its own, and no other
+// control character (a NUL ends the header for many readers) goes into one.
 QString OneLine(const QString &aText)
 {
     QString out = aText;
     out.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]+")), QStringLiteral(" "));
+    out.remove(QRegularExpression(QStringLiteral("[\\x{0}-\\x{1f}\\x{7f}-\\x{9f}]")));
     return out;
 }
 
@@ -215,12 +217,19 @@ QByteArray BuildMail(const TOutgoingMail &aMail)
                 vmime::text(), vmime::word(Utf8(OneLine(a.Name)), vmime::charset(vmime::charsets::UTF_8))));
         }
         const auto message = builder.construct();
-        message->getHeader()->MessageId()->setValue(vmime::messageId::generateId());
+        message->getHeader()->MessageId()->setValue(aMail.MessageId.isEmpty()
+                                                        ? vmime::messageId::generateId()
+                                                        : vmime::messageId(Utf8(OneLine(aMail.MessageId))));
         const std::string text = message->generate();
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const vmime::exception &e) {
         throw TMailError(QString::fromUtf8(e.what()));
     }
+}
+
+QString NewMessageId()
+{
+    return FromUtf8(vmime::messageId::generateId().getId());
 }
 
 TReceivedMail ReadMail(const QByteArray &aRaw)
@@ -232,7 +241,7 @@ TReceivedMail ReadMail(const QByteArray &aRaw)
         const auto header = message->getHeader();
         if (const auto f = header->findField(vmime::fields::SUBJECT))
             if (const auto t = vmime::dynamicCast<const vmime::text>(f->getValue()))
-                out.Subject = Converted(*t);
+                out.Subject = OneLine(Converted(*t)).trimmed();
         const QStringList from = Addresses(header, vmime::fields::FROM);
         out.From = from.value(0);
         out.To = Addresses(header, vmime::fields::TO);

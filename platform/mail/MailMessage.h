@@ -21,6 +21,7 @@ struct TOutgoingMail
     QString Subject;
     QString Body; // plain text
     QList<TMailAttachment> Attachments;
+    QString MessageId; // "left@right" without brackets; empty: a new one
 };
 
 // One leaf part of a received message.
@@ -56,6 +57,9 @@ QString BareAddressOf(const QString &aEntry);
 // (it belongs in the envelope only). Line breaks in the subject and addresses become blanks.
 // Raises TMailError for an address that cannot be read.
 QByteArray BuildMail(const TOutgoingMail &aMail);
+
+// A new Message-ID, "left@right" without brackets.
+QString NewMessageId();
 
 // Reads a message (or only its header block); never raises: a broken message gives what could be read.
 TReceivedMail ReadMail(const QByteArray &aRaw);

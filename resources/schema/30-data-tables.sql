@@ -292,6 +292,15 @@ CREATE TABLE IF NOT EXISTS {DATA}."Communications" (
   COMMENT ''
 $$
 
+-- What keeps mail from going twice or being filed twice: an outgoing row's Message-ID is written
+-- before its send; a filed row keeps its server key (the account and UIDL, else the Message-ID).
+ALTER TABLE {DATA}."Communications"
+  ADD COLUMN IF NOT EXISTS "MessageID" VARCHAR(255) NULL,
+  ADD COLUMN IF NOT EXISTS "MailboxUID" VARCHAR(255) NULL,
+  ADD INDEX IF NOT EXISTS "MessageID" ("MessageID"),
+  ADD INDEX IF NOT EXISTS "MailboxUID" ("MailboxUID")
+$$
+
 -- "StatusID" carries a Status ID, a security level or a variable ID, hence no foreign key.
 CREATE TABLE IF NOT EXISTS {DATA}."EditHistory" (
   "ID"          INT         NOT NULL DEFAULT 0,

@@ -22,12 +22,16 @@
 #include "views/uViewsHooks.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -561,9 +565,10 @@ TEST_F(EmailDownloading, EveryKindOfMessageIsFiledWithItsFilesAndEventsAndRemove
     EXPECT_TRUE(rows[1].value(3).toString().contains(QStringLiteral("<p>html side</p>")));
     EXPECT_TRUE(rows[4].value(2).toString().contains(QStringLiteral("København")));
 
-    // image001.png is listed but not kept; the three a.pdf are numbered; no name leaves the folder.
+    // image001.png is kept like any other file; the three a.pdf are numbered; no name leaves the folder.
     const QString files = rows[2].value(4).toString();
-    EXPECT_FALSE(files.contains(QStringLiteral("image001")));
+    EXPECT_TRUE(files.contains(QStringLiteral("image001.png")));
+    EXPECT_EQ(Saved(QStringLiteral("image001.png")), QByteArray("PNG"));
     EXPECT_EQ(Saved(QStringLiteral("a.pdf")), pdf1);
     EXPECT_EQ(Saved(QStringLiteral("a001.pdf")), pdf2);
     EXPECT_EQ(Saved(QStringLiteral("a002.pdf")), pdf3);
@@ -574,7 +579,6 @@ TEST_F(EmailDownloading, EveryKindOfMessageIsFiledWithItsFilesAndEventsAndRemove
     QFile outside(QDir::cleanPath(Folder + QStringLiteral("../../x")));
     EXPECT_FALSE(outside.open(QIODevice::ReadOnly) && outside.readAll().contains(Token.toLatin1()));
     EXPECT_TRUE(files.contains(u'"' + Folder + QStringLiteral("a002.pdf\"")));
-    EXPECT_FALSE(QFileInfo::exists(Folder + QStringLiteral("image001.png")));
     EXPECT_EQ(Saved(QStringLiteral("big.bin")), big);
 
     // The invitation is saved, imported as an event and noted in the plain body.
@@ -754,6 +758,245 @@ TEST_F(EmailDownloading, AnUnsavedAttachmentOrAChangedMailboxLeavesTheMessageOnT
     EXPECT_TRUE(FiledTitles().isEmpty()) << FiledTitles().join(u',').toStdString();
     EXPECT_EQ(Peers.MailboxCount(), 2);
     EXPECT_TRUE(MessageLogText().contains(QStringLiteral("no longer the one listed")));
+}
+
+TEST_F(EmailDownloading, AttachmentsWithoutAUsableNameAreKeptUnderNamesOfTheirOwn)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    const QByteArray nameless = "--B\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                QByteArray("nameless").toBase64() + "\r\n";
+    const QByteArray longName = QByteArray(296, 'n') + ".pdf";
+    Peers.FillMailbox(
+        {Mixed("a@b.example", "Odd names",
+               nameless + Attachment("text/plain", "..", "dots") + Attachment("text/plain", "../", "up") +
+                   Attachment("image/png", "/", "root") + Attachment("application/pdf", "dir/", "folder") +
+                   Attachment("image/png", "image001.png", "signature") +
+                   Attachment("application/pdf", longName, "long"))});
+    TvqEmailFunction engine(nullptr);
+    List(engine);
+    Tick(engine, 1, true, true);
+    engine.DownloadEmail();
+
+    ASSERT_EQ(FiledTitles(), QStringList{QStringLiteral("Odd names")}) << MessageLogText().toStdString();
+    const QString files = Filed(QStringLiteral("\"FileAttachments\"")).value(0).value(0).toString();
+    QStringList stored;
+    for (QString f : files.split(QStringLiteral(", ")))
+        stored << QFileInfo(f.remove(u'"')).fileName();
+    const QString shortened = QString(236, u'n') + QStringLiteral(".pdf");
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("attachment-2.pdf"), QStringLiteral("attachment-3.txt"),
+                           QStringLiteral("attachment-4.txt"), QStringLiteral("attachment-5.png"),
+                           QStringLiteral("attachment-6.pdf"), QStringLiteral("image001.png"), shortened}));
+    EXPECT_EQ(Saved(QStringLiteral("attachment-2.pdf")), QByteArray("nameless"));
+    EXPECT_EQ(Saved(QStringLiteral("attachment-3.txt")), QByteArray("dots"));
+    EXPECT_EQ(Saved(QStringLiteral("attachment-4.txt")), QByteArray("up"));
+    EXPECT_EQ(Saved(QStringLiteral("attachment-5.png")), QByteArray("root"));
+    EXPECT_EQ(Saved(QStringLiteral("attachment-6.pdf")), QByteArray("folder"));
+    EXPECT_EQ(Saved(QStringLiteral("image001.png")), QByteArray("signature"));
+    EXPECT_EQ(Saved(shortened), QByteArray("long"));
+    // Every part is stored, so the message may leave the server.
+    EXPECT_EQ(Peers.MailboxCount(), 0);
+    EXPECT_FALSE(MessageLogText().contains(QStringLiteral("Save Attachment Failed")));
+}
+
+TEST_F(EmailDownloading, AMessageFiledWithAnAttachmentMissingIsFiledOnceAndCompletedLater)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    QFile blocker(Downloads->path() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SysIni()->WriteString(QCoreApplication::applicationName(), QStringLiteral("EmailDownloadDir"),
+                          blocker.fileName(), true);
+    Peers.FillMailbox({Mixed("a@b.example", "with file", Attachment("application/pdf", "a.pdf", "pdf"))});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TvqEmailFunction engine(nullptr);
+        List(engine);
+        Tick(engine, 1, true, true);
+        engine.DownloadEmail();
+        EXPECT_EQ(FiledTitles(), QStringList{QStringLiteral("with file")});
+        EXPECT_EQ(Peers.MailboxCount(), 1) << "a part not stored keeps the message on the server";
+    }
+    // The folder can be written again: the next download stores the file for the row it has.
+    SysIni()->WriteString(QCoreApplication::applicationName(), QStringLiteral("EmailDownloadDir"),
+                          Downloads->path(), true);
+    TvqEmailFunction engine(nullptr);
+    List(engine);
+    Tick(engine, 1, true, true);
+    engine.DownloadEmail();
+    EXPECT_EQ(FiledTitles(), QStringList{QStringLiteral("with file")});
+    EXPECT_EQ(Peers.MailboxCount(), 0);
+    EXPECT_EQ(Saved(QStringLiteral("a.pdf")), QByteArray("pdf"));
+    EXPECT_EQ(Filed(QStringLiteral("\"FileAttachments\"")).value(0).value(0).toString(),
+              u'"' + Folder + QStringLiteral("a.pdf\""));
+    EXPECT_TRUE(MessageLogText().contains(QStringLiteral("was filed already: not filed again")));
+}
+
+// A run of this program's test aTest in a child process, in this test's database, killed by its PID.
+class TChildRun
+{
+  public:
+    TChildRun(const QString &aTest, const QString &aDatabase, const QString &aToken, const QString &aTemp)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HALDEN_TEST_PARENT_DATABASE"), aDatabase);
+        env.insert(QStringLiteral("HALDEN_TEST_CHILD"), aTest);
+        env.insert(QStringLiteral("HALDEN_TEST_TOKEN"), aToken);
+        env.insert(QStringLiteral("TMPDIR"), aTemp);
+        env.remove(QStringLiteral("GTEST_REPEAT"));
+        FProcess.setProcessEnvironment(env);
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=EmailDownloading.ChildRun")});
+        FProcess.waitForStarted(10000);
+    }
+    ~TChildRun()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    bool Running() const { return FProcess.state() == QProcess::Running; }
+    void KillByPid()
+    {
+        ASSERT_EQ(::kill(pid_t(FProcess.processId()), SIGKILL), 0);
+        FProcess.waitForFinished(5000);
+    }
+    QString Output()
+    {
+        FProcess.waitForReadyRead(200);
+        return QString::fromUtf8(FProcess.readAll());
+    }
+
+  private:
+    QProcess FProcess;
+};
+
+// The child's part: what a user does, until its parent kills it.
+TEST_F(EmailDownloading, ChildRun)
+{
+    const QString child = qEnvironmentVariable("HALDEN_TEST_CHILD");
+    if (child.isEmpty())
+        GTEST_SKIP() << "the part of a run that the kill tests start and kill";
+    if (child == QStringLiteral("download")) {
+        TvqEmailFunction engine(nullptr);
+        List(engine);
+        engine.DownloadEmail();
+    } else if (child == QStringLiteral("send")) {
+        UseSmtp(Peers.SmtpPlainPort, Peers.SmtpPlainPort);
+        ExpectPrompt();
+        Queue({{QStringLiteral("Title"),
+                QStringLiteral("Order %1").arg(qEnvironmentVariable("HALDEN_TEST_TOKEN"))}});
+        TvqEmailFunction engine(nullptr);
+        engine.SendSystemEmails();
+    }
+    ADD_FAILURE() << "the parent did not kill this run";
+}
+
+class EmailKilled : public EmailDownloading
+{
+  protected:
+    void TearDown() override
+    {
+        Side().Exec(QStringLiteral("DROP TRIGGER IF EXISTS \"Communications_Stall\""));
+        EmailDownloading::TearDown();
+    }
+    // Until a statement of this database waits in the trigger's sleep (or the time is up).
+    bool WaitForStall(TChildRun &aChild, const std::function<bool()> &aAlso = {})
+    {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && aChild.Running()) {
+            const TEngineResult r = Side().Query(QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.\"PROCESSLIST\" WHERE \"DB\" = DATABASE() "
+                "AND \"STATE\" = 'User sleep' AND \"ID\" <> CONNECTION_ID()"));
+            if (r.Rows.value(0).value(0).toInt() > 0 && (!aAlso || aAlso()))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    // The killed program's statement ends with it.
+    void EndStalledStatements()
+    {
+        const TEngineResult r = Side().Query(
+            QStringLiteral("SELECT \"ID\" FROM information_schema.\"PROCESSLIST\" WHERE \"DB\" = DATABASE() "
+                           "AND \"ID\" <> CONNECTION_ID() AND \"STATE\" = 'User sleep'"));
+        for (const QVariantList &row : r.Rows)
+            Side().Exec(QStringLiteral("KILL %1").arg(row.value(0).toLongLong()));
+        Side().Exec(QStringLiteral("DROP TRIGGER IF EXISTS \"Communications_Stall\""));
+    }
+};
+
+TEST_F(EmailKilled, ADownloadKilledMidwayIsGoneOnWithoutFilingAnythingTwice)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    if (!TestServer().Shared())
+        GTEST_SKIP() << "the child run needs the shared test server";
+    Peers.FillMailbox({Plain("orders@known.example", "first", "1"),
+                       Plain("orders@known.example", "second", "2"),
+                       Plain("orders@known.example", "third", "3")});
+    Side().Exec(QStringLiteral("CREATE TRIGGER \"Communications_Stall\" BEFORE INSERT ON \"Communications\" "
+                               "FOR EACH ROW IF NEW.\"Title\" = 'third' THEN DO SLEEP(60); END IF"));
+    {
+        TChildRun child(QStringLiteral("download"), TestDatabase(), Token, Files->path());
+        ASSERT_TRUE(WaitForStall(child)) << child.Output().toStdString();
+        EXPECT_EQ(FiledTitles(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        child.KillByPid();
+    }
+    EndStalledStatements();
+    // The child wrote the settings of its own folder.
+    SysIni()->WriteString(QCoreApplication::applicationName(), QStringLiteral("EmailDownloadDir"),
+                          Downloads->path(), true);
+    EXPECT_EQ(Peers.MailboxCount(), 3) << "a killed session deletes nothing";
+
+    TvqEmailFunction engine(nullptr);
+    List(engine);
+    ASSERT_EQ(engine.EmailHeaderDataset()->RecordCount(), 3);
+    for (int row = 1; row <= 3; ++row)
+        Tick(engine, row, true, true);
+    engine.DownloadEmail();
+    EXPECT_EQ(FiledTitles(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}))
+        << MessageLogText().toStdString();
+    EXPECT_EQ(Peers.MailboxCount(), 0);
+}
+
+TEST_F(EmailKilled, ASendKilledAfterTheServerTookTheMailIsNeverSentAgain)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    if (!TestServer().Shared())
+        GTEST_SKIP() << "the child run needs the shared test server";
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER \"Communications_Stall\" BEFORE UPDATE ON \"Communications\" "
+                       "FOR EACH ROW IF NEW.\"Sent\" = 1 AND OLD.\"Sent\" = 0 THEN DO SLEEP(60); END IF"));
+    {
+        TChildRun child(QStringLiteral("send"), TestDatabase(), Token, Files->path());
+        ASSERT_TRUE(WaitForStall(child, [this] { return Peers.Delivered(Token.toUtf8()).size() == 1; }))
+            << child.Output().toStdString();
+        child.KillByPid();
+    }
+    EndStalledStatements();
+    const TEngineResult row = Side().Query(QStringLiteral(
+        "SELECT \"ID\", \"Sent\", \"MessageID\" FROM \"Communications\" WHERE \"Outgoing\" = 1"));
+    ASSERT_EQ(row.Rows.size(), 1);
+    EXPECT_EQ(row.Rows[0].value(1).toInt(), 0) << "the sent mark never came";
+    const QList<TReceivedMail> first = DeliveredMails();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(row.Rows[0].value(2).toString(), first[0].MessageId) << "the row was marked before the send";
+
+    UseSmtp(Peers.SmtpPlainPort, Peers.SmtpPlainPort);
+    for (int run = 1; run <= 2; ++run) {
+        ExpectPrompt();
+        TvqEmailFunction engine(nullptr);
+        engine.SendSystemEmails();
+    }
+    EXPECT_EQ(DeliveredMails().size(), 1) << MessageLogText().toStdString();
+    EXPECT_TRUE(MessageLogText().contains(
+        QStringLiteral("EML%1, Order %2: an earlier run stopped while it was being sent")
+            .arg(row.Rows[0].value(0).toInt())
+            .arg(Token)));
 }
 
 } // namespace

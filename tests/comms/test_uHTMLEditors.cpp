@@ -15,6 +15,7 @@
 #include "tests/testmain/TestPaths.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
@@ -23,8 +24,15 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QThread>
 #include <QToolButton>
+#include <QUrl>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -295,6 +303,108 @@ TEST_F(HTMLEditors, PdfHoldsTextHeadingsAndThePictureAndBlankWritesNothing)
     const QString blank = dir.filePath(QStringLiteral("blank.pdf"));
     TvqHtmlEditor::SaveHTMLToPDFFile(QStringLiteral("  "), blank);
     EXPECT_FALSE(QFile::exists(blank));
+}
+
+TEST_F(HTMLEditors, OnlyTheProgramsOwnPicturesAndDataPicturesAreLoaded)
+{
+    QTemporaryDir dir;
+    QImage local(50, 50, QImage::Format_RGB32);
+    local.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(local.save(png));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Anyone who opens the pipe to read it would wait for a writer: this one answers, and tells.
+    std::atomic<bool> opened{false};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            QThread::msleep(20);
+        }
+    });
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(data.toBase64());
+    const QString relative = QDir(QDir::currentPath()).relativeFilePath(png);
+    const QString html =
+        QStringLiteral("<p>Refused pictures</p><p><img src=\"%1\"><img src=\"%2\"><img src=\"%3\">"
+                       "<img src=\"%4\"></p><table background=\"%1\"><tr><td>cell</td></tr></table>"
+                       "<p><img src=\"%5\"><img src=\"ID=902\"></p>")
+            .arg(png, QUrl::fromLocalFile(png).toString(), relative, fifo, dataUrl);
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    TvqHtmlEditor::SaveHTMLToPDFFile(html, file);
+    TvqHtmlEditor editor(Window.get());
+    editor.SetUseDBImages(true);
+    editor.SetHTML(html);
+    // QTextEdit's own entry, as the document calls it.
+    QTextEdit &base = editor;
+    const auto size = [&](const QString &aName) {
+        return base.loadResource(QTextDocument::ImageResource, QUrl(aName)).value<QImage>().size();
+    };
+    for (const QString &name : {png, QUrl::fromLocalFile(png).toString(), relative, fifo})
+        EXPECT_EQ(size(name), QSize(16, 16)) << "a missing picture for " << name.toStdString();
+    EXPECT_EQ(size(dataUrl), QSize(8, 8));
+    EXPECT_EQ(size(QStringLiteral("ID=902")), QSize(40, 30));
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(opened) << "the pipe named as a picture was opened";
+
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(PdfText(file).contains(QStringLiteral("Refused pictures")));
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    images.waitForFinished(20000);
+    QStringList sizes;
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(u' ');
+        sizes << cols.value(3) + u'x' + cols.value(4);
+    }
+    // The data picture and the program's own; no 50 x 50 file from the disk, missing pictures instead.
+    EXPECT_TRUE(sizes.contains(QStringLiteral("40x30"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(sizes.contains(QStringLiteral("8x8")));
+    EXPECT_FALSE(sizes.contains(QStringLiteral("50x50")));
+}
+
+TEST_F(HTMLEditors, SaveAsPdfToAFolderThatCannotBeWrittenSaysSo)
+{
+    QTemporaryDir dir;
+    QFile notAFolder(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    TvqHtmlEditor editor(Window.get());
+    editor.SetHTML(QStringLiteral("<p>to keep</p>"));
+    TvqHtmlEdToolbar bar(Window.get(), &editor);
+    bar.CreateReadWriteUI();
+    QToolButton *save = nullptr;
+    for (QToolButton *b : bar.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("Save as PDF"))
+            save = b;
+    ASSERT_NE(save, nullptr);
+    for (int press = 1; press <= 2; ++press) {
+        Responder.Answer(dir.filePath(QStringLiteral("file/out.pdf")));
+        save->click();
+    }
+    const QStringList told = Messages();
+    ASSERT_EQ(told.size(), 2) << TimedMessages().join(u'|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("could not be saved"))) << told[0].toStdString();
+    for (const QString &t : TimedMessages())
+        EXPECT_FALSE(t.contains(QStringLiteral("saved as"))) << t.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("file/out.pdf"))));
+    // A folder that can be written takes the file.
+    Responder.Answer(dir.filePath(QStringLiteral("good.pdf")));
+    save->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("good.pdf"))));
 }
 
 TEST_F(HTMLEditors, SaveAddsHtmlOnlyWhenTheNameLacksIt)

@@ -10,8 +10,11 @@
 #include "tests/controls/editors_fixture.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,6 +263,97 @@ TEST_F(Diary, ResourceAndDiaryScriptsLoadForThePeriodWithTitlesAsTheyStand)
         QPainter p(&picture);
         diary.PaintCurrentView(p, picture.rect());
     }
+}
+
+// The point of the view under which the grid's half hour aTime stands.
+QPoint PointOf(const TvqSchedulerView &aView, const QDateTime &aTime)
+{
+    for (int x = 0; x < aView.width(); x += 5)
+        for (int y = 0; y < aView.height(); ++y)
+            if (aView.TimeAt(QPointF(x, y)) == aTime)
+                return QPoint(x + 2, y + 2);
+    return QPoint(-1, -1);
+}
+
+TEST_F(Diary, AddBooksThePeriodPickedOnTheGridElseThePickedDaysWhole)
+{
+    // New records take their IDs as the framework's tables do.
+    Side().Exec(QStringLiteral("ALTER TABLE \"Jobs\" MODIFY \"ID\" INT NOT NULL DEFAULT 0"));
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"Jobs_UID\" BEFORE INSERT ON \"Jobs\" FOR EACH ROW "
+                       "IF NEW.\"ID\" IS NULL OR NEW.\"ID\" = 0 THEN SET NEW.\"ID\" = UID(); END IF"));
+    TvqBOScheduler diary;
+    diary.resize(1000, 800);
+    diary.show();
+    diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 5));
+    TvqSchedulerView *view = diary.CurrentView();
+    ASSERT_EQ(view->Kind(), svDays);
+    const QPoint from = PointOf(*view, At(4, 14)), to = PointOf(*view, At(4, 15));
+    ASSERT_GE(from.x(), 0);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    EXPECT_EQ(diary.SelectionStart(), At(4, 14));
+    EXPECT_EQ(diary.SelectionFinish(), At(4, 15, 30));
+    const auto added = [this] {
+        return Side()
+            .Query(QStringLiteral(
+                "SELECT \"DateStart\", \"DateEnd\" FROM \"Jobs\" WHERE \"ID\" > 3 ORDER BY \"ID\""))
+            .Rows;
+    };
+    diary.AddRecordClick(QStringLiteral("Jobs"));
+    ASSERT_EQ(added().size(), 1) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(added()[0][0].toDateTime(), At(4, 14));
+    EXPECT_EQ(added()[0][1].toDateTime(), At(4, 15, 30));
+
+    // A right press in the picked period keeps it for the menu; outside it picks that half hour.
+    // (The press alone, without the menu the window would open on it.)
+    const auto rightPress = [&](const QDateTime &aAt) {
+        const QPointF at = PointOf(*view, aAt);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+    };
+    rightPress(At(4, 15));
+    EXPECT_EQ(diary.SelectionStart(), At(4, 14));
+    rightPress(At(5, 13));
+    EXPECT_EQ(diary.SelectionStart(), At(5, 13));
+    EXPECT_EQ(diary.SelectionFinish(), At(5, 13, 30));
+
+    // Other days picked in the navigator: they are the period, whole.
+    diary.SelectDays(QDate(2031, 3, 10), QDate(2031, 3, 11));
+    EXPECT_FALSE(diary.PeriodPicked());
+    diary.AddRecordClick(QStringLiteral("Jobs"));
+    ASSERT_EQ(added().size(), 2);
+    EXPECT_EQ(added()[1][0].toDateTime(), QDateTime(QDate(2031, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(added()[1][1].toDateTime(), QDateTime(QDate(2031, 3, 12), QTime(0, 0)));
+}
+
+TEST_F(Diary, TheYearViewSaysHowManyEventsADayHasBeyondItsBars)
+{
+    for (int i = 0; i < 7; ++i)
+        Side().Exec(QStringLiteral(
+                        "INSERT INTO \"Jobs\" VALUES (%1, 'More %1', '2031-03-04 %2:00:00', NULL, 0, NULL)")
+                        .arg(20 + i)
+                        .arg(8 + i));
+    TvqBOScheduler diary;
+    diary.SelectDays(QDate(2031, 3, 1), QDate(2031, 3, 31));
+    TvqSchedulerView year(&diary, svYear, nullptr);
+    year.resize(1200, 700);
+    const QHash<QDate, int> hidden = year.HiddenEvents(QRectF(year.rect()));
+    // Eight that day (the delivery and seven more), four bars shown.
+    EXPECT_EQ(hidden, (QHash<QDate, int>{{QDate(2031, 3, 4), 4}}));
+    int bars = 0;
+    for (const TvqEventBox &b : year.Boxes(QRectF(year.rect())))
+        bars += diary.Events()[b.Event].Start.date() == QDate(2031, 3, 4) ? 1 : 0;
+    EXPECT_EQ(bars, 4);
+    QImage picture(year.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        year.PaintView(p, QRectF(picture.rect()));
+    }
+    if (qEnvironmentVariableIsSet("HALDEN_SCREENSHOTS"))
+        picture.save(QStringLiteral("diary_year.png"));
 }
 
 TEST_F(Diary, MovesRewriteTheTimingColumnsTheTableHas)

@@ -16,7 +16,8 @@ void TEditorsTest::SetUp()
     ConnectDBObjectToTestServer(TestDatabase(), QStringLiteral("Administrator"),
                                 QStringLiteral("test-signature"));
     ASSERT_TRUE(DBObject()->Connected());
-    static bool schema = false;
+    // A child run (a program a test kills on purpose) finds its parent's tables there already.
+    static bool schema = qEnvironmentVariableIsSet("HALDEN_TEST_PARENT_DATABASE");
     if (!schema) {
         schema = true;
         Side().Exec(QStringLiteral(
@@ -65,7 +66,9 @@ bool TEditorsTest::ActivateWindow()
 
 QString TEditorsTest::TestDatabase()
 {
-    static const QString name = CreateTestDatabase(QStringLiteral("editors"));
+    static const QString name = qEnvironmentVariableIsSet("HALDEN_TEST_PARENT_DATABASE")
+                                    ? qEnvironmentVariable("HALDEN_TEST_PARENT_DATABASE")
+                                    : CreateTestDatabase(QStringLiteral("editors"));
     return name;
 }
 

@@ -173,6 +173,22 @@ TEST_F(ScriptTest, FailingRunSQLGoesToTheMessageLogAndTheScriptGoesOn)
         << LoggedErrors.first().toStdString();
 }
 
+TEST_F(ScriptTest, AModuleThatStopsAtAFailureEndsTheRunWithTheServersError)
+{
+    MakeItems();
+    TDM dm;
+    dm.SetStopAtFailure(true);
+    try {
+        Run(dm,
+            QStringLiteral("RunSQL('INSERT INTO NoSuchScriptTable VALUES (1)');\n"
+                           "RunSQL(\"INSERT INTO ScriptItems (ID, Name, Qty) VALUES (10, 'after', 1)\");\n"));
+        ADD_FAILURE() << "the run went on";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("NoSuchScriptTable"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Items().size(), 2) << "nothing after the failed statement ran";
+}
+
 TEST_F(ScriptTest, RunScriptSendsOneEngineScriptAndSaysSo)
 {
     MakeItems();

@@ -8,11 +8,18 @@
 #include "forms_fixture.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/MemDataSet.h"
+#include "platform/engine/EngineLocalServer.h"
+#include "tests/support/ServerFixture.h"
 
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
+#include <atomic>
 #include <cmath>
+#include <signal.h>
+#include <thread>
 
 namespace {
 
@@ -357,6 +364,126 @@ TEST_F(RapidEntryDB, PostRunsTheScriptOverTheEditedRowsAndClosingUnpostedAsks)
     EXPECT_FALSE(form.tbPost->isEnabled());
     form.tbCloseClick(nullptr); // nothing unposted: no question
     EXPECT_EQ(Told(TvqDialogKind::Check).size(), 1);
+}
+
+// The lines of a rapid entry and the script that moves each line's stock.
+const QString MovesScript = QStringLiteral(
+    "Q.First();\nwhile (!Q.Eof) {\n  RunSQL('INSERT INTO \"TstMoves\" (\"LineID\", \"Qty\") VALUES (' + "
+    "Q.FieldByName('ID').AsInteger + ', ' + Q.FieldByName('Qty').AsInteger + ')');\n  Q.Next();\n}\n");
+
+void MakeLines(TEngineConnection &aSide)
+{
+    aSide.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"TstRapid\" (\"ID\" INT PRIMARY KEY, \"Name\" "
+                              "VARCHAR(40), \"Qty\" INT)"));
+    aSide.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"TstMoves\" (\"LineID\" INT, \"Qty\" INT) ENGINE=InnoDB"));
+    aSide.Exec(QStringLiteral("DELETE FROM \"TstRapid\""));
+    aSide.Exec(QStringLiteral("DELETE FROM \"TstMoves\""));
+    aSide.Exec(QStringLiteral(
+        "INSERT INTO \"TstRapid\" SELECT \"seq\", CONCAT('line ', \"seq\"), 1 FROM seq_1_to_500"));
+    aSide.Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9502"));
+    aSide.Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"ID\", \"Name\", \"SQLStr\", \"ObjectProperties\", "
+                       "\"TargetTable\", \"ComponentID\") VALUES (9502, 'Stock Moves', "
+                       "'SELECT \"ID\", \"Name\", \"Qty\" FROM \"TstRapid\" ORDER BY \"ID\"', :Script, "
+                       "'TstRapid', 1026)"),
+        {{QStringLiteral("Script"), MovesScript}});
+}
+
+int Moves(TEngineConnection &aSide)
+{
+    return aSide.Query(QStringLiteral("SELECT COUNT(*) FROM \"TstMoves\"")).Rows.value(0).value(0).toInt();
+}
+
+TEST_F(RapidEntryDB, APostIsAllLinesOrNoneAndTellsTheLineThatFailed)
+{
+    MakeLines(Side());
+    Side().Exec(QStringLiteral("DROP TRIGGER IF EXISTS \"TstMoves_Refuse\""));
+    Side().Exec(
+        QStringLiteral("CREATE TRIGGER \"TstMoves_Refuse\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
+                       "IF NEW.\"LineID\" = 250 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                       "'line refused'; END IF"));
+    ResourcesQ()->Reopen();
+    TvqRapidEntryGridForm form(nullptr, 9502);
+    ASSERT_EQ(form.Grid->CDS->RecordCount(), 500);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        form.tbPost->click();
+        EXPECT_EQ(Moves(Side()), 0) << "nothing of a refused post stays";
+        const QStringList told = Told(TvqDialogKind::Message);
+        ASSERT_EQ(told.size(), press);
+        EXPECT_TRUE(told.last().startsWith(
+            QStringLiteral("The \"Post\" stopped at line 250 and nothing was written")))
+            << told.last().toStdString();
+        EXPECT_TRUE(told.last().contains(QStringLiteral("line refused")));
+        EXPECT_TRUE(form.tbPost->isEnabled()) << "the lines may be posted again once mended";
+    }
+    Side().Exec(QStringLiteral("DROP TRIGGER \"TstMoves_Refuse\""));
+    form.tbPost->click();
+    EXPECT_EQ(Moves(Side()), 500);
+    EXPECT_FALSE(form.tbPost->isEnabled());
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9502"));
+}
+
+// The post against a private server of this program's own, killed by its PID in the middle.
+class RapidEntryKilled : public TFormsTest
+{
+  protected:
+    void TearDown() override
+    {
+        if (DBObject()->Connected())
+            DBObject()->Disconnect();
+        TFormsTest::TearDown();
+    }
+};
+
+TEST_F(RapidEntryKilled, TheServerKilledMidPostKeepsNoLineAndTheUserIsTold)
+{
+    const TLocalServerOptions server = TestServerOptions();
+    const QString db = CreateTestDatabase(*PrivateTestConnection(), QStringLiteral("rapidkill"));
+    DBObject()->Connect(QString(), db, db, server.Password, server.DatabaseFolder, 0,
+                        QStringLiteral("Administrator"), QStringLiteral("test-signature"));
+    ASSERT_TRUE(DBObject()->Connected());
+    DBObject()->FAuthorID = 1;
+    DBObject()->FSecurityLevel = 100;
+    {
+        const auto side = PrivateTestConnection(db);
+        MakeLines(*side);
+        side->Exec(
+            QStringLiteral("CREATE TRIGGER \"TstMoves_Stall\" BEFORE INSERT ON \"TstMoves\" FOR EACH ROW "
+                           "IF NEW.\"LineID\" = 250 THEN DO SLEEP(60); END IF"));
+    }
+    ResourcesQ()->Reopen();
+    TvqRapidEntryGridForm form(nullptr, 9502);
+    ASSERT_EQ(form.Grid->CDS->RecordCount(), 500);
+    const qint64 pid = TLocalServer::ServerProcessID(server.DatabaseFolder);
+    ASSERT_GT(pid, 0);
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        const auto watch = PrivateTestConnection(db);
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const TEngineResult r = watch->Query(QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.\"PROCESSLIST\" WHERE \"STATE\" = 'User sleep'"));
+            if (r.Rows.value(0).value(0).toInt() > 0) {
+                killed = ::kill(pid_t(pid), SIGKILL) == 0;
+                return;
+            }
+            QThread::msleep(20);
+        }
+    });
+    Responder.AnswerFor(TvqDialogKind::Check, false); // Exit Application now?
+    form.tbPost->click();
+    killer.join();
+    ASSERT_TRUE(killed);
+    TLocalServer::WaitStopped(server.DatabaseFolder, 10000);
+    const QStringList told = Told(TvqDialogKind::Message);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("The \"Post\" stopped at line 250 and nothing was written"));
+    })) << told.join(u'\n').toStdString();
+    DBObject()->Disconnect();
+    // The server starts again: the lines before the kill were never kept.
+    EXPECT_EQ(Moves(*PrivateTestConnection(db)), 0);
 }
 
 TEST(GridFormReports, AnUnknownReportIsRefused)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -229,6 +230,64 @@ class TWizardFormTest : public TToolsDBTest
 {
 };
 
+struct TNameCase
+{
+    const char *Name;
+    std::function<void(TBusinessObjectScriptOptions &)> Set;
+};
+
+class TWizardNames : public ::testing::TestWithParam<TNameCase>
+{
+};
+
+TEST_P(TWizardNames, ANameTheDatabaseCannotHoldGivesNoScript)
+{
+    TBusinessObjectScriptOptions o;
+    o.Name = QStringLiteral("WizM");
+    o.DatabaseName = QStringLiteral("Data");
+    GetParam().Set(o);
+    EXPECT_FALSE(ScriptNameFault(o).isEmpty());
+    EXPECT_TRUE(BusinessObjectScript(o).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TWizardNames,
+    ::testing::Values(
+        TNameCase{
+            "LineFeedEndsThePublishComment",
+            [](TBusinessObjectScriptOptions &o) { o.Name = QStringLiteral("WizM\nDROP TABLE `HP`!\n--"); }},
+        TNameCase{"NulInTheName", [](TBusinessObjectScriptOptions &o) { o.Name += QChar(0); }},
+        TNameCase{"TabInADateField",
+                  [](TBusinessObjectScriptOptions &o) { o.Dates = QStringLiteral("Due\tDate"); }},
+        TNameCase{"EmojiInATickBox",
+                  [](TBusinessObjectScriptOptions &o) { o.TickBoxes = QStringLiteral("Done\U0001F600"); }},
+        TNameCase{"LongerThan64", [](TBusinessObjectScriptOptions &o) { o.Float = QString(65, u'w'); }},
+        TNameCase{"CarriageReturnInTheParentField",
+                  [](TBusinessObjectScriptOptions &o) {
+                      o.Child = true;
+                      o.ParentTable = QStringLiteral("People");
+                      o.ParentField = QStringLiteral("PeopleID\r");
+                  }},
+        TNameCase{"LineFeedInALinkedTable",
+                  [](TBusinessObjectScriptOptions &o) { o.OtherLinkedTables = QStringLiteral("Org\nx"); }}),
+    [](const ::testing::TestParamInfo<TNameCase> &aInfo) { return std::string(aInfo.param.Name); });
+
+TEST(TWizardScript, FieldListsSplitAtCommasOnlyAndNamesWithBlanksAreQuoted)
+{
+    EXPECT_EQ(CommaEntries(QStringLiteral("Due Date, Next Visit ,\"A, B\", \"C\"")),
+              (QStringList{"Due Date", "Next Visit", "A, B", "C"}));
+    TBusinessObjectScriptOptions o;
+    o.Name = QStringLiteral("Hp Items");
+    o.Dates = QStringLiteral("Due Date");
+    o.Types = true;
+    o.TypeIDs = QStringLiteral("Hp Items TypeID");
+    const QString script = BusinessObjectScript(o);
+    EXPECT_TRUE(script.contains(QStringLiteral("  \"Due Date\" DATE, "))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("\"Due\" DATE")));
+    EXPECT_EQ(script.count(QStringLiteral("REFERENCES \"Types\"")), 1);
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE TABLE \"Hp Items\"")));
+}
+
 TEST_F(TWizardFormTest, NameEnablesTheGroupsAndTheTicksFollowTheirRules)
 {
     TCreateBusinessObjectForm form;
@@ -252,6 +311,33 @@ TEST_F(TWizardFormTest, NameEnablesTheGroupsAndTheTicksFollowTheirRules)
     EXPECT_TRUE(form.cbStaffIDCurrentUser->isEnabled());
     form.edtName->clear();
     EXPECT_FALSE(form.cxGroupBox2->isEnabled());
+}
+
+TEST_F(TWizardFormTest, ControlCharactersAreRefusedWhereTheyAreTyped)
+{
+    TCreateBusinessObjectForm form;
+    form.edtName->setFocus();
+    form.edtName->insert(QStringLiteral("Wiz"));
+    form.edtName->insert(QStringLiteral("M\nDROP TABLE `HP`!\n--"));
+    form.edtName->insert(QString(QChar(0)));
+    form.edtName->insert(QStringLiteral("Jobs"));
+    EXPECT_EQ(form.edtName->text(), QStringLiteral("WizJobs"));
+    form.edtDates->insert(QStringLiteral("Due Date, Next\tVisit"));
+    form.edtDates->insert(QStringLiteral("Due Date, Next Visit"));
+    EXPECT_EQ(form.edtDates->text(), QStringLiteral("Due Date, Next Visit"));
+    form.edtFloat->insert(QStringLiteral("Weight\U0001F600"));
+    EXPECT_TRUE(form.edtFloat->text().isEmpty());
+
+    // Text put there by other means is refused when the script is made, by the window's button.
+    for (int press = 1; press <= 2; ++press) {
+        form.edtName->setText(QStringLiteral("WizM\nDROP TABLE `HP`!\n--"));
+        form.btnShowScript->click();
+        EXPECT_TRUE(form.SyntaxMemo->text().isEmpty());
+    }
+    const QStringList told = Told(TvqDialogKind::Message);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("holds a control character: no script created")))
+        << told[0].toStdString();
 }
 
 TEST_F(TWizardFormTest, AnEditedScriptIsKeptWhenTheUserSaysNo)

@@ -14,6 +14,7 @@
 #include "tools/uDBModeller.h"
 #include "tools/uDBModellerBlocks.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 TEST(TModellerArithmetic, RowPlacementStartsANewRowBelowTheTallestBlock)
@@ -251,6 +252,47 @@ TEST_F(TModellerDBTest, LoadsBlocksNotesAndHiddenLinesAsTheCatalogSays)
         EXPECT_FALSE(b->Modified());
     ASSERT_TRUE(Modeller->pmJump);
     EXPECT_TRUE(Modeller->pmJump->ItemByCaption(QStringLiteral("MdlAB")));
+}
+
+TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
+{
+    const QString wide = QStringLiteral("MdlProcedureWithANameLongEnoughToWidenItsBlockBeyondOthers");
+    Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"%1\"").arg(wide));
+    Side().Exec(QStringLiteral("CREATE PROCEDURE \"%1\"() BEGIN END").arg(wide));
+    Modeller->LoadModel();
+    const auto rect = [](const TvqDiagramBlock *b) {
+        return QRectF(b->x(), b->y(), b->Width(), b->Height());
+    };
+    // The rows the tables take at a page width.
+    const auto rowsAt = [&](int aPageWidth) {
+        SCOPED_TRACE(aPageWidth);
+        Page->resize(aPageWidth, 800);
+        Page->show();
+        QCoreApplication::processEvents();
+        const double width = Modeller->LayoutWidth();
+        EXPECT_NEAR(width, Modeller->viewport()->width() * 100.0 / Modeller->Zoom(), 1.0);
+        const double left =
+            std::max(rect(Modeller->FunctionsBlock).right(), rect(Modeller->ProceduresBlock).right());
+        int rows = 0;
+        for (TvqTableBlock *b : Modeller->TableBlocks()) {
+            EXPECT_FALSE(rect(b).intersects(rect(Modeller->ProceduresBlock))) << b->Text().toStdString();
+            EXPECT_FALSE(rect(b).intersects(rect(Modeller->FunctionsBlock))) << b->Text().toStdString();
+            EXPECT_GT(b->x(), left);
+            // Only the first block of a row may pass the page's edge.
+            if (b->x() - left > 15)
+                EXPECT_LE(rect(b).right(), width) << b->Text().toStdString();
+            else
+                ++rows;
+        }
+        return rows;
+    };
+    const int blocks = int(Modeller->TableBlocks().size());
+    ASSERT_GT(blocks, 3);
+    const int wideRows = rowsAt(2400);
+    EXPECT_LT(wideRows, blocks / 2) << "a wide page takes several tables a row";
+    EXPECT_EQ(rowsAt(300), blocks) << "a narrow page one below the other";
+    EXPECT_EQ(rowsAt(2400), wideRows) << "laid out again as the page widens";
+    Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"%1\"").arg(wide));
 }
 
 TEST_F(TModellerDBTest, SaveUpdatesTheRowOrInsertsAMissingOne)

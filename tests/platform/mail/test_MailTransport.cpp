@@ -159,6 +159,7 @@ TEST_F(MailTransport, ARefusedRecipientFailsTheMessage)
                        {},
                        QStringLiteral("refused"),
                        QStringLiteral("body"),
+                       {},
                        {}};
     EXPECT_THROW(client.Send(mail), TMailError);
 }
