@@ -78,6 +78,14 @@ void TCommunicationsFF::LoadCustomControlsAndRTTIMethods()
 void TCISFF::LoadCustomControlsAndRTTIMethods()
 {
     TvqLinkTableForm::LoadCustomControlsAndRTTIMethods();
+    if (!StaffLookupsAdded && FLUsLoaded && DataLayout) {
+        // The staff columns carry no foreign key the layout could find its lookup by.
+        StaffLookupsAdded = true;
+        for (const QString &field :
+             {QStringLiteral("StaffNotifyingID"), QStringLiteral("StaffResponsibleID")})
+            if (DataLayout->FindItemByFieldName(field))
+                DataLayout->SubstituteBusObjCombo(field, QStringLiteral("People"), QString());
+    }
     if (CategoryLookup || !FLUsLoaded || !DataLayout ||
         !DataLayout->FindItemByFieldName(QStringLiteral("CategoryID")))
         return;

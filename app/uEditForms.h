@@ -48,6 +48,8 @@ class TCISFF : public TvqLinkTableForm
     void LoadCustomControlsAndRTTIMethods() override;
 
     QPointer<TvqDBDependentTypesLookup> CategoryLookup;
+    // The people a CI names are picked by name, once per form.
+    bool StaffLookupsAdded = false;
 };
 
 class TStockPurchasesFF : public TvqFrameworkForm

@@ -220,6 +220,8 @@ void TMainForm::DownloadEmails()
 void TMainForm::ShowEmailSettingsClick()
 {
     TvqEmailSettingsForm::Execute();
+    // The next send or download uses what was saved, without a restart.
+    TvqEmailFunction::Global()->LoadEmailSettings();
 }
 
 void TMainForm::ShowOrdersForDrennickGrid()

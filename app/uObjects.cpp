@@ -1494,9 +1494,22 @@ void TMaintenanceQ::AddCIClick(QObject *)
     }
 }
 
+void TCommunicationsQ::Add_Sender_Email_Address_to_this_Organisation()
+{
+    TBaseCommunicationsQ::Add_Sender_Email_Address_to_this_Organisation();
+}
+
+void TCISQ::Save_As_PDF()
+{
+    TBaseCISQ::Save_As_PDF();
+}
+
 void RegisterObjectsClasses()
 {
     const QString unit = QStringLiteral("uObjects");
+    // In place of the framework's stand-ins under these names.
+    RegisteredClasses().RegisterDataSetClass<TCISQ>(unit);
+    RegisteredClasses().RegisterDataSetClass<TCommunicationsQ>(unit);
     RegisteredClasses().RegisterDataSetClass<TCustomerProductsQ>(unit);
     RegisteredClasses().RegisterDataSetClass<TSalesInvoiceItemsQ>(unit);
     RegisteredClasses().RegisterDataSetClass<TSalesInvoicesQ>(unit);

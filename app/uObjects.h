@@ -1,8 +1,10 @@
 // The firm's dataset classes, found by class name: the sales order with its status flow, printed
-// and e-mailed documents; its lines with prices and customer discounts; and the customers' product
-// discounts.
+// and e-mailed documents; its lines with prices and customer discounts; the customers' product
+// discounts; and the firm's own e-mail and CI classes over the framework's.
 #pragma once
 
+#include "comms/uCommunicationsDatasetBase.h"
+#include "comms/uContinuousImprovementDatasetBase.h"
 #include "data/uLiveQuery.h"
 
 #include <QPointer>
@@ -13,6 +15,24 @@ class TInvoiceNotInSageGrid;
 class TStockPurchasesNotInSageGrid;
 class TStockPurchaseQtySentGrid;
 class TvqCDSGridForm;
+
+// The firm's e-mail record: the sender's address action is its own.
+class TCommunicationsQ : public TBaseCommunicationsQ
+{
+    Q_OBJECT
+  public:
+    using TBaseCommunicationsQ::TBaseCommunicationsQ;
+    Q_INVOKABLE void Add_Sender_Email_Address_to_this_Organisation() override;
+};
+
+// The firm's CI record: saving it as a PDF is its own action.
+class TCISQ : public TBaseCISQ
+{
+    Q_OBJECT
+  public:
+    using TBaseCISQ::TBaseCISQ;
+    Q_INVOKABLE void Save_As_PDF() override;
+};
 
 class TSalesInvoicesQ : public TvqLiveQuery
 {

@@ -122,9 +122,11 @@ void TBaseCISQ::NewCI(const QString &aLinkTable, int aLinkID, const QString &aNa
 {
     const std::unique_ptr<TMemDataSet> made = ExecQRows(
         QStringLiteral("INSERT INTO \"CIS\" (\"LinkID\", \"LinkTable\", \"Name\", \"InitialMemo\", "
-                       "\"StaffNotifyingID\", \"StaffResponsibleID\") VALUES (:LinkID, :LinkTable, :Name, "
-                       ":InitialMemo, :Staff, :Staff) RETURNING \"ID\""),
-        {{QStringLiteral("LinkID"), aLinkID},
+                       "\"StaffNotifyingID\", \"StaffResponsibleID\", \"StatusID\") VALUES (:LinkID, "
+                       ":LinkTable, :Name, :InitialMemo, :Staff, :Staff, :Status) RETURNING \"ID\""),
+        // Made by statement, not by the dataset's insert: it starts as 'Investigate' all the same.
+        {{QStringLiteral("Status"), InvestigateStatus()},
+         {QStringLiteral("LinkID"), aLinkID},
          {QStringLiteral("LinkTable"), aLinkTable},
          {QStringLiteral("Name"), aName},
          {QStringLiteral("InitialMemo"), aMemo},

@@ -107,6 +107,19 @@ QString QuotedTableIdentifier(const QString &aTableName)
 
 // ---- activity log -------------------------------------------------------------------------
 
+namespace {
+quint64 &ActivityChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+} // namespace
+
+quint64 TvqDBLog::ActivityLogChanges()
+{
+    return ActivityChanges();
+}
+
 void TvqDBLog::LogActivity(TAppActivitiesType aActivityType, const QString &aName, const QString &aTableName,
                            int aRecordID, int aActivityCount)
 {
@@ -167,6 +180,7 @@ void TvqDBLog::LogActivity(TAppActivitiesType aActivityType, const QString &aNam
                         ":LinkTable, :Name, :Kind, :RecordID, :Icon, :Count) "),
                     params);
         }
+        ++ActivityChanges();
     } catch (const std::exception &e) {
         // The activity log never stops the work it records.
         DebugLog(QStringLiteral("LogActivity: ") + ExceptionMessage(e));
@@ -186,6 +200,7 @@ void TvqDBLog::ClearActivityLog(const QString &aLinkTable, int aID)
                     {{QStringLiteral("Author"), CurrentAuthorID()},
                      {QStringLiteral("LinkTable"), aLinkTable},
                      {QStringLiteral("ID"), aID}});
+        ++ActivityChanges();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("ClearActivityLog: ") + ExceptionMessage(e));
     }

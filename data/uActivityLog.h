@@ -65,6 +65,9 @@ class TvqDBLog
     static void LogActivity(TAppActivitiesType aActivityType, const QString &aName, const QString &aTableName,
                             int aRecordID, int aActivityCount);
     static void ClearActivityLog(const QString &aLinkTable, int aID);
+    // Grows by one with every change this program made to the activity log, so a viewer of it
+    // knows when to read it again without asking the database.
+    static quint64 ActivityLogChanges();
     static void LogEditHistory(const QString &aLinkTable, const QString &aChangeType, int aStatusID,
                                int aLinkID);
     // For a row just inserted by a statement: the table's highest ID.

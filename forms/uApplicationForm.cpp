@@ -132,6 +132,15 @@ void NotInThisVersion(const QString &aFeature, bool aPlural)
                        QStringLiteral(" not in this version of Halden."));
 }
 
+void TellHelpSettingNeeded(const QString &aFeature, const QString &aKey)
+{
+    if (TvqGlobalDialogs *d = GlobalDialogs())
+        d->ShowMessage(Format(QStringLiteral("%s needs the setting \"%s\" of the [Help] group, which is not "
+                                             "set.\rSet it in the settings file \"%s\" while the program is "
+                                             "not running."),
+                              {aFeature, aKey, QSettings().fileName()}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // TBaseApplicationForm
 
@@ -446,7 +455,8 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
         [](QObject *) {
             const QString url = ProgramSetting(QStringLiteral("Help/ReportingManualURL"), QString());
             if (url.isEmpty())
-                NotInThisVersion(QStringLiteral("The reporting manual"));
+                TellHelpSettingNeeded(QStringLiteral("The reporting manual"),
+                                      QStringLiteral("ReportingManualURL"));
             else
                 QDesktopServices::openUrl(QUrl(url));
         },
@@ -456,7 +466,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
         [](QObject *) {
             const QString url = ProgramSetting(QStringLiteral("Help/WebHelpURL"), QString());
             if (url.isEmpty())
-                NotInThisVersion(QStringLiteral("The web help"));
+                TellHelpSettingNeeded(QStringLiteral("The web help"), QStringLiteral("WebHelpURL"));
             else
                 QDesktopServices::openUrl(QUrl(url));
         },

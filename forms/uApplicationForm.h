@@ -37,6 +37,8 @@ QString RecentCommentsSQL();
 // Shown for a menu entry whose window is not in this version; aPlural for a feature named in the
 // plural ("The system tests").
 void NotInThisVersion(const QString &aFeature, bool aPlural = false);
+// Says which setting of the [Help] group a feature needs and where it is kept, when it is not set.
+void TellHelpSettingNeeded(const QString &aFeature, const QString &aKey);
 
 // The reports list of the views layer, filled by StartViews().
 struct TvqReportsHooks

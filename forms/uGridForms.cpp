@@ -453,7 +453,11 @@ void TvqForecastsEntryGrid::ActivateAndInsertIntoGridClick(QObject *)
                                          QStringLiteral("\r... cannot continue, please amend values"));
         return;
     }
+    // Each series takes the period chosen now, not the one of an earlier series.
+    DateIncrementPeriod = dipUnKnown;
+    DaysIncrement = 0;
     SettleIncrementPeriod();
+    FSeriesPeriodID = PeriodLookup->currentData().isValid() ? PeriodLookup->ID() : -1;
     TClientDataSet *cds = Grid->CDS;
     if (!DatasetCreated) {
         cds->Close();
@@ -497,7 +501,7 @@ void TvqForecastsEntryGrid::tbPostClick(QObject *Sender)
         GlobalDialogs()->ShowMessage(QStringLiteral("Not connected to database, unable to insert forecasts"));
         return;
     }
-    const int periodID = PeriodLookup->currentData().isValid() ? PeriodLookup->ID() : -1;
+    const int periodID = FSeriesPeriodID;
     const QString sql =
         FLinkID >= 1
             ? QStringLiteral(

@@ -151,6 +151,9 @@ class TvqForecastsEntryGrid : public TvqCDSGridForm
     // Worked out from the period list on first need, then kept.
     void SettleIncrementPeriod();
     QString FPendingTitle;
+    // The period the rows in the grid were made for: "Post" stores that one, whatever the list
+    // shows by then.
+    int FSeriesPeriodID = -1;
     int FLinkID = 0;
     bool FGUIBuilt = false;
 };

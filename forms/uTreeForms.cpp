@@ -292,6 +292,12 @@ void TvqResourcesTreeForm::CreateGUI()
         QStringLiteral("Resources Treeview"),
         ResourcesTreeSQL(DBConnected ? DBObject()->FSecurityLevel : 0, staff, StaffReportTypeIDs()));
     Tree->MinimumFilterNodeLevel = 1;
+    // A refresh also reads the resources again, so one added since the start can be run.
+    if (Tree->ToolBar && Tree->ToolBar->tbRefreshTree)
+        connect(Tree->ToolBar->tbRefreshTree, &QToolButton::clicked, this, [] {
+            if (DBConnected)
+                ResourcesQ()->Reopen();
+        });
     connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FocusedNodeChanged(); });
     if (DatabaseConnected())

@@ -641,8 +641,22 @@ void TvqVirtualTree::RefreshClick()
 
 void TvqVirtualTree::UpdateCountLabel()
 {
-    if (lblTreeRecordCount)
-        lblTreeRecordCount->setText(QStringLiteral("  ") + QString::number(FRecordCount));
+    if (!lblTreeRecordCount)
+        return;
+    // While a filter is set the count is of the nodes it lets through.
+    int shown = FRecordCount;
+    if (FProxy && !FProxy->FilterText().isEmpty()) {
+        shown = 0;
+        QList<QModelIndex> todo{QModelIndex()};
+        while (!todo.isEmpty()) {
+            const QModelIndex parent = todo.takeLast();
+            const int rows = FProxy->rowCount(parent);
+            shown += rows;
+            for (int r = 0; r < rows; ++r)
+                todo << FProxy->index(r, 0, parent);
+        }
+    }
+    lblTreeRecordCount->setText(QStringLiteral("  ") + QString::number(shown));
 }
 
 void TvqVirtualTree::AddNodeFromQuery(TDataSet &aQuery)
@@ -742,6 +756,7 @@ void TvqVirtualTree::FilterTree(const QString &aText)
     }
     if (actClearFilter)
         actClearFilter->setEnabled(!aText.isEmpty());
+    UpdateCountLabel();
 }
 
 void TvqVirtualTree::ExpandCollapse()

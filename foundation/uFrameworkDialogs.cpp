@@ -51,6 +51,7 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -60,6 +61,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -216,6 +218,29 @@ TvqTimedMessageLayout TimedMessageLayout(const QString &aMessage, int aDuration)
     return layout;
 }
 
+namespace {
+
+// Shows the message at least aMinHeight high, and higher where its lines need it (up to most of
+// the screen), so a message of a few lines needs no scroll bar.
+void ShowTimedMessageText(TvqTimedMessage &aWindow, const QString &aMessage, int aMinHeight)
+{
+    aWindow.resize(aWindow.width(), aMinHeight);
+    aWindow.show();
+    aWindow.MessageMemo->setPlainText(QStringLiteral("\n") + aMessage);
+    aWindow.SetSemiTransparent(aWindow.SemiTransparent());
+    // The text's own height at the memo's width, plus what is around it.
+    QTextDocument *doc = aWindow.MessageMemo->document();
+    doc->setTextWidth(aWindow.MessageMemo->viewport()->width());
+    const int around = aWindow.height() - aWindow.MessageMemo->viewport()->height();
+    const int needed = int(std::ceil(doc->size().height())) + around + 2;
+    int most = 600;
+    if (const QScreen *screen = aWindow.screen())
+        most = screen->availableGeometry().height() * 2 / 3;
+    aWindow.resize(aWindow.width(), std::min(std::max(needed, aMinHeight), std::max(most, 120)));
+}
+
+} // namespace
+
 TvqTimedMessage *TimedMessageWindow()
 {
     return TimedMessageInstance().data();
@@ -245,12 +270,9 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
         return;
     }
     window->HistoryList->AddToHistory(aMessage);
-    window->resize(window->width(), layout.Height);
     SetApplicationHint(aMessage);
     window->CloseAfterInterval = true;
-    window->show();
-    window->MessageMemo->setPlainText(QStringLiteral("\n") + aMessage);
-    window->SetSemiTransparent(window->SemiTransparent());
+    ShowTimedMessageText(*window, aMessage, layout.Height);
     const bool quick = dialogs && dialogs->ZeroWait();
     LetMessagesRun(window, quick);
     if (dialogs && !dialogs->HoldWaits() && !quick) {

@@ -276,7 +276,7 @@ void TfrmDBManagementUtility::HelpIndexClick()
 {
     const QString address = HelpAddress();
     if (address.isEmpty())
-        NotInThisVersion(QStringLiteral("The on-line help"));
+        TellHelpSettingNeeded(QStringLiteral("The on-line help"), QStringLiteral("WebHelpURL"));
     else
         QDesktopServices::openUrl(QUrl(address + QStringLiteral("/33966")));
 }
@@ -292,7 +292,7 @@ void TfrmDBManagementUtility::HelpSearchClick()
         return;
     const QString address = HelpAddress();
     if (address.isEmpty()) {
-        NotInThisVersion(QStringLiteral("The on-line help"));
+        TellHelpSettingNeeded(QStringLiteral("The on-line help"), QStringLiteral("WebHelpURL"));
         return;
     }
     const QString text = answer->trimmed().isEmpty() ? QStringLiteral("33966") : answer->trimmed();

@@ -336,6 +336,30 @@ TvqAppActivityViewer::TvqAppActivityViewer(QWidget *aOwner)
             p.Type == aatAnalysis ? FavouriteAnalysisSQL(author) : FavouritesSQL(author, p.Type);
         AddContentProvider(provider);
     }
+    // What the user used a moment ago shows without waiting for the half-hourly refresh: a
+    // counter is compared each second, and the log is read only when it moved.
+    FChangeWatch = new QTimer(this);
+    FChangeWatch->setInterval(1000);
+    connect(FChangeWatch, &QTimer::timeout, this, &TvqAppActivityViewer::ReloadWhenChanged);
+    FChangeWatch->start();
+}
+
+void TvqAppActivityViewer::LoadContent()
+{
+    FLoadedChanges = TvqDBLog::ActivityLogChanges();
+    TvqBaseActivityViewer::LoadContent();
+}
+
+void TvqAppActivityViewer::ReloadWhenChanged()
+{
+    if (isVisible() && TvqDBLog::ActivityLogChanges() != FLoadedChanges)
+        LoadContent();
+}
+
+void TvqAppActivityViewer::showEvent(QShowEvent *aEvent)
+{
+    TvqBaseActivityViewer::showEvent(aEvent);
+    ReloadWhenChanged();
 }
 
 void TvqAppActivityViewer::HotSpotClick(const QString &aTarget)

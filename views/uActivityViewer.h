@@ -100,12 +100,18 @@ class TvqAppActivityViewer : public TvqBaseActivityViewer
 
     virtual void ActivityLinkClick(const QString &aTarget);
     void ClearContentsClick();
+    void LoadContent() override;
 
   protected:
     void HotSpotClick(const QString &aTarget) override;
+    void showEvent(QShowEvent *aEvent) override;
 
   private:
     void LinkLost(const TvqActivityLink &aLink);
+    // Reads the log again when this program changed it since the last read and the page shows.
+    void ReloadWhenChanged();
+    QTimer *FChangeWatch = nullptr;
+    quint64 FLoadedChanges = 0;
 };
 
 // The viewer's style sheet.

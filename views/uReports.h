@@ -88,6 +88,10 @@ class TvqReportPreview : public QWidget
     void FillThumbnails();
 
     QPointer<TvqReport> FReport;
+    // What the report ran with when it was shown: its SQL, table and record, which a run for a
+    // record puts back on the report after it; Refresh runs with these again.
+    QString FRunSQL, FRunLinkTable;
+    int FRunVariableID = -1;
     int FPage = 0;
     double FZoom = 1.0;
     int FFindPage = 0, FFindCommand = -1;

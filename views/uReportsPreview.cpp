@@ -185,6 +185,11 @@ int TvqReportPreview::PageCount() const
 
 void TvqReportPreview::ShowReport(TvqReport *aReport)
 {
+    if (aReport) {
+        FRunSQL = aReport->SQLStr;
+        FRunLinkTable = aReport->LinkTable;
+        FRunVariableID = aReport->VariableID;
+    }
     FReport = aReport;
     FPage = 0;
     FFindPage = 0;
@@ -292,6 +297,26 @@ void TvqReportPreview::RefreshClick()
     if (!FReport)
         return;
     try {
+        // The same rows as when it was shown, whatever the report was given since.
+        const QString sql = FReport->SQLStr, linkTable = FReport->LinkTable;
+        const int variableID = FReport->VariableID;
+        struct TRestore
+        {
+            QPointer<TvqReport> Report;
+            QString SQL, LinkTable;
+            int VariableID;
+            ~TRestore()
+            {
+                if (Report) {
+                    Report->SQLStr = SQL;
+                    Report->LinkTable = LinkTable;
+                    Report->VariableID = VariableID;
+                }
+            }
+        } restore{FReport, sql, linkTable, variableID};
+        FReport->SQLStr = FRunSQL;
+        FReport->LinkTable = FRunLinkTable;
+        FReport->VariableID = FRunVariableID;
         if (!FReport->SQLStr.trimmed().isEmpty() && FReport->Bound() == FReport->ReportDataset())
             FReport->RefreshData();
         FReport->Prepare();

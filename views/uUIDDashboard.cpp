@@ -16,7 +16,6 @@
 #include "views/uCharts.h"
 
 #include <QLocale>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,10 +61,8 @@ TvqForm *GridWindow(QWidget *aOwner, const QString &aName, const QString &aCapti
 
 } // namespace
 
-TvqUIDDashboard::TvqUIDDashboard(QWidget *aOwner) : QWidget(aOwner)
+TvqUIDDashboard::TvqUIDDashboard(QWidget *aOwner) : TvqBaseDashboard(aOwner)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     const QStringList reasons = MissingProcedures();
     if (!reasons.isEmpty()) {
         ShowTimedMessage(QStringLiteral("Unable to show UID Dashboard: \r") + reasons.join(u'\r'), 1000);
@@ -132,26 +129,24 @@ void TvqUIDDashboard::Build()
             MaxUID = max->Fields().Fields(0)->AsInteger();
         }
     }
-    auto *across = new QSplitter(Qt::Horizontal, this);
-    layout()->addWidget(across);
-    auto *left = new QSplitter(Qt::Vertical, across);
-    auto *right = new QSplitter(Qt::Vertical, across);
-
     // User ranges: the timings first, then the ranges of the last year.
     CallProcedure(QStringLiteral("Updates_LatestTiming"));
-    UserRangesGrid = new TvqCDSGrid(left);
+    UserRangesGrid = new TvqCDSGrid(this);
+    UserRangesGrid->setObjectName(QStringLiteral("UserRangesGrid"));
     UserRangesGrid->SetCaption(QStringLiteral("ID ranges used by each user in the last year"));
     UserRangesGrid->SetSQLStr(UserRangesSQL());
     UserRangesGrid->SetTableName(QStringLiteral("People"));
 
     ShowTimedMessage(QStringLiteral("Compiling list of updated records on this machine ..."));
     CallProcedure(QStringLiteral("Updates_LogUpdatesWaiting"));
-    PublishedUpdatesGrid = new TvqCDSGrid(left);
+    PublishedUpdatesGrid = new TvqCDSGrid(this);
+    PublishedUpdatesGrid->setObjectName(QStringLiteral("PublishedUpdatesGrid"));
     PublishedUpdatesGrid->SetCaption(QStringLiteral("Published updates waiting to be processed ..."));
     PublishedUpdatesGrid->SetSQLStr(QStringLiteral(" SELECT * \r FROM UpdatesWaitingSummary \r"));
 
     // The generator's row, editable.
-    auto *generator = new QWidget(left);
+    auto *generator = new QWidget(this);
+    generator->setObjectName(QStringLiteral("UIDGeneratorPanel"));
     auto *gl = new QVBoxLayout(generator);
     gl->setContentsMargins(0, 0, 0, 0);
     Toolbar = new TvqToolbar(generator);
@@ -181,21 +176,24 @@ void TvqUIDDashboard::Build()
     gl->addWidget(UIDGeneratorDataLayout, 1);
 
     // The thousand-blocks of identifiers in use.
-    IDUsageChart = new TvqIDUsageChart(right);
+    IDUsageChart = new TvqIDUsageChart(this);
+    IDUsageChart->setObjectName(QStringLiteral("IDUsageChart"));
     if (const std::unique_ptr<TMemDataSet> blocks = ExecQRows(IDBlocksSQL()))
         IDUsageChart->Execute(*blocks, MaxUID / 1000);
 
-    EHUsageChart = new TvqChartPanel(right, QStringLiteral("EHUsageChart"));
+    EHUsageChart = new TvqChartPanel(this, QStringLiteral("EHUsageChart"));
     EHUsageChart->setObjectName(QStringLiteral("EHUsageChart"));
     EHUsageChart->Chart->setObjectName(QStringLiteral("EHUsageChart"));
     EHUsageChart->SetTitle(QStringLiteral("Edits per week"));
     EHUsageChart->Chart->SetSQLStr(WeeklyEditsSQL());
-    across->setSizes({600, 600});
-    left->setSizes({300, 250, 250});
-    right->setSizes({300, 500});
-    for (QSplitter *s : {left, right})
-        for (int i = 0; i < s->count(); ++i)
-            s->widget(i)->setMinimumHeight(120);
+    for (QWidget *part : std::initializer_list<QWidget *>{UserRangesGrid, PublishedUpdatesGrid, generator,
+                                                          IDUsageChart, EHUsageChart}) {
+        part->setMinimumHeight(120);
+        AddControl(part);
+    }
+    // The generator's editors as its layout keeps them, then the dashboard's own arrangement.
+    UIDGeneratorDataLayout->LoadSettings();
+    LoadSettings();
 }
 
 void TvqUIDDashboard::ShowPendingUpdatesClick()

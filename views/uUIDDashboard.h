@@ -3,10 +3,11 @@
 // window to inspect and remove server sessions.
 #pragma once
 
+#include "views/uDashboards.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 class TvqCDSGrid;
 class TvqChartPanel;
@@ -16,7 +17,8 @@ class TvqIDUsageChart;
 class TvqSensitiveQuery;
 class TvqToolbar;
 
-class TvqUIDDashboard : public QWidget
+// A dashboard like any other: its layout popup arranges the parts, and the arrangement is kept.
+class TvqUIDDashboard : public TvqBaseDashboard
 {
     Q_OBJECT
   public:

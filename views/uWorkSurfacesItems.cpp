@@ -48,9 +48,13 @@ int UserLevel()
 }
 
 // The business object's level; none registered: above everyone's.
+// The level a row's table asks of the user: none for a row that names no table; a table that is
+// no business object cannot be checked and is held back.
 int LevelOf(const QString &aTable)
 {
-    const TvqBusinessObject *bo = aTable.isEmpty() ? nullptr : BusinessObjectByName(aTable);
+    if (aTable.trimmed().isEmpty())
+        return 0;
+    const TvqBusinessObject *bo = BusinessObjectByName(aTable);
     return bo ? bo->SecurityLevel : std::numeric_limits<int>::max();
 }
 
@@ -688,14 +692,17 @@ void TvqBOWorkSurfaceForm::LoadDiagramItems()
         TField *fResource = LocalQ->FindField(QStringLiteral("ResourceName"));
         kind->IsStacked = fCount != nullptr;
         QHash<QString, int> levels;
+        QStringList unknown;
         for (LocalQ->First(); !LocalQ->Eof(); LocalQ->Next()) {
             const QString table = fTable ? fTable->AsString() : QString();
-            // A row must name a business object the user may see: the level test needs one.
             auto lv = levels.find(table);
             if (lv == levels.end())
                 lv = levels.insert(table, LevelOf(table));
-            if (*lv > level)
+            if (*lv > level) {
+                if (*lv == std::numeric_limits<int>::max() && !unknown.contains(table))
+                    unknown << table;
                 continue;
+            }
             TvqItemBlock *block = AddItemBlock(kind);
             block->SetTableName(table);
             block->ID = fID ? fID->AsInteger() : 0;
@@ -738,6 +745,9 @@ void TvqBOWorkSurfaceForm::LoadDiagramItems()
             }
             kind->SetLeft(last->x() + last->Width() + 10);
         }
+        if (!unknown.isEmpty())
+            ShowTimedMessage(Format(QStringLiteral("Items of \"%s\" not shown: no business object \"%s\""),
+                                    {kind->ItemName, unknown.join(QStringLiteral("\", \""))}));
     }
     LocalQ->CloseUnprepare();
     OrderLayers();

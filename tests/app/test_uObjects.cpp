@@ -7,6 +7,7 @@
 #include "controls/uLayoutControllers.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "data/uEntityActions.h"
 #include "forms/uBOGrids.h"
 #include "forms/uFrameworkForms.h"
 #include "forms/uGridForms.h"
@@ -87,6 +88,26 @@ TEST(SalesInvoices, WantedDateByWeekday)
     for (int i = 0; i < 7; ++i) {
         const QDate day(2026, 12, 14 + i);
         EXPECT_EQ(day.daysTo(TSalesInvoicesQ::WantedDate(day)), plus[i]) << day.toString().toStdString();
+    }
+}
+
+// The e-mail and CI records open with the firm's own classes, each listing the action it
+// declares again as its own.
+TEST_F(SalesTest, MailAndCIRecordsAreTheFirmsOwnClasses)
+{
+    const struct
+    {
+        const char *Table, *Class, *Action;
+    } cases[] = {{"Communications", "TCommunicationsQ", "Add_Sender_Email_Address_to_this_Organisation"},
+                 {"CIS", "TCISQ", "Save_As_PDF"}};
+    for (const auto &c : cases) {
+        TvqBusinessObject *bo = BusinessObjectByName(QString::fromLatin1(c.Table));
+        ASSERT_TRUE(bo) << c.Table;
+        TvqLiveQuery *q = bo->Dataset();
+        ASSERT_TRUE(q) << c.Table;
+        EXPECT_STREQ(q->metaObject()->className(), c.Class);
+        EXPECT_EQ(TvqActionList::RecordActionMethods(*q->metaObject()),
+                  QStringList{QString::fromLatin1(c.Action)});
     }
 }
 

@@ -547,6 +547,10 @@ TEST_F(SpecTest, CIFormListsTheCategoriesOfItsTable)
             items << combo->SearchableList->item(i)->text().trimmed();
     combo->CloseUpPopup(true);
     EXPECT_EQ(items, (QStringList{"Delivery Problem", "Paperwork Error", "Product Quality"}));
+    // The people it names are picked from the staff, by name.
+    for (const char *field : {"StaffNotifyingID", "StaffResponsibleID"})
+        EXPECT_TRUE(form->findChild<TvqDBLookup *>(QStringLiteral("People%1BOLU").arg(QLatin1String(field))))
+            << field;
     Side().Exec(QStringLiteral("DELETE FROM \"CIS\" WHERE \"ID\" = :ID"), {{QStringLiteral("ID"), ci}});
 }
 

@@ -240,6 +240,17 @@ TEST_F(CIDataset, ACIIsRaisedForARecordOrTheEarlierOneAmended)
     EXPECT_EQ(Stored(raised, QStringLiteral("InitialMemo")).toString(), QStringLiteral("Seen at intake"));
     EXPECT_EQ(Stored(raised, QStringLiteral("StaffNotifyingID")).toInt(), Author);
     EXPECT_EQ(Stored(raised, QStringLiteral("StaffResponsibleID")).toInt(), Author);
+    const auto statusOf = [this](int aID) {
+        return Side()
+            .Query(QStringLiteral("SELECT S.\"Name\" FROM \"CIS\" C JOIN \"Status\" S ON S.\"ID\" = "
+                                  "C.\"StatusID\" WHERE C.\"ID\" = %1")
+                       .arg(aID))
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    };
+    // Raised by statement, it starts where a CI made in the form starts.
+    EXPECT_EQ(statusOf(raised), QStringLiteral("Investigate"));
     EXPECT_EQ(
         Side()
             .Query(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'CIS' AND "
@@ -263,6 +274,7 @@ TEST_F(CIDataset, ACIIsRaisedForARecordOrTheEarlierOneAmended)
         QStringLiteral("One or more CIs already exist for this \"SAMPLES\" record, AMEND one of them?"));
     EXPECT_EQ(CI->ID(), raised);
     CI->StopEditing();
+    EXPECT_EQ(statusOf(raised), QStringLiteral("In Process"));
     EXPECT_EQ(Stored(raised, QStringLiteral("InitialMemo")).toString(),
               QStringLiteral("Seen at intake\rAMENDED /EDITED by ") + AuthorName() + QStringLiteral(". ") +
                   DateToStr(QDate::currentDate()) + QStringLiteral("\rSeal replaced"));

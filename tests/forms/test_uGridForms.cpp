@@ -167,6 +167,29 @@ class GridFormsDB : public TFormsDBTest
     }
 };
 
+// A second "Activate" takes the period the list shows then, and "Post" stores the period the
+// grid's rows were made for, even when the list was changed after.
+TEST_F(GridFormsDB, EachSeriesKeepsThePeriodItWasMadeFor)
+{
+    auto form = ForecastForm(QStringLiteral("Monthly"), 3);
+    form->tbActivate->click();
+    EXPECT_EQ(form->DateIncrementPeriod, dipMonthly);
+    const int weekly = form->PeriodLookup->findText(QStringLiteral("Weekly"));
+    ASSERT_GE(weekly, 0);
+    form->PeriodLookup->setCurrentIndex(weekly);
+    const int weeklyID = form->PeriodLookup->ID();
+    form->tbActivate->click();
+    EXPECT_EQ(form->DateIncrementPeriod, dipWeekly);
+    form->PeriodLookup->setCurrentIndex(form->PeriodLookup->findText(QStringLiteral("Monthly")));
+    Responder.Answer(true); // Insert Forecasts for "TstForecast"
+    form->tbPost->click();
+    const QList<QVariantList> rows = Stored(QStringLiteral("\"DateStart\", \"PeriodTypeID\""));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][0].toDate().daysTo(rows[1][0].toDate()), 7);
+    for (const QVariantList &r : rows)
+        EXPECT_EQ(r[1].toInt(), weeklyID);
+}
+
 TEST_F(GridFormsDB, ActivateFillsTheGridAndInsertWritesEveryRowBoundThenUndoRemovesThem)
 {
     auto form = ForecastForm(QStringLiteral("Monthly"), 12);

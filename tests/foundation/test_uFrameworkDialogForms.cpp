@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -127,7 +128,9 @@ TEST_F(RealWindowsTest, TimedMessageWindowSizeHistoryAndClose)
     ShowTimedMessage(message);
     TvqTimedMessage *window = TimedMessageWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->height(), 123);
+    // At least the height its length gives, and what its lines need.
+    EXPECT_GE(window->height(), 123);
+    EXPECT_LE(window->MessageMemo->document()->size().height(), window->MessageMemo->viewport()->height());
     EXPECT_EQ(window->width(), 440);
     EXPECT_EQ(window->HistoryList->MostRecent, message);
     EXPECT_EQ(window->MessageMemo->toPlainText(), QStringLiteral("\n") + message);
@@ -138,6 +141,41 @@ TEST_F(RealWindowsTest, TimedMessageWindowSizeHistoryAndClose)
         QStringLiteral("  Click with mouse to keep message visible, [ESC] or click again to close ... "));
     EXPECT_TRUE(
         window->BottomPanel->text().startsWith(QStringLiteral("Click with mouse to keep message visible")));
+}
+
+// A message of a few lines opens high enough for all of them; a very long one stays on the screen.
+TEST_F(RealWindowsTest, TimedMessageOpensHighEnoughForItsLines)
+{
+    const struct
+    {
+        const char *Name;
+        QString Text;
+        bool FitsWhole;
+    } cases[] = {
+        {"one short line", QStringLiteral("Done"), true},
+        {"two lines",
+         QStringLiteral("Unable to show UID Dashboard: \rProcedure \"Updates_LatestTiming\" does not "
+                        "exist ... exiting"),
+         true},
+        {"five lines", QStringLiteral("one\rtwo\nthree\r\nfour\rfive"), true},
+        {"a long paragraph", QString(QStringLiteral("Many words in a row. ")).repeated(30), true},
+        {"100k characters", QString(QStringLiteral("x y ")).repeated(25000), false},
+    };
+    for (const auto &c : cases) {
+        ShowTimedMessage(c.Text);
+        TvqTimedMessage *window = TimedMessageWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_GE(window->height(), std::min(TimedMessageLayout(c.Text, 0).Height,
+                                             window->screen()->availableGeometry().height() * 2 / 3))
+            << c.Name;
+        if (c.FitsWhole) {
+            EXPECT_LE(window->MessageMemo->document()->size().height(),
+                      window->MessageMemo->viewport()->height())
+                << c.Name;
+        }
+        EXPECT_LE(window->height(), window->screen()->availableGeometry().height()) << c.Name;
+        window->close();
+    }
 }
 
 TEST_F(RealWindowsTest, EscapeClosesTheTimedMessageAndRestoresItsLook)

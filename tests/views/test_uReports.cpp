@@ -441,6 +441,34 @@ TEST_F(Reports, TablePrintRepeatsItsHeadingsOnEveryPageAndBreaksALineAtALoneCR)
         << text.left(600).toStdString();
 }
 
+// A "Report" resource run for one record: the preview's Refresh shows that record again, though the
+// report's own SQL was put back after the run.
+TEST_F(Reports, ResourceReportForARecordKeepsItsRecordOnRefresh)
+{
+    AddReport(QStringLiteral("RepTest Customer Card"),
+              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"), Template,
+              QStringLiteral("Report"), QStringLiteral("Customers"));
+    TvqReportPreview *p = Preview();
+    TvqResource *res = ResourceByName(QStringLiteral("RepTest Customer Card"));
+    ASSERT_TRUE(res && res->ID > 0);
+    res->SetVariableID(57);
+    res->Execute();
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Customer Card"));
+    ASSERT_EQ(p->Report(), r);
+    ASSERT_EQ(r->ReportDataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Fifty-Seven & Sons"));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        p->RefreshClick();
+        EXPECT_TRUE(p->MessageText().isEmpty()) << p->MessageText().toStdString();
+        ASSERT_TRUE(r->ReportDataset()->Active());
+        EXPECT_EQ(r->ReportDataset()->RecordCount(), 1);
+        EXPECT_EQ(r->ReportDataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+                  QStringLiteral("Fifty-Seven & Sons"));
+    }
+    // The report itself keeps its own SQL for the next run.
+    EXPECT_TRUE(r->SQLStr.contains(QLatin1String("%d")));
+}
+
 TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
 {
     AddReport(QStringLiteral("RepTest Stock List"),

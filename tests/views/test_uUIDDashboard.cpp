@@ -1,6 +1,8 @@
 // The identifier dashboard: the procedures it needs, the blocks of identifiers in use, and removing
 // server sessions on the real server (never the program's own).
+#include "controls/uLayoutControllers.h"
 #include "forms/uBOGrids.h"
+#include "foundation/uToolbars.h"
 #include "platform/dataset/MemDataSet.h"
 #include "tests/controls/editors_fixture.h"
 #include "tests/support/ServerFixture.h"
@@ -76,6 +78,16 @@ TEST_F(UIDDashboard, BlocksOfIdentifiersUpToMaxUID)
     EXPECT_TRUE(dashboard.EHUsageChart->Chart->Q->Active());
     EXPECT_TRUE(dashboard.UserRangesGrid->CDS->Active());
     EXPECT_TRUE(dashboard.PublishedUpdatesGrid->CDS->Active());
+    // The generator's row is shown in editors a person can fill before "Post".
+    for (const char *field : {"UID", "NextMaxUID", "FewRecordsRemain"})
+        EXPECT_TRUE(dashboard.UIDGeneratorDataLayout->FindItemByFieldName(QString::fromLatin1(field)))
+            << field;
+    // A dashboard like the others: its layout popup, its arrangement kept under its own name.
+    EXPECT_EQ(dashboard.objectName(), QStringLiteral("UIDManagementDashboard"));
+    EXPECT_TRUE(dashboard.PopupMenu->ItemByCaption(QStringLiteral("Customize and arrange fields")));
+    for (QWidget *part :
+         {static_cast<QWidget *>(dashboard.UserRangesGrid), static_cast<QWidget *>(dashboard.IDUsageChart)})
+        EXPECT_TRUE(dashboard.isAncestorOf(part));
     Side().Exec(QStringLiteral("DELETE FROM \"EditHistory\""));
 }
 

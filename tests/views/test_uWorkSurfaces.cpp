@@ -13,14 +13,17 @@
 #include "views/uViewsHooks.h"
 #include "views/uWorkSurfaces.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -90,6 +93,25 @@ TEST_F(WorkSurfaceEditor, ZoomInStepsByTenInViewAndTwentyInDesign)
     EXPECT_EQ(Form->Diagram->Zoom(), 160);
     Form->PrepareDesigningMenu();
     EXPECT_EQ(Form->miPickZoomD->text(), QStringLiteral("Pick Zoom Percentage (160%)"));
+}
+
+// Each command of the design menu shows a picture of its own, not the one placeholder.
+TEST_F(WorkSurfaceEditor, DesignCommandsShowPicturesOfTheirOwn)
+{
+    const QStringList names{"dGrid", "dCut",  "dCopy",       "dBringToFront", "dSendToBack",
+                            "dUndo", "dRedo", "dShapeColor", "dShadow",       "dCentreHoriz"};
+    QHash<qint64, QString> seen;
+    for (const QString &name : names) {
+        QAction *a = Form->FDiagramActions.value(name);
+        ASSERT_TRUE(a) << name.toStdString();
+        ASSERT_FALSE(a->icon().isNull()) << name.toStdString();
+        const QImage picture = a->icon().pixmap(16, 16).toImage();
+        const qint64 key =
+            qHash(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+        EXPECT_FALSE(seen.contains(key))
+            << name.toStdString() << " shows the picture of " << seen.value(key).toStdString();
+        seen.insert(key, name);
+    }
 }
 
 TEST_F(WorkSurfaceEditor, LineWidthKeepsTheSelectedPensDistance)
@@ -543,6 +565,27 @@ TEST_F(WorkSurfaceData, RowsAboveTheUsersLevelAreSkipped)
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0]->pos(), QPointF(100, 100));
     EXPECT_EQ(blocks[0]->TableName(), QStringLiteral("WsTasks"));
+}
+
+// A row that names no table has no level to pass and shows; a row naming a table that is no
+// business object cannot be checked, so it is held back, and the user is told which table.
+TEST_F(WorkSurfaceData, RowsWithoutATableShowAndUnknownTablesAreTold)
+{
+    Tasks(2);
+    auto form = Surface(
+        {{QStringLiteral("WsTasks"),
+          QStringLiteral("SELECT * FROM (SELECT 0 AS o, \"ID\", \"Name\", '' AS \"TableName\" FROM "
+                         "\"WsTasks\" UNION ALL SELECT 1, 99, 'ghost', 'NoSuchTable') x WHERE \"ID\" <> %d "
+                         "ORDER BY o, \"ID\"")}});
+    form->LoadDiagramItems();
+    const QList<TvqItemBlock *> blocks = Records(*form);
+    ASSERT_EQ(blocks.size(), 2);
+    for (TvqItemBlock *b : blocks)
+        EXPECT_TRUE(b->TableName().isEmpty());
+    const QStringList told = TimedMessages();
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const QString &t) {
+        return t.contains(QStringLiteral("\"NoSuchTable\""));
+    })) << told.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(WorkSurfaceData, TheFilterNarrowsWhatIsVisible)

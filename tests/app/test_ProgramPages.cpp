@@ -1,0 +1,132 @@
+// Pages of the main window as a person uses them in the running program.
+#include "tests/app/program_fixture.h"
+
+#include "app/uMainForm.h"
+#include "data/uResources.h"
+#include "forms/uApplicationForm.h"
+#include "forms/uTreeForms.h"
+#include "forms/uTrees.h"
+#include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
+#include "views/uActivityViewer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+using ProgramPages = TProgramTest;
+
+namespace {
+
+// The first search a grid tile's popup offers (the items after its first separator).
+QAction *FirstSearch(QMenu *aPopup)
+{
+    bool pastSeparator = false;
+    for (QAction *a : aPopup->actions()) {
+        if (a->isSeparator())
+            pastSeparator = true;
+        else if (pastSeparator && a->isEnabled() && !a->menu())
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// What the user just used shows in the activity viewer of the first page without a restart.
+TEST_F(ProgramPages, ActivityViewerShowsTheSearchJustUsed)
+{
+    auto *viewer = Main->findChild<TvqAppActivityViewer *>(QStringLiteral("ApplicationActivityViewer"));
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->Content().contains(QStringLiteral("Currently blank")));
+    for (int use = 0; use < 2; ++use) {
+        QMenu *popup = ClickTile(QStringLiteral("People"), QStringLiteral("People"));
+        ASSERT_TRUE(popup);
+        QAction *search = FirstSearch(popup);
+        ASSERT_TRUE(search) << "The People tile offers no search";
+        const QString name = StripAccelerators(search->text());
+        popup->hide();
+        search->trigger();
+        Settle(100);
+        // Back to the first page, as a person goes back to it.
+        App()->PageControl->setCurrentIndex(0);
+        Settle(1300);
+        EXPECT_TRUE(viewer->Content().contains(QStringLiteral("Favourite Searches")))
+            << "use " << use << ": " << viewer->Content().left(400).toStdString();
+        EXPECT_TRUE(viewer->Content().contains(name.toHtmlEscaped())) << name.toStdString();
+    }
+    Screenshot(QStringLiteral("activity-viewer"));
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// The resources tree of the Resources menu: its count follows its filter, and its Refresh reads the
+// resources again, so one added since the start can be run without a restart.
+TEST_F(ProgramPages, ResourcesTreeCountsWhatItShowsAndRefreshFindsNewResources)
+{
+    for (int use = 0; use < 2; ++use) {
+        Trigger({QStringLiteral("Resources"), QStringLiteral("Show Resources Tree")});
+        auto *form = App()->ResourcesTreeForm.data();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->isVisible());
+        TvqVirtualTree *tree = form->Tree;
+        ASSERT_TRUE(tree->lblTreeRecordCount && tree->edtFilterTree);
+        const int all = tree->lblTreeRecordCount->text().trimmed().toInt();
+        EXPECT_EQ(all, tree->RecordCount());
+        QTest::keyClicks(tree->edtFilterTree, QStringLiteral("Sales Invoice"));
+        Settle(700);
+        const int filtered = tree->lblTreeRecordCount->text().trimmed().toInt();
+        EXPECT_GT(filtered, 0);
+        EXPECT_LT(filtered, all);
+        tree->actClearFilter->trigger();
+        Settle(100);
+        EXPECT_EQ(tree->lblTreeRecordCount->text().trimmed().toInt(), all);
+        if (use == 0)
+            Screenshot(QStringLiteral("resources-tree"), form);
+
+        const QString name = QStringLiteral("Added \"since\" the start %1").arg(use);
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"LocationID\", "
+                           "\"ComponentID\", \"SecurityLevel\", \"LinkTable\", \"ObjectProperties\") "
+                           "SELECT :N, \"SQLStr\", \"LocationID\", \"ComponentID\", \"SecurityLevel\", "
+                           "\"LinkTable\", \"ObjectProperties\" FROM \"Resources\" WHERE \"Name\" = "
+                           "'Sales Invoice'"),
+            {{QStringLiteral("N"), name}});
+        tree->ToolBar->tbRefreshTree->click();
+        Settle(100);
+        const QModelIndex node = tree->FindNodeByName(name);
+        ASSERT_TRUE(node.isValid()) << name.toStdString();
+        tree->SelectNode(node);
+        Settle(50);
+        EXPECT_GT(form->NodeID(), 0);
+        EXPECT_EQ(ResourceByID(form->NodeID())->ResName, name);
+        EXPECT_TRUE(form->tbOutput->isEnabled());
+        emit form->pmOutput->aboutToShow();
+        EXPECT_TRUE(form->miShowReport->isEnabled());
+        form->close();
+        Settle(50);
+    }
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// A help item whose web address is not set says which setting to set and where, never that it is
+// missing from the program.
+TEST_F(ProgramPages, HelpItemsWithoutTheirAddressSayWhatToSet)
+{
+    const struct
+    {
+        const char *Item, *Key;
+    } items[] = {{"Jump to the Brevan Website Help System", "WebHelpURL"},
+                 {"Jump to Reporting Help PDF File", "ReportingManualURL"}};
+    for (const auto &item : items)
+        for (int use = 0; use < 2; ++use) {
+            const qsizetype before = Responder.Asked.size();
+            Trigger({QStringLiteral("Help"), QString::fromLatin1(item.Item)});
+            ASSERT_GT(Responder.Asked.size(), before) << item.Item;
+            const QString said = Responder.Asked.last().Text;
+            EXPECT_TRUE(said.contains(QLatin1String(item.Key))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Halden.conf"))) << said.toStdString();
+        }
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
