@@ -4,6 +4,8 @@
 #include "data/uResources.h"
 #include "platform/rtl/Exception.h"
 #include "tests/controls/editors_fixture.h"
+#include "foundation/uGUISubClasses.h"
+#include "views/uDashboards.h"
 #include "views/uKanbanBoards.h"
 #include "views/uViewsHooks.h"
 
@@ -237,6 +239,35 @@ TEST_F(Kanban, UnknownTableRefusedAndFillingRaises)
     } catch (const Exception &e) {
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("ERR 3154")));
     }
+}
+
+TEST_F(Kanban, ADashboardOfOneBoardShowsItFillingThePageForItsRecord)
+{
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" = 'Task Board'"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"Resources\" (\"Name\", \"Component\", \"SecurityLevel\", \"TargetTable\", "
+        "\"LinkTable\", \"ObjectProperties\") VALUES ('Task Board', 'Kanban Board', 0, 'KanbanTasks', "
+        "'KanbanProjects', '[KanbanPanel]\r\nHorizontalCount=4')"));
+    ResourcesQ()->Reopen();
+    AddBusinessObject(QStringLiteral("KanbanProjects"), QString());
+    TvqPageControl pages(Window.get());
+    pages.resize(900, 700);
+    Window->show();
+    RunDashboardByName(QStringLiteral("Task Board"), QStringLiteral("KanbanProjects"), 2, &pages);
+    TvqDashboard *d = DashboardList()->DashboardByName(QStringLiteral("Task Board"));
+    ASSERT_NE(d, nullptr);
+    auto *board = qobject_cast<TvqKanbanPanel *>(d->KanbanBoard.data());
+    ASSERT_NE(board, nullptr) << "the real board, not an empty page";
+    EXPECT_EQ(board->objectName(), QStringLiteral("KanbanLayout") + QString::number(board->ResourceID()));
+    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))), QStringList{QStringLiteral("Ship")});
+    d->resize(640, 480);
+    EXPECT_EQ(board->geometry(), d->rect()) << "the board fills the dashboard";
+    // The same dashboard for another record: the board follows it.
+    RunDashboardByName(QStringLiteral("Task Board"), QStringLiteral("KanbanProjects"), 1, &pages);
+    EXPECT_EQ(DashboardList()->DashboardByName(QStringLiteral("Task Board")), d);
+    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
+              (QStringList{"Write 'it'", "Test"}));
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'|').toStdString();
 }
 
 } // namespace
