@@ -14,6 +14,7 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
