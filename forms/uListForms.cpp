@@ -1002,7 +1002,8 @@ class TvqBOSearchListForm : public IvqBOSearchForm
 {
   public:
     explicit TvqBOSearchListForm(TvqBusinessObject &aBO)
-        : FForm(new TvqSearchableListForm(ApplicationMainForm(), aBO.TableName() + QStringLiteral("SearchableListForm")))
+        : FForm(new TvqSearchableListForm(ApplicationMainForm(),
+                                          aBO.TableName() + QStringLiteral("SearchableListForm")))
     {
         FForm->SetBOTableName(aBO.TableName());
         if (TImageResourcesForm *images = ImageResources())

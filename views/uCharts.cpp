@@ -1177,9 +1177,9 @@ void TvqChartPanel::ShowGridClick()
         return;
     }
     QString title = FTitle == QLatin1String("TitleLabel") ? QString() : FTitle.simplified();
-    FGridForm = ShowRawDataGrid(FGridForm, QStringLiteral("ChartGridForm"),
-                                title.isEmpty() ? QStringLiteral("Chart Data") : QStringLiteral("Chart Data - ") + title,
-                                sql);
+    FGridForm = ShowRawDataGrid(
+        FGridForm, QStringLiteral("ChartGridForm"),
+        title.isEmpty() ? QStringLiteral("Chart Data") : QStringLiteral("Chart Data - ") + title, sql);
     // The rows the chart shows: its filter too.
     if (auto *form = qobject_cast<TvqListGridForm *>(FGridForm.data()); form && Chart->Q->Filtered()) {
         form->Grid->Q()->SetFilter(Chart->Q->Filter());

@@ -657,8 +657,9 @@ TvqCubePanel::TvqCubePanel(QWidget *aOwner, const QString &aName)
     tbToggle =
         ToolBar->AddButton(QStringLiteral("&Toggle Cube/Chart"), 292, [this](QObject *) { ToggleChart(); });
     tbClear = ToolBar->AddButton(QStringLiteral("Clear Cube"), 105, [this](QObject *) { Clear(); });
-    tbShowGrid = ToolBar->AddButton(QStringLiteral("Show Grid"), 36, [this](QObject *) { ShowGridClick(); },
-                                    QStringLiteral("Show the data of the cube in a grid"));
+    tbShowGrid = ToolBar->AddButton(
+        QStringLiteral("Show Grid"), 36, [this](QObject *) { ShowGridClick(); },
+        QStringLiteral("Show the data of the cube in a grid"));
     tbExport = ToolBar->AddButton(
         QStringLiteral("Export Cube"), 58, [this](QObject *) { ExportClick(); },
         QStringLiteral("Export the cube to HTML or Excel compatible format"));
@@ -1220,7 +1221,8 @@ void TvqCubePanel::ShowGridClick()
         ShowTimedMessage(QStringLiteral("The cube shows no data yet"));
         return;
     }
-    GridForm = ShowRawDataGrid(GridForm, QStringLiteral("CubeDataGridForm"), QStringLiteral("Cube Data"), FQ->SQL());
+    GridForm =
+        ShowRawDataGrid(GridForm, QStringLiteral("CubeDataGridForm"), QStringLiteral("Cube Data"), FQ->SQL());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -559,7 +559,8 @@ bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom, 
         if (p > from)
             aPrinter.newPage();
         double scale = perMm;
-        if (const QSizeF size = aReport.Pages[p].Size; aKeepPageLayout && size.width() > 0 && size.height() > 0)
+        if (const QSizeF size = aReport.Pages[p].Size;
+            aKeepPageLayout && size.width() > 0 && size.height() > 0)
             scale = std::min({perMm, room.width() / size.width(), room.height() / size.height()});
         PaintReportPage(painter, aReport, p, scale);
     }

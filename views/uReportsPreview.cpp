@@ -292,9 +292,10 @@ void TvqReportPreview::SetEditing(bool aOn)
     if (FEditItem)
         FEditItem->setChecked(FEditing);
     FPageLabel->setCursor(FEditing ? Qt::IBeamCursor : Qt::ArrowCursor);
-    FMessage->setText(FEditing ? QStringLiteral("Click a text of the page to change it; the change is printed "
-                                                "and exported, and a refresh lays the report out again.")
-                               : QString());
+    FMessage->setText(FEditing
+                          ? QStringLiteral("Click a text of the page to change it; the change is printed "
+                                           "and exported, and a refresh lays the report out again.")
+                          : QString());
 }
 
 bool TvqReportPreview::EditTextAt(const QPoint &aPixel)
@@ -311,8 +312,9 @@ bool TvqReportPreview::EditTextAt(const QPoint &aPixel)
             continue;
         TvqGlobalDialogs *dialogs = GlobalDialogs();
         const std::optional<QString> text =
-            dialogs ? dialogs->GetStringInputOrCancel(command.Text, QStringLiteral("Edit the text of the report"))
-                    : std::nullopt;
+            dialogs
+                ? dialogs->GetStringInputOrCancel(command.Text, QStringLiteral("Edit the text of the report"))
+                : std::nullopt;
         if (!text || *text == command.Text)
             return false;
         command.Text = *text;

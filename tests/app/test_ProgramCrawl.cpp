@@ -95,8 +95,9 @@ QList<TUse> ToolbarUses(QWidget *aRoot, const QString &aPrefix)
                 continue;
             const QString caption =
                 aPrefix + Plain(button->defaultAction() ? button->defaultAction()->text() : button->text());
-            QMenu *menu = button->menu() ? button->menu()
-                                         : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+            QMenu *menu = button->menu()
+                              ? button->menu()
+                              : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
             if (menu)
                 CollectMenu(menu, caption, out, seen);
             else if (button->defaultAction())
@@ -287,9 +288,8 @@ TEST_F(ProgramCrawl, EveryMenuTileAndEditFormActionWorksTwice)
     for (TvqBOTileBar *bar : TileBars()) {
         for (TvqTileGroup *group : bar->Groups()) {
             for (TvqTile *tile : group->Tiles) {
-                const QString tileName =
-                    group->Caption() + QStringLiteral(" > ") +
-                    Plain(tile->toolTip().isEmpty() ? tile->text() : tile->toolTip());
+                const QString tileName = group->Caption() + QStringLiteral(" > ") +
+                                         Plain(tile->toolTip().isEmpty() ? tile->text() : tile->toolTip());
                 const auto items = [&] {
                     bar->FillTileMenu(tile);
                     QList<TUse> uses;
@@ -331,8 +331,8 @@ TEST_F(ProgramCrawl, EveryMenuTileAndEditFormActionWorksTwice)
             bo->Cancel();
     }
 
-    std::cout << "[ crawl ] " << FTriggered << " actions triggered in " << clock.elapsed() / 1000
-              << " s; " << FSkipped.size() << " left alone:\n";
+    std::cout << "[ crawl ] " << FTriggered << " actions triggered in " << clock.elapsed() / 1000 << " s; "
+              << FSkipped.size() << " left alone:\n";
     for (const QString &s : std::as_const(FSkipped))
         std::cout << "[ skip  ] " << s.toStdString() << '\n';
     EXPECT_TRUE(Main) << "the main window was closed by: " << FCurrent.toStdString();

@@ -26,7 +26,11 @@ struct TMember
     bool Set;
 };
 
-#define MEMBER(expr) TMember{#expr, bool(expr)}
+#define MEMBER(expr)                                                                                         \
+    TMember                                                                                                  \
+    {                                                                                                        \
+#expr, bool(expr)                                                                                    \
+    }
 
 // Every member of every seam, as the structs declare them.
 QList<TMember> SeamMembers()
@@ -181,9 +185,11 @@ const QHash<QString, QString> &Unset()
 {
     static const QHash<QString, QString> reasons = {
         {QStringLiteral("mail.SmtpRulePort"),
-         QStringLiteral("the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
+         QStringLiteral(
+             "the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
         {QStringLiteral("mail.Pop3RulePort"),
-         QStringLiteral("the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
+         QStringLiteral(
+             "the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
     };
     return reasons;
 }
@@ -229,9 +235,17 @@ TEST_F(ProgramWiring, EveryResourceKindOfALaterLayerHasItsView)
 {
     // "Tree", "Save CSV" and "Pascal Script Action" the resource runs itself; "Email PDF",
     // "Email CSV", "WorkSurface Item" and "Custom Resource" are never run as resources.
-    const QStringList kinds = {"Grid",          "Cube",          "Chart",       "Report",
-                               "Save PDF",      "Save Excel",    "Kanban Board", "Dataviewer",
-                               "WorkSurface",   "Calendar WorkSurface", "Rapid Entry Grid"};
+    const QStringList kinds = {"Grid",
+                               "Cube",
+                               "Chart",
+                               "Report",
+                               "Save PDF",
+                               "Save Excel",
+                               "Kanban Board",
+                               "Dataviewer",
+                               "WorkSurface",
+                               "Calendar WorkSurface",
+                               "Rapid Entry Grid"};
     QStringList missing;
     for (const QString &kind : kinds)
         if (!DataSeam().ResourceViews.value(kind))

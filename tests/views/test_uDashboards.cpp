@@ -3,6 +3,7 @@
 // rule, and the component makers other views plug in.
 #include "views_fixture.h"
 
+#include "controls/uLayoutControl.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
@@ -12,7 +13,6 @@
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Seam.h"
 #include "tests/support/ServerFixture.h"
-#include "controls/uLayoutControl.h"
 #include "views/uCharts.h"
 #include "views/uCubes.h"
 #include "views/uDashboards.h"
@@ -275,7 +275,8 @@ TEST_F(Dashboards, ChartAndCubeRowsAddTheRealViewsThatFollowTheRecord)
     EXPECT_EQ(d->QueryList.size(), 2);
     // The same dashboard for another record runs the kept texts with its ID.
     EXPECT_EQ(Run(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 502), d);
-    EXPECT_EQ(chartPanel->Chart->Q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Second"));
+    EXPECT_EQ(chartPanel->Chart->Q->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Second"));
     EXPECT_EQ(cubePanel->Q()->RecordCount(), 2);
 
     // "Show Grid" of each opens one grid window over the rows the view shows.

@@ -2,9 +2,9 @@
 // through the table's rules with their history, and the master filter.
 #include "data/uEntities.h"
 #include "data/uResources.h"
+#include "foundation/uGUISubClasses.h"
 #include "platform/rtl/Exception.h"
 #include "tests/controls/editors_fixture.h"
-#include "foundation/uGUISubClasses.h"
 #include "views/uDashboards.h"
 #include "views/uKanbanBoards.h"
 #include "views/uViewsHooks.h"
@@ -259,7 +259,8 @@ TEST_F(Kanban, ADashboardOfOneBoardShowsItFillingThePageForItsRecord)
     auto *board = qobject_cast<TvqKanbanPanel *>(d->KanbanBoard.data());
     ASSERT_NE(board, nullptr) << "the real board, not an empty page";
     EXPECT_EQ(board->objectName(), QStringLiteral("KanbanLayout") + QString::number(board->ResourceID()));
-    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))), QStringList{QStringLiteral("Ship")});
+    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
+              QStringList{QStringLiteral("Ship")});
     d->resize(640, 480);
     EXPECT_EQ(board->geometry(), d->rect()) << "the board fills the dashboard";
     // The same dashboard for another record: the board follows it.
@@ -267,7 +268,8 @@ TEST_F(Kanban, ADashboardOfOneBoardShowsItFillingThePageForItsRecord)
     EXPECT_EQ(DashboardList()->DashboardByName(QStringLiteral("Task Board")), d);
     EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
               (QStringList{"Write 'it'", "Test"}));
-    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty()) << Told(TvqDialogKind::Message).join(u'|').toStdString();
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
+        << Told(TvqDialogKind::Message).join(u'|').toStdString();
 }
 
 } // namespace

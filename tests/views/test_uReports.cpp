@@ -479,7 +479,8 @@ TEST_F(Reports, EditDataInThisReportChangesTheTextThatIsPrinted)
     QFile file(html);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(written.contains(QStringLiteral("Fifty-eight")) && written.contains(QStringLiteral("corrected")))
+    EXPECT_TRUE(written.contains(QStringLiteral("Fifty-eight")) &&
+                written.contains(QStringLiteral("corrected")))
         << "the edited text is what is exported";
 
     // Off again: a click asks nothing.
@@ -516,7 +517,8 @@ TEST_F(Reports, PrintKeepsThePageSetUpTheUserChose)
     };
     for (int i = 0; i < 2; ++i)
         Drivers << [](QDialog &) { return int(QDialog::Accepted); };
-    auto *setupButton = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("Page &Setup")));
+    auto *setupButton =
+        qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("Page &Setup")));
     auto *printButton = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("&Print")));
     ASSERT_NE(setupButton, nullptr);
     ASSERT_NE(printButton, nullptr);
@@ -526,7 +528,8 @@ TEST_F(Reports, PrintKeepsThePageSetUpTheUserChose)
         printButton->click();
         const QPageLayout used = printer.pageLayout();
         EXPECT_EQ(used.orientation(), QPageLayout::Landscape) << "print " << i;
-        EXPECT_EQ(used.margins(QPageLayout::Millimeter).toMargins(), QMargins(40, 30, 40, 30)) << "print " << i;
+        EXPECT_EQ(used.margins(QPageLayout::Millimeter).toMargins(), QMargins(40, 30, 40, 30))
+            << "print " << i;
     }
     QPdfDocument document;
     ASSERT_EQ(document.load(pdf), QPdfDocument::Error::None);
