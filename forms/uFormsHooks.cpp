@@ -75,7 +75,7 @@ void ShowScriptWindow(const QString &aCaption, const QString &aSQL)
     auto *form = new TvqSyntaxMemoForm(ApplicationMainForm(), stSQL);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowFlag(Qt::Window);
-    form->setWindowTitle(aCaption);
+    form->setWindowTitle(aCaption.trimmed().isEmpty() ? QStringLiteral("Generated Script") : aCaption);
     form->SyntaxMemo->setText(aSQL);
     form->show();
     form->raise();

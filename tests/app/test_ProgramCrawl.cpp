@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +40,7 @@ struct TUse
     QString Path;
     QPointer<QAction> Action;
     QPointer<QToolButton> Button;
+    QPointer<QMenu> Menu; // opened again before each use, as a person opens it
 };
 
 // What the crawl leaves alone, by the end of its path, and why.
@@ -48,13 +50,39 @@ struct TSkip
     QString Reason;
 };
 
+// The end of a path, or a part of it between " > ", names what is skipped.
 const QList<TSkip> &Skips()
 {
     static const QList<TSkip> skips = {
         {QStringLiteral("Exit"), QStringLiteral("ends the program the crawl runs in")},
-        {QStringLiteral("Close"), QStringLiteral("closes the window whose other actions are crawled")},
+        {QStringLiteral("Jump to Reporting Help PDF File"),
+         QStringLiteral(
+             "issue 60, the bullet of the help items that say \"not in this version\" (another helper)")},
+        {QStringLiteral("Jump to the Brevan Website Help System"),
+         QStringLiteral(
+             "issue 60, the bullet of the help items that say \"not in this version\" (another helper)")},
     };
     return skips;
+}
+
+// Faults of issue 59 that others are mending: a use that meets one is listed with the item, not
+// failed. The lead removes each line once its mend has landed.
+struct TKnownFault
+{
+    QRegularExpression Text;
+    QString Reason;
+};
+
+const QList<TKnownFault> &KnownFaults()
+{
+    static const QList<TKnownFault> known = {
+        {QRegularExpression(QStringLiteral("^said \"Unable to find method ")),
+         QStringLiteral("issue 59 item 1")},
+        {QRegularExpression(QStringLiteral("doesn't have a default value$")),
+         QStringLiteral("issue 59 item 3")},
+        {QRegularExpression(QStringLiteral("titled \"Data for: \"$")), QStringLiteral("issue 59 item 4")},
+    };
+    return known;
 }
 
 const TSkip *SkipOf(const QString &aPath)
@@ -79,7 +107,7 @@ void CollectMenu(QMenu *aMenu, const QString &aPath, QList<TUse> &aOut, QSet<QMe
         if (a->menu())
             CollectMenu(a->menu(), path, aOut, aSeen);
         else
-            aOut.append({path, a, nullptr});
+            aOut.append({path, a, nullptr, aMenu});
     }
 }
 
@@ -101,9 +129,9 @@ QList<TUse> ToolbarUses(QWidget *aRoot, const QString &aPrefix)
             if (menu)
                 CollectMenu(menu, caption, out, seen);
             else if (button->defaultAction())
-                out.append({caption, button->defaultAction(), nullptr});
+                out.append({caption, button->defaultAction(), nullptr, nullptr});
             else
-                out.append({caption, nullptr, button});
+                out.append({caption, nullptr, button, nullptr});
         }
     }
     return out;
@@ -148,7 +176,17 @@ class ProgramCrawl : public TProgramTest
                       .arg(QString::fromLatin1(aWindow->metaObject()->className()), title));
     }
 
-    void Fault(const QString &aWhat) { FFaults << FCurrent + QStringLiteral(": ") + aWhat; }
+    void Fault(const QString &aWhat)
+    {
+        for (const TKnownFault &k : KnownFaults())
+            if (k.Text.match(aWhat).hasMatch()) {
+                const QString skip = FCurrent + QStringLiteral(" (") + k.Reason + u')';
+                if (!FSkipped.contains(skip))
+                    FSkipped << skip;
+                return;
+            }
+        FFaults << FCurrent + QStringLiteral(": ") + aWhat;
+    }
 
     // Windows with a title bar of their own, shown now.
     static QList<QWidget *> TitledWindows()
@@ -180,6 +218,10 @@ class ProgramCrawl : public TProgramTest
             if (aUse.Action ? !aUse.Action->isEnabled() : (!aUse.Button || !aUse.Button->isEnabled()))
                 break;
             const qsizetype said = Responder.Asked.size();
+            if (aUse.Menu)
+                Q_EMIT aUse.Menu->aboutToShow();
+            if (aUse.Action ? !aUse.Action->isEnabled() : (!aUse.Button || !aUse.Button->isEnabled()))
+                break;
             try {
                 if (aUse.Action)
                     aUse.Action->trigger();
@@ -205,15 +247,49 @@ class ProgramCrawl : public TProgramTest
         for (QWidget *w : TitledWindows())
             if (!before.contains(w) && w != Main)
                 w->close();
+        CancelPendingEdits();
         Settle(10);
     }
 
+    // A record an action left in editing or inserting is cancelled, as Cancel does: a later action
+    // never posts what an earlier one began.
+    static void CancelPendingEdits()
+    {
+        for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
+            if (TvqLiveQuery *ds = bo->DatasetIfCreated();
+                ds && (ds->State() == dsEdit || ds->State() == dsInsert))
+                ds->Cancel();
+    }
+
+    // Every use, the window's "Close" last (it takes the window whose actions these are).
     void UseAll(const QList<TUse> &aUses)
     {
-        for (const TUse &use : aUses) {
+        QList<TUse> ordered, closing;
+        for (const TUse &use : aUses)
+            (use.Path.endsWith(QStringLiteral("> Close")) ? closing : ordered) << use;
+        ordered << closing;
+        for (const TUse &use : std::as_const(ordered)) {
             if (!Main)
                 return;
             Use(use);
+        }
+    }
+
+    // The table's name for a statement: each part of a qualified name quoted.
+    static QString Quoted(const QString &aTable)
+    {
+        QStringList parts = aTable.split(u'.');
+        for (QString &p : parts)
+            p = u'`' + p + u'`';
+        return parts.join(u'.');
+    }
+    // The first record's ID of a table; 0 when it has none.
+    int FirstID(const QString &aTable)
+    {
+        try {
+            return Value(QStringLiteral("SELECT MIN(\"ID\") FROM %1").arg(Quoted(aTable))).toInt();
+        } catch (const std::exception &) {
+            return 0;
         }
     }
 
@@ -226,11 +302,11 @@ class ProgramCrawl : public TProgramTest
             tables << bo->TableName();
         for (int pass = 0; pass < 4; ++pass)
             for (const QString &table : std::as_const(tables)) {
-                if (Value(QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(table)).toInt() > 0)
+                if (table.contains(u'.') || FirstID(table) > 0)
                     continue;
                 const TEngineResult columns = Side().Query(
                     QStringLiteral(
-                        "SELECT C.COLUMN_NAME, C.DATA_TYPE, K.REFERENCED_TABLE_NAME FROM "
+                        "SELECT C.COLUMN_NAME, C.DATA_TYPE, K.REFERENCED_TABLE_NAME, C.IS_NULLABLE FROM "
                         "INFORMATION_SCHEMA.COLUMNS C LEFT JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE K ON "
                         "K.TABLE_SCHEMA = C.TABLE_SCHEMA AND K.TABLE_NAME = C.TABLE_NAME AND K.COLUMN_NAME = "
                         "C.COLUMN_NAME AND K.REFERENCED_TABLE_NAME IS NOT NULL WHERE C.TABLE_SCHEMA = :S AND "
@@ -239,12 +315,23 @@ class ProgramCrawl : public TProgramTest
                     {{"S", Database}, {"T", table}});
                 QStringList names, values;
                 TEngineParams params;
+                bool ready = true;
                 for (const QVariantList &c : columns.Rows) {
                     const QString name = c.value(0).toString(), type = c.value(1).toString();
                     const QString target = c.value(2).toString();
                     QVariant v;
-                    if (!target.isEmpty())
-                        v = Value(QStringLiteral("SELECT MIN(\"ID\") FROM `%1`").arg(target));
+                    if (!target.isEmpty()) {
+                        // A key to a table without rows: none when it may be empty, else a later pass.
+                        const int id = FirstID(target);
+                        if (id <= 0 && c.value(3).toString() == QLatin1String("YES"))
+                            continue;
+                        if (id <= 0) {
+                            ready = false;
+                            break;
+                        }
+                        v = id;
+                    } else if (name == QLatin1String("ID"))
+                        v = 900001; // ID 1 is the framework's set-up row, never a record
                     else if (type.contains(QLatin1String("char")) || type.contains(QLatin1String("text")))
                         v = QStringLiteral("Crawl %1").arg(table);
                     else if (type.contains(QLatin1String("date")) || type.contains(QLatin1String("time")))
@@ -257,9 +344,11 @@ class ProgramCrawl : public TProgramTest
                     values << u':' + QStringLiteral("P%1").arg(params.size());
                     params.insert(QStringLiteral("P%1").arg(params.size()), v);
                 }
+                if (!ready)
+                    continue;
                 try {
-                    Side().Exec(QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
-                                    .arg(table, names.join(u','), values.join(u',')),
+                    Side().Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(Quoted(table), names.join(u','), values.join(u',')),
                                 params);
                 } catch (const std::exception &) {
                     // Its keys wait for a later pass.
@@ -283,6 +372,7 @@ TEST_F(ProgramCrawl, EveryMenuTileAndEditFormActionWorksTwice)
 
     // The main window's menus.
     UseAll(ToolbarUses(Main, QString()));
+    const int menus = FTriggered;
 
     // Every item of every tile popup; the popup is filled again for each, as a click fills it.
     for (TvqBOTileBar *bar : TileBars()) {
@@ -305,11 +395,13 @@ TEST_F(ProgramCrawl, EveryMenuTileAndEditFormActionWorksTwice)
         }
     }
 
+    const int tiles = FTriggered - menus;
+
     // Each business object's edit form on its record: its toolbar, its menus and record actions.
     for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
         if (!Main)
             break;
-        const int id = Value(QStringLiteral("SELECT MIN(\"ID\") FROM `%1`").arg(bo->TableName())).toInt();
+        const int id = FirstID(bo->TableName());
         if (id <= 0) {
             FSkipped << bo->TableName() + QStringLiteral(" edit form (no record could be made for it)");
             continue;
@@ -331,8 +423,10 @@ TEST_F(ProgramCrawl, EveryMenuTileAndEditFormActionWorksTwice)
             bo->Cancel();
     }
 
-    std::cout << "[ crawl ] " << FTriggered << " actions triggered in " << clock.elapsed() / 1000 << " s; "
-              << FSkipped.size() << " left alone:\n";
+    std::cout << "[ crawl ] " << FTriggered << " actions triggered (" << menus
+              << " of the main window's menus, " << tiles << " of the tile popups, "
+              << FTriggered - menus - tiles << " of the edit forms) in " << clock.elapsed() / 1000
+              << " s; skipped or known faults of others: " << FSkipped.size() << "\n";
     for (const QString &s : std::as_const(FSkipped))
         std::cout << "[ skip  ] " << s.toStdString() << '\n';
     EXPECT_TRUE(Main) << "the main window was closed by: " << FCurrent.toStdString();

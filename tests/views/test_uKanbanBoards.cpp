@@ -245,9 +245,11 @@ TEST_F(Kanban, ADashboardOfOneBoardShowsItFillingThePageForItsRecord)
 {
     Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" = 'Task Board'"));
     Side().Exec(QStringLiteral(
-        "INSERT INTO \"Resources\" (\"Name\", \"Component\", \"SecurityLevel\", \"TargetTable\", "
-        "\"LinkTable\", \"ObjectProperties\") VALUES ('Task Board', 'Kanban Board', 0, 'KanbanTasks', "
-        "'KanbanProjects', '[KanbanPanel]\r\nHorizontalCount=4')"));
+        "INSERT INTO \"Resources\" (\"Name\", \"ComponentID\", \"LocationID\", \"SecurityLevel\", "
+        "\"TargetTable\", \"LinkTable\", \"ObjectProperties\") SELECT 'Task Board', C.\"ID\", L.\"ID\", 0, "
+        "'KanbanTasks', 'KanbanProjects', '[KanbanPanel]\r\nHorizontalCount=4' FROM \"Types\" C, \"Types\" L "
+        "WHERE C.\"Name\" = 'Kanban Board' AND C.\"LinkField\" = 'ComponentID' AND L.\"Name\" = 'Record' AND "
+        "L.\"LinkField\" = 'LocationID'"));
     ResourcesQ()->Reopen();
     AddBusinessObject(QStringLiteral("KanbanProjects"), QString());
     TvqPageControl pages(Window.get());

@@ -542,7 +542,7 @@ TEST_F(Reports, PrintKeepsThePageSetUpTheUserChose)
     int leftmost = page.width();
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < leftmost; ++x)
-            if (qGray(page.pixel(x, y)) < 200) {
+            if (const QRgb px = page.pixel(x, y); qAlpha(px) > 0 && qGray(px) < 200) {
                 leftmost = x;
                 break;
             }
