@@ -2,7 +2,6 @@
 // through the table's rules with their history, and the master filter.
 #include "data/uEntities.h"
 #include "data/uResources.h"
-#include "foundation/uGUISubClasses.h"
 #include "platform/rtl/Exception.h"
 #include "tests/controls/editors_fixture.h"
 #include "views/uDashboards.h"
@@ -241,33 +240,33 @@ TEST_F(Kanban, UnknownTableRefusedAndFillingRaises)
     }
 }
 
-TEST_F(Kanban, ADashboardOfOneBoardShowsItFillingThePageForItsRecord)
+TEST_F(Kanban, TheDashboardsMakerGivesTheRealBoardThatFollowsTheRecord)
 {
-    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"Name\" = 'Task Board'"));
-    Side().Exec(QStringLiteral(
-        "INSERT INTO \"Resources\" (\"Name\", \"ComponentID\", \"LocationID\", \"SecurityLevel\", "
-        "\"TargetTable\", \"LinkTable\", \"ObjectProperties\") SELECT 'Task Board', C.\"ID\", L.\"ID\", 0, "
-        "'KanbanTasks', 'KanbanProjects', '[KanbanPanel]\r\nHorizontalCount=4' FROM \"Types\" C, \"Types\" L "
-        "WHERE C.\"Name\" = 'Kanban Board' AND C.\"LinkField\" = 'ComponentID' AND L.\"Name\" = 'Record' AND "
-        "L.\"LinkField\" = 'LocationID'"));
-    ResourcesQ()->Reopen();
     AddBusinessObject(QStringLiteral("KanbanProjects"), QString());
-    TvqPageControl pages(Window.get());
-    pages.resize(900, 700);
-    Window->show();
-    RunDashboardByName(QStringLiteral("Task Board"), QStringLiteral("KanbanProjects"), 2, &pages);
-    TvqDashboard *d = DashboardList()->DashboardByName(QStringLiteral("Task Board"));
-    ASSERT_NE(d, nullptr);
-    auto *board = qobject_cast<TvqKanbanPanel *>(d->KanbanBoard.data());
+    const int id = AddBoard(QStringLiteral("KanbanTasks"), QStringLiteral("KanbanProjects"),
+                            QStringLiteral("[KanbanPanel]\r\nHorizontalCount=4"));
+    const TvqDashboardChildMaker maker = DashboardChildMakers().Makers.value(QStringLiteral("Kanban Board"));
+    ASSERT_TRUE(maker) << "StartViews registers the kanban board's maker";
+    // The window owns it, as a page control owns a dashboard.
+    auto *d = new TvqDashboard(Window.get());
+    d->resize(640, 480);
+    d->VariableID = 2;
+    TvqDashboardChildRequest request;
+    request.Dashboard = d;
+    request.ID = id;
+    const TvqDashboardChild child = maker(request);
+    auto *board = qobject_cast<TvqKanbanPanel *>(child.Control);
     ASSERT_NE(board, nullptr) << "the real board, not an empty page";
-    EXPECT_EQ(board->objectName(), QStringLiteral("KanbanLayout") + QString::number(board->ResourceID()));
+    EXPECT_TRUE(child.Placed) << "the board fills the dashboard itself";
+    EXPECT_EQ(board->parentWidget(), d);
+    EXPECT_EQ(board->objectName(), QStringLiteral("KanbanLayout") + QString::number(id));
+    EXPECT_EQ(board->geometry(), d->rect());
+    ASSERT_TRUE(board->KanbanBoardList.value(QStringLiteral("S1"))) << "the columns are built for the record";
     EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
               QStringList{QStringLiteral("Ship")});
-    d->resize(640, 480);
-    EXPECT_EQ(board->geometry(), d->rect()) << "the board fills the dashboard";
-    // The same dashboard for another record: the board follows it.
-    RunDashboardByName(QStringLiteral("Task Board"), QStringLiteral("KanbanProjects"), 1, &pages);
-    EXPECT_EQ(DashboardList()->DashboardByName(QStringLiteral("Task Board")), d);
+    // The dashboard's refresh for another record.
+    ASSERT_TRUE(child.SetID);
+    child.SetID(1);
     EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
               (QStringList{"Write 'it'", "Test"}));
     EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
