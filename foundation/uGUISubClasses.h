@@ -17,9 +17,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
-#include <utility>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QTimer;
