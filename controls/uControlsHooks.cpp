@@ -82,6 +82,11 @@ void StartControls()
     };
     TvqControlsSeam &controls = ControlsSeam();
     controls.OpenUrl = [](const QUrl &aUrl) { return QDesktopServices::openUrl(aUrl); };
+    // The map of an address opens where every other web address of the program opens.
+    data.SystemTables.OpenUrl = [](const QUrl &aUrl) {
+        const auto &open = ControlsSeam().OpenUrl;
+        return open ? open(aUrl) : QDesktopServices::openUrl(aUrl);
+    };
     controls.ShowImageViewer = [](const TvqImageViewerRequest &aRequest) {
         ShowImageInViewer(aRequest.TableName, aRequest.ImageField, aRequest.ID, false);
     };

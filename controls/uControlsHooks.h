@@ -78,8 +78,6 @@ struct TvqSyntaxEditWindows
     std::function<QWidget *(QWidget *aOwner, TvqSyntaxType aType, TDataSource *aSource,
                             const QString &aField)>
         MakeDBSyntaxMemoForm;
-    // The query builder: the built SQL, '' when cancelled.
-    std::function<QString()> QueryBuilder;
 };
 
 struct TvqControlsSeam

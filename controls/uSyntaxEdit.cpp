@@ -133,13 +133,11 @@ void ApplyWordLists(QsciScintilla &aEditor, TvqSQLLexer &aLexer)
     aEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, static_cast<long>(-1));
 }
 
+// The database object's query builder: the built SQL, '' when cancelled.
 QString ModellerSQL()
 {
-    if (!ControlsSeam().SyntaxEditWindows.QueryBuilder) {
-        ShowTimedMessage(QStringLiteral("The SQL Modeller is not available"));
-        return QString();
-    }
-    return ControlsSeam().SyntaxEditWindows.QueryBuilder();
+    TvqDBObject *db = DBObject();
+    return db ? db->GetSQLScript() : QString();
 }
 
 } // namespace

@@ -197,9 +197,15 @@ TvqDatabaseFacts DatabaseFactsOfDBObject()
     return facts;
 }
 
+std::function<void()> &TerminateApplicationRunner()
+{
+    static std::function<void()> runner;
+    return runner;
+}
+
 void TerminateApplication()
 {
-    if (const auto &terminate = DataSeam().ApplicationTerminate)
+    if (const auto &terminate = TerminateApplicationRunner())
         terminate();
     else if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -241,9 +241,11 @@ QList<QVariantList> RowsThroughDBObject(const QString &aSQL);
 TvqDatabaseFacts DatabaseFactsOfDBObject();
 // The connection and the logged-on user as the status bar shows them.
 TvqConnectionFacts ConnectionFactsOfDBObject();
-// Ends the program after the user chose to (lost connection): the application window's
-// terminate, else the event loop quits.
+// Ends the program after the user chose to (lost connection): the event loop quits.
 void TerminateApplication();
+// A test's stand-in for that end, taken with TScopedSeam (a test's event loop runs on); unset in
+// the program.
+std::function<void()> &TerminateApplicationRunner();
 // The database object's triage of an engine error that reached a guard (lost connection, ...):
 // true when it has dealt with it.
 bool TriageEngineError(const EEngineError &aError);

@@ -52,8 +52,6 @@ struct TvqDataSeam
 
     // ---- the application window
 
-    // Ends the program after the user chose to (lost connection). Unset: the event loop quits.
-    std::function<void()> ApplicationTerminate;
     // After a log-off: the application window takes the last person's rows off the screen (its
     // grids). Unset: nothing changes on screen.
     std::function<void()> LoggedOff;
@@ -76,7 +74,8 @@ struct TvqDataSeam
     // "Kanban Board", "Dataviewer", "WorkSurface", "Calendar WorkSurface", "Rapid Entry Grid". A
     // kind without a view runs as a resource of unknown kind.
     QHash<QString, TvqResourceView> ResourceViews;
-    // What a script action works on. Unset: nothing (the script runs without form and dataset).
+    // What a script action works on: StartData() (the edit form and dataset of the business object
+    // of the resource's table). Unset: nothing (the script runs without form and dataset).
     std::function<TvqScriptTarget(TvqResource &aResource)> ScriptTarget;
     // The open work surface of a resource follows the resource's record. Unset: nothing.
     std::function<void(TvqResource &aResource, int aID)> WorkSurfaceRecord;

@@ -1,6 +1,7 @@
 #include "forms/uFormsHooks.h"
 
 #include "controls/uControlsHooks.h"
+#include "controls/uLayoutControllers.h"
 #include "controls/uSpecialEditors.h"
 #include "controls/uSyntaxEdit.h"
 #include "data/uDataHooks.h"
@@ -9,8 +10,10 @@
 #include "forms/uBOGrids.h"
 #include "forms/uDBProcedureForm.h"
 #include "forms/uFilterDialog.h"
+#include "forms/uForms.h"
 #include "forms/uFrameworkForms.h"
 #include "forms/uGridForms.h"
+#include "forms/uGrids.h"
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
@@ -18,6 +21,9 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
+
+#include <optional>
 
 namespace {
 
@@ -63,6 +69,106 @@ QWidget *MakeDBSyntaxMemoForm(QWidget *aOwner, TvqSyntaxType aType, TDataSource 
     return form;
 }
 
+// A generated script, in an SQL editor of its own that closes with its window.
+void ShowScriptWindow(const QString &aCaption, const QString &aSQL)
+{
+    auto *form = new TvqSyntaxMemoForm(ApplicationMainForm(), stSQL);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlag(Qt::Window);
+    form->setWindowTitle(aCaption.trimmed().isEmpty() ? QStringLiteral("Generated Script") : aCaption);
+    form->SyntaxMemo->setText(aSQL);
+    form->show();
+    form->raise();
+}
+
+// The Status or Types editor of one table, not modal.
+void ShowTableEditor(const QString &aSystemTable, const QString &aTableName)
+{
+    TvqLinkTableListForm *form = nullptr;
+    if (aSystemTable == QLatin1String("Status")) {
+        auto *status = new TvqStatusEditForm(ApplicationMainForm());
+        status->SetLinkTableName(aTableName);
+        form = status;
+    } else {
+        auto *types = new TvqTypesEditForm(ApplicationMainForm());
+        types->SetLinkTableName(aTableName);
+        form = types;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->raise();
+}
+
+// The static-node editor, modal: the text of its last save, none when nothing was saved.
+std::optional<QString> EditStaticTree(const QString &aIniText)
+{
+    TvqStaticTableCreationForm form(ApplicationMainForm());
+    form.SetIniStr(aIniText);
+    std::optional<QString> saved;
+    form.OnSaveClick = [&saved, &form](QObject *) { saved = form.IniStr(); };
+    form.ShowModal();
+    return saved;
+}
+
+// A Types row of the table and field: its ID, none when nothing was picked.
+std::optional<int> PickType(const QString &aCaption, const QString &aLinkTable, const QString &aLinkField)
+{
+    TvqAddTextFromTypesForm picker(ApplicationMainForm());
+    picker.setWindowTitle(aCaption);
+    if (picker.Execute(aLinkTable, aLinkField).isEmpty() || picker.SelectedID() <= 0)
+        return std::nullopt;
+    return picker.SelectedID();
+}
+
+std::optional<QString> PickTypesText(const QString &aTableName, const QString &aFieldName)
+{
+    TvqAddTextFromTypesForm picker(ApplicationMainForm());
+    const QString text = picker.Execute(aTableName, aFieldName);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A resource's ObjectProperties in a syntax editor, modal: the text when "&Save" closed it.
+std::optional<QString> EditObjectProperties(const QString &aCaption, const QString &aText)
+{
+    TvqSyntaxMemoForm form(ApplicationMainForm(), stXML);
+    form.setWindowTitle(aCaption);
+    form.SyntaxMemo->setText(aText);
+    bool saved = false;
+    form.MainToolbar->AddButton(
+        QStringLiteral("&Save"), 60,
+        [&](QObject *) {
+            saved = true;
+            form.accept();
+        },
+        QStringLiteral("Save the text and close"));
+    form.ShowModal();
+    if (!saved)
+        return std::nullopt;
+    return form.SyntaxMemo->text();
+}
+
+// The menu that takes a form's help item: an edit form's data layout menu, else the form's own.
+QMenu *HelpMenuOf(QObject *aForm)
+{
+    if (auto *edit = qobject_cast<TvqBusObjDBLayoutForm *>(aForm); edit && edit->DataLayout)
+        return edit->DataLayout->PopupMenu();
+    if (auto *form = qobject_cast<TvqForm *>(aForm))
+        return form->PopupMenu;
+    return nullptr;
+}
+
+std::optional<QString> PickComment(const QString &aCaption, const QString &aTableName)
+{
+    TvqAddTextFromCommentsForm picker(ApplicationMainForm());
+    picker.setWindowTitle(aCaption);
+    const QString text = picker.Execute(aTableName);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 TvqFormsSeam &FormsSeam()
@@ -80,6 +186,18 @@ void StartForms()
             MainApplicationForm->CloseGridsAtLogOff();
     };
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
+    DataSeam().BusinessObjectWindows.CreateSearchForm = MakeBOSearchForm;
+    DataSeam().DBServices.PickComment = PickComment;
+    DataSeam().SystemTables.ScriptViewer = ShowScriptWindow;
+    DataSeam().SystemTables.TableEditor = ShowTableEditor;
+    DataSeam().SystemTables.StaticTreeEditor = EditStaticTree;
+    DataSeam().SystemTables.ObjectPropertiesEditor = EditObjectProperties;
+    DataSeam().DBServices.PickType = PickType;
+    DataSeam().LiveQuery.AddTextFromTypes = PickTypesText;
+    DataSeam().HelpMenuOfForm = HelpMenuOf;
+    FoundationSeam().Toolbar.IsFrameworkForm = [](const QWidget *aWindow) {
+        return qobject_cast<const TvqForm *>(aWindow) != nullptr;
+    };
     FoundationSeam().SheetPopOut = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;
     FoundationSeam().ApplicationHint = ShowApplicationHint;
@@ -98,4 +216,9 @@ void StartForms()
     DataSeam().ProcedureParamsForm = AskStoredProcParams;
     ControlsSeam().RawDataGrid = ShowRawDataGrid;
     ControlsSeam().SyntaxEditWindows.MakeDataGrid = MakeListGridWindow;
+    ControlsSeam().MakeDataGrid = [](QWidget *aOwner, TvqQuery *aQuery) -> QWidget * {
+        auto *grid = new TvqDataGrid(aOwner);
+        grid->SetQ(aQuery);
+        return grid;
+    };
 }

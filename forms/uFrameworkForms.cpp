@@ -857,21 +857,6 @@ TvqBusObjDBLayoutForm::TvqBusObjDBLayoutForm(TvqBusinessObject *aBusinessObject)
         else
             GlobalDialogs()->ShowMessage(QStringLiteral("Window is already floating, cannot pop-out"));
     };
-    // The toolbar's menu of an edit form: its window height and the pop-out.
-    if (TvqPopupMenu *menu = MainToolbar->ToolbarMenu;
-        menu && !menu->ItemByCaption(QStringLiteral("Pop out"))) {
-        menu->AddSpacer();
-        menu->AddItem(
-            QStringLiteral("&Set Window Height"), [this](QObject *) { MainToolbar->SetWindowHeight(); },
-            QString(), 167);
-        menu->AddItem(
-            QStringLiteral("&Pop out"),
-            [this](QObject *aSender) {
-                if (MainToolbar->OnRequestPopOut)
-                    MainToolbar->OnRequestPopOut(aSender);
-            },
-            QString(), 327);
-    }
 }
 
 TvqBusObjDBLayoutForm::~TvqBusObjDBLayoutForm() = default;

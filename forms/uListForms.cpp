@@ -12,7 +12,9 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
+#include "foundation/uImageResources.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -438,9 +440,10 @@ TvqSearchableListForm::TvqSearchableListForm(QWidget *aOwner, const QString &aIn
 
 void TvqSearchableListForm::SetSQLStr(const QString &aSQLStr)
 {
-    if (aSQLStr == FSQLStr)
+    if (aSQLStr == FSQLStr && FParams.isEmpty())
         return;
     FSQLStr = aSQLStr;
+    FParams.clear();
     SearchableList->SQLStr = aSQLStr;
     SearchableList->SearchText.clear();
     SearchableList->Refresh(false);
@@ -449,11 +452,42 @@ void TvqSearchableListForm::SetSQLStr(const QString &aSQLStr)
                                                     "data to other tables to see results here ..."));
 }
 
+void TvqSearchableListForm::SetSQLStr(const QString &aSQLStr, const QVariantMap &aParams)
+{
+    if (aParams.isEmpty()) {
+        SetSQLStr(aSQLStr);
+        return;
+    }
+    FSQLStr = aSQLStr;
+    FParams = aParams;
+    SearchableList->SQLStr.clear();
+    SearchableList->SearchText.clear();
+    FetchWithParams();
+}
+
+void TvqSearchableListForm::FetchWithParams()
+{
+    // The shared list store keys its lists by their text alone: rows of a statement with
+    // parameters are fetched here.
+    QList<std::pair<QString, int>> entries;
+    const std::unique_ptr<TMemDataSet> rows = ExecQRows(FSQLStr, FParams);
+    if (rows->Active()) {
+        const TField *id = rows->FindField(QStringLiteral("ID"));
+        for (rows->First(); !rows->Eof(); rows->Next())
+            entries.append({rows->Fields()[0]->AsString(), id ? id->AsInteger() : -1});
+    }
+    SearchableList->SetEntries(entries);
+}
+
 void TvqSearchableListForm::RefreshClick()
 {
     if (FSQLStr.trimmed().isEmpty()) {
         GlobalDialogs()->ShowMessage(
             QStringLiteral("Search List SQL definition is missing, cannot refresh (ERR: LUCustom 3737)"));
+        return;
+    }
+    if (!FParams.isEmpty()) {
+        FetchWithParams();
         return;
     }
     if (SearchableList->SQLStr.isEmpty())
@@ -955,4 +989,79 @@ TvqListPickResult ListFormsPicker(const TvqListPickRequest &aRequest)
 TvqListPickResult ListFormsCheckListPicker(const TvqCheckListPick &aPick)
 {
     return PickFromCheckListForm(aPick.Request, aPick.SelectedIDs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A business object's search form
+
+namespace {
+
+// The searchable list form as the business object searches with it: opened records go to the
+// object; a pick takes the current item without opening it.
+class TvqBOSearchListForm : public IvqBOSearchForm
+{
+  public:
+    explicit TvqBOSearchListForm(TvqBusinessObject &aBO)
+        : FForm(new TvqSearchableListForm(ApplicationMainForm(),
+                                          aBO.TableName() + QStringLiteral("SearchableListForm")))
+    {
+        FForm->SetBOTableName(aBO.TableName());
+        if (TImageResourcesForm *images = ImageResources())
+            if (const QPixmap *icon = images->FrameworkImageBMP(aBO.ImageIndex))
+                FForm->AssignIcon(*icon);
+    }
+    ~TvqBOSearchListForm() override { delete FForm.data(); }
+    TvqBOSearchListForm(const TvqBOSearchListForm &) = delete;
+    TvqBOSearchListForm &operator=(const TvqBOSearchListForm &) = delete;
+
+    void SetCaption(const QString &aCaption) override
+    {
+        if (FForm)
+            FForm->setWindowTitle(aCaption);
+    }
+    void SetSQLStr(const QString &aSQLStr, const TEngineParams &aParams) override
+    {
+        if (FForm)
+            FForm->SetSQLStr(aSQLStr, aParams);
+    }
+    void SetSearchText(const QString &aSearchText) override
+    {
+        if (FForm)
+            FForm->SetSearchText(aSearchText);
+    }
+    int Count() const override { return FForm ? FForm->Count() : 0; }
+    int ID() const override { return FForm ? FForm->ID() : -1; }
+    void Show() override
+    {
+        if (!FForm)
+            return;
+        FForm->show();
+        FForm->raise();
+    }
+    void Close() override
+    {
+        if (FForm)
+            FForm->hide();
+    }
+    int PickID() override
+    {
+        if (!FForm)
+            return -1;
+        // Without its table the list's Enter and double click take the item instead of opening it.
+        const QString table = FForm->BOTableName();
+        FForm->SetBOTableName(QString());
+        const bool picked = FForm->ShowModal();
+        FForm->SetBOTableName(table);
+        return picked ? FForm->ID() : -1;
+    }
+
+  private:
+    QPointer<TvqSearchableListForm> FForm;
+};
+
+} // namespace
+
+std::unique_ptr<IvqBOSearchForm> MakeBOSearchForm(TvqBusinessObject &aBO)
+{
+    return std::make_unique<TvqBOSearchListForm>(aBO);
 }

@@ -10,14 +10,17 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 
+class IvqBOSearchForm;
 class QListWidget;
 class QSplitter;
 class TvqLinkTableLinkFieldList;
 class TvqPopupMenu;
 class TvqSearchableCheckList;
 class TvqSearchableList;
+class TvqBusinessObject;
 class TvqToolbar;
 struct TvqCheckListPick;
 struct TvqListPickRequest;
@@ -108,6 +111,8 @@ class TvqSearchableListForm : public TvqBaseListForm
 
     QString SQLStr() const { return FSQLStr; }
     void SetSQLStr(const QString &aSQLStr);
+    // A statement with parameters, bound by name; run by the form itself (Refresh runs it again).
+    void SetSQLStr(const QString &aSQLStr, const QVariantMap &aParams);
     QString SearchText() const;
     void SetSearchText(const QString &aText);
     QString BOTableName() const { return FBOTableName; }
@@ -124,7 +129,9 @@ class TvqSearchableListForm : public TvqBaseListForm
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
   private:
+    void FetchWithParams();
     QString FSQLStr;
+    QVariantMap FParams;
     QString FBOTableName;
 };
 
@@ -219,5 +226,7 @@ class TvqEmailAddressesListForm : public TvqSearchableCheckListForm
 
 // The dialog service's pick lists, answered by the list forms.
 TvqListPickResult ListFormsPicker(const TvqListPickRequest &aRequest);
+// The searchable list form a business object searches and picks with (owned by the caller).
+std::unique_ptr<IvqBOSearchForm> MakeBOSearchForm(TvqBusinessObject &aBO);
 // The controls' check-list picks (IDs ticked at the start), answered by the check-list form.
 TvqListPickResult ListFormsCheckListPicker(const TvqCheckListPick &aPick);

@@ -91,7 +91,10 @@ TvqSearchFormResult TvqWHERESQLParsingForm::ExecuteSearch(const QString &aSQLWhe
                                                           const QString &aSearchTitle)
 {
     SearchCompleted = true;
-    setWindowTitle(QStringLiteral("Database Search Form: ") + aSearchTitle);
+    // A search without a title leaves no dangling colon in the window's title.
+    setWindowTitle(aSearchTitle.trimmed().isEmpty()
+                       ? QStringLiteral("Database Search Form")
+                       : QStringLiteral("Database Search Form: ") + aSearchTitle);
     FControls->Clear();
     ControlsHeight = 140;
     SetClientSize(420, ControlsHeight);

@@ -14,7 +14,6 @@ class QWidget;
 class TChart;
 class TvqChartDefinition;
 class TvqPageControl;
-class TvqPopOutHolder;
 class TvqTabSheet;
 
 class QObject;
@@ -137,9 +136,6 @@ struct TvqShortcutLinkServices
     std::function<void(int aImageID)> ShowImage;
 };
 
-// The forms layer's window for a popped-out sheet of a page control (foundation/uGUISubClasses.h).
-using TvqPopOutHolderFactory =
-    std::function<TvqPopOutHolder *(TvqPageControl *aOwner, const QString &aSettingsName)>;
 // The forms layer's holder form of popped-out sheets: takes the sheet that stood at that index and
 // shows itself; false when it did not take it.
 using TvqSheetPopOut = std::function<bool(TvqPageControl *aFrom, TvqTabSheet *aSheet, int aPageIndex)>;
@@ -170,11 +166,10 @@ struct TvqFoundationSeam
     TvqSearchTargets SearchTargets;
     // The saved chart definitions of the views layer. Unset: every chart is a plain one.
     TvqChartDefinitionLookup ChartDefinitionLookup;
-    // The shortcut links bar's services (ShowImage: StartControls(), the shared image viewer).
+    // The shortcut links bar's services (ShowImage: StartControls(), the shared image viewer; the
+    // others: StartData(), the business objects).
     TvqShortcutLinkServices ShortcutLinkServices;
-    // The forms layer's window for a popped-out sheet. Unset: the page control's plain holder.
-    TvqPopOutHolderFactory PopOutHolderFactory;
-    // The forms layer's tab-sheet holder form. StartForms(). Unset: the holder above.
+    // The forms layer's tab-sheet holder form. StartForms(). Unset: the page control's plain holder.
     TvqSheetPopOut SheetPopOut;
 };
 TvqFoundationSeam &FoundationSeam();

@@ -276,6 +276,16 @@ void TvqSearchableListBase::AddToCommaText(const QString &aText)
         AddShownItem(entries[i], -1);
 }
 
+void TvqSearchableListBase::SetEntries(const QList<std::pair<QString, int>> &aEntries)
+{
+    TvqIDStore *own = OwnStore();
+    own->Clear();
+    for (const auto &[text, id] : aEntries)
+        own->AddPair(text, id);
+    FillItems();
+    Filled = true;
+}
+
 bool TvqSearchableListBase::ListNotSearched() const
 {
     return !IDStore || count() == IDStore->Count();
@@ -1116,10 +1126,7 @@ void TvqPageControl::PopOutClick()
     }
     if (!PopOutForm) {
         const QString name = QStringLiteral("PageControlPopOutForm");
-        const TvqPopOutHolderFactory &factory = FoundationSeam().PopOutHolderFactory;
-        PopOutForm = factory ? factory(this, name) : nullptr;
-        if (!PopOutForm)
-            PopOutForm = new TvqPopOutHolder(this, name);
+        PopOutForm = new TvqPopOutHolder(this, name);
     }
     const int index = indexOf(sheet);
     sheet->SetOriginalPageControl(this);

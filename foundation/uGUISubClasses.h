@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QTimer;
@@ -77,6 +78,9 @@ class TvqSearchableListBase : public QListWidget
     int ID() const;
     QString CommaText() const;
     void AddToCommaText(const QString &aText);
+    // Shows (text, ID) entries the caller fetched (a statement with parameters, which the shared
+    // store cannot key); the list keeps its own copy.
+    void SetEntries(const QList<std::pair<QString, int>> &aEntries);
     // True when every entry of the store is shown.
     bool ListNotSearched() const;
     // The refill timer's tick.

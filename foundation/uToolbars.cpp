@@ -1165,20 +1165,41 @@ void TvqToolbar::SetTextOptions(int aOptions)
     FLayout->invalidate();
 }
 
-bool TvqToolbar::NameRefused(const QString &aName) const
+QString TvqToolbar::ButtonName(const QString &aCaption) const
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(aName).hasMatch())
-        return true;
-    return findChild<QObject *>(aName, Qt::FindDirectChildrenOnly) != nullptr;
+    // The caption's letters and digits; any other character by its code, so "&+" and "&-" (or a
+    // caption in another script) still name a button of their own.
+    QString name;
+    for (const QChar c : TvqFrameworkFunctions::RemoveSpacesCommasStops(aCaption)) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            name += c;
+        else
+            name += QStringLiteral("_%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (name.isEmpty())
+        for (const QChar c : StripAccelerators(aCaption))
+            name += QStringLiteral("_%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    if (name.at(0).isDigit())
+        name.prepend(u'_');
+    // Two captions that clean to one name: the later button takes the next free number.
+    const QString stem = name;
+    for (int n = 2; findChild<QObject *>(name, Qt::FindDirectChildrenOnly); ++n)
+        name = stem + QString::number(n);
+    return name;
 }
 
 template <class TButton, class... TArgs>
 TButton *TvqToolbar::NewButton(const QString &aCaption, TArgs &&...args)
 {
-    if (ControlByCaption(aCaption) || NameRefused(TvqFrameworkFunctions::RemoveSpacesCommasStops(aCaption)))
+    if (StripAccelerators(aCaption).trimmed().isEmpty())
+        throw Exception(QStringLiteral("A toolbar button needs a caption [ERR: uToolbars 901]"));
+    // A caption the toolbar shows already answers none: the callers look that button up.
+    if (ControlByCaption(aCaption))
         return nullptr;
-    return new TButton(this, aCaption, std::forward<TArgs>(args)...);
+    const QString name = ButtonName(aCaption);
+    auto *button = new TButton(this, aCaption, std::forward<TArgs>(args)...);
+    button->setObjectName(name);
+    return button;
 }
 
 TvqToolButton *TvqToolbar::AddButton(const QString &aCaption, int aImageIndex, const TvqNotifyEvent &aClick,
@@ -1200,7 +1221,7 @@ void TvqToolbar::AddButton(QToolButton *aButton)
 
 TvqToolButton *TvqToolbar::AddButton(QAction *aAction)
 {
-    if (!aAction)
+    if (!aAction || aAction->isSeparator())
         return nullptr;
     int image = TvqPopupMenu::ImageIndex(aAction);
     if (auto *search = qobject_cast<TvqSearchAction *>(aAction))

@@ -407,9 +407,10 @@ class TvqToolbar : public QFrame
 
   private:
     friend class TvqToolButton;
-    // A button by caption: none when a control already answers to it or the name is refused.
+    // A button by caption: none when a control already answers to it; a blank caption raises.
     template <class TButton, class... TArgs> TButton *NewButton(const QString &aCaption, TArgs &&...args);
-    bool NameRefused(const QString &aName) const;
+    // The caption as a component name no other child of the toolbar has.
+    QString ButtonName(const QString &aCaption) const;
     void Append(QWidget *aControl);
     void ApplyImage(QToolButton *aButton, int aImageIndex) const;
     TvqToolButton *StandardDropButton(TvqPopupMenu *&aMenu, TvqImageList *aImages, const QString &aCaption,

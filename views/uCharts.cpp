@@ -8,6 +8,7 @@
 #include "data/uQuery.h"
 #include "data/uResources.h"
 #include "forms/uForms.h"
+#include "forms/uGridForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
 #include "platform/dataset/DataSource.h"
@@ -1160,8 +1161,7 @@ void TvqChartPanel::UpdateDataMenu()
 {
     miEditSQL->setEnabled(DatabaseConnected() && DBObject()->FSecurityLevel > 50);
     miFilterData->setEnabled(bool(DataSeam().DBServices.FilterDialog));
-    // The grid forms are not in this build: the item stays off until they are.
-    miShowGrid->setEnabled(false);
+    miShowGrid->setEnabled(Chart->Q->Active());
     if (Chart->Q->Active())
         miRecordCount->setText(
             Format(QStringLiteral("Chart dataset showing: %d records. %s"),
@@ -1169,7 +1169,23 @@ void TvqChartPanel::UpdateDataMenu()
                     Chart->Q->Filtered() ? QStringLiteral("Chart shows filtered data.") : QString()}));
 }
 
-void TvqChartPanel::ShowGridClick() {}
+void TvqChartPanel::ShowGridClick()
+{
+    const QString sql = Chart->Q->SQL();
+    if (!Chart->Q->Active() || sql.trimmed().isEmpty()) {
+        ShowTimedMessage(QStringLiteral("The chart shows no data yet"));
+        return;
+    }
+    QString title = FTitle == QLatin1String("TitleLabel") ? QString() : FTitle.simplified();
+    FGridForm = ShowRawDataGrid(
+        FGridForm, QStringLiteral("ChartGridForm"),
+        title.isEmpty() ? QStringLiteral("Chart Data") : QStringLiteral("Chart Data - ") + title, sql);
+    // The rows the chart shows: its filter too.
+    if (auto *form = qobject_cast<TvqListGridForm *>(FGridForm.data()); form && Chart->Q->Filtered()) {
+        form->Grid->Q()->SetFilter(Chart->Q->Filter());
+        form->Grid->Q()->SetFiltered(true);
+    }
+}
 
 void TvqChartPanel::EditSQLClick()
 {

@@ -222,6 +222,7 @@ class TvqChartPanel : public QWidget, public ISaveable
   private:
     std::unique_ptr<TvqMemIni> FIni;
     QString FTitle;
+    QPointer<QWidget> FGridForm;
 };
 
 class TvqChartSeriesDesignForm : public TvqDialogForm

@@ -8,6 +8,7 @@
 #include "data/uQuery.h"
 #include "data/uResources.h"
 #include "forms/uForms.h"
+#include "forms/uGridForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/DataSet.h"
@@ -656,9 +657,9 @@ TvqCubePanel::TvqCubePanel(QWidget *aOwner, const QString &aName)
     tbToggle =
         ToolBar->AddButton(QStringLiteral("&Toggle Cube/Chart"), 292, [this](QObject *) { ToggleChart(); });
     tbClear = ToolBar->AddButton(QStringLiteral("Clear Cube"), 105, [this](QObject *) { Clear(); });
-    tbShowGrid = ToolBar->AddButton(QStringLiteral("Show Grid"), 36);
-    // The grid forms are not in this build: the button stays off until they are.
-    tbShowGrid->setEnabled(false);
+    tbShowGrid = ToolBar->AddButton(
+        QStringLiteral("Show Grid"), 36, [this](QObject *) { ShowGridClick(); },
+        QStringLiteral("Show the data of the cube in a grid"));
     tbExport = ToolBar->AddButton(
         QStringLiteral("Export Cube"), 58, [this](QObject *) { ExportClick(); },
         QStringLiteral("Export the cube to HTML or Excel compatible format"));
@@ -1212,6 +1213,16 @@ void TvqCubePanel::ShowCubeSettingsClick()
     SynMemoForm->SyntaxMemo->setText(CubeSettings());
     SynMemoForm->show();
     SynMemoForm->raise();
+}
+
+void TvqCubePanel::ShowGridClick()
+{
+    if (!FQ->Active() || FQ->SQL().trimmed().isEmpty()) {
+        ShowTimedMessage(QStringLiteral("The cube shows no data yet"));
+        return;
+    }
+    GridForm =
+        ShowRawDataGrid(GridForm, QStringLiteral("CubeDataGridForm"), QStringLiteral("Cube Data"), FQ->SQL());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -178,6 +178,8 @@ class TvqCubePanel : public QWidget, public ISaveable
     bool ExportHTML(const QString &aFileName);
     QString SliceHTML() const;
     void ExportClick();
+    // The cube's rows in a list grid window, made once.
+    void ShowGridClick();
     void ShowCubeSettingsClick();
     void UpdateToolbar();
 
@@ -201,6 +203,7 @@ class TvqCubePanel : public QWidget, public ISaveable
     TvqSliceModel *SliceModel = nullptr;
     TChart *CubeChart = nullptr;
     QPointer<TvqSyntaxMemoForm> SynMemoForm;
+    QPointer<QWidget> GridForm;
 
   private:
     void Rebuild();

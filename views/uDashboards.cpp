@@ -327,6 +327,13 @@ void TvqDashboard::AddKanbanBoard(TvqResource &aResource)
         KanbanBoard = board;
 }
 
+void TvqDashboard::resizeEvent(QResizeEvent *event)
+{
+    TvqBaseDashboard::resizeEvent(event);
+    if (KanbanBoard)
+        KanbanBoard->setGeometry(rect());
+}
+
 void TvqDashboard::AddDataviewer(int aSaveID, const QString &aSQLStr)
 {
     AddChild(QStringLiteral("Dataviewer"), aSaveID, ResourceByID(aSaveID), aSQLStr, QString(), true);

@@ -149,6 +149,10 @@ class TvqDashboard : public TvqBaseDashboard
     // How many times the children were built (once for the dashboard's life).
     int BuildCount = 0;
 
+  protected:
+    // The kanban board fills the dashboard.
+    void resizeEvent(QResizeEvent *event) override;
+
   private:
     QWidget *AddChild(const QString &aComponent, int aID, TvqResource *aResource, const QString &aSQLStr,
                       const QString &aDescription, bool aUseSaveID);

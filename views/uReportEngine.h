@@ -151,6 +151,8 @@ class TReportEngine
     // Lays the report out; the pages replace any earlier ones.
     const TPreparedReport &Prepare();
     const TPreparedReport &Prepared() const { return m_prepared; }
+    // The pages as laid out, for the preview's editor: a change lasts until the next Prepare.
+    TPreparedReport &EditablePrepared() { return m_prepared; }
     bool IsPrepared() const { return m_isPrepared; }
     void ClearPrepared();
 

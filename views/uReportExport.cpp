@@ -593,22 +593,32 @@ bool WriteReportJpeg(const TPreparedReport &aReport, const QString &aFileName,
     return aReport.PageCount() > 0;
 }
 
-bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom, int aTo)
+bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom, int aTo, bool aKeepPageLayout)
 {
     if (aReport.PageCount() == 0)
         return false;
     const int from = aFrom > 0 ? aFrom - 1 : 0;
     const int to = aTo > 0 ? std::min(aTo, aReport.PageCount()) - 1 : aReport.PageCount() - 1;
-    aPrinter.setFullPage(true);
-    aPrinter.setPageLayout(LayoutOf(aReport.Pages[from].Size));
+    if (aKeepPageLayout) {
+        // The painter starts at the top left corner inside the margins chosen.
+        aPrinter.setFullPage(false);
+    } else {
+        aPrinter.setFullPage(true);
+        aPrinter.setPageLayout(LayoutOf(aReport.Pages[from].Size));
+    }
     QPainter painter;
     if (!painter.begin(&aPrinter))
         return false;
     const double perMm = aPrinter.resolution() / 25.4;
+    const QRectF room = aPrinter.pageLayout().paintRectPixels(aPrinter.resolution());
     for (int p = from; p <= to; ++p) {
         if (p > from)
             aPrinter.newPage();
-        PaintReportPage(painter, aReport, p, perMm);
+        double scale = perMm;
+        if (const QSizeF size = aReport.Pages[p].Size;
+            aKeepPageLayout && size.width() > 0 && size.height() > 0)
+            scale = std::min({perMm, room.width() / size.width(), room.height() / size.height()});
+        PaintReportPage(painter, aReport, p, scale);
     }
     return painter.end();
 }

@@ -37,5 +37,8 @@ bool WriteReportRtf(const TPreparedReport &aReport, const QString &aFileName,
 // One picture a page: the name itself, then name.2.jpg, name.3.jpg, ...
 bool WriteReportJpeg(const TPreparedReport &aReport, const QString &aFileName,
                      const TReportFileOptions &aOptions, QString *aError = nullptr);
-// Prints every page, or aFrom..aTo (1-based) when given, on the printer as it is set up.
-bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom = 0, int aTo = 0);
+// Prints every page, or aFrom..aTo (1-based) when given. With aKeepPageLayout the printer's paper
+// and margins stay as the user set them up and each page is scaled down into the margins when it
+// is larger; otherwise every sheet takes the report page's own size, without margins.
+bool PrintReport(const TPreparedReport &aReport, QPrinter &aPrinter, int aFrom = 0, int aTo = 0,
+                 bool aKeepPageLayout = false);

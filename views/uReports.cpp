@@ -317,7 +317,7 @@ bool TvqReport::RunReport(TReportOutputType aOutput)
                 from = printer.fromPage();
                 to = printer.toPage();
             }
-            return PrintReport(Prepared(), printer, from, to);
+            return PrintReport(Prepared(), printer, from, to, list->PageLayoutChosen());
         }
         return true;
     case rotPreview: {
@@ -753,13 +753,20 @@ QPrinter &TvqReportsList::Printer()
     return *FPrinter;
 }
 
+bool TvqReportsList::ChoosePageLayout(QWidget *aParent)
+{
+    QPageSetupDialog dialog(&Printer(), aParent);
+    const int answer = InputFormModalRunner() ? InputFormModalRunner()(dialog) : dialog.exec();
+    if (answer != QDialog::Accepted)
+        return false;
+    FPageLayoutChosen = true;
+    return true;
+}
+
 void TvqReportsList::SelectPrinter(QObject *Sender)
 {
-    QPageSetupDialog dialog(&Printer(), qobject_cast<QWidget *>(ApplicationMainForm()));
-    if (InputFormModalRunner())
-        InputFormModalRunner()(dialog);
-    else
-        dialog.exec();
+    Q_UNUSED(Sender);
+    ChoosePageLayout(qobject_cast<QWidget *>(ApplicationMainForm()));
 }
 
 void TvqReportsList::PrintFile(const QString &aFileName)

@@ -74,6 +74,12 @@ class TvqReportPreview : public QWidget
     void CheckPageDown(QObject *Sender, int aKey, Qt::KeyboardModifiers aShift);
     // The line under the toolbar where refusals and finds are told.
     QString MessageText() const;
+    // "Edit data in this Report": while on, a click on a text of the page asks for its new text.
+    void SetEditing(bool aOn);
+    bool Editing() const { return FEditing; }
+    // The text drawn at that point of the page shown (pixels of the page picture) takes a new
+    // text the user types; false when no text is there or the user cancelled.
+    bool EditTextAt(const QPoint &aPixel);
 
     QWidget *HolderPanel = nullptr;
     TvqToolbar *ToolBar = nullptr;
@@ -82,6 +88,7 @@ class TvqReportPreview : public QWidget
 
   protected:
     void keyReleaseEvent(QKeyEvent *aEvent) override;
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
   private:
     void Redraw();
@@ -100,7 +107,9 @@ class TvqReportPreview : public QWidget
     QLabel *FPageLabel = nullptr;
     QListWidget *FThumbnails = nullptr;
     QLabel *FMessage = nullptr;
+    QAction *FEditItem = nullptr;
     bool FHelpSet = false;
+    bool FEditing = false;
 };
 
 // The small stay-on-top dialog of what to do with a report.
@@ -169,6 +178,7 @@ class TvqReport : public QObject
     // engine could not read or compute.
     QString PrintRefusal() const;
     const TPreparedReport &Prepared() const { return FEngine.Prepared(); }
+    TPreparedReport &EditablePrepared() { return FEngine.EditablePrepared(); }
     // The fields of the bound data, for the designer.
     QStringList FieldNames() const;
 
@@ -226,6 +236,10 @@ class TvqReportsList : public QObject
     bool Design(TvqReport *aReport);
     // The printer the set-up dialog chose, kept for every print.
     QPrinter &Printer();
+    // The page set-up dialog on that printer; true when the user accepted it. From then on prints
+    // keep the paper and margins chosen.
+    bool ChoosePageLayout(QWidget *aParent);
+    bool PageLayoutChosen() const { return FPageLayoutChosen; }
     QList<TvqReport *> Reports() const;
 
     QPointer<TvqReportPreview> ReportPreview;
@@ -237,6 +251,7 @@ class TvqReportsList : public QObject
     QPointer<TvqPageControl> FPageControl;
     QString FReportPath;
     std::unique_ptr<QPrinter> FPrinter;
+    bool FPageLayoutChosen = false;
 };
 
 // The process-wide reports list, created on first call with the database object as owner.

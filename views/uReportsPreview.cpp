@@ -17,13 +17,14 @@
 #include "platform/rtl/Format.h"
 #include "views/uReportExport.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPageSetupDialog>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -87,11 +89,10 @@ TvqReportPreview::TvqReportPreview(QWidget *aOwner) : QWidget(nullptr)
     layout->addWidget(FScroll, 1);
 
     pmEdit = new TvqPopupMenu(this);
-    pmEdit->AddItem(QStringLiteral("Edit data in this Report"), [this](QObject *) {
-        FMessage->setText(
-            QStringLiteral("The prepared pages cannot be edited in this version of Halden; design the "
-                           "report to change it."));
-    });
+    FEditItem = pmEdit->AddItem(QStringLiteral("Edit data in this Report"),
+                                [this](QObject *) { SetEditing(!FEditing); });
+    FEditItem->setCheckable(true);
+    FPageLabel->installEventFilter(this);
     pmEdit->AddItem(QStringLiteral("Design Report"), [this](QObject *aSender) { DesignClick(aSender); });
     pmEdit->addSeparator();
     if (DBConnected && BusinessObjectExists(QStringLiteral("HelpItems")) && !FHelpSet) {
@@ -292,6 +293,57 @@ bool TvqReportPreview::Find(const QString &aText)
     return false;
 }
 
+void TvqReportPreview::SetEditing(bool aOn)
+{
+    FEditing = aOn && FReport && PageCount() > 0;
+    if (FEditItem)
+        FEditItem->setChecked(FEditing);
+    FPageLabel->setCursor(FEditing ? Qt::IBeamCursor : Qt::ArrowCursor);
+    FMessage->setText(FEditing
+                          ? QStringLiteral("Click a text of the page to change it; the change is printed "
+                                           "and exported, and a refresh lays the report out again.")
+                          : QString());
+}
+
+bool TvqReportPreview::EditTextAt(const QPoint &aPixel)
+{
+    if (!FReport || FPage < 0 || FPage >= PageCount())
+        return false;
+    TPreparedPage &page = FReport->EditablePrepared().Pages[FPage];
+    const double perMm = ScreenDpi * FZoom / 25.4;
+    const QPointF mm(aPixel.x() / perMm, aPixel.y() / perMm);
+    // The text drawn last lies on top.
+    for (qsizetype i = page.Commands.size() - 1; i >= 0; --i) {
+        TReportCommand &command = page.Commands[i];
+        if (command.Kind != TReportCommand::ckText || !command.Rect.contains(mm))
+            continue;
+        TvqGlobalDialogs *dialogs = GlobalDialogs();
+        const std::optional<QString> text =
+            dialogs
+                ? dialogs->GetStringInputOrCancel(command.Text, QStringLiteral("Edit the text of the report"))
+                : std::nullopt;
+        if (!text || *text == command.Text)
+            return false;
+        command.Text = *text;
+        command.IsNumber = false;
+        Redraw();
+        return true;
+    }
+    return false;
+}
+
+bool TvqReportPreview::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (aWatched == FPageLabel && FEditing && aEvent->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(aEvent);
+        if (press->button() == Qt::LeftButton) {
+            EditTextAt(press->position().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(aWatched, aEvent);
+}
+
 void TvqReportPreview::RefreshClick()
 {
     if (!FReport)
@@ -341,10 +393,8 @@ void TvqReportPreview::DesignClick(QObject *Sender)
 
 void TvqReportPreview::PageSetupClick()
 {
-    if (TvqReportsList *list = ReportsList()) {
-        QPageSetupDialog dialog(&list->Printer(), this);
-        RunModal(dialog);
-    }
+    if (TvqReportsList *list = ReportsList())
+        list->ChoosePageLayout(this);
 }
 
 void TvqReportPreview::PrintClick()
@@ -365,7 +415,7 @@ void TvqReportPreview::PrintClick()
         from = printer.fromPage();
         to = printer.toPage();
     }
-    if (!PrintReport(FReport->Prepared(), printer, from, to))
+    if (!PrintReport(FReport->Prepared(), printer, from, to, list->PageLayoutChosen()))
         FMessage->setText(QStringLiteral("The report could not be printed"));
 }
 

@@ -200,6 +200,62 @@ TvqDashboardChild MakeDashboardDataviewer(const TvqDashboardChildRequest &aReque
     return {viewer, nullptr, false, {}};
 }
 
+// A dashboard's chart: its saved definition, the raw text kept for refreshes, the record's run.
+TvqDashboardChild MakeDashboardChart(const TvqDashboardChildRequest &aRequest)
+{
+    auto *panel = new TvqChartPanel(aRequest.Dashboard);
+    panel->setObjectName(QStringLiteral("Chart") + QString::number(aRequest.ID));
+    if (aRequest.UseSaveID) {
+        panel->Chart->SetSaveID(aRequest.ID);
+        panel->LoadSettings();
+    }
+    if (aRequest.Resource)
+        panel->Chart->TargetTableName = aRequest.Resource->TargetTable;
+    panel->Chart->StoredSQLStr = aRequest.SQLStr;
+    panel->Chart->Q->StoredSQLStr = aRequest.SQLStr;
+    panel->Chart->SetSQLStr(aRequest.ReplacedSQL);
+    return {panel, panel->Chart->Q, false, {}};
+}
+
+TvqDashboardChild MakeDashboardCube(const TvqDashboardChildRequest &aRequest)
+{
+    auto *panel = new TvqCubePanel(aRequest.Dashboard, QStringLiteral("Cube") + QString::number(aRequest.ID));
+    panel->setToolTip(aRequest.Description);
+    if (aRequest.ID > 0)
+        panel->SetSaveID(aRequest.ID);
+    panel->Q()->StoredSQLStr = aRequest.SQLStr;
+    panel->SetSQLStr(aRequest.ReplacedSQL);
+    return {panel, panel->Q(), false, {}};
+}
+
+// A dashboard's kanban board fills the dashboard and follows its record; it runs no text of the
+// dashboard's own.
+TvqDashboardChild MakeDashboardKanbanBoard(const TvqDashboardChildRequest &aRequest)
+{
+    auto *board = new TvqKanbanPanel(aRequest.Dashboard, aRequest.ID);
+    board->setObjectName(QStringLiteral("KanbanLayout") + QString::number(aRequest.ID));
+    board->setGeometry(aRequest.Dashboard->rect());
+    QPointer<TvqKanbanPanel> kept(board);
+    const auto take = [kept](int aID) {
+        if (!kept)
+            return;
+        try {
+            kept->SetID(aID);
+        } catch (const std::exception &e) {
+            ShowMessageOrTrace(QString::fromUtf8(e.what()));
+        }
+    };
+    take(aRequest.Dashboard->VariableID);
+    return {board, nullptr, true, take};
+}
+
+// A read-only page of HTML, modal.
+void ShowHtmlViewer(const QString &aCaption, const QString &aHtml)
+{
+    TvqDataviewerForm form(ApplicationMainForm());
+    form.Execute(aCaption, aHtml);
+}
+
 } // namespace
 
 TvqViewsSeam &ViewsSeam()
@@ -302,6 +358,10 @@ void StartViews()
     TvqDashboardChildMakers &children = DashboardChildMakers();
     children.Makers.insert(QStringLiteral("Grid"), MakeDashboardGrid);
     children.Makers.insert(QStringLiteral("Dataviewer"), MakeDashboardDataviewer);
+    children.Makers.insert(QStringLiteral("Chart"), MakeDashboardChart);
+    children.Makers.insert(QStringLiteral("Cube"), MakeDashboardCube);
+    children.Makers.insert(QStringLiteral("Kanban Board"), MakeDashboardKanbanBoard);
+    DataSeam().SystemTables.DataViewer = ShowHtmlViewer;
     ViewsSeam().RunDashboard = [](const QString &aName, const QString &aLinkTable, int aVariableID) {
         RunDashboardByName(aName, aLinkTable, aVariableID, nullptr);
     };

@@ -46,7 +46,7 @@ void TDialogTest::SetUp()
     StartFoundation();
     StartData();
     StartControls();
-    DataHooks->ApplicationTerminate = [this] { TerminateRequested = true; };
+    *Terminate = [this] { TerminateRequested = true; };
     *ModalRunner = [this](QDialog &aDialog) {
         Opened << QString::fromLatin1(aDialog.metaObject()->className());
         if (Drivers.isEmpty()) {

@@ -41,6 +41,7 @@ class TDialogTest : public ::testing::Test
     TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
     TScopedSeam<TvqControlsSeam> ControlsHooks{ControlsSeam()};
     TScopedSeam<TvqModalRunner> ModalRunner{InputFormModalRunner()};
+    TScopedSeam<std::function<void()>> Terminate{TerminateApplicationRunner()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
     bool TerminateRequested = false;

@@ -23,7 +23,7 @@ void TDBTest::SetUp()
     DataHooks->MessageLog.LogSQLError = [this](const QString &aSQL, const QString &aError, bool, bool) {
         LoggedErrors << aError + QStringLiteral(" | ") + aSQL;
     };
-    DataHooks->ApplicationTerminate = [] {};
+    *Terminate = [] {};
 }
 
 void TDBTest::TearDown()

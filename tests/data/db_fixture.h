@@ -44,6 +44,8 @@ class TDBTest : public TSettingsTest
 
     TScopedSeam<TvqDataSeam> DataHooks{DataSeam()};
     TScopedSeam<TvqBusinessObjectSeam> BusinessObjects{BusinessObjectSeam()};
+    // The program's end after a lost connection, kept from the test's event loop.
+    TScopedSeam<std::function<void()>> Terminate{TerminateApplicationRunner()};
     TvqScriptedResponder Responder;
     std::unique_ptr<TvqScopedResponder> Scope;
     QStringList LoggedErrors;   // message log: SQL errors, as "error | sql"

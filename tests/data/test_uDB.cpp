@@ -305,7 +305,7 @@ TEST_F(DBTest, ServerKilledMidSessionAsksToExitAndIsNotShown)
 
     // The same through the application's guard, answered yes this time.
     bool terminated = false;
-    DataHooks->ApplicationTerminate = [&] { terminated = true; };
+    *Terminate = [&] { terminated = true; };
     Responder.AnswerFor(TvqDialogKind::Check, true);
     EXPECT_FALSE(GuardedCall([] { DBObject()->Connection()->Query(QStringLiteral("SELECT 1")); }));
     EXPECT_EQ(Told(TvqDialogKind::Check).size(), 3);

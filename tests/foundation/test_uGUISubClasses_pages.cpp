@@ -137,20 +137,6 @@ TEST(PageControl, APoppedOutSheetComesBackToItsPlace)
     EXPECT_EQ(Shown(pc), (QStringList{"One", "Two", "Three"}));
     EXPECT_EQ(pc.ActivePage(), two);
     EXPECT_EQ(pc.PopOutForm->Sheet(), nullptr);
-
-    // The forms layer's holder is used when installed.
-    TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
-    int made = 0;
-    seam->PopOutHolderFactory = [&](TvqPageControl *aOwner, const QString &aName) {
-        ++made;
-        return new TvqPopOutHolder(aOwner, aName + QStringLiteral("X"));
-    };
-    TvqPageControl other(&owner);
-    other.NewTab(QStringLiteral("A"), -1, false);
-    other.PopOutClick();
-    other.PopOutClick(); // nothing left to pop: the message, no second holder
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(other.PopOutForm->objectName(), QStringLiteral("PageControlPopOutFormX"));
 }
 
 TEST(PageControl, TheChangeHookCanKeepTheCurrentPage)

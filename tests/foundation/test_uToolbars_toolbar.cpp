@@ -5,6 +5,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uToolbars.h"
 #include "frameworkprompts_fixture.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Seam.h"
 #include "tests/support/ScriptedResponder.h"
@@ -67,8 +68,8 @@ TEST_F(ToolbarTest, ButtonsByCaptionAndNameAndDuplicatesRefused)
         {"a caption that names a label exactly", QStringLiteral("&Total"), false},
         {"the label's caption without its '&' is free", QStringLiteral("Total"), true},
         {"a component name", QStringLiteral("TotalLabel"), false},
-        {"name would start with a digit", QStringLiteral("1st Item"), false},
-        {"the same name from other punctuation", QStringLiteral("To-tal"), false},
+        {"name would start with a digit", QStringLiteral("1st Item"), true},
+        {"the same name from other punctuation", QStringLiteral("To-tal"), true},
         {"a new caption", QStringLiteral("&New Items"), true},
     };
     for (const Row &row : rows)
@@ -77,11 +78,55 @@ TEST_F(ToolbarTest, ButtonsByCaptionAndNameAndDuplicatesRefused)
     EXPECT_EQ(bar->ControlByCaption(QStringLiteral("SAVE")), nullptr) << "captions compare exactly";
     EXPECT_EQ(bar->ControlByCaption(QStringLiteral("Total")), bar->Controls()[2]);
     EXPECT_EQ(bar->ControlByCaption(QStringLiteral("&Total")), label);
-    EXPECT_EQ(bar->ControlByCaption(QStringLiteral("NewItems")), bar->Controls()[3]);
+    EXPECT_EQ(bar->ControlByCaption(QStringLiteral("NewItems")), bar->Controls().last());
     EXPECT_TRUE(bar->ButtonByCaptionExists(QStringLiteral("New &Items")));
     EXPECT_TRUE(bar->ButtonByCaptionExists(QStringLiteral("&Total"))) << "the button Total";
     EXPECT_FALSE(bar->ButtonByCaptionExists(QStringLiteral("TotalLabel"))) << "labels are no buttons";
     EXPECT_EQ(bar->IndexByCaption(QStringLiteral("Nothing")), -1);
+}
+
+// Every caption makes its button, named so no two children of the toolbar share a name.
+struct ButtonNameCase
+{
+    const char *Label;
+    QString Caption;
+    QString Name;
+};
+
+class ToolbarButtonNames : public ToolbarTest, public ::testing::WithParamInterface<ButtonNameCase>
+{
+};
+
+TEST_P(ToolbarButtonNames, EveryCaptionMakesItsButton)
+{
+    ASSERT_NE(bar->AddButton(QStringLiteral("Total"), 1), nullptr);
+    int clicks = 0;
+    TvqToolButton *button = bar->AddButton(GetParam().Caption, 80, [&](QObject *) { ++clicks; });
+    ASSERT_NE(button, nullptr) << GetParam().Label;
+    EXPECT_EQ(button->objectName(), GetParam().Name);
+    EXPECT_EQ(button->text(), GetParam().Caption);
+    EXPECT_EQ(bar->ControlByCaption(GetParam().Caption), button);
+    button->click();
+    button->click();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(bar->AddButton(GetParam().Caption, 80), nullptr) << "the caption shows already";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, ToolbarButtonNames,
+    ::testing::Values(ButtonNameCase{"ZoomIn", QStringLiteral("&+"), QStringLiteral("_002b")},
+                      ButtonNameCase{"ZoomOut", QStringLiteral("&-"), QStringLiteral("_002d")},
+                      ButtonNameCase{"LeadingDigit", QStringLiteral("1st Item"), QStringLiteral("_1stItem")},
+                      ButtonNameCase{"NameTaken", QStringLiteral("To-tal"), QStringLiteral("Total2")},
+                      ButtonNameCase{"Accented", QStringLiteral("D\u00e9lai"), QStringLiteral("D_00e9lai")},
+                      ButtonNameCase{"Plain", QStringLiteral("&Print"), QStringLiteral("Print")}),
+    [](const ::testing::TestParamInfo<ButtonNameCase> &aInfo) { return std::string(aInfo.param.Label); });
+
+TEST_F(ToolbarTest, ABlankCaptionIsAnError)
+{
+    EXPECT_THROW(bar->AddButton(QStringLiteral("&"), 1), Exception);
+    EXPECT_THROW(bar->AddButton(QString(), 1), Exception);
+    EXPECT_TRUE(bar->Controls().isEmpty());
 }
 
 TEST_F(ToolbarTest, MovesWorkOnTheControlList)

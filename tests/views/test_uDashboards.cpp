@@ -3,18 +3,23 @@
 // rule, and the component makers other views plug in.
 #include "views_fixture.h"
 
+#include "controls/uLayoutControl.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uQuery.h"
+#include "forms/uGridForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "platform/rtl/Seam.h"
 #include "tests/support/ServerFixture.h"
+#include "views/uCharts.h"
+#include "views/uCubes.h"
 #include "views/uDashboards.h"
 #include "views/uViewsHooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -81,7 +86,7 @@ TEST_F(Dashboards, OpenedTwiceBuildsOnceAndRefreshes)
     AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Chart"), QStringLiteral("VwMaster"),
                 QStringLiteral("SELECT 1"));
     TvqDashboard *d = Run(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 0);
-    ASSERT_EQ(Grids(d).size(), 1); // no chart maker here: the chart row adds nothing
+    ASSERT_EQ(Grids(d).size(), 1); // the chart row adds a chart, not a grid
     EXPECT_EQ(d->objectName(), QStringLiteral("VwSalesBoard"));
     EXPECT_EQ(d->ImageIndex, 11);
     EXPECT_EQ(Grids(d)[0]->Q()->RecordCount(), 2);
@@ -240,6 +245,59 @@ TEST_F(Dashboards, LinkTableIconIsReadWithTheNameBound)
     EXPECT_EQ(d.ImageIndex, 15);
     d.SetLinkTable(QStringLiteral("VwBig' OR '1'='1"));
     EXPECT_EQ(d.ImageIndex, 0);
+    EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
+}
+
+TEST_F(Dashboards, ChartAndCubeRowsAddTheRealViewsThatFollowTheRecord)
+{
+    const int chart =
+        AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Chart"), QStringLiteral("VwMaster"),
+                    QStringLiteral("SELECT \"ID\", \"Name\" FROM \"VwMaster\" WHERE \"ID\" = %d"));
+    const int cube =
+        AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Cube"), QStringLiteral("VwMaster"),
+                    QStringLiteral("SELECT \"ID\", \"Name\" FROM \"VwMaster\" WHERE \"ID\" <= [BO VwMaster]"),
+                    QStringLiteral("Masters so far"));
+    TvqDashboard *d = Run(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 501);
+    TvqLayoutItem *chartItem = d->FindItem(QStringLiteral("ItemChart") + QString::number(chart));
+    TvqLayoutItem *cubeItem = d->FindItem(QStringLiteral("ItemCube") + QString::number(cube));
+    ASSERT_NE(chartItem, nullptr);
+    ASSERT_NE(cubeItem, nullptr);
+    auto *chartPanel = qobject_cast<TvqChartPanel *>(chartItem->ItemControl());
+    auto *cubePanel = qobject_cast<TvqCubePanel *>(cubeItem->ItemControl());
+    ASSERT_NE(chartPanel, nullptr);
+    ASSERT_NE(cubePanel, nullptr);
+    EXPECT_EQ(chartPanel->Chart->SaveID(), chart);
+    EXPECT_EQ(cubePanel->SaveID(), cube);
+    EXPECT_EQ(cubePanel->toolTip(), QStringLiteral("Masters so far"));
+    ASSERT_TRUE(chartPanel->Chart->Q->Active());
+    EXPECT_EQ(chartPanel->Chart->Q->RecordCount(), 1);
+    EXPECT_EQ(cubePanel->Q()->RecordCount(), 1);
+    EXPECT_EQ(d->QueryList.size(), 2);
+    // The same dashboard for another record runs the kept texts with its ID.
+    EXPECT_EQ(Run(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 502), d);
+    EXPECT_EQ(chartPanel->Chart->Q->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Second"));
+    EXPECT_EQ(cubePanel->Q()->RecordCount(), 2);
+
+    // "Show Grid" of each opens one grid window over the rows the view shows.
+    chartPanel->UpdateDataMenu();
+    ASSERT_TRUE(chartPanel->miShowGrid->isEnabled());
+    ASSERT_TRUE(cubePanel->tbShowGrid->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        chartPanel->miShowGrid->trigger();
+        cubePanel->tbShowGrid->click();
+    }
+    for (const QString &name : {QStringLiteral("ChartGridForm"), QStringLiteral("CubeDataGridForm")}) {
+        QList<TvqListGridForm *> forms;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TvqListGridForm *>(w); form && form->objectName() == name)
+                forms << form;
+        ASSERT_EQ(forms.size(), 1) << name.toStdString();
+        EXPECT_TRUE(forms[0]->isVisible());
+        EXPECT_FALSE(forms[0]->windowTitle().isEmpty());
+        EXPECT_EQ(forms[0]->Grid->Q()->RecordCount(), name == QLatin1String("ChartGridForm") ? 1 : 2);
+        delete forms[0];
+    }
     EXPECT_TRUE(LoggedErrors.isEmpty()) << LoggedErrors.join(u'\n').toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "data/uResources.h"
 #include "platform/rtl/Exception.h"
 #include "tests/controls/editors_fixture.h"
+#include "views/uDashboards.h"
 #include "views/uKanbanBoards.h"
 #include "views/uViewsHooks.h"
 
@@ -237,6 +238,39 @@ TEST_F(Kanban, UnknownTableRefusedAndFillingRaises)
     } catch (const Exception &e) {
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("ERR 3154")));
     }
+}
+
+TEST_F(Kanban, TheDashboardsMakerGivesTheRealBoardThatFollowsTheRecord)
+{
+    AddBusinessObject(QStringLiteral("KanbanProjects"), QString());
+    const int id = AddBoard(QStringLiteral("KanbanTasks"), QStringLiteral("KanbanProjects"),
+                            QStringLiteral("[KanbanPanel]\r\nHorizontalCount=4"));
+    const TvqDashboardChildMaker maker = DashboardChildMakers().Makers.value(QStringLiteral("Kanban Board"));
+    ASSERT_TRUE(maker) << "StartViews registers the kanban board's maker";
+    // The window owns it, as a page control owns a dashboard.
+    auto *d = new TvqDashboard(Window.get());
+    d->resize(640, 480);
+    d->VariableID = 2;
+    TvqDashboardChildRequest request;
+    request.Dashboard = d;
+    request.ID = id;
+    const TvqDashboardChild child = maker(request);
+    auto *board = qobject_cast<TvqKanbanPanel *>(child.Control);
+    ASSERT_NE(board, nullptr) << "the real board, not an empty page";
+    EXPECT_TRUE(child.Placed) << "the board fills the dashboard itself";
+    EXPECT_EQ(board->parentWidget(), d);
+    EXPECT_EQ(board->objectName(), QStringLiteral("KanbanLayout") + QString::number(id));
+    EXPECT_EQ(board->geometry(), d->rect());
+    ASSERT_TRUE(board->KanbanBoardList.value(QStringLiteral("S1"))) << "the columns are built for the record";
+    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
+              QStringList{QStringLiteral("Ship")});
+    // The dashboard's refresh for another record.
+    ASSERT_TRUE(child.SetID);
+    child.SetID(1);
+    EXPECT_EQ(Captions(board->KanbanBoardList.value(QStringLiteral("S1"))),
+              (QStringList{"Write 'it'", "Test"}));
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty())
+        << Told(TvqDialogKind::Message).join(u'|').toStdString();
 }
 
 } // namespace

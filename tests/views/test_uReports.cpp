@@ -14,15 +14,21 @@
 #include "views/uReports.h"
 #include "views/uViewsHooks.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPdfDocument>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -520,6 +526,126 @@ TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
     p->DesignClick();
     EXPECT_EQ(Opened, QStringList{QStringLiteral("TvqReportDesigner")});
     EXPECT_TRUE(r->ObjectProperties().contains(QStringLiteral("Page [Page] of [TotalPages]")));
+}
+
+TEST_F(Reports, ThePreviewsZoomButtonsAreThere)
+{
+    AddReport(QStringLiteral("RepTest Zoom"), QStringLiteral("SELECT \"Name\" FROM \"Customers\""));
+    TvqReportPreview *p = Preview();
+    ASSERT_TRUE(ReportsList()->ReportByName(QStringLiteral("RepTest Zoom"))->Execute(rotPreview));
+    auto *in = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("&+")));
+    auto *out = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("&-")));
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(in->toolTip(), QStringLiteral("Zoom in on the report"));
+    const double start = p->Zoom();
+    in->click();
+    in->click();
+    const double zoomed = p->Zoom();
+    EXPECT_GT(zoomed, start);
+    out->click();
+    EXPECT_LT(p->Zoom(), zoomed);
+}
+
+TEST_F(Reports, EditDataInThisReportChangesTheTextThatIsPrinted)
+{
+    AddReport(QStringLiteral("RepTest Edit"),
+              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Edit"));
+    TvqReportPreview *p = Preview();
+    r->LinkTable = QStringLiteral("Customers");
+    r->VariableID = 57;
+    ASSERT_TRUE(r->Execute(rotPreview));
+    const QList<TReportHit> hits = r->Prepared().Find(QStringLiteral("fifty-seven"));
+    ASSERT_FALSE(hits.isEmpty());
+    ASSERT_EQ(hits[0].Page, 0);
+    const QRectF mm = r->Prepared().Pages[0].Commands[hits[0].Command].Rect;
+    const QPoint at = (mm.center() * (96.0 * p->Zoom() / 25.4)).toPoint();
+    auto *page = p->findChild<QLabel *>(QStringLiteral("PreviewPage"));
+    ASSERT_NE(page, nullptr);
+    QAction *edit = p->pmEdit->ItemByCaption(QStringLiteral("Edit data in this Report"));
+    ASSERT_NE(edit, nullptr);
+
+    edit->trigger();
+    ASSERT_TRUE(p->Editing());
+    Responder.Answer(QStringLiteral("Fifty-eight \"corrected\""));
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(r->Prepared().Find(QStringLiteral("Fifty-eight \"corrected\"")).isEmpty());
+    EXPECT_TRUE(r->Prepared().Find(QStringLiteral("fifty-seven")).isEmpty());
+    const QString html = Output.path() + QStringLiteral("/edited.html");
+    ASSERT_TRUE(p->ExportTo(QStringLiteral("html"), html));
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Fifty-eight")) &&
+                written.contains(QStringLiteral("corrected")))
+        << "the edited text is what is exported";
+
+    // Off again: a click asks nothing.
+    edit->trigger();
+    EXPECT_FALSE(p->Editing());
+    const qsizetype asked = Responder.Asked.size();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    EXPECT_EQ(Responder.Asked.size(), asked);
+    EXPECT_FALSE(p->MessageText().contains(QStringLiteral("version")));
+}
+
+TEST_F(Reports, PrintKeepsThePageSetUpTheUserChose)
+{
+    AddReport(QStringLiteral("RepTest Margins"),
+              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Margins"));
+    TvqReportPreview *p = Preview();
+    r->LinkTable = QStringLiteral("Customers");
+    r->VariableID = 57;
+    ASSERT_TRUE(r->Execute(rotPreview));
+    const QString pdf = Output.path() + QStringLiteral("/printed.pdf");
+    QPrinter &printer = ReportsList()->Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    // The user picks A4 landscape with wide margins in "Page Setup", then prints twice.
+    const QPageLayout chosen(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(40, 30, 40, 30),
+                             QPageLayout::Millimeter);
+    Drivers << [&chosen](QDialog &aDialog) {
+        auto *setup = qobject_cast<QPageSetupDialog *>(&aDialog);
+        EXPECT_NE(setup, nullptr);
+        if (setup)
+            setup->printer()->setPageLayout(chosen);
+        return int(QDialog::Accepted);
+    };
+    for (int i = 0; i < 2; ++i)
+        Drivers << [](QDialog &) { return int(QDialog::Accepted); };
+    auto *setupButton =
+        qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("Page &Setup")));
+    auto *printButton = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("&Print")));
+    ASSERT_NE(setupButton, nullptr);
+    ASSERT_NE(printButton, nullptr);
+    setupButton->click();
+    EXPECT_TRUE(ReportsList()->PageLayoutChosen());
+    for (int i = 0; i < 2; ++i) {
+        printButton->click();
+        const QPageLayout used = printer.pageLayout();
+        EXPECT_EQ(used.orientation(), QPageLayout::Landscape) << "print " << i;
+        EXPECT_EQ(used.margins(QPageLayout::Millimeter).toMargins(), QMargins(40, 30, 40, 30))
+            << "print " << i;
+    }
+    QPdfDocument document;
+    ASSERT_EQ(document.load(pdf), QPdfDocument::Error::None);
+    ASSERT_GE(document.pageCount(), 1);
+    const QSizeF points = document.pagePointSize(0);
+    EXPECT_GT(points.width(), points.height()) << "the sheet is landscape";
+    // Nothing is drawn inside the left margin of 40 mm.
+    const QImage page = document.render(0, (points * 2).toSize());
+    const double pxPerMm = page.width() / 297.0;
+    int leftmost = page.width();
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < leftmost; ++x)
+            if (const QRgb px = page.pixel(x, y); qAlpha(px) > 0 && qGray(px) < 200) {
+                leftmost = x;
+                break;
+            }
+    ASSERT_LT(leftmost, page.width()) << "something was printed";
+    EXPECT_GE(leftmost, int(39 * pxPerMm));
 }
 
 TEST_F(Reports, PrintSelectorChoices)
