@@ -510,10 +510,21 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     setDisplayFormat(ShortDateDisplayFormat());
     SetEditorBackground(this, EditorColours::Normal);
     calendarWidget()->setGridVisible(true);
+    // The typed text becomes the date when the edit is left, not at every key.
+    setKeyboardTracking(false);
     SetValue(QDate());
     FLink.Show = [this](TField *f) { SetValue(f && !f->IsNull() ? f->AsDateTime().date() : QDate()); };
     FLink.Write = [this](TField &f) {
-        const QDate d = Value();
+        // A text still being typed counts as it reads; one that is no date is refused.
+        QDate d = Value();
+        const QString typed = lineEdit()->text();
+        if (typed.trimmed().isEmpty() || typed == specialValueText())
+            d = QDate();
+        else if (QDate read; TryTextToDate(typed, read) && read > NullDate())
+            d = read;
+        else
+            throw EConvertError(
+                QStringLiteral("'%1' is not a valid value for %2").arg(typed.left(100), f.DisplayLabel()));
         if (!d.isValid())
             f.Clear();
         else if (f.DataType() == ftDateTime)
@@ -523,8 +534,33 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     };
     FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
+    calendarWidget()->installEventFilter(this);
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
+}
+
+QValidator::State TvqDBDateEdit::validate(QString &input, int &) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || input == specialValueText())
+        return QValidator::Intermediate;
+    QDate d;
+    if (TryTextToDate(t, d) && d > NullDate())
+        return QValidator::Acceptable;
+    if (t.size() > 20)
+        return QValidator::Invalid;
+    for (const QChar c : t)
+        if (!c.isLetterOrNumber() && !c.isPunct() && !c.isSpace())
+            return QValidator::Invalid;
+    return QValidator::Intermediate;
+}
+
+QDateTime TvqDBDateEdit::dateTimeFromText(const QString &text) const
+{
+    QDate d;
+    if (TryTextToDate(text, d) && d > NullDate())
+        return QDateTime(d, QTime(0, 0));
+    return QDateTime(NullDate(), QTime(0, 0));
 }
 
 QDate TvqDBDateEdit::Value() const
@@ -553,10 +589,27 @@ void TvqDBDateEdit::contextMenuEvent(QContextMenuEvent *event)
     FLook.PopupMenu()->popup(event->globalPos());
 }
 
+void TvqDBDateEdit::focusInEvent(QFocusEvent *event)
+{
+    QDateEdit::focusInEvent(event);
+    // Reached by the keyboard, the whole date is typed over.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason)
+        lineEdit()->selectAll();
+}
+
 void TvqDBDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QDateEdit::focusOutEvent(event);
     FLink.Commit();
+}
+
+bool TvqDBDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // The calendar of an empty date shows this month, not the stand-in's year 100.
+    if (watched == calendarWidget() && event->type() == QEvent::Show && Value().isNull())
+        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
@@ -585,8 +638,22 @@ void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
             SetValue(QDate());
             return;
         }
+        if (!isReadOnly()) {
+            event->key() == Qt::Key_Delete ? lineEdit()->del() : lineEdit()->backspace();
+            FLink.UserChanged();
+            return;
+        }
         break;
     default:
+        // Typed characters go into the text as typed, separators included.
+        if (!isReadOnly() && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+            !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            if (lineEdit()->text() == specialValueText())
+                lineEdit()->selectAll();
+            lineEdit()->insert(event->text());
+            FLink.UserChanged();
+            return;
+        }
         break;
     }
     QDateEdit::keyPressEvent(event);

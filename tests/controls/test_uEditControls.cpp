@@ -380,4 +380,63 @@ TEST_F(Editors, CalculatorWorksAndWritesItsResult)
     EXPECT_DOUBLE_EQ(Stored(id, QStringLiteral("Amount")).toDouble(), 1234568.8);
 }
 
+// A date typed in the user's short date format, on an empty field and over a date, is the field's
+// date; the calendar of an empty field opens at today.
+TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
+{
+    ASSERT_TRUE(ActivateWindow());
+    struct
+    {
+        QVariant Stored;
+        QString Typed;
+        QDate Written;
+        bool Leave;
+    } cases[] = {
+        {QVariant(), QStringLiteral("17/12/2026"), QDate(2026, 12, 17), true},
+        {QDate(1969, 7, 20), QStringLiteral("01/02/2003"), QDate(2003, 2, 1), true},
+        {QVariant(), QStringLiteral("5/3/2027"), QDate(2027, 3, 5), false},
+        {QDate(1969, 7, 20), QStringLiteral("17/12/2026"), QDate(2026, 12, 17), false},
+    };
+    for (const auto &c : cases) {
+        const int id = AddSample({{QStringLiteral("Born"), c.Stored}});
+        OpenSample(id);
+        auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+        auto *other = new TvqDBTextEdit(Window.get());
+        born->show();
+        other->show();
+        born->setFocus();
+        born->findChild<QLineEdit *>()->selectAll();
+        QTest::keyClicks(born, c.Typed);
+        EXPECT_EQ(Q->State(), dsEdit) << "typing starts the edit";
+        if (c.Leave) {
+            other->setFocus(); // leaving writes back
+            EXPECT_EQ(born->Value(), c.Written) << c.Typed.toStdString();
+            EXPECT_EQ(born->text(), c.Written.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+        Post(); // a post from the edit itself takes the typed text
+        EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), c.Written);
+        delete born;
+        delete other;
+    }
+}
+
+TEST_F(Editors, TheCalendarOfAnEmptyDateOpensAtToday)
+{
+    for (int round = 0; round < 2; ++round) {
+        const int id = AddSample({});
+        OpenSample(id);
+        auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+        born->show();
+        born->setFocus();
+        QTest::keyClick(born, Qt::Key_Return);
+        ASSERT_TRUE(born->calendarWidget()->isVisible());
+        EXPECT_EQ(born->calendarWidget()->yearShown(), QDate::currentDate().year());
+        EXPECT_EQ(born->calendarWidget()->monthShown(), QDate::currentDate().month());
+        born->calendarWidget()->window()->hide();
+        EXPECT_TRUE(born->Value().isNull()) << "opening the calendar chooses nothing";
+        EXPECT_EQ(Q->State(), dsBrowse);
+        delete born;
+    }
+}
+
 } // namespace
