@@ -1001,11 +1001,38 @@ QString TvqDBCalculatorEdit::DisplayText(const TField &aField) const
     case ftAutoInc: {
         if (IsIntegerType(aField.DataType()))
             return QLocale().toString(aField.AsLargeInt());
-        if (aField.DataType() == ftBCD)
-            return FieldDisplayText(aField);
-        // Thousand separators, at most Precision significant digits.
-        const double rounded = QString::number(aField.AsFloat(), 'g', Precision).toDouble();
-        return FormatFloat(QStringLiteral("#,##0.") + QString(Precision, u'#'), rounded);
+        // The system settings' format: numbers for floats, money for currency and BCD; more places
+        // only where the value has more, so what is shown is what is stored.
+        const TvqSystemSettings *settings = SystemSettings();
+        const bool isFloat = aField.DataType() == ftFloat;
+        const QString pattern = isFloat ? NumberPattern(settings ? settings->GUINumberFormat : QString(),
+                                                        QStringLiteral("#,##0.##"))
+                                        : NumberPattern(settings ? settings->GUICurrencyFormat : QString(),
+                                                        QStringLiteral("#,##0.00"));
+        QString exact;
+        double value = aField.AsFloat();
+        if (isFloat || aField.DataType() == ftCurrency) {
+            // At most Precision significant digits.
+            value = QString::number(value, 'g', Precision).toDouble();
+            exact = QString::number(value, 'f', Precision);
+        } else {
+            exact = aField.Value().toString();
+            if (std::fabs(value) >= 1e15)
+                return LocalDecimal(exact);
+        }
+        const qsizetype dot = exact.indexOf(u'.');
+        int places = 0;
+        if (dot >= 0) {
+            places = int(exact.size() - dot - 1);
+            while (places > 0 && exact.at(dot + places) == u'0')
+                --places;
+        }
+        const qsizetype patternDot = pattern.indexOf(u'.');
+        const int patternPlaces = patternDot < 0 ? 0 : int(pattern.size() - patternDot - 1);
+        if (places <= patternPlaces || pattern.contains(u';') || pattern.contains(u'E', Qt::CaseInsensitive))
+            return FormatFloat(pattern, value);
+        const QString whole = patternDot < 0 ? pattern : pattern.left(patternDot);
+        return FormatFloat(whole + u'.' + QString(places, u'0'), value);
     }
     default:
         return FieldDisplayText(aField);

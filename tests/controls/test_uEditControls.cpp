@@ -3,6 +3,7 @@
 #include "controls/uEditControls.h"
 
 #include "controls/uControlsHooks.h"
+#include "data/uSystemSettings.h"
 #include "editors_fixture.h"
 
 #include "platform/dataset/MemDataSet.h"
@@ -437,6 +438,60 @@ TEST_F(Editors, TheCalendarOfAnEmptyDateOpensAtToday)
         EXPECT_EQ(Q->State(), dsBrowse);
         delete born;
     }
+}
+
+// The calculator edit shows its value with the system settings' formats, money for BCD and
+// currency, numbers for floats, when the record is loaded and after every edit; places beyond the
+// format only where the value has them.
+TEST_F(Editors, CalculatorKeepsTheSettingsFormatsAtEveryValue)
+{
+    ASSERT_TRUE(ActivateWindow());
+    TvqSystemSettings *settings = SystemSettings();
+    ASSERT_TRUE(settings);
+    const QString currency = settings->GUICurrencyFormat;
+    const QString number = settings->GUINumberFormat;
+    struct
+    {
+        QString Column;
+        QString Currency;
+        QVariant Stored;
+        QString Loaded;
+        QString Typed;
+        QString Edited;
+    } cases[] = {
+        {QStringLiteral("Price"), QStringLiteral("#,##0.00"), QStringLiteral("12.5"), QStringLiteral("12.50"),
+         QStringLiteral("3"), QStringLiteral("3.00")},
+        {QStringLiteral("Price"), QStringLiteral("#,##0.00"), QStringLiteral("1234.5678"),
+         QStringLiteral("1,234.5678"), QStringLiteral("1234.5"), QStringLiteral("1,234.50")},
+        {QStringLiteral("Price"), QStringLiteral("#,##0.000"), QStringLiteral("12.5"),
+         QStringLiteral("12.500"), QStringLiteral("0"), QStringLiteral("0.000")},
+        {QStringLiteral("Amount"), QStringLiteral("#,##0.00"), 3.0, QStringLiteral("3"),
+         QStringLiteral("2.5"), QStringLiteral("2.5")},
+    };
+    for (const auto &c : cases) {
+        settings->GUICurrencyFormat = c.Currency;
+        settings->GUINumberFormat = QStringLiteral("#,##0.##");
+        const int id = AddSample({{c.Column, c.Stored}});
+        OpenSample(id);
+        auto *edit = new TvqDBCalculatorEdit(Window.get());
+        auto *other = new TvqDBTextEdit(Window.get());
+        edit->SetDataField(c.Column);
+        edit->SetDataSource(Source.get());
+        edit->show();
+        other->show();
+        EXPECT_EQ(edit->text(), c.Loaded) << c.Stored.toString().toStdString();
+        Type(edit, c.Typed);
+        other->setFocus();
+        EXPECT_EQ(edit->text(), c.Edited) << "after editing " << c.Typed.toStdString();
+        Post();
+        EXPECT_EQ(edit->text(), c.Edited) << "after the post";
+        Q->Refresh();
+        EXPECT_EQ(edit->text(), c.Edited) << "the record loaded again";
+        delete edit;
+        delete other;
+    }
+    settings->GUICurrencyFormat = currency;
+    settings->GUINumberFormat = number;
 }
 
 } // namespace
