@@ -115,6 +115,25 @@ QIcon CalculatorGlyph()
     return QIcon(pm);
 }
 
+// The picker's parts: Tab goes to the next editor, not through the date's or time's sections.
+class TSectionTabDateEdit : public QDateEdit
+{
+  public:
+    using QDateEdit::QDateEdit;
+
+  protected:
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
+class TSectionTabTimeEdit : public QTimeEdit
+{
+  public:
+    using QTimeEdit::QTimeEdit;
+
+  protected:
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
 } // namespace
 
 // ---- values as text ------------------------------------------------------------------------
@@ -602,6 +621,11 @@ void TvqDBDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QDateEdit::focusOutEvent(event);
     FLink.Commit();
+}
+
+bool TvqDBDateEdit::focusNextPrevChild(bool next)
+{
+    return QAbstractSpinBox::focusNextPrevChild(next);
 }
 
 bool TvqDBDateEdit::eventFilter(QObject *watched, QEvent *event)
@@ -1101,7 +1125,7 @@ void TvqDateTimePicker::Build()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(2);
-    DatePick = new QDateEdit(this);
+    DatePick = new TSectionTabDateEdit(this);
     DatePick->setObjectName(QStringLiteral("DatePick"));
     DatePick->setCalendarPopup(true);
     DatePick->setMinimumDate(TvqDBDateEdit::NullDate());
@@ -1123,7 +1147,7 @@ void TvqDateTimePicker::Build()
             });
             barLayout->addWidget(today);
         }
-    TimePick = new QTimeEdit(this);
+    TimePick = new TSectionTabTimeEdit(this);
     TimePick->setObjectName(QStringLiteral("TimePick"));
     TimePick->setDisplayFormat(QStringLiteral("HH:mm"));
     TimePick->setMinimumSize(66, 21);

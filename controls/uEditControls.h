@@ -230,6 +230,8 @@ class TvqDBDateEdit : public QDateEdit, public TvqFieldEditor, public TvqSaveabl
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab leaves the edit (the platform's would walk its sections first).
+    bool focusNextPrevChild(bool next) override;
 };
 
 // A whole-number spin editor over the full 64-bit range.
