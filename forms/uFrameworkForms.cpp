@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTimer>
@@ -272,6 +273,21 @@ void TvqBusObjForm::CreateGUI()
         QStringLiteral("&Audit Trail"), 128, [this](QObject *s) { AuditTrailClick(s); },
         QStringLiteral("Edit history, audit trail, changes to this record"));
     MainToolbar->SetTextOptions(0);
+
+    // Ctrl+S posts as the Post button does; F1 opens the help of the form's table.
+    auto *post = new QShortcut(QKeySequence::Save, this);
+    post->setObjectName(QStringLiteral("PostShortcut"));
+    post->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(post, &QShortcut::activated, this, [this] {
+        if (tbPost && tbPost->isEnabled())
+            tbPost->click();
+        else if (Editing())
+            tbPostClick(tbPost);
+    });
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName(QStringLiteral("HelpShortcut"));
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] { GetHelpContext()->ShowHelp(); });
 
     if (BusinessObject && !BusinessObject->HideEditFormSearchPanel &&
         BusinessObject->ListScript().contains(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
