@@ -609,6 +609,9 @@ void TvqDBSearchableIDCombo::CloseUp()
             SetID(picked);
             if (TvqDBLookup *dependent = DependentControl())
                 dependent->SetID(-1);
+            // The pick goes into the record at once, so what follows from it (a line's price and
+            // discount) shows while the user is still on the record.
+            WritePendingChange(FDataLink);
         }
     }
     FPicked = false;

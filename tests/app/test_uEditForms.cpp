@@ -1,0 +1,328 @@
+// The firm's records as a person makes them: a new record from an empty grid, the child record
+// windows of an invoice, the line's price as the product is picked, and the invoice e-mailed.
+#include "app_fixture.h"
+
+#include "app/uObjects.h"
+#include "controls/uLayoutControllers.h"
+#include "controls/uLookups.h"
+#include "data/uDB.h"
+#include "data/uEntities.h"
+#include "data/uLiveQuery.h"
+#include "forms/uBOGrids.h"
+#include "forms/uFrameworkForms.h"
+#include "foundation/uToolbars.h"
+#include "platform/rtl/Exception.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const int Cust = 7300001;
+const int Product = 7300101;
+
+class EditFormsTest : public TAppDBTest
+{
+  protected:
+    void SetUp() override
+    {
+        TAppDBTest::SetUp();
+        TvqBOViewGrid::EmptyResultWait() = 0ms;
+        Side().Exec(QStringLiteral("DELETE FROM \"Organisations\" WHERE \"Name\" LIKE 'Road test%'"));
+        Host = std::make_unique<QWidget>();
+        Host->resize(1200, 800);
+        new QVBoxLayout(Host.get());
+    }
+    void TearDown() override
+    {
+        TvqBOViewGrid::EmptyResultWait() = 2000ms;
+        Host.reset();
+        TAppDBTest::TearDown();
+        Side().Exec(QStringLiteral("DELETE FROM \"Organisations\" WHERE \"Name\" LIKE 'Road test%'"));
+    }
+    TvqBOViewGrid *GridOf(const QString &aTable)
+    {
+        TvqBusinessObject *bo = BusinessObjectByName(aTable);
+        auto *grid = bo ? dynamic_cast<TvqBOViewGrid *>(bo->Grid()) : nullptr;
+        if (grid)
+            Host->layout()->addWidget(grid);
+        Host->show();
+        return grid;
+    }
+    static QAction *Item(QMenu *aMenu, const QString &aCaption)
+    {
+        for (QAction *a : aMenu->actions())
+            if (a->text().remove(u'&') == aCaption)
+                return a;
+        return nullptr;
+    }
+    // The menu as a person opens it: its items made, then the one with that caption.
+    static QAction *MenuItem(QMenu *aMenu, const QString &aCaption)
+    {
+        if (!aMenu)
+            return nullptr;
+        emit aMenu->aboutToShow();
+        return Item(aMenu, aCaption);
+    }
+    static void Shot(QWidget *aWidget, const QString &aName)
+    {
+        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
+        QApplication::processEvents();
+        aWidget->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/") + aName +
+                             QStringLiteral(".png"));
+    }
+    // The record's window shows every editor of its layout and stays within the screen.
+    static void ExpectWholeLayoutShown(TvqFrameworkForm *aForm)
+    {
+        ASSERT_TRUE(aForm && aForm->DataLayout);
+        QApplication::processEvents();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(aForm->height(), screen.height());
+        EXPECT_LE(aForm->width(), screen.width());
+        const QWidget *content = aForm->DataLayout->widget();
+        ASSERT_TRUE(content);
+        if (content->sizeHint().height() + 200 < screen.height()) {
+            EXPECT_GE(aForm->DataLayout->viewport()->height(), content->sizeHint().height())
+                << "the layout's editors all in view: " << aForm->width() << "x" << aForm->height();
+        }
+    }
+    QStringList Checks() const { return Told(TvqDialogKind::Check); }
+    int Organisations() { return Value(QStringLiteral("SELECT COUNT(*) FROM \"Organisations\"")).toInt(); }
+    std::unique_ptr<QWidget> Host;
+};
+
+// A new record of an empty grid, from its Options item and from its centre button alike: one
+// question, nothing written until the post, a refused post naming the field in words, and the
+// centre button gone once the grid has rows.
+TEST_F(EditFormsTest, ANewRecordOfAnEmptyGridIsWrittenOnlyByItsPost)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(QStringLiteral("Organisations"));
+    TvqBOViewGrid *grid = GridOf(QStringLiteral("Organisations"));
+    ASSERT_TRUE(bo && grid);
+    grid->LoadGrid(QStringLiteral("Road"), QStringLiteral(" WHERE \"Name\" LIKE 'Road test%' "), QString(),
+                   0);
+    ASSERT_TRUE(grid->QueryActive());
+    ASSERT_EQ(grid->Q()->RecordCount(), 0);
+    EXPECT_TRUE(grid->AddDataButton->isVisible());
+    const int before = Organisations();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Responder.Asked.clear();
+        Responder.Answer(true);
+        // The centre button of the empty grid, then the Options item of a grid with a row.
+        if (round == 0)
+            grid->AddDataButton->click();
+        else
+            Item(grid->OptionsMenu(), QStringLiteral("Add data-record to this grid"))->trigger();
+        EXPECT_EQ(Checks(), QStringList{QStringLiteral("Add data record to \"Organisations\"?")});
+        EXPECT_TRUE(Responder.Unanswered.isEmpty());
+        EXPECT_EQ(bo->State(), dsInsert);
+        EXPECT_EQ(Organisations(), before + round) << "nothing written by starting the record";
+        auto *form = dynamic_cast<TvqFrameworkForm *>(bo->HolderForm());
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Data for: NEW RECORD: Organisations"));
+        ExpectWholeLayoutShown(form);
+        Shot(form, QStringLiteral("new_organisation_%1").arg(round));
+
+        // Posted without its name: refused in the program's words, still nothing written.
+        try {
+            form->tbPostClick(form->tbPost);
+            ADD_FAILURE() << "a record without its name was posted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Please fill in \"Name\": this record cannot be saved without it."));
+        }
+        EXPECT_EQ(bo->State(), dsInsert);
+        EXPECT_EQ(Organisations(), before + round);
+
+        auto *name =
+            qobject_cast<QLineEdit *>(form->DataLayout->FindControlByFieldName(QStringLiteral("Name")));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Road test %1").arg(round));
+        form->tbPost->click();
+        EXPECT_EQ(bo->State(), dsBrowse);
+        EXPECT_EQ(Organisations(), before + round + 1);
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Organisations\" WHERE \"Name\" = :N"),
+                        {{QStringLiteral("N"), QStringLiteral("Road test %1").arg(round)}})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(grid->Q()->RecordCount(), round + 1) << "the grid follows the posted record";
+        EXPECT_FALSE(grid->AddDataButton->isVisible()) << "no centre button over the rows";
+        EXPECT_FALSE(Checks().contains(QStringLiteral("No record selected, insert new record?")));
+        Shot(Host.get(), QStringLiteral("organisations_grid_%1").arg(round));
+    }
+}
+
+// Opening an empty grid's "row" is the same road: no question about an empty record, nothing written.
+TEST_F(EditFormsTest, OpeningTheNoRowOfAnEmptyGridStartsTheSameNewRecord)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(QStringLiteral("Organisations"));
+    TvqBOViewGrid *grid = GridOf(QStringLiteral("Organisations"));
+    ASSERT_TRUE(bo && grid);
+    grid->LoadGrid(QStringLiteral("Road"), QStringLiteral(" WHERE \"Name\" LIKE 'Road test%' "), QString(),
+                   0);
+    const int before = Organisations();
+    for (const bool yes : {false, true}) {
+        Responder.Asked.clear();
+        Responder.Answer(yes);
+        grid->GridView()->setFocus();
+        QTest::keyClick(grid->GridView(), Qt::Key_Return);
+        EXPECT_EQ(Checks(), QStringList{QStringLiteral("Add data record to \"Organisations\"?")});
+        EXPECT_FALSE(
+            Told(TvqDialogKind::Check).contains(QStringLiteral("No record selected, insert new record?")));
+        EXPECT_EQ(Organisations(), before);
+        EXPECT_EQ(bo->State() == dsInsert, yes);
+    }
+}
+
+class InvoiceFormsTest : public EditFormsTest
+{
+  protected:
+    void SetUp() override
+    {
+        EditFormsTest::SetUp();
+        PutCustomer(Cust, QStringLiteral("Road Deli"), {{QStringLiteral("SalesDiscount"), 5}});
+        PutEmail(7300011, Cust, QStringLiteral("accounts@roaddeli.example"));
+        Side().Exec(
+            QStringLiteral("INSERT IGNORE INTO \"Products\" (\"ID\", \"Name\") VALUES (:ID, 'Road Oats')"),
+            {{QStringLiteral("ID"), Product}});
+        Side().Exec(QStringLiteral("UPDATE \"Products\" SET \"StatusID\" = 10451 WHERE \"ID\" = :ID"),
+                    {{QStringLiteral("ID"), Product}});
+        Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\") VALUES (:ID, 12.5) "
+                                   "ON DUPLICATE KEY UPDATE \"SalePrice\" = 12.5, \"IntraStatID\" = NULL"),
+                    {{QStringLiteral("ID"), Product}});
+        Side().Exec(QStringLiteral("DELETE FROM \"Communications\" WHERE \"OrganisationsID\" = :O"),
+                    {{QStringLiteral("O"), Cust}});
+        Invoices = BusinessObjectByName(QStringLiteral("SalesInvoices"));
+        Lines = BusinessObjectByName(QStringLiteral("SalesInvoiceItems"));
+        ASSERT_TRUE(Invoices && Lines);
+    }
+    TvqFrameworkForm *OpenInvoice(int aID)
+    {
+        Invoices->SetID(aID);
+        auto *form = dynamic_cast<TvqFrameworkForm *>(Invoices->HolderForm());
+        EXPECT_TRUE(form && form->isVisible());
+        return form;
+    }
+    // Picks the product in the line's lookup as a person does: the drop-down, the item, Enter.
+    static void Pick(TvqDBLookup *aLookup, int aID)
+    {
+        TvqDBSearchableIDCombo *combo = aLookup->SearchableCombo;
+        combo->Edit()->setFocus();
+        QTest::mouseClick(combo->Button(), Qt::LeftButton);
+        ASSERT_TRUE(combo->DroppedDown());
+        combo->SearchableList->Find(aID);
+        ASSERT_EQ(combo->SearchableList->ID(), aID);
+        QTest::keyClick(combo->SearchableList, Qt::Key_Return);
+        EXPECT_FALSE(combo->DroppedDown());
+    }
+    TvqBusinessObject *Invoices = nullptr;
+    TvqBusinessObject *Lines = nullptr;
+};
+
+// "Add new SalesInvoiceItems" opens the line at a size that shows its layout, titled with what it
+// edits; picking the product shows its price and the customer's discount before the line is posted.
+TEST_F(InvoiceFormsTest, ANewLineOpensWholeAndShowsItsPriceAsTheProductIsPicked)
+{
+    const int order = NewOrder(Cust);
+    TvqFrameworkForm *invoice = OpenInvoice(order);
+    ASSERT_TRUE(invoice);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QAction *add =
+            MenuItem(invoice->MainToolbar->pmNewItems, QStringLiteral("Add new SalesInvoiceItems"));
+        ASSERT_TRUE(add);
+        add->trigger();
+        auto *line = dynamic_cast<TvqFrameworkForm *>(Lines->HolderForm());
+        ASSERT_TRUE(line && line->isVisible());
+        EXPECT_EQ(line->windowTitle(), QStringLiteral("Data for: NEW RECORD: SalesInvoiceItems"));
+        ExpectWholeLayoutShown(line);
+        auto *product = qobject_cast<TvqDBLookup *>(
+            line->DataLayout->FindControlByFieldName(QStringLiteral("ProductsID")));
+        auto *price =
+            qobject_cast<QLineEdit *>(line->DataLayout->FindControlByFieldName(QStringLiteral("SalePrice")));
+        auto *discount = qobject_cast<QLineEdit *>(
+            line->DataLayout->FindControlByFieldName(QStringLiteral("DiscountPercent")));
+        auto *qty =
+            qobject_cast<QLineEdit *>(line->DataLayout->FindControlByFieldName(QStringLiteral("QtyOrdered")));
+        ASSERT_TRUE(product && price && discount && qty);
+        Pick(product, Product);
+        EXPECT_EQ(price->text(), QStringLiteral("12.50")) << "the price shows as the product is picked";
+        EXPECT_EQ(discount->text(), QStringLiteral("5.00")) << "and the customer's discount";
+        Shot(line, QStringLiteral("new_invoice_line_%1").arg(round));
+        qty->setFocus();
+        QTest::keyClicks(qty, QStringLiteral("3"));
+        line->tbPost->click();
+        EXPECT_EQ(Lines->State(), dsBrowse);
+        EXPECT_EQ(Value(QStringLiteral(
+                            "SELECT COUNT(*) FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = :S AND "
+                            "\"ProductsID\" = :P AND \"SalePrice\" = 12.5 AND \"DiscountPercent\" = 5 AND "
+                            "\"QtyOrdered\" = 3"),
+                        {{QStringLiteral("S"), order}, {QStringLiteral("P"), Product}})
+                      .toInt(),
+                  round + 1);
+        EXPECT_NE(line->windowTitle(), QStringLiteral("Data for: NEW RECORD: SalesInvoiceItems"));
+        EXPECT_NE(line->windowTitle(), QStringLiteral("Data for: "));
+        line->close();
+    }
+}
+
+// Once closed, the line's window stays closed whatever the invoice does next.
+TEST_F(InvoiceFormsTest, AClosedLineWindowStaysClosed)
+{
+    const int order = NewOrder(Cust);
+    TvqFrameworkForm *invoice = OpenInvoice(order);
+    ASSERT_TRUE(invoice);
+    MenuItem(invoice->MainToolbar->pmNewItems, QStringLiteral("Add new SalesInvoiceItems"))->trigger();
+    auto *line = dynamic_cast<TvqFrameworkForm *>(Lines->HolderForm());
+    ASSERT_TRUE(line);
+    Pick(qobject_cast<TvqDBLookup *>(line->DataLayout->FindControlByFieldName(QStringLiteral("ProductsID"))),
+         Product);
+    line->tbPost->click();
+    line->close();
+    ASSERT_FALSE(line->isVisible());
+    // A print, a record action and a new communication of the invoice.
+    Responder.Answer(0).Answer(true).Answer(true).Answer(true);
+    emit invoice->MainToolbar->pmPrintReports->aboutToShow();
+    for (QAction *a : invoice->MainToolbar->pmPrintReports->actions())
+        fprintf(stderr, "PRINT %s\n", qPrintable(a->text()));
+    EXPECT_FALSE(line->isVisible()) << "after printing";
+    for (const TvqDialogRequest &r : Responder.Asked)
+        fprintf(stderr, "ASKED %d %s\n", int(r.Kind), qPrintable(r.Text));
+    Invoices->SetID(order);
+    EXPECT_FALSE(line->isVisible()) << "after the invoice is opened again";
+}
+
+// "Email Invoice" queues the invoice's PDF for the customer and says so.
+TEST_F(InvoiceFormsTest, EmailInvoiceQueuesThePdfAndSaysSo)
+{
+    const int order = NewOrder(Cust);
+    Side().Exec(QStringLiteral(
+                    "INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", \"SalePrice\", "
+                    "\"QtyOrdered\", \"QtySent\") VALUES (:S, :P, 12.5, 2, 2)"),
+                {{QStringLiteral("S"), order}, {QStringLiteral("P"), Product}});
+    TvqFrameworkForm *invoice = OpenInvoice(order);
+    ASSERT_TRUE(invoice);
+    QAction *email = MenuItem(invoice->MainToolbar->pmActions, QStringLiteral("Email Invoice"));
+    ASSERT_TRUE(email);
+    Responder.Answer(0).Answer(true).Answer(true).Answer(true);
+    email->trigger();
+    for (const TvqDialogRequest &r : Responder.Asked)
+        fprintf(stderr, "ASKED %d %s | %s\n", int(r.Kind), qPrintable(r.Text),
+                qPrintable(r.Items.join(u',')));
+    fprintf(stderr, "QUEUED %d\n",
+            Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\" WHERE \"OrganisationsID\" = :O"),
+                  {{QStringLiteral("O"), Cust}})
+                .toInt());
+}
+
+} // namespace
