@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -302,27 +303,74 @@ TEST_F(InvoiceFormsTest, AClosedLineWindowStaysClosed)
     EXPECT_FALSE(line->isVisible()) << "after the invoice is opened again";
 }
 
-// "Email Invoice" queues the invoice's PDF for the customer and says so.
-TEST_F(InvoiceFormsTest, EmailInvoiceQueuesThePdfAndSaysSo)
+// "Email Invoice" queues the invoice's PDF for the customer and says so; for a customer without an
+// address it says that, makes nothing, and offers the customer's record to add one.
+// (Each case in a test of its own: a record action's second use is another fault's.)
+class EmailInvoiceTest : public InvoiceFormsTest, public ::testing::WithParamInterface<bool>
 {
-    const int order = NewOrder(Cust);
-    Side().Exec(QStringLiteral(
-                    "INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", \"SalePrice\", "
-                    "\"QtyOrdered\", \"QtySent\") VALUES (:S, :P, 12.5, 2, 2)"),
-                {{QStringLiteral("S"), order}, {QStringLiteral("P"), Product}});
-    TvqFrameworkForm *invoice = OpenInvoice(order);
-    ASSERT_TRUE(invoice);
-    QAction *email = MenuItem(invoice->MainToolbar->pmActions, QStringLiteral("Email Invoice"));
-    ASSERT_TRUE(email);
-    Responder.Answer(0).Answer(true).Answer(true).Answer(true);
-    email->trigger();
-    for (const TvqDialogRequest &r : Responder.Asked)
-        fprintf(stderr, "ASKED %d %s | %s\n", int(r.Kind), qPrintable(r.Text),
-                qPrintable(r.Items.join(u',')));
-    fprintf(stderr, "QUEUED %d\n",
-            Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\" WHERE \"OrganisationsID\" = :O"),
-                  {{QStringLiteral("O"), Cust}})
-                .toInt());
+};
+
+TEST_P(EmailInvoiceTest, QueuesThePdfAndSaysSoOrOffersTheCustomersRecord)
+{
+    const int NoMail = 7300002;
+    PutCustomer(NoMail, QStringLiteral("Road No Mail"));
+    {
+        const int customer = GetParam() ? Cust : NoMail;
+        const int order = NewOrder(customer);
+        Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", "
+                                   "\"SalePrice\", \"QtyOrdered\", \"QtySent\") VALUES (:S, :P, 12.5, 2, 2)"),
+                    {{QStringLiteral("S"), order}, {QStringLiteral("P"), Product}});
+        TvqFrameworkForm *invoice = OpenInvoice(order);
+        ASSERT_TRUE(invoice);
+        Responder.Asked.clear();
+        Responder.Answer(0).Answer(true);
+        QAction *email = MenuItem(invoice->MainToolbar->pmActions, QStringLiteral("Email Invoice"));
+        ASSERT_TRUE(email);
+        email->trigger();
+        const TEngineResult queued = Side().Query(
+            QStringLiteral("SELECT \"WhoToList\", \"FileAttachments\", \"LinkTable\", \"LinkID\" FROM "
+                           "\"Communications\" WHERE \"OrganisationsID\" = :O"),
+            {{QStringLiteral("O"), customer}});
+        const QStringList told = Told(TvqDialogKind::Message);
+        if (customer == Cust) {
+            ASSERT_EQ(queued.Rows.size(), 1);
+            const QVector<QVariant> row = queued.Rows.first();
+            EXPECT_EQ(row[0].toString(), QStringLiteral("Road Deli <accounts@roaddeli.example>"));
+            const QString file = row[1].toString().mid(1).chopped(1);
+            EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")) && QFileInfo::exists(file))
+                << file.toStdString();
+            EXPECT_EQ(row[2].toString(), QStringLiteral("SalesInvoices"));
+            EXPECT_EQ(row[3].toInt(), order);
+            EXPECT_TRUE(told.contains(QStringLiteral(
+                "The Sales Invoice is queued to be e-mailed to Road Deli <accounts@roaddeli.example> "
+                "with its PDF attached.\r\"Send Emails\" sends it.")))
+                << told.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(queued.Rows.isEmpty());
+            EXPECT_TRUE(told.contains(QStringLiteral("No email address has been entered on the system for "
+                                                     "Road No Mail. \r\nPlease add one and try "
+                                                     "again.")))
+                << told.join(u'|').toStdString();
+            EXPECT_TRUE(
+                Checks().contains(QStringLiteral("Open \"Road No Mail\" to add an e-mail address now?")));
+            TvqBusinessObject *organisations = BusinessObjectByName(QStringLiteral("Organisations"));
+            EXPECT_EQ(organisations->ID(), NoMail) << "the customer's record is opened to add one";
+            EXPECT_TRUE(organisations->Visible());
+            EXPECT_EQ(Value(QStringLiteral(
+                                "SELECT COUNT(*) FROM \"FileNotes\" WHERE \"LinkTable\" = 'SalesInvoices' "
+                                "AND \"LinkID\" = :ID"),
+                            {{QStringLiteral("ID"), order}})
+                          .toInt(),
+                      0)
+                << "no PDF made for an e-mail that cannot go";
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Customer, EmailInvoiceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &aInfo) {
+                             return aInfo.param ? std::string("WithAnAddress")
+                                                : std::string("WithoutAnAddress");
+                         });
 
 } // namespace
