@@ -2,6 +2,7 @@
 // windows of an invoice, the line's price as the product is picked, and the invoice e-mailed.
 #include "app_fixture.h"
 
+#include "app/uHDDataFunctions.h"
 #include "app/uObjects.h"
 #include "controls/uLayoutControllers.h"
 #include "controls/uLookups.h"
@@ -292,13 +293,19 @@ TEST_F(InvoiceFormsTest, AClosedLineWindowStaysClosed)
     line->close();
     ASSERT_FALSE(line->isVisible());
     // A print, a record action and a new communication of the invoice.
-    Responder.Answer(0).Answer(true).Answer(true).Answer(true);
-    emit invoice->MainToolbar->pmPrintReports->aboutToShow();
-    for (QAction *a : invoice->MainToolbar->pmPrintReports->actions())
-        fprintf(stderr, "PRINT %s\n", qPrintable(a->text()));
+    Responder.Answer(0).Answer(0).Answer(0).Answer(true).Answer(true);
+    QAction *print = MenuItem(invoice->MainToolbar->pmPrintReports, QStringLiteral("Print Invoice"));
+    ASSERT_TRUE(print);
+    print->trigger();
     EXPECT_FALSE(line->isVisible()) << "after printing";
-    for (const TvqDialogRequest &r : Responder.Asked)
-        fprintf(stderr, "ASKED %d %s\n", int(r.Kind), qPrintable(r.Text));
+    QAction *pdf = MenuItem(invoice->MainToolbar->pmActions, QStringLiteral("Save As PDF"));
+    ASSERT_TRUE(pdf);
+    pdf->trigger();
+    EXPECT_FALSE(line->isVisible()) << "after a record action";
+    EXPECT_GT(HDDataFunctions()->CreateAutomatedEmail(Cust, order, QStringLiteral("SalesInvoices"),
+                                                      QStringLiteral("Sales Invoice"), QString(), 0),
+              0);
+    EXPECT_FALSE(line->isVisible()) << "after a new communication";
     Invoices->SetID(order);
     EXPECT_FALSE(line->isVisible()) << "after the invoice is opened again";
 }
