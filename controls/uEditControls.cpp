@@ -122,6 +122,7 @@ class TSectionTabDateEdit : public QDateEdit
     using QDateEdit::QDateEdit;
 
   protected:
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
 
@@ -131,6 +132,7 @@ class TSectionTabTimeEdit : public QTimeEdit
     using QTimeEdit::QTimeEdit;
 
   protected:
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
 
@@ -625,6 +627,7 @@ void TvqDBDateEdit::focusOutEvent(QFocusEvent *event)
 
 bool TvqDBDateEdit::focusNextPrevChild(bool next)
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
     return QAbstractSpinBox::focusNextPrevChild(next);
 }
 
