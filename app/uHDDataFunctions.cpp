@@ -1,5 +1,6 @@
 #include "app/uHDDataFunctions.h"
 
+#include "controls/uComboBoxes.h"
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -86,6 +87,7 @@ void THDDataFunctions::PickEmailsForOrganisation(int aOrganisationsID, QString &
             new TvqSearchableCheckListForm(ApplicationMainForm(), QStringLiteral("PickEmailsForm"), true);
     int organisation = aOrganisationsID;
     const std::optional<QStringList> found = EmailsForOrganisation(organisation);
+    FNoAddressesFor = !found || found->isEmpty() ? std::max(organisation, 0) : -1;
     if (!found || found->isEmpty())
         return;
     QStringList list = *found;
@@ -161,9 +163,37 @@ QString THDDataFunctions::SavePDF(const QString &aTableName, const QString &aRep
     return saved;
 }
 
+void THDDataFunctions::OfferToAddEmailAddress(int aOrganisationsID)
+{
+    if (aOrganisationsID <= 0)
+        return;
+    const TEngineResult row = DBObject()->Connection()->Query(
+        QStringLiteral("SELECT \"FullName\" FROM \"Organisations\" WHERE \"ID\" = :ID"),
+        {{QStringLiteral("ID"), aOrganisationsID}});
+    if (row.Rows.isEmpty())
+        return;
+    // The organisation's own record is where its addresses are added.
+    if (GlobalDialogs() &&
+        GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Open \"%s\" to add an e-mail address now?"),
+                                            {row.Rows.first().value(0).toString()})))
+        ShowBusinessObjectRecord(QStringLiteral("Organisations"), aOrganisationsID);
+}
+
 int THDDataFunctions::CreateAutomatedEmail(int aOrganisationsID, int aRecordID, const QString &aTableName,
                                            const QString &aReportName, const QString &aResourceName, int aOID)
 {
+    // The recipients first: without one nothing is made (no PDF, no file note), and the user is told
+    // where to add one.
+    QString to, cc;
+    PickEmailsForOrganisation(aOrganisationsID, to, cc);
+    if (!to.contains(u'@')) {
+        if (FNoAddressesFor >= 0)
+            OfferToAddEmailAddress(FNoAddressesFor);
+        else
+            CreateAutomatedEmail(aOrganisationsID, to, cc, QString(), QString(), aTableName, QString(),
+                                 aRecordID);
+        return 0;
+    }
     const QString file = SavePDF(aTableName, aReportName,
                                  Format(QStringLiteral("HD %s %d"), {aReportName, aRecordID}), aRecordID);
     // The body says a file is attached: without one there is nothing to send.
@@ -188,8 +218,6 @@ int THDDataFunctions::CreateAutomatedEmail(int aOrganisationsID, int aRecordID, 
     }
     const QString title = Format(QStringLiteral("Marrick Trading automated email: %s ID%d"),
                                  {aReportName, aOID != 0 ? aOID : aRecordID});
-    QString to, cc;
-    PickEmailsForOrganisation(aOrganisationsID, to, cc);
     return CreateAutomatedEmail(aOrganisationsID, to, cc, title, body, aTableName, file, aRecordID);
 }
 

@@ -43,6 +43,9 @@ class THDDataFunctions : public TvqDataFunctions
     QString ServerEmailAddress();
     void RemoveProblematicComma(TDataSet &aDataset, const QString &aFieldName);
     void PickEmailsForOrganisation(int aOrganisationsID, QString &aTo, QString &aCC);
+    // After "No email address has been entered on the system for ...": offers the organisation's
+    // record, where its addresses are added.
+    void OfferToAddEmailAddress(int aOrganisationsID);
 
     // A setting of the section "HDEmails" of the shared settings store.
     static QString EmailSetting(const QString &aKey);
@@ -54,6 +57,8 @@ class THDDataFunctions : public TvqDataFunctions
     QPointer<TvqDataviewerForm> FItemsListForm;
     QString FCheckDoubleBooking;
     QString FServerEmailAddress;
+    // The organisation the last pick found no address for; -1 when it found some.
+    int FNoAddressesFor = -1;
 };
 
 // The one data-functions object of the firm, created on first use with the application as owner.

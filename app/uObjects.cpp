@@ -521,9 +521,19 @@ void TSalesInvoicesQ::Email_Invoice()
     const QString report = PickInvoiceReportName();
     if (report.isEmpty())
         return;
-    HDDataFunctions()->CreateAutomatedEmail(FieldByName(QStringLiteral("CustomersID"))->AsInteger(), ID(),
-                                            SalesInvoices, report, QString(),
-                                            FieldByName(QStringLiteral("OID"))->AsInteger());
+    const int queued = HDDataFunctions()->CreateAutomatedEmail(
+        FieldByName(QStringLiteral("CustomersID"))->AsInteger(), ID(), SalesInvoices, report, QString(),
+        FieldByName(QStringLiteral("OID"))->AsInteger());
+    if (queued <= 0)
+        return;
+    // Said in so many words: the e-mail window may open behind the invoice.
+    const QVariantList row =
+        FirstRowBound(QStringLiteral("SELECT \"WhoToList\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+                      {{QStringLiteral("ID"), queued}});
+    Tell(
+        Format(QStringLiteral("The %s is queued to be e-mailed to %s with its PDF attached.\r\"Send Emails\" "
+                              "sends it."),
+               {report, row.value(0).toString()}));
 }
 
 void TSalesInvoicesQ::Email_Dispatch_Note_To_Source_Warehouse()

@@ -609,6 +609,9 @@ void TvqDBSearchableIDCombo::CloseUp()
             SetID(picked);
             if (TvqDBLookup *dependent = DependentControl())
                 dependent->SetID(-1);
+            // The pick goes into the record at once, so what follows from it (a line's price and
+            // discount) shows while the user is still on the record; a refusal is told now.
+            FRefusedID = WritePendingChange(FDataLink) ? 0 : picked;
         }
     }
     FPicked = false;
@@ -622,8 +625,13 @@ bool TvqDBSearchableIDCombo::EditKeyDown(QKeyEvent *event)
 
 void TvqDBSearchableIDCombo::EditExit()
 {
-    // A refused pick stays shown and pending; the user stays here to correct it.
-    if (!WritePendingChange(FDataLink))
+    // A refused pick stays shown and pending; the user stays here to correct it (told once, when
+    // it was picked).
+    if (FRefusedID != 0 && FRefusedID == FID && FDataLink.IsModified())
         Edit()->setFocus();
+    else if (!WritePendingChange(FDataLink))
+        Edit()->setFocus();
+    else
+        FRefusedID = 0;
     DataModified = false;
 }

@@ -209,6 +209,7 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
   private:
     bool FShowing = false;
     bool FPicked = false;
+    int FRefusedID = 0; // the pick the record refused, told already
 };
 
 // The searchable list's holder as a popup's control, 250 wide and 300 high.

@@ -115,6 +115,27 @@ QIcon CalculatorGlyph()
     return QIcon(pm);
 }
 
+// The picker's parts: Tab goes to the next editor, not through the date's or time's sections.
+class TSectionTabDateEdit : public QDateEdit
+{
+  public:
+    using QDateEdit::QDateEdit;
+
+  protected:
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
+class TSectionTabTimeEdit : public QTimeEdit
+{
+  public:
+    using QTimeEdit::QTimeEdit;
+
+  protected:
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
+};
+
 } // namespace
 
 // ---- values as text ------------------------------------------------------------------------
@@ -510,10 +531,21 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     setDisplayFormat(ShortDateDisplayFormat());
     SetEditorBackground(this, EditorColours::Normal);
     calendarWidget()->setGridVisible(true);
+    // The typed text becomes the date when the edit is left, not at every key.
+    setKeyboardTracking(false);
     SetValue(QDate());
     FLink.Show = [this](TField *f) { SetValue(f && !f->IsNull() ? f->AsDateTime().date() : QDate()); };
     FLink.Write = [this](TField &f) {
-        const QDate d = Value();
+        // A text still being typed counts as it reads; one that is no date is refused.
+        QDate d = Value();
+        const QString typed = lineEdit()->text();
+        if (typed.trimmed().isEmpty() || typed == specialValueText())
+            d = QDate();
+        else if (QDate read; TryTextToDate(typed, read) && read > NullDate())
+            d = read;
+        else
+            throw EConvertError(
+                QStringLiteral("'%1' is not a valid value for %2").arg(typed.left(100), f.DisplayLabel()));
         if (!d.isValid())
             f.Clear();
         else if (f.DataType() == ftDateTime)
@@ -523,8 +555,33 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     };
     FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
+    calendarWidget()->installEventFilter(this);
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
+}
+
+QValidator::State TvqDBDateEdit::validate(QString &input, int &) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || input == specialValueText())
+        return QValidator::Intermediate;
+    QDate d;
+    if (TryTextToDate(t, d) && d > NullDate())
+        return QValidator::Acceptable;
+    if (t.size() > 20)
+        return QValidator::Invalid;
+    for (const QChar c : t)
+        if (!c.isLetterOrNumber() && !c.isPunct() && !c.isSpace())
+            return QValidator::Invalid;
+    return QValidator::Intermediate;
+}
+
+QDateTime TvqDBDateEdit::dateTimeFromText(const QString &text) const
+{
+    QDate d;
+    if (TryTextToDate(text, d) && d > NullDate())
+        return QDateTime(d, QTime(0, 0));
+    return QDateTime(NullDate(), QTime(0, 0));
 }
 
 QDate TvqDBDateEdit::Value() const
@@ -553,10 +610,33 @@ void TvqDBDateEdit::contextMenuEvent(QContextMenuEvent *event)
     FLook.PopupMenu()->popup(event->globalPos());
 }
 
+void TvqDBDateEdit::focusInEvent(QFocusEvent *event)
+{
+    QDateEdit::focusInEvent(event);
+    // Reached by the keyboard, the whole date is typed over.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason)
+        lineEdit()->selectAll();
+}
+
 void TvqDBDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QDateEdit::focusOutEvent(event);
     FLink.Commit();
+}
+
+bool TvqDBDateEdit::focusNextPrevChild(bool next)
+{
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
+bool TvqDBDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // The calendar of an empty date shows this month, not the stand-in's year 100.
+    if (watched == calendarWidget() && event->type() == QEvent::Show && Value().isNull())
+        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
@@ -585,8 +665,22 @@ void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
             SetValue(QDate());
             return;
         }
+        if (!isReadOnly()) {
+            event->key() == Qt::Key_Delete ? lineEdit()->del() : lineEdit()->backspace();
+            FLink.UserChanged();
+            return;
+        }
         break;
     default:
+        // Typed characters go into the text as typed, separators included.
+        if (!isReadOnly() && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+            !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            if (lineEdit()->text() == specialValueText())
+                lineEdit()->selectAll();
+            lineEdit()->insert(event->text());
+            FLink.UserChanged();
+            return;
+        }
         break;
     }
     QDateEdit::keyPressEvent(event);
@@ -934,11 +1028,38 @@ QString TvqDBCalculatorEdit::DisplayText(const TField &aField) const
     case ftAutoInc: {
         if (IsIntegerType(aField.DataType()))
             return QLocale().toString(aField.AsLargeInt());
-        if (aField.DataType() == ftBCD)
-            return FieldDisplayText(aField);
-        // Thousand separators, at most Precision significant digits.
-        const double rounded = QString::number(aField.AsFloat(), 'g', Precision).toDouble();
-        return FormatFloat(QStringLiteral("#,##0.") + QString(Precision, u'#'), rounded);
+        // The system settings' format: numbers for floats, money for currency and BCD; more places
+        // only where the value has more, so what is shown is what is stored.
+        const TvqSystemSettings *settings = SystemSettings();
+        const bool isFloat = aField.DataType() == ftFloat;
+        const QString pattern = isFloat ? NumberPattern(settings ? settings->GUINumberFormat : QString(),
+                                                        QStringLiteral("#,##0.##"))
+                                        : NumberPattern(settings ? settings->GUICurrencyFormat : QString(),
+                                                        QStringLiteral("#,##0.00"));
+        QString exact;
+        double value = aField.AsFloat();
+        if (isFloat || aField.DataType() == ftCurrency) {
+            // At most Precision significant digits.
+            value = QString::number(value, 'g', Precision).toDouble();
+            exact = QString::number(value, 'f', Precision);
+        } else {
+            exact = aField.Value().toString();
+            if (std::fabs(value) >= 1e15)
+                return LocalDecimal(exact);
+        }
+        const qsizetype dot = exact.indexOf(u'.');
+        int places = 0;
+        if (dot >= 0) {
+            places = int(exact.size() - dot - 1);
+            while (places > 0 && exact.at(dot + places) == u'0')
+                --places;
+        }
+        const qsizetype patternDot = pattern.indexOf(u'.');
+        const int patternPlaces = patternDot < 0 ? 0 : int(pattern.size() - patternDot - 1);
+        if (places <= patternPlaces || pattern.contains(u';') || pattern.contains(u'E', Qt::CaseInsensitive))
+            return FormatFloat(pattern, value);
+        const QString whole = patternDot < 0 ? pattern : pattern.left(patternDot);
+        return FormatFloat(whole + u'.' + QString(places, u'0'), value);
     }
     default:
         return FieldDisplayText(aField);
@@ -1007,7 +1128,7 @@ void TvqDateTimePicker::Build()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(2);
-    DatePick = new QDateEdit(this);
+    DatePick = new TSectionTabDateEdit(this);
     DatePick->setObjectName(QStringLiteral("DatePick"));
     DatePick->setCalendarPopup(true);
     DatePick->setMinimumDate(TvqDBDateEdit::NullDate());
@@ -1029,7 +1150,7 @@ void TvqDateTimePicker::Build()
             });
             barLayout->addWidget(today);
         }
-    TimePick = new QTimeEdit(this);
+    TimePick = new TSectionTabTimeEdit(this);
     TimePick->setObjectName(QStringLiteral("TimePick"));
     TimePick->setDisplayFormat(QStringLiteral("HH:mm"));
     TimePick->setMinimumSize(66, 21);

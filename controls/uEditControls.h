@@ -219,10 +219,19 @@ class TvqDBDateEdit : public QDateEdit, public TvqFieldEditor, public TvqSaveabl
     // The stand-in for "no date" (the first date the edit can hold).
     static QDate NullDate() { return QDate(100, 1, 1); }
 
+    // Typed text is free text read with the short date format (the sections of the platform's
+    // date edit would swallow the separators); it is a date once it reads as one.
+    QValidator::State validate(QString &input, int &pos) const override;
+    QDateTime dateTimeFromText(const QString &text) const override;
+
   protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab leaves the edit (the platform's would walk its sections first).
+    bool focusNextPrevChild(bool next) override;
 };
 
 // A whole-number spin editor over the full 64-bit range.

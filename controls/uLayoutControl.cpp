@@ -522,6 +522,60 @@ void TvqLayoutControl::Arrange()
     FRoot->Frame()->show();
 }
 
+namespace {
+
+// The widget Tab stops at inside an item's control: the one its focus proxies end at when Tab may
+// focus it, else what its children offer; none for a control that is no tab stop.
+void AppendTabStops(QWidget *aWidget, QList<QWidget *> &aStops)
+{
+    if (aWidget->isWindow() || aWidget->isHidden())
+        return;
+    QWidget *target = aWidget;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    if (aWidget->focusPolicy() != Qt::NoFocus || target != aWidget) {
+        if ((target->focusPolicy() & Qt::TabFocus) &&
+            (aWidget == target || aWidget->isAncestorOf(target) || (aWidget->focusPolicy() & Qt::TabFocus)))
+            aStops << target;
+        return;
+    }
+    for (QObject *child : aWidget->children())
+        if (auto *w = qobject_cast<QWidget *>(child))
+            AppendTabStops(w, aStops);
+}
+
+} // namespace
+
+QList<QWidget *> TvqLayoutControl::TabStops() const
+{
+    QList<QWidget *> stops;
+    for (TvqLayoutItem *item : AbsoluteItems())
+        if (item->ItemControl() && item->ItemControl()->isVisibleTo(this))
+            AppendTabStops(item->ItemControl(), stops);
+    return stops;
+}
+
+bool TvqLayoutControl::focusNextPrevChild(bool aNext)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> stops = TabStops();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
+        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus)))
+            at = i;
+    if (at < 0)
+        return QScrollArea::focusNextPrevChild(aNext);
+    for (qsizetype step = 1; step < stops.size(); ++step) {
+        QWidget *w = stops[(at + (aNext ? step : stops.size() - step)) % stops.size()];
+        if (w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(aNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            ensureWidgetVisible(w);
+            return true;
+        }
+    }
+    return true;
+}
+
 void TvqLayoutControl::ArrangeGroup(TvqLayoutGroup *aGroup, bool aInTab)
 {
     const bool root = aGroup == FRoot;

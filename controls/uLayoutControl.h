@@ -222,6 +222,9 @@ class TvqLayoutControl : public QScrollArea
     void contextMenuEvent(QContextMenuEvent *aEvent) override;
     void mousePressEvent(QMouseEvent *aEvent) override;
     void showEvent(QShowEvent *aEvent) override;
+    // Tab and Shift+Tab go through the editors in the layout's order, whatever order the widgets
+    // were made or moved in.
+    bool focusNextPrevChild(bool aNext) override;
 
   private:
     QString UniqueName(const QString &aName) const;
@@ -233,6 +236,8 @@ class TvqLayoutControl : public QScrollArea
     // Frees an element's frame, after taking out the frames of the other elements inside it.
     void FreeFrame(TvqLayoutElement *aElement);
     void ScheduleArrange();
+    // The widgets Tab stops at, the shown items' editors in the layout's order.
+    QList<QWidget *> TabStops() const;
     void ApplyLookToAll();
 
     TvqLayoutGroup *FRoot = nullptr;

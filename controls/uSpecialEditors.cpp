@@ -465,6 +465,8 @@ void TvqDBFileNameEdit::focusOutEvent(QFocusEvent *event)
 TvqDBCLOBEditor::TvqDBCLOBEditor(QWidget *aOwner) : QPlainTextEdit(aOwner)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes on to the next editor of the layout, as in every other editor of a record.
+    setTabChangesFocus(true);
     FOwnSource = new TDataSource(this);
     FLink.SetDataSource(FOwnSource);
     FMenu = new QMenu(this);

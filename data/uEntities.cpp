@@ -494,7 +494,13 @@ void TvqBusinessObject::Show()
         QWidget *form = HolderForm();
         if (!form)
             return;
-        form->setWindowTitle(QStringLiteral("Data for: ") + FullName());
+        // A record being started, or one whose display script gives nothing, still says what it is.
+        QString name = FullName();
+        if (name.trimmed().isEmpty())
+            name = FDataset && FDataset->Active() && FDataset->State() == dsInsert
+                       ? QStringLiteral("NEW RECORD: ") + FTableName
+                       : Format(QStringLiteral("%s, ID: %d"), {FTableName, ID()});
+        form->setWindowTitle(QStringLiteral("Data for: ") + name);
         form->show();
         if (IvqBusObjEditForm *f = EditForm()) {
             f->LoadItems();

@@ -147,6 +147,8 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     // The holder form as the data core uses it; none when there is none.
     IvqBusObjEditForm *EditForm();
     QWidget *Grid();
+    // The view grid when it has been made; none otherwise.
+    QWidget *GridIfCreated() const { return FGrid; }
     bool GridVisible() const;
     IvqBOSearchForm *BusObjSearchForm();
     bool DataSetupComplete() const { return FDataSetupComplete; }

@@ -295,8 +295,41 @@ void TvqLiveQuery::DoBeforeEdit()
 void TvqLiveQuery::DoBeforePost()
 {
     OnBeforePost();
-    if (Editing())
+    if (Editing()) {
+        CheckRequiredColumns();
         TvqQuery::DoBeforePost();
+    }
+}
+
+void TvqLiveQuery::CheckRequiredColumns()
+{
+    if (FTableName.isEmpty())
+        return;
+    if (FRequiredColumnsOf != FTableName) {
+        FRequiredColumns.clear();
+        TvqDBObject *db = DBObject();
+        if (!db || !db->Connected() || !db->Connection())
+            return;
+        try {
+            TCatalog catalog(*db->Connection());
+            for (const TCatalogColumn &c : catalog.Columns(FTableName))
+                if (!c.Nullable && c.DefaultExpr.isNull() && !c.Computed && !c.AutoIncrement &&
+                    c.Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+                    FRequiredColumns << c.Name;
+        } catch (const std::exception &E) {
+            DebugLog(QStringLiteral("Required columns of \"%1\": %2")
+                         .arg(FTableName, QString::fromUtf8(E.what())));
+            return;
+        }
+        FRequiredColumnsOf = FTableName;
+    }
+    for (const QString &name : std::as_const(FRequiredColumns)) {
+        const TField *f = FindField(name);
+        if (f && f->IsNull())
+            throw Exception(
+                Format(QStringLiteral("Please fill in \"%s\": this record cannot be saved without it."),
+                       {TvqFrameworkFunctions::AddSpacesToMultiCapWords(name)}));
+    }
 }
 
 void TvqLiveQuery::DoAfterPost()

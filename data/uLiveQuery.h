@@ -135,8 +135,14 @@ class TvqLiveQuery : public TvqQuery
     void EnsureCreated();
     bool TableIDFromGenerator();
     bool Editing() const { return State() == dsEdit || State() == dsInsert; }
+    // Refuses a post that leaves empty a column the table needs a value in (NOT NULL, no default,
+    // not computed; not the ID, which the server or the master gives), naming it as the layout does.
+    void CheckRequiredColumns();
 
     QString FStoredFieldsList;
+    // The table's columns that need a value, read from the catalog once per table.
+    QStringList FRequiredColumns;
+    QString FRequiredColumnsOf;
     bool FModified = false;
     bool FOnlyAuthorEdits = false;
     bool FOnlyAuthorDeletes = false;

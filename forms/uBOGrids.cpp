@@ -196,6 +196,9 @@ void TvqBOViewGrid::RowsChanged()
         return;
     const QString table = GetTableName();
     const int count = Q()->Active() ? Q()->RecordCount() : 0;
+    // The centre button belongs to an empty grid only: it goes once a row is there.
+    if (AddDataButton)
+        AddDataButton->setVisible(Q()->Active() && count == 0);
     if (!FParamsDescription.isEmpty())
         Toolbar()->SetTitle(Format(QStringLiteral("%s - %s. %s. %d records. "),
                                    {table, FSearchName, FParamsDescription, count}));
@@ -291,6 +294,13 @@ void TvqBOViewGrid::ShowLinkedObject()
         return;
     }
     const int id = ID();
+    if (id <= 0) {
+        // No row to open: a new record takes the one road of the grid's "Add data-record" item,
+        // never an empty record opened (which would write the record being entered).
+        if (Q()->Active() && Q()->IsEmpty())
+            AddDataClick();
+        return;
+    }
     QWidget *form = bo->HolderForm();
     if (!form)
         return;

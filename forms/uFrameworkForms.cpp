@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTimer>
@@ -273,6 +274,21 @@ void TvqBusObjForm::CreateGUI()
         QStringLiteral("Edit history, audit trail, changes to this record"));
     MainToolbar->SetTextOptions(0);
 
+    // Ctrl+S posts as the Post button does; F1 opens the help of the form's table.
+    auto *post = new QShortcut(QKeySequence::Save, this);
+    post->setObjectName(QStringLiteral("PostShortcut"));
+    post->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(post, &QShortcut::activated, this, [this] {
+        if (tbPost && tbPost->isEnabled())
+            tbPost->click();
+        else if (Editing())
+            tbPostClick(tbPost);
+    });
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName(QStringLiteral("HelpShortcut"));
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] { GetHelpContext()->ShowHelp(); });
+
     if (BusinessObject && !BusinessObject->HideEditFormSearchPanel &&
         BusinessObject->ListScript().contains(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         SearchPanel = new TvqEditFormSearchPanel(MainToolbar, BusinessObject);
@@ -443,7 +459,11 @@ void TvqBusObjForm::tbPostClick(QObject *)
         throw;
     }
     UpdateDataButtons();
-    if (TvqBOViewGrid *grid = GridBeside(*this))
+    // The object's grid follows, docked beside the form or showing the search the record came from.
+    TvqBOViewGrid *grid = GridBeside(*this);
+    if (!grid)
+        grid = qobject_cast<TvqBOViewGrid *>(BusinessObject->GridIfCreated());
+    if (grid && grid->QueryActive())
         grid->FollowRecord(BusinessObject->ID());
     Hint(QStringLiteral("Record Posted"));
 }
@@ -1293,25 +1313,34 @@ void TvqBusObjDBLayoutForm::SetUpFloatingSize()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QSize area = screen->size();
-    // A layout not laid out yet has no height of its own: it asks for what its editors need, and a
-    // summary below them for its share.
-    int layoutHeight =
-        DataLayout ? std::max(DataLayout->height(), DataLayout->sizeHint().height()) : height();
+    // The editors are there once the layout has its record (LoadItems comes back here then).
+    if (DataLayout && !DataLayout->Dataset())
+        return;
+    const QSize area = screen->availableSize();
+    // The layout is a scrolling area: what its editors need is what its content asks for, and a
+    // summary below them takes its share.
+    int layoutHeight = height();
+    int layoutWidth = 0;
+    if (DataLayout) {
+        DataLayout->Arrange();
+        const QWidget *content = DataLayout->widget();
+        const QSize need = content ? content->sizeHint() : DataLayout->sizeHint();
+        layoutHeight = std::max(DataLayout->height(), need.height() + 2 * DataLayout->frameWidth());
+        layoutWidth = need.width() + 2 * DataLayout->frameWidth() + 20;
+    }
     if (!SummaryLayouts.isEmpty())
         layoutHeight += 200;
-    const int floatingHeight = UnparentedHeight > 0 ? UnparentedHeight : layoutHeight + 150;
-    if (floatingHeight < area.height()) {
-        int top = UnparentedTop > 0 ? UnparentedTop : y();
-        int left = UnparentedLeft > 0 ? UnparentedLeft : x();
-        if (top > area.height())
-            top = 100;
-        if (left > area.width())
-            left = 100;
-        setGeometry(left, top, width(), floatingHeight);
-    }
-    if (UnparentedWidth > area.width())
-        resize(area.width() - area.width() / 5, height());
+    // Within the screen, less room for the window's frame.
+    const int floatingHeight =
+        std::min(UnparentedHeight > 0 ? UnparentedHeight : layoutHeight + 150, area.height() - 60);
+    const int floatingWidth = std::min(std::max(width(), layoutWidth), area.width() - 40);
+    int top = UnparentedTop > 0 ? UnparentedTop : y();
+    int left = UnparentedLeft > 0 ? UnparentedLeft : x();
+    if (top + floatingHeight > area.height())
+        top = std::max(0, area.height() - floatingHeight - 40);
+    if (left + floatingWidth > area.width())
+        left = std::max(0, area.width() - floatingWidth - 20);
+    setGeometry(left, top, floatingWidth, floatingHeight);
     SizeSetUp = true;
 }
 
@@ -1368,6 +1397,8 @@ void TvqBusObjDBLayoutForm::LoadItems()
 {
     BindLayouts();
     TvqBusObjForm::LoadItems();
+    if (isWindow() && isVisible())
+        SetUpFloatingSize();
     if (BusinessObject && BusinessObject->ID() > 0)
         for (const QPointer<TvqReadOnlyDBLayout> &summary : std::as_const(SummaryLayouts))
             if (summary && summary->ID() != BusinessObject->ID())

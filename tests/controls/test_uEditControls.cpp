@@ -3,6 +3,7 @@
 #include "controls/uEditControls.h"
 
 #include "controls/uControlsHooks.h"
+#include "data/uSystemSettings.h"
 #include "editors_fixture.h"
 
 #include "platform/dataset/MemDataSet.h"
@@ -378,6 +379,119 @@ TEST_F(Editors, CalculatorWorksAndWritesItsResult)
     EXPECT_FALSE(calc->isVisible());
     Post();
     EXPECT_DOUBLE_EQ(Stored(id, QStringLiteral("Amount")).toDouble(), 1234568.8);
+}
+
+// A date typed in the user's short date format, on an empty field and over a date, is the field's
+// date; the calendar of an empty field opens at today.
+TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
+{
+    ASSERT_TRUE(ActivateWindow());
+    struct
+    {
+        QVariant Stored;
+        QString Typed;
+        QDate Written;
+        bool Leave;
+    } cases[] = {
+        {QVariant(), QStringLiteral("17/12/2026"), QDate(2026, 12, 17), true},
+        {QDate(1969, 7, 20), QStringLiteral("01/02/2003"), QDate(2003, 2, 1), true},
+        {QVariant(), QStringLiteral("5/3/2027"), QDate(2027, 3, 5), false},
+        {QDate(1969, 7, 20), QStringLiteral("17/12/2026"), QDate(2026, 12, 17), false},
+    };
+    for (const auto &c : cases) {
+        const int id = AddSample({{QStringLiteral("Born"), c.Stored}});
+        OpenSample(id);
+        auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+        auto *other = new TvqDBTextEdit(Window.get());
+        born->show();
+        other->show();
+        born->setFocus();
+        born->findChild<QLineEdit *>()->selectAll();
+        QTest::keyClicks(born, c.Typed);
+        EXPECT_EQ(Q->State(), dsEdit) << "typing starts the edit";
+        if (c.Leave) {
+            other->setFocus(); // leaving writes back
+            EXPECT_EQ(born->Value(), c.Written) << c.Typed.toStdString();
+            EXPECT_EQ(born->text(), c.Written.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+        Post(); // a post from the edit itself takes the typed text
+        EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), c.Written);
+        delete born;
+        delete other;
+    }
+}
+
+TEST_F(Editors, TheCalendarOfAnEmptyDateOpensAtToday)
+{
+    for (int round = 0; round < 2; ++round) {
+        const int id = AddSample({});
+        OpenSample(id);
+        auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+        born->show();
+        born->setFocus();
+        QTest::keyClick(born, Qt::Key_Return);
+        ASSERT_TRUE(born->calendarWidget()->isVisible());
+        EXPECT_EQ(born->calendarWidget()->yearShown(), QDate::currentDate().year());
+        EXPECT_EQ(born->calendarWidget()->monthShown(), QDate::currentDate().month());
+        born->calendarWidget()->window()->hide();
+        EXPECT_TRUE(born->Value().isNull()) << "opening the calendar chooses nothing";
+        EXPECT_EQ(Q->State(), dsBrowse);
+        delete born;
+    }
+}
+
+// The calculator edit shows its value with the system settings' formats, money for BCD and
+// currency, numbers for floats, when the record is loaded and after every edit; places beyond the
+// format only where the value has them.
+TEST_F(Editors, CalculatorKeepsTheSettingsFormatsAtEveryValue)
+{
+    ASSERT_TRUE(ActivateWindow());
+    TvqSystemSettings *settings = SystemSettings();
+    ASSERT_TRUE(settings);
+    const QString currency = settings->GUICurrencyFormat;
+    const QString number = settings->GUINumberFormat;
+    struct
+    {
+        QString Column;
+        QString Currency;
+        QVariant Stored;
+        QString Loaded;
+        QString Typed;
+        QString Edited;
+    } cases[] = {
+        {QStringLiteral("Price"), QStringLiteral("#,##0.00"), QStringLiteral("12.5"), QStringLiteral("12.50"),
+         QStringLiteral("3"), QStringLiteral("3.00")},
+        {QStringLiteral("Price"), QStringLiteral("#,##0.00"), QStringLiteral("1234.5678"),
+         QStringLiteral("1,234.5678"), QStringLiteral("1234.5"), QStringLiteral("1,234.50")},
+        {QStringLiteral("Price"), QStringLiteral("#,##0.000"), QStringLiteral("12.5"),
+         QStringLiteral("12.500"), QStringLiteral("0"), QStringLiteral("0.000")},
+        {QStringLiteral("Amount"), QStringLiteral("#,##0.00"), 3.0, QStringLiteral("3"),
+         QStringLiteral("2.5"), QStringLiteral("2.5")},
+    };
+    for (const auto &c : cases) {
+        settings->GUICurrencyFormat = c.Currency;
+        settings->GUINumberFormat = QStringLiteral("#,##0.##");
+        const int id = AddSample({{c.Column, c.Stored}});
+        OpenSample(id);
+        auto *edit = new TvqDBCalculatorEdit(Window.get());
+        auto *other = new TvqDBTextEdit(Window.get());
+        edit->SetDataField(c.Column);
+        edit->SetDataSource(Source.get());
+        edit->show();
+        other->show();
+        EXPECT_EQ(edit->text(), c.Loaded) << c.Stored.toString().toStdString();
+        Type(edit, c.Typed);
+        other->setFocus();
+        EXPECT_EQ(edit->text(), c.Edited) << "after editing " << c.Typed.toStdString();
+        Post();
+        EXPECT_EQ(edit->text(), c.Edited) << "after the post";
+        Q->Refresh();
+        EXPECT_EQ(edit->text(), c.Edited) << "the record loaded again";
+        delete edit;
+        delete other;
+    }
+    settings->GUICurrencyFormat = currency;
+    settings->GUINumberFormat = number;
 }
 
 } // namespace

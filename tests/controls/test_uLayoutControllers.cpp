@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -996,6 +997,67 @@ TEST_F(Layouts, AHundredThousandCharactersInAFieldAndItsCaption)
     values.Arrange();
     EXPECT_LE(values.FindItem(values.AbsoluteItems().first()->Name())->CaptionLabel()->width(), 230)
         << "a long caption is cut, not the layout widened";
+}
+
+// Tab and Shift+Tab reach every editor the layout made, lookups included, in the layout's order,
+// round and round; a focused lookup shows its text.
+TEST_F(Layouts, TabReachesEveryEditorInTheLayoutsOrder)
+{
+    const int id =
+        AddItemRow({{QStringLiteral("Name"), QStringLiteral("old")}, {QStringLiteral("CustomerID"), 57}});
+    TvqBusObjDBLayout *layout = BusObjLayout(id);
+    Window->resize(600, 1000);
+    // The SQL editor keeps Tab for its text, as a code editor does.
+    layout->FindItemByFieldName(QStringLiteral("SQLStr"))->SetCodeHidden(true);
+    layout->Arrange();
+    layout->show();
+    ASSERT_TRUE(ActivateWindow());
+    const QStringList order{
+        QStringLiteral("Name"),       QStringLiteral("Notes"),     QStringLiteral("Price"),
+        QStringLiteral("Active"),     QStringLiteral("Qty"),       QStringLiteral("Amount"),
+        QStringLiteral("Born"),       QStringLiteral("Stamp"),     QStringLiteral("Stamp"),
+        QStringLiteral("Colour"),     QStringLiteral("Web"),       QStringLiteral("Doc"),
+        QStringLiteral("Both"),       QStringLiteral("LowUrl"),    QStringLiteral("Secret"),
+        QStringLiteral("Locked"),     QStringLiteral("Body"),      QStringLiteral("Tagged"),
+        QStringLiteral("CustomerID"), QStringLiteral("SupplierID")};
+    const auto focusedField = [&] {
+        QWidget *f = QApplication::focusWidget();
+        for (const QString &field : order)
+            if (QWidget *c = layout->FindControlByFieldName(field); c && f && (c == f || c->isAncestorOf(f)))
+                return field;
+        return QStringLiteral("(%1)").arg(f ? QString::fromLatin1(f->metaObject()->className()) : QString());
+    };
+    layout->FindControlByFieldName(QStringLiteral("Name"))->setFocus(Qt::OtherFocusReason);
+    QStringList forward{focusedField()};
+    for (int i = 1; i < 2 * order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedField();
+    }
+    EXPECT_EQ(forward, order + order);
+    QStringList backward{focusedField()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        backward << focusedField();
+    }
+    QStringList reversed(order.crbegin(), order.crend());
+    EXPECT_EQ(backward, reversed);
+
+    // The focused lookup paints its text on its own colour, not a dark selection bar.
+    auto *customer = Editor<TvqDBLookup>(layout, QStringLiteral("CustomerID"));
+    customer->SearchableCombo->Edit()->setFocus(Qt::TabFocusReason);
+    layout->ensureWidgetVisible(customer);
+    const QImage shot = customer->grab().toImage();
+    // For a person to look at, in the build folder.
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/shots"));
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/shots/layout_focused_lookup.png"));
+    Window->grab().save(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/shots/layout_tab_order.png"));
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 60)
+                ++dark;
+    EXPECT_LT(dark, shot.width() * shot.height() / 5) << "a focused lookup is no black bar";
 }
 
 } // namespace

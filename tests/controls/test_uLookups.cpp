@@ -205,8 +205,10 @@ TEST_F(Lookups, ARefusedWriteIsToldAndKeptWithTheFocus)
     };
     lookup->SearchableCombo->Edit()->setFocus();
     Pick(lookup->SearchableCombo, 57);
-    other->setFocus(); // leaving writes the pick
-    EXPECT_EQ(Messages(), QStringList({QStringLiteral("Customer 57 is on stop")}));
+    EXPECT_EQ(Messages(), QStringList({QStringLiteral("Customer 57 is on stop")}))
+        << "the pick is written at once";
+    other->setFocus();
+    EXPECT_EQ(Messages(), QStringList({QStringLiteral("Customer 57 is on stop")})) << "and told once";
     EXPECT_TRUE(lookup->SearchableCombo->Edit()->hasFocus()) << "the editor keeps the focus";
     EXPECT_EQ(lookup->ID(), 57) << "and the value";
     EXPECT_TRUE(lookup->SearchableCombo->DataLink().IsModified());

@@ -22,6 +22,7 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -689,6 +690,32 @@ TEST_F(FrameworkFormTest, TheResourcesSQLMenuShowsOrTestsAndReverseEngineersForL
                   c.ReverseEngineer);
         BusinessObjectList()->FreeBOs();
     }
+}
+
+// Ctrl+S typed in an editor of the form posts what was typed, each time; F1 opens the help window.
+TEST_F(FrameworkFormTest, CtrlSPostsAndF1OpensTheHelpOfTheForm)
+{
+    TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
+    const int id = InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Keys")}});
+    TvqFrameworkForm *form = Open(bo, id);
+    ASSERT_TRUE(form && form->DataLayout);
+    QList<int> helpShown;
+    DataHooks->HelpWindow = [&helpShown](int aContextID) { helpShown << aContextID; };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto *name = qobject_cast<QLineEdit *>(form->DataLayout->FindControlByFieldName(QStringLiteral("Name")));
+    ASSERT_TRUE(name);
+    for (const QString &typed : {QStringLiteral("Saved by keys"), QStringLiteral("And again")}) {
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, typed);
+        EXPECT_EQ(Buttons(*form), Editing);
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(Buttons(*form), Browsing) << typed.toStdString();
+        EXPECT_EQ(NameOf(id), typed);
+    }
+    QTest::keyClick(name, Qt::Key_F1);
+    EXPECT_EQ(helpShown.size(), 1);
 }
 
 } // namespace
