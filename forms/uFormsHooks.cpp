@@ -79,6 +79,10 @@ void StartForms()
         if (MainApplicationForm)
             MainApplicationForm->CloseGridsAtLogOff();
     };
+    DataSeam().LoggedOn = [] {
+        if (MainApplicationForm)
+            MainApplicationForm->UserChanged();
+    };
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     FoundationSeam().SheetPopOut = PopOutSheet;
     FoundationSeam().ListPicker = ListFormsPicker;

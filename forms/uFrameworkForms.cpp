@@ -1045,8 +1045,9 @@ void TvqBusObjDBLayoutForm::AddLinksMenu()
             const QString caption =
                 Format(QStringLiteral("Add link to currently open \"%s\" record"), {name});
             pmLinks->AddItem(
-                caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
-                image(name));
+                    caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
+                    image(name))
+                ->setData(name);
         }
         pmLinks->AddSpacer();
         pmLinks->AddItem(
@@ -1060,11 +1061,12 @@ void TvqBusObjDBLayoutForm::AddLinksMenu()
 
 void TvqBusObjDBLayoutForm::pmLinksPopup()
 {
+    // The "Add link to currently open" items hold their business object's name.
     for (QAction *item : pmLinks->actions()) {
-        if (!QString(item->text()).remove(u'&').startsWith(QLatin1String("Add link to currently open")))
+        const QString name = item->data().toString();
+        if (name.isEmpty())
             continue;
-        const TvqBusinessObject *target =
-            BusinessObjectByName(QuotedName(QString(item->text()).remove(u'&')));
+        const TvqBusinessObject *target = BusinessObjectByName(name);
         item->setEnabled(target && target->ID() > 0);
     }
 }
@@ -1486,6 +1488,8 @@ int TvqFrameworkForm::AddRecordActions(const QString &aTableName, int aIndex)
                             form->RecordActionClick(aAction);
                     },
                     atAction, atRecord, 0, -1);
+                // The handler finds the method by this name, never by what a menu shows.
+                a->setObjectName(name);
                 a->LinkTable = aTableName;
                 a->Tag = aIndex;
                 ++added;
@@ -1505,7 +1509,7 @@ void TvqFrameworkForm::RecordActionClick(TvqAction *aAction)
 {
     if (!aAction || !BusinessObject)
         return;
-    const QString method = aAction->Caption().replace(u' ', u'_');
+    const QString method = aAction->objectName();
     TvqBusinessObject *target = BusinessObject;
     if (aAction->Tag > 0) {
         auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);

@@ -345,6 +345,48 @@ TEST_F(TTableRulesTest, ColumnAboveTheUsersEditLevelIsReadOnly)
     EXPECT_FALSE(high->FieldByName(QStringLiteral("Note"))->ReadOnly());
 }
 
+// The rules are read once per dataset, and a log-off keeps the datasets: a column's edit level is
+// judged for whoever is logged on when the record is edited, and a post that changes the column
+// below that level is refused, whatever window changed it.
+TEST_F(TTableRulesTest, ColumnEditLevelIsJudgedForTheUserOfTheMoment)
+{
+    const int id = InsertRow(QStringLiteral("Orders"), {{"Name", "Levels"}, {"Note", "kept"}});
+    SetUser(TestAuthor, 80);
+    auto q = Live(QStringLiteral("Orders"));
+    q->SetID(id);
+    ASSERT_TRUE(q->Active());
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+
+    SetUser(TestAuthor, 20);
+    q->Edit();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+    q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
+    QString refusal;
+    try {
+        q->Post();
+    } catch (const EvqDBError &e) {
+        refusal = e.Message();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("You do not have adequate security to edit this database"));
+    if (q->Editing())
+        q->Cancel();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(), QStringLiteral("kept"));
+
+    // Other columns are hers to change.
+    q->Edit();
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Hers"));
+    q->Post();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Name")).toString(), QStringLiteral("Hers"));
+
+    // The next user at the level may change it.
+    SetUser(TestAuthor, 80);
+    q->Edit();
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+    q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
+    q->Post();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(), QStringLiteral("changed"));
+}
+
 TEST_F(TTableRulesTest, SoftUniqueCheckWarnsAndKeepsTheValue)
 {
     const int first = InsertRow(QStringLiteral("Orders"), {{"Name", "Acme Unique"}});
