@@ -429,8 +429,8 @@ QString AskDefaultLogOnPassword()
             const auto first = dialogs->GetStringInputOrCancel(QString(), explain);
             if (!first)
                 return QString();
-            const auto second =
-                dialogs->GetStringInputOrCancel(QString(), QStringLiteral("Re-enter the default log-on password:"));
+            const auto second = dialogs->GetStringInputOrCancel(
+                QString(), QStringLiteral("Re-enter the default log-on password:"));
             if (!second)
                 return QString();
             password = *first;

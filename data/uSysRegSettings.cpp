@@ -399,7 +399,8 @@ QString InstallationFileName()
 
 QString InstallationStoredSecret(const QString &aKey)
 {
-    return UnprotectSecret(AsText(OpenStore(MakerName, QString())->value(QStringLiteral("Installation/") + aKey)));
+    return UnprotectSecret(
+        AsText(OpenStore(MakerName, QString())->value(QStringLiteral("Installation/") + aKey)));
 }
 
 bool SetInstallationStoredSecret(const QString &aKey, const QString &aPlain)

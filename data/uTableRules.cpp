@@ -250,7 +250,8 @@ void TvqConstraintCollection::AddEditLevelField(const QString &aFieldName, int a
             const TField *f = ds.FindField(name);
             if (!f || level >= needed || f->Value() == f->OldValue())
                 continue;
-            ShowTimedMessage(QStringLiteral("You do not have adequate security rights to edit this database"));
+            ShowTimedMessage(
+                QStringLiteral("You do not have adequate security rights to edit this database"));
             throw EvqDBError(QStringLiteral("You do not have adequate security to edit this database"));
         }
     });

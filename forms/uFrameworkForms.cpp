@@ -1044,10 +1044,10 @@ void TvqBusObjDBLayoutForm::AddLinksMenu()
                 continue;
             const QString caption =
                 Format(QStringLiteral("Add link to currently open \"%s\" record"), {name});
-            pmLinks->AddItem(
-                    caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
-                    image(name))
-                ->setData(name);
+            QAction *item = pmLinks->AddItem(
+                caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
+                image(name));
+            item->setData(name);
         }
         pmLinks->AddSpacer();
         pmLinks->AddItem(

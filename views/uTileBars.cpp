@@ -400,7 +400,8 @@ TvqTileGroup *TvqBOTileBar::GroupOf(const QString &aTableName) const
 
 TvqTile *TvqBOTileBar::AddItem(const QString &aCaption, int aImageIndex, int aColour, bool aToolbarImages)
 {
-    TvqTile *tile = NewTile(FCurrentGroup, int(BOList.size()) - 1, aCaption, aImageIndex, aColour, aToolbarImages);
+    TvqTile *tile =
+        NewTile(FCurrentGroup, int(BOList.size()) - 1, aCaption, aImageIndex, aColour, aToolbarImages);
     if (FCurrentGroup) {
         const int n = int(FCurrentGroup->Tiles.size());
         FCurrentGroup->TileLayout->addWidget(tile, n / GroupTileColumns, n % GroupTileColumns);

@@ -6,12 +6,12 @@
 #include "controls/uControlsHooks.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
-#include "data/uSecrets.h"
-#include "data/uTableRules.h"
 #include "data/uEntities.h"
 #include "data/uEntityActions.h"
 #include "data/uLiveQuery.h"
 #include "data/uPasswordHash.h"
+#include "data/uSecrets.h"
+#include "data/uTableRules.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uFormsHooks.h"
 #include "foundation/uGUISubClasses.h"
@@ -23,11 +23,11 @@
 #include "views/uViewsHooks.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QEvent>
 #include <QFile>
 #include <QSet>
 #include <QSettings>
+#include <algorithm>
 
 TEST(MainForm, ApplicationClassListHasOneNameTwice)
 {
@@ -153,8 +153,8 @@ TEST_F(MainFormDB, WithoutADefaultPasswordTheAdministratorGivesOneThatIsKeptProt
     f.close();
     ASSERT_TRUE(DefaultLogOnPassword().isEmpty());
     Side().Exec(QStringLiteral("DELETE FROM \"People\" WHERE \"ID\" = 13"));
-    Side().Exec(
-        QStringLiteral("INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (13, 'Kay', 'Smith')"));
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"People\" (\"ID\", \"FirstName\", \"LastName\") VALUES (13, 'Kay', 'Smith')"));
     TMainForm form;
     TvqAction *give = form.AddGivePasswordAction();
     ASSERT_NE(give, nullptr);
@@ -168,9 +168,10 @@ TEST_F(MainFormDB, WithoutADefaultPasswordTheAdministratorGivesOneThatIsKeptProt
         .Answer(secret)
         .Answer(20);
     give->trigger();
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              (QStringList{QStringLiteral("Password must be more than 5 characters long"),
-                           QStringLiteral("The two new passwords you have entered do not match, please retry")}));
+    EXPECT_EQ(
+        Told(TvqDialogKind::Message),
+        (QStringList{QStringLiteral("Password must be more than 5 characters long"),
+                     QStringLiteral("The two new passwords you have entered do not match, please retry")}));
     EXPECT_EQ(Responder.AskedOf(TvqDialogKind::StringInput).size(), 6);
     EXPECT_TRUE(VerifyPasswordHash(secret, Stored("Password")));
     EXPECT_EQ(Stored("SecurityLevelID"), QStringLiteral("20"));
@@ -194,7 +195,8 @@ TEST_F(MainFormDB, WithoutADefaultPasswordTheAdministratorGivesOneThatIsKeptProt
     Responder.Answer(true).Answer(30);
     give->trigger();
     EXPECT_EQ(Responder.AskedOf(TvqDialogKind::StringInput).size(), 6);
-    const TEngineResult r = Side().Query(QStringLiteral("SELECT \"Password\" FROM \"People\" WHERE \"ID\" = 13"));
+    const TEngineResult r =
+        Side().Query(QStringLiteral("SELECT \"Password\" FROM \"People\" WHERE \"ID\" = 13"));
     ASSERT_FALSE(r.Rows.isEmpty());
     EXPECT_TRUE(VerifyPasswordHash(secret, r.Rows.first().first().toString()));
 }
@@ -257,9 +259,12 @@ TEST_F(MainFormDB, EachLogOnBuildsTheMenusTilesAndToolsOfItsUser)
     ASSERT_NE(app, nullptr);
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(app, &activate);
-    const auto systemMenu = [app] { return app->MainToolbar->ButtonByCaptionExists(QStringLiteral("&System")); };
+    const auto systemMenu = [app] {
+        return app->MainToolbar->ButtonByCaptionExists(QStringLiteral("&System"));
+    };
     const auto adminHelp = [app] {
-        return app->pmHelp->ItemByCaption(QStringLiteral("Show System Testing Form (Admin use only)")) != nullptr;
+        return app->pmHelp->ItemByCaption(QStringLiteral("Show System Testing Form (Admin use only)")) !=
+               nullptr;
     };
     ASSERT_TRUE(systemMenu());
     ASSERT_TRUE(adminHelp());
@@ -272,7 +277,8 @@ TEST_F(MainFormDB, EachLogOnBuildsTheMenusTilesAndToolsOfItsUser)
                });
     };
     EXPECT_TRUE(hasActionsTile(QStringLiteral("Communications")));
-    TvqBusinessObject *organisations = BusinessObjectList()->BusinessObjectByName(QStringLiteral("Organisations"));
+    TvqBusinessObject *organisations =
+        BusinessObjectList()->BusinessObjectByName(QStringLiteral("Organisations"));
     TvqBusinessObject *person = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
     ASSERT_NE(person, nullptr);
     ASSERT_NE(organisations, nullptr);

@@ -384,7 +384,8 @@ TEST_F(TTableRulesTest, ColumnEditLevelIsJudgedForTheUserOfTheMoment)
     EXPECT_FALSE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
     q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
     q->Post();
-    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(), QStringLiteral("changed"));
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(),
+              QStringLiteral("changed"));
 }
 
 TEST_F(TTableRulesTest, SoftUniqueCheckWarnsAndKeepsTheValue)

@@ -380,7 +380,8 @@ TEST_F(FrameworkFormTest, RecordActionRunsEachTimeItIsChosenFromItsMenu)
         QStringList keys = MenuKeys(menu);
         keys.removeAll(QString());
         EXPECT_EQ(keys.size(), 3) << use;
-        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(u' ').toStdString();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+            << keys.join(u' ').toStdString();
         QAction *send = menu->ItemByCaption(QStringLiteral("Send Reminder"));
         ASSERT_TRUE(send);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(send).center());

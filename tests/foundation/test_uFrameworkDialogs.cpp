@@ -190,9 +190,9 @@ TEST_F(DialogsTest, IntegerInputSaysWhatItAsksUnderItsEditor)
     EXPECT_EQ(form->lblCaption->buddy(), form->SpinEdit);
     EXPECT_TRUE(form->lblCaption->isVisibleTo(form));
     const QRect label = form->lblCaption->geometry();
-    EXPECT_TRUE(form->rect().contains(label)) << label.x() << "," << label.y() << " " << label.width() << "x"
-                                              << label.height() << " in " << form->width() << "x"
-                                              << form->height();
+    EXPECT_TRUE(form->rect().contains(label))
+        << label.x() << "," << label.y() << " " << label.width() << "x" << label.height() << " in "
+        << form->width() << "x" << form->height();
     EXPECT_FALSE(label.intersects(form->SpinEdit->geometry()));
     EXPECT_GE(label.width(), form->lblCaption->fontMetrics().horizontalAdvance(form->lblCaption->text()));
 }

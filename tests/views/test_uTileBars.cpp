@@ -15,13 +15,13 @@
 #include "views/uViewsHooks.h"
 
 #include <QAction>
-#include <QKeySequence>
-#include <QSet>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -355,7 +355,8 @@ TEST_F(TileBars, ActionsTileFollowsActionsAddedAfterThePageWasBuilt)
             if (!a->isSeparator() && a->isEnabled())
                 keys << QKeySequence::mnemonic(a->text()).toString();
         EXPECT_FALSE(keys.contains(QString())) << keys.join(u' ').toStdString();
-        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(u' ').toStdString();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+            << keys.join(u' ').toStdString();
         QAction *item = menu->ItemByCaption(QStringLiteral("Send Emails"));
         ASSERT_EQ(item, send);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
