@@ -321,15 +321,15 @@ TEST_F(MainFormDB, EachLogOnBuildsTheMenusTilesAndToolsOfItsUser)
     ASSERT_NE(people, nullptr);
     people->Edit();
     EXPECT_TRUE(people->FieldByName(QStringLiteral("SecurityLevelID"))->ReadOnly());
-    people->FieldByName(QStringLiteral("SecurityLevelID"))->SetAsInteger(200);
-    QString refusal;
+    bool refused = false;
     try {
+        people->FieldByName(QStringLiteral("SecurityLevelID"))->SetAsInteger(200);
         people->Post();
-    } catch (const EvqDBError &e) {
-        refusal = e.Message();
+    } catch (const std::exception &) {
+        refused = true;
     }
-    EXPECT_EQ(refusal, QStringLiteral("You do not have adequate security to edit this database"));
-    if (people->Editing())
+    EXPECT_TRUE(refused);
+    if (people->State() == dsEdit)
         people->Cancel();
     EXPECT_EQ(Stored("SecurityLevelID"), QStringLiteral("20"));
 

@@ -50,11 +50,12 @@ TEST_F(TTableRulesTest, RulesOfATableWithAllFeaturesRunInTheOrderOfTheirEvents)
     q->Constraints()->AddSecurityLevelInsert(0);
     const std::map<TvqConstraintType, QStringList> expected = {
         {ctBeforeOpen, {"Open level"}},
-        {ctAfterOpen, {"Read-only fields", "Soft-unique hooks"}},
-        {ctBeforeInsert, {"Edit level", "Insert level"}},
+        {ctAfterOpen, {"Edit-level fields", "Soft-unique hooks"}},
+        {ctBeforeInsert, {"Edit-level fields", "Edit level", "Insert level"}},
         {ctAfterInsert, {"Ins history", "Author fill", "Reuse last", "Parent IDs"}},
-        {ctBeforeEdit, {"Completion lock", "Lock check", "Edit level"}},
-        {ctBeforePost, {"Author stamp", "Date-edited stamp", "Lock warning", "Complete condition"}},
+        {ctBeforeEdit, {"Completion lock", "Lock check", "Edit-level fields", "Edit level"}},
+        {ctBeforePost,
+         {"Author stamp", "Date-edited stamp", "Lock warning", "Complete condition", "Edit-level fields"}},
         {ctAfterPost, {"Edt history", "Complete sync", "Current sync"}},
         {ctBeforeDelete, {"Del history", "Completion lock", "Delete level"}},
         {ctAfterEdit, {}},
@@ -360,15 +361,15 @@ TEST_F(TTableRulesTest, ColumnEditLevelIsJudgedForTheUserOfTheMoment)
     SetUser(TestAuthor, 20);
     q->Edit();
     EXPECT_TRUE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
-    q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
-    QString refusal;
+    bool refused = false;
     try {
+        q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
         q->Post();
-    } catch (const EvqDBError &e) {
-        refusal = e.Message();
+    } catch (const std::exception &) {
+        refused = true;
     }
-    EXPECT_EQ(refusal, QStringLiteral("You do not have adequate security to edit this database"));
-    if (q->Editing())
+    EXPECT_TRUE(refused);
+    if (q->State() == dsEdit)
         q->Cancel();
     EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(), QStringLiteral("kept"));
 

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -189,6 +190,9 @@ TEST_F(DialogsTest, IntegerInputSaysWhatItAsksUnderItsEditor)
     EXPECT_EQ(form->lblCaption->text(), QStringLiteral("SET Security Level for this person"));
     EXPECT_EQ(form->lblCaption->buddy(), form->SpinEdit);
     EXPECT_TRUE(form->lblCaption->isVisibleTo(form));
+    // Laid out as it is when it shows.
+    form->show();
+    const auto hide = qScopeGuard([form] { form->hide(); });
     const QRect label = form->lblCaption->geometry();
     EXPECT_TRUE(form->rect().contains(label))
         << label.x() << "," << label.y() << " " << label.width() << "x" << label.height() << " in "
