@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
-#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,14 +110,15 @@ void InstallTerminationHandler()
     });
 }
 
-int ProgramMainBlock()
+TMainForm *OpenProgramMainForm(int &aExitCode)
 {
     TvqDBObject *db = DBObject();
+    aExitCode = 0;
     try {
         // Started already by the program's entry, or now; a new folder is made by the connection.
         const TvqLocalDatabaseStart localStart = StartLocalDatabaseEarly();
         DebugLog(QStringLiteral("First Message from Project Source Initialization"));
-        std::optional<TStartWithoutWaits> noWaits(std::in_place);
+        TStartWithoutWaits noWaits;
         {
             TStartCursor cursor;
             // A new folder takes seconds to make: the splash says what is going on meanwhile.
@@ -131,27 +131,26 @@ int ProgramMainBlock()
             GlobalDialogs()->CloseSplash();
         }
         if (TerminationRequested) {
-            AppExiting = true;
-            return ExitTerminated;
+            aExitCode = ExitTerminated;
+            return nullptr;
         }
         if (!db->Connected()) {
             GlobalDialogs()->ShowMessage(
                 Format(QStringLiteral("Connection Failed for \"%s\" Database"), {db->DatabaseName()}));
-            AppExiting = true;
-            return ExitConnectionFailed;
+            aExitCode = ExitConnectionFailed;
+            return nullptr;
         }
         const bool loggedOn = LogOn(db);
         if (TerminationRequested) {
-            AppExiting = true;
-            return ExitTerminated;
+            aExitCode = ExitTerminated;
+            return nullptr;
         }
         if (!loggedOn) {
             // LogOn has said "Could not log on, terminating." and disconnected.
             DebugLog(QStringLiteral("Log on failed. "));
-            AppExiting = true;
-            return ExitLogOnFailed;
+            aExitCode = ExitLogOnFailed;
+            return nullptr;
         }
-        int result = 0;
         {
             TStartCursor cursor;
             GlobalDialogs()->ShowSplashNoClose(
@@ -165,24 +164,56 @@ int ProgramMainBlock()
             form->showMaximized();
             form->activateWindow();
         }
-        noWaits.reset();
         if (TerminationRequested) {
             delete MainFormOfProgram().data();
-            AppExiting = true;
-            return ExitTerminated;
+            aExitCode = ExitTerminated;
+            return nullptr;
         }
-        DebugLog(QStringLiteral("Last Message from Project Source Initialization, into Main code."));
-        result = QApplication::exec();
-        delete MainFormOfProgram().data();
-        AppExiting = true;
-        return result;
+        return MainFormOfProgram();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("The start failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         DebugLog(QStringLiteral("The start failed."));
     }
+    delete MainFormOfProgram().data();
+    aExitCode = ExitStartFailed;
+    return nullptr;
+}
+
+int ProgramMainBlock()
+{
+    int exitCode = 0;
+    if (!OpenProgramMainForm(exitCode)) {
+        AppExiting = true;
+        return exitCode;
+    }
+    int result = ExitStartFailed;
+    try {
+        DebugLog(QStringLiteral("Last Message from Project Source Initialization, into Main code."));
+        result = QApplication::exec();
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("The start failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        DebugLog(QStringLiteral("The start failed."));
+    }
+    delete MainFormOfProgram().data();
     AppExiting = true;
-    return ExitStartFailed;
+    return result;
+}
+
+void StartProgramLayers()
+{
+    // Each layer fills the seams of the layers below it, lowest first.
+    StartFoundation();
+    StartData();
+    StartControls();
+    StartForms();
+    StartViews();
+    StartComms();
+    StartTools();
+    StartApp();
+    // The system tables' dataset classes, by their names.
+    RegisterSystemDataSetClasses();
 }
 
 int RunProgram(int argc, char **argv)
@@ -198,17 +229,7 @@ int RunProgram(int argc, char **argv)
     TGuardedApplication app(argc, argv);
     // The program's own icon theme from the first window on, whatever the desktop uses.
     UseProgramIconTheme();
-    // Each layer fills the seams of the layers below it, lowest first.
-    StartFoundation();
-    StartData();
-    StartControls();
-    StartForms();
-    StartViews();
-    StartComms();
-    StartTools();
-    StartApp();
-    // The system tables' dataset classes, by their names.
-    RegisterSystemDataSetClasses();
+    StartProgramLayers();
     InstallTerminationHandler();
     return ProgramMainBlock();
 }

@@ -25,6 +25,8 @@ class TvqScriptedResponder : public TvqDialogResponder
         return *this;
     }
     TvqScriptedResponder &Cancel() { return Answer(QVariant()); }
+    // Drops the answers no prompt has taken yet.
+    void ClearAnswers() { m_answers.clear(); }
 
     QVariant Respond(const TvqDialogRequest &request) override
     {

@@ -1,0 +1,357 @@
+#include "program_fixture.h"
+
+#include "app/uMainForm.h"
+#include "app/uProgramMain.h"
+#include "data/uDB.h"
+#include "data/uDBLogOn.h"
+#include "data/uEntities.h"
+#include "data/uSecrets.h"
+#include "data/uSysRegSettings.h"
+#include "forms/uApplicationForm.h"
+#include "forms/uForms.h"
+#include "foundation/uFrameworkFunctions.h"
+#include "foundation/uToolbars.h"
+#include "tests/support/ServerFixture.h"
+#include "views/uTileBars.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+
+const QString TProgramTest::AdminName = QStringLiteral("Anna Smith");
+const QString TProgramTest::AdminPassword = QStringLiteral("Secret#1 \u00e9\"'\\");
+
+namespace {
+
+QString Plain(const QString &aCaption)
+{
+    return StripAccelerators(aCaption).simplified();
+}
+
+QString TestName()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = info ? QStringLiteral("%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                      QString::fromLatin1(info->name()))
+                        : QStringLiteral("program");
+    return name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+}
+
+// The actions of a menu and of its sub-menus, depth first.
+void CollectMenu(QMenu *aMenu, QList<QAction *> &aOut, QList<QMenu *> &aSeen)
+{
+    if (!aMenu || aSeen.contains(aMenu))
+        return;
+    aSeen << aMenu;
+    for (QAction *a : aMenu->actions()) {
+        if (a->isSeparator())
+            continue;
+        aOut << a;
+        CollectMenu(a->menu(), aOut, aSeen);
+    }
+}
+
+QAction *InMenu(QMenu *aMenu, const QStringList &aPath)
+{
+    if (!aMenu || aPath.isEmpty())
+        return nullptr;
+    for (QAction *a : aMenu->actions()) {
+        if (a->isSeparator() || Plain(a->text()) != aPath.first())
+            continue;
+        if (aPath.size() == 1)
+            return a;
+        return InMenu(a->menu(), aPath.mid(1));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TProgramTest::SetUp()
+{
+    TFormsTest::SetUp();
+    const TTestServer server = TestServer();
+    if (!server.Shared())
+        GTEST_SKIP() << "The program reaches the tests' server as a remote one (./test.sh runs it)";
+    // The program's own start: every layer, the class registrations.
+    StartProgramLayers();
+    // A new, empty database of its own, named in the settings as the user's settings window
+    // names it; the program gives it its tables after asking.
+    Database = CreateTestDatabase(QStringLiteral("prog"));
+    {
+        TvqRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Brevan\\Halden"), true));
+        reg.WriteString(QStringLiteral("DatabasePath"), Dir.path() + QStringLiteral("/Database"));
+        reg.WriteString(QStringLiteral("DatabaseName"), Database);
+        reg.WriteString(QStringLiteral("RemoteIP"), server.Host);
+        reg.WriteInteger(QStringLiteral("Port"), server.Port);
+        reg.WriteString(QStringLiteral("DBP"), ProtectSecret(server.Password));
+        reg.WriteString(QStringLiteral("Signature"), ProtectSecret(QStringLiteral("test-signature")));
+        reg.Flush();
+    }
+    // The first log-on makes the administrator unattended; a remote database asks first, and the
+    // database's missing tables are made after a question too.
+    qputenv(AdminNameVariable, AdminName.toUtf8());
+    qputenv(AdminPasswordVariable, AdminPassword.toUtf8());
+    Responder.AnswerFor(TvqDialogKind::Check, true).AnswerFor(TvqDialogKind::Check, true);
+    int exitCode = 0;
+    {
+        const TSharedServerLock lock;
+        Main = OpenProgramMainForm(exitCode);
+    }
+    qunsetenv(AdminNameVariable);
+    qunsetenv(AdminPasswordVariable);
+    ASSERT_TRUE(Main) << "The program's start ended with exit code " << exitCode << "; it said:\n"
+                      << Said().join(QLatin1Char('\n')).toStdString();
+    // Questions the start did not ask are not left for the test's own steps.
+    Responder.ClearAnswers();
+    QApplication::setActiveWindow(Main);
+    Settle(200);
+}
+
+void TProgramTest::TearDown()
+{
+    if (Main) {
+        // Closed as the program closes at its end: without the question "Exit Halden?".
+        WindowsSessionEnding() = true;
+        Main->close();
+        delete Main.data();
+        WindowsSessionEnding() = false;
+    }
+    Settle(20);
+    BusinessObjectList()->FreeBOs();
+    if (DBObject()->Connected())
+        DBObject()->Disconnect();
+    FSide.reset();
+    if (!Database.isEmpty()) {
+        if (auto c = TestConnection())
+            c->Exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(Database));
+    }
+    TFormsTest::TearDown();
+}
+
+TEngineConnection &TProgramTest::Side()
+{
+    if (!FSide)
+        FSide = TestConnection(Database);
+    return *FSide;
+}
+
+QVariant TProgramTest::Value(const QString &aSQL, const TEngineParams &aParams)
+{
+    return Side().Query(aSQL, aParams).Rows.value(0).value(0);
+}
+
+TvqApplicationForm *TProgramTest::App() const
+{
+    return Main ? Main->MainApp.data() : nullptr;
+}
+
+QList<QAction *> TProgramTest::ToolbarActions(QWidget *aRoot) const
+{
+    QWidget *root = aRoot ? aRoot : static_cast<QWidget *>(Main.data());
+    QList<QAction *> out;
+    QList<QMenu *> seen;
+    if (!root)
+        return out;
+    for (QToolButton *b : root->findChildren<QToolButton *>()) {
+        if (qobject_cast<TvqTile *>(b))
+            continue;
+        if (QAction *a = b->defaultAction(); a && !out.contains(a))
+            out << a;
+        CollectMenu(b->menu(), out, seen);
+        if (QAction *a = b->defaultAction())
+            CollectMenu(a->menu(), out, seen);
+    }
+    return out;
+}
+
+QToolButton *TProgramTest::ToolButton(const QString &aCaption, QWidget *aRoot) const
+{
+    QWidget *root = aRoot ? aRoot : static_cast<QWidget *>(Main.data());
+    if (!root)
+        return nullptr;
+    for (QToolButton *b : root->findChildren<QToolButton *>()) {
+        const QString caption = b->defaultAction() ? b->defaultAction()->text() : b->text();
+        if (Plain(caption) == aCaption && !qobject_cast<TvqTile *>(b))
+            return b;
+    }
+    return nullptr;
+}
+
+QAction *TProgramTest::MenuAction(const QStringList &aPath, QWidget *aRoot) const
+{
+    QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
+    if (!button) {
+        ADD_FAILURE() << "No toolbar button \"" << aPath.value(0).toStdString() << "\"";
+        return nullptr;
+    }
+    QMenu *menu = button->menu() ? button->menu()
+                                 : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+    if (aPath.size() == 1) {
+        if (button->defaultAction())
+            return button->defaultAction();
+        if (menu)
+            return menu->menuAction();
+        ADD_FAILURE() << "The toolbar button \"" << aPath.first().toStdString()
+                      << "\" has no action: click it (ClickButton)";
+        return nullptr;
+    }
+    QAction *a = InMenu(menu, aPath.mid(1));
+    if (!a)
+        ADD_FAILURE() << "No menu item at " << aPath.join(QStringLiteral(" > ")).toStdString();
+    return a;
+}
+
+void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
+{
+    QAction *a = MenuAction(aPath, aRoot);
+    if (!a)
+        return;
+    EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
+    a->trigger();
+    Settle();
+}
+
+void TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
+{
+    QToolButton *button = ToolButton(aCaption, aRoot);
+    if (!button) {
+        ADD_FAILURE() << "No toolbar button \"" << aCaption.toStdString() << "\"";
+        return;
+    }
+    EXPECT_TRUE(button->isEnabled()) << aCaption.toStdString() << " is disabled";
+    button->click();
+    Settle();
+}
+
+QList<TvqBOTileBar *> TProgramTest::TileBars() const
+{
+    return Main ? Main->findChildren<TvqBOTileBar *>() : QList<TvqBOTileBar *>();
+}
+
+TvqTile *TProgramTest::Tile(const QString &aTableName, const QString &aTileCaption) const
+{
+    for (TvqBOTileBar *bar : TileBars())
+        if (TvqTileGroup *g = bar->GroupOf(aTableName))
+            for (TvqTile *t : g->Tiles)
+                if (Plain(t->toolTip()) == aTileCaption || Plain(t->text()) == aTileCaption)
+                    return t;
+    return nullptr;
+}
+
+QMenu *TProgramTest::ClickTile(const QString &aTableName, const QString &aTileCaption)
+{
+    TvqTile *tile = Tile(aTableName, aTileCaption);
+    if (!tile) {
+        ADD_FAILURE() << "No tile \"" << aTileCaption.toStdString() << "\" in the group of "
+                      << aTableName.toStdString();
+        return nullptr;
+    }
+    for (TvqBOTileBar *bar : TileBars())
+        if (bar->isAncestorOf(tile)) {
+            tile->click();
+            Settle(20);
+            return bar->PopupMenu && bar->PopupMenu->isVisible() ? bar->PopupMenu : nullptr;
+        }
+    return nullptr;
+}
+
+void TProgramTest::TriggerTileItem(const QString &aTableName, const QString &aTileCaption,
+                                   const QStringList &aItemPath)
+{
+    QMenu *popup = ClickTile(aTableName, aTileCaption);
+    if (!popup) {
+        ADD_FAILURE() << "The tile \"" << aTileCaption.toStdString() << "\" of " << aTableName.toStdString()
+                      << " opened no popup";
+        return;
+    }
+    QAction *a = InMenu(popup, aItemPath);
+    if (!a) {
+        QStringList offered;
+        for (QAction *item : popup->actions())
+            offered << Plain(item->text());
+        popup->hide();
+        ADD_FAILURE() << "No item " << aItemPath.join(QStringLiteral(" > ")).toStdString()
+                      << " in the popup of " << aTableName.toStdString() << " > "
+                      << aTileCaption.toStdString()
+                      << "; it offers: " << offered.join(QStringLiteral(" | ")).toStdString();
+        return;
+    }
+    popup->hide();
+    EXPECT_TRUE(a->isEnabled()) << aItemPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
+    a->trigger();
+    Settle();
+}
+
+QWidget *TProgramTest::TopWindow()
+{
+    if (QWidget *w = QApplication::activePopupWidget())
+        return w;
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+QString TProgramTest::Screenshot(const QString &aName, QWidget *aWidget) const
+{
+    QWidget *w = aWidget ? aWidget : static_cast<QWidget *>(Main.data());
+    if (!w)
+        return QString();
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") + TestName();
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
+    w->grab().save(file);
+    return file;
+}
+
+QStringList TProgramTest::Said() const
+{
+    QStringList texts;
+    for (const TvqDialogRequest &r : Responder.Asked)
+        switch (r.Kind) {
+        case TvqDialogKind::Message:
+        case TvqDialogKind::TimedMessage:
+        case TvqDialogKind::Check:
+        case TvqDialogKind::Warning:
+            texts << r.Text;
+            break;
+        default:
+            break;
+        }
+    return texts;
+}
+
+bool TProgramTest::IsFaultText(const QString &aText)
+{
+    static const QRegularExpression fault(
+        QStringLiteral("not in this version|not in this build|not available|Unable to find method|"
+                       "MariaDB Error #|Error #\\d{4}|You have an error in your SQL syntax"),
+        QRegularExpression::CaseInsensitiveOption);
+    return fault.match(aText).hasMatch();
+}
+
+QStringList TProgramTest::FaultsSaid() const
+{
+    QStringList out;
+    for (const QString &t : Said())
+        if (IsFaultText(t))
+            out << t;
+    return out;
+}
+
+void TProgramTest::Settle(int aMilliseconds)
+{
+    const QDeadlineTimer deadline(aMilliseconds);
+    do {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
+}
