@@ -118,7 +118,7 @@ void TSalesInvoicesFF::pmActionsPopup()
     const bool internetOrder = customer && customer->AsInteger() == 540444;
     for (QAction *a : menu->actions()) {
         a->setEnabled(true);
-        if (a->text().remove(u'&') == QStringLiteral("Email Internet Order Confirmation"))
+        if (a->objectName() == QLatin1String("Email_Internet_Order_Confirmation"))
             a->setEnabled(internetOrder);
     }
 }
@@ -138,7 +138,7 @@ void TStockPurchasesFF::pmActionsPopup()
     // Only an order already sent to the supplier can be received.
     const bool sent = status && status->AsInteger() > 10908;
     for (QAction *a : MainToolbar->pmActions->actions())
-        if (a->text().remove(u'&') == QStringLiteral("Mark Received"))
+        if (a->objectName() == QLatin1String("Mark_Received"))
             a->setEnabled(sent);
 }
 

@@ -5,6 +5,7 @@
 #include "app/uObjects.h"
 
 #include "comms/uEmailFunctions.h"
+#include "controls/uDBLogOnForm.h"
 #include "controls/uInputForms.h"
 #include "data/uActivityLog.h"
 #include "data/uClassRegistry.h"
@@ -165,10 +166,12 @@ void TMainForm::GivePasswordClick()
         ShowTimedMessage(QStringLiteral("Cancelled ..."));
         return;
     }
-    const QString defaultPassword = DefaultLogOnPassword();
+    QString defaultPassword = DefaultLogOnPassword();
+    // An installation made without one gets it from the administrator now.
+    if (defaultPassword.isEmpty())
+        defaultPassword = AskDefaultLogOnPassword();
     if (defaultPassword.isEmpty()) {
-        d->ShowMessage(
-            QStringLiteral("This installation has no default log-on password, so none can be given."));
+        ShowTimedMessage(QStringLiteral("Cancelled ..."));
         return;
     }
     const int id = people->ID();

@@ -365,6 +365,95 @@ bool TvqFirstAdministratorForm::Execute(TvqFirstAdministrator &aAdmin)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TvqNewPasswordForm
+
+TvqNewPasswordForm::TvqNewPasswordForm(QWidget *aOwner) : TvqBaseInputForm(aOwner, TDeferGUI{})
+{
+    CreateGUI();
+}
+
+void TvqNewPasswordForm::CreateGUI()
+{
+    TvqBaseInputForm::CreateGUI();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Default log-on password"));
+    SetFormFont(QStringLiteral("Tahoma"), 10);
+    SetClientSize(520, 200);
+    lblExplain = new QLabel(this);
+    lblExplain->setWordWrap(true);
+    Place(lblExplain, 12, 10, 496, 40);
+    const auto row = [this](const QString &caption, int top) {
+        auto *label = new QLabel(caption, this);
+        Place(label, 12, top + 4, 150, 20);
+        auto *edit = new QLineEdit(this);
+        edit->setEchoMode(QLineEdit::Password);
+        Place(edit, 170, top, 240, 26);
+        label->setBuddy(edit);
+        return edit;
+    };
+    edtPassword = row(QStringLiteral("&Password:"), 62);
+    edtPasswordAgain = row(QStringLiteral("&Re-enter password:"), 100);
+    btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setDefault(true);
+    Place(btnOK, 420, 62, 88, 30);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setAutoDefault(false);
+    Place(btnCancel, 420, 100, 88, 30);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TvqNewPasswordForm::Execute(const QString &aExplain, QString &aPassword, QString &aAgain)
+{
+    lblExplain->setText(aExplain);
+    edtPassword->clear();
+    edtPasswordAgain->clear();
+    edtPassword->setFocus();
+    if (ShowModal() != QDialog::Accepted)
+        return false;
+    aPassword = edtPassword->text();
+    aAgain = edtPasswordAgain->text();
+    return true;
+}
+
+QString AskDefaultLogOnPassword()
+{
+    const QString explain =
+        QStringLiteral("This installation has no default log-on password yet. Enter the password new users "
+                       "log on with the first time (more than 5 characters, twice); it is kept protected.");
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    for (;;) {
+        QString password, again;
+        // A responder answers the dialog service's inputs; a person gets the masked window.
+        if (dialogs && dialogs->Responder()) {
+            const auto first = dialogs->GetStringInputOrCancel(QString(), explain);
+            if (!first)
+                return QString();
+            const auto second = dialogs->GetStringInputOrCancel(
+                QString(), QStringLiteral("Re-enter the default log-on password:"));
+            if (!second)
+                return QString();
+            password = *first;
+            again = *second;
+        } else {
+            TvqNewPasswordForm form;
+            if (!form.Execute(explain, password, again))
+                return QString();
+        }
+        if (const QString problem = NewPasswordsProblem(password, again); !problem.isEmpty()) {
+            ShowMessageOrTrace(problem);
+            continue;
+        }
+        if (!SetDefaultLogOnPassword(password)) {
+            ShowMessageOrTrace(QStringLiteral("The default log-on password could not be kept protected, so "
+                                              "none was set."));
+            return QString();
+        }
+        return password;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TvqLogOnResult ShowLogOnForm(TvqDBObject &aDB)
 {

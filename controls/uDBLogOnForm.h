@@ -89,6 +89,31 @@ class TvqFirstAdministratorForm : public TvqBaseInputForm
     void CreateGUI() override;
 };
 
+// A new password typed twice, masked, with a line that says what it is for.
+class TvqNewPasswordForm : public TvqBaseInputForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TvqNewPasswordForm(QWidget *aOwner = nullptr);
+    // Shows modally; false when cancelled.
+    bool Execute(const QString &aExplain, QString &aPassword, QString &aAgain);
+
+    QLabel *lblExplain = nullptr;
+    QLineEdit *edtPassword = nullptr;
+    QLineEdit *edtPasswordAgain = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+  protected:
+    void CreateGUI() override;
+};
+
+// Where the installation has no default log-on password: asks the administrator for one (twice,
+// masked, by the log-on dialog's rules, again until acceptable) and keeps it protected. The
+// password, or '' when cancelled or it could not be kept (said so).
+QString AskDefaultLogOnPassword();
+
 // The data layer's log-on and first-administrator windows (filled in by StartControls()).
 TvqLogOnResult ShowLogOnForm(TvqDBObject &aDB);
 bool ShowFirstAdministratorForm(TvqFirstAdministrator &aAdmin);

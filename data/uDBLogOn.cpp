@@ -116,11 +116,7 @@ QString FirstAdministratorProblem(const TvqFirstAdministrator &aAdmin)
     const int blank = int(name.lastIndexOf(QLatin1Char(' ')));
     if (name.size() - blank - 1 > 40 || blank > 40)
         return QStringLiteral("Each part of the name may have at most 40 characters.");
-    if (QString problem = NewPasswordProblem(aAdmin.Password); !problem.isEmpty())
-        return problem;
-    if (aAdmin.Password != aAdmin.PasswordAgain)
-        return QStringLiteral("The two new passwords you have entered do not match, please retry");
-    return QString();
+    return NewPasswordsProblem(aAdmin.Password, aAdmin.PasswordAgain);
 }
 
 int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
@@ -165,15 +161,32 @@ int InsertAdministrator(TvqDBObject *aDB, const TvqFirstAdministrator &aAdmin)
 
 QString DefaultLogOnPassword()
 {
-    const QString file = InstallationFileName();
-    if (file.isEmpty())
-        return QString();
-    const QSettings installation(file, QSettings::IniFormat);
-    const QVariant raw = installation.value(QStringLiteral("Installation/DefaultLogOnPassword"));
-    // A value with a comma reads back as a list.
-    const QString value =
-        raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(',')) : raw.toString();
-    return IsProtectedSecret(value) ? UnprotectSecret(value) : value;
+    if (const QString file = InstallationFileName(); !file.isEmpty()) {
+        const QSettings installation(file, QSettings::IniFormat);
+        const QVariant raw = installation.value(QStringLiteral("Installation/DefaultLogOnPassword"));
+        // A value with a comma reads back as a list.
+        const QString value = raw.typeId() == QMetaType::QStringList
+                                  ? raw.toStringList().join(QLatin1Char(','))
+                                  : raw.toString();
+        if (!value.isEmpty())
+            return IsProtectedSecret(value) ? UnprotectSecret(value) : value;
+    }
+    return InstallationStoredSecret(QStringLiteral("DefaultLogOnPassword"));
+}
+
+bool SetDefaultLogOnPassword(const QString &aPassword)
+{
+    return !aPassword.isEmpty() &&
+           SetInstallationStoredSecret(QStringLiteral("DefaultLogOnPassword"), aPassword);
+}
+
+QString NewPasswordsProblem(const QString &aPassword, const QString &aAgain)
+{
+    if (QString problem = NewPasswordProblem(aPassword); !problem.isEmpty())
+        return problem;
+    if (aPassword != aAgain)
+        return QStringLiteral("The two new passwords you have entered do not match, please retry");
+    return QString();
 }
 
 QString ProgramFileVersion()
@@ -334,6 +347,8 @@ bool LogOn(TvqDBObject *aDB)
     if (!result) {
         ShowMessageOrTrace(QStringLiteral("Could not log on, terminating."));
         aDB->Disconnect();
+    } else if (DataSeam().LoggedOn) {
+        DataSeam().LoggedOn();
     }
     return result;
 }

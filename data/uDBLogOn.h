@@ -91,9 +91,14 @@ void PickDatabase(TvqDBObject *aDB = DBObject());
 // Passwords of People
 
 // The default log-on password that the set-password action gives a person: the key
-// "DefaultLogOnPassword" of the installation file's "[Installation]" group, plain or protected;
-// '' (no default password) when the installation names none.
+// "DefaultLogOnPassword" of the installation file's "[Installation]" group, plain or protected,
+// else the one an administrator gave in the program (kept protected, SetDefaultLogOnPassword);
+// '' (no default password) when there is neither.
 QString DefaultLogOnPassword();
+// Keeps the default log-on password an administrator gave; false when it cannot be kept.
+bool SetDefaultLogOnPassword(const QString &aPassword);
+// The log-on dialog's rules for a new password typed twice: '' when acceptable, else the reason.
+QString NewPasswordsProblem(const QString &aPassword, const QString &aAgain);
 // The version text of the "Log On" history row: the program's four version numbers.
 QString ProgramFileVersion();
 // Stores the hash of a new password for the person; false (and the old one stays) on failure.

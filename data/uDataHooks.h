@@ -55,6 +55,9 @@ struct TvqDataSeam
     // After a log-off: the application window takes the last person's rows off the screen (its
     // grids). Unset: nothing changes on screen.
     std::function<void()> LoggedOff;
+    // After a log-on: the application window makes what depends on the user again (menus, tiles,
+    // tools). Unset: nothing changes on screen.
+    std::function<void()> LoggedOn;
     // The message log of the main window. Unset: the trace.
     TvqMessageLogHooks MessageLog;
     // The message log's window. Filled by StartViews().

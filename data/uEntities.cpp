@@ -768,8 +768,9 @@ void TvqBusinessObject::SetupSecurityLevels()
             SecurityLevelOpen = std::max(SecurityLevelOpen, SecurityLevel);
             rules->AddSecurityLevelOpen(SecurityLevelOpen);
         }
-        if (SecurityLevelEdit > 0)
-            rules->AddSecurityLevelEdit(SecurityLevelEdit);
+        // Writing needs the object's own level too, whoever logs on after the rules were set.
+        if (const int edit = std::max(SecurityLevelEdit, SecurityLevel); edit > 0)
+            rules->AddSecurityLevelEdit(edit);
         if (SecurityLevelInsert > 0) {
             if (SecurityLevelInsert < SecurityLevelEdit) {
                 GlobalDialogs()->Beep();

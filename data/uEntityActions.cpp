@@ -93,6 +93,12 @@ TvqAction::TvqAction(QObject *aOwner) : QAction(aOwner)
     connect(this, &QAction::triggered, this, [this] { Execute(); });
 }
 
+void TvqAction::SetCaption(const QString &aCaption)
+{
+    FCaption = aCaption;
+    setText(aCaption);
+}
+
 void TvqAction::SetHint(const QString &aHint)
 {
     FHint = aHint;
@@ -126,7 +132,24 @@ TvqActionList::TvqActionList(QObject *aOwner) : QObject(aOwner) {}
 
 TvqActionList::~TvqActionList()
 {
+    // Nobody is told about actions that go with the list.
+    blockSignals(true);
     Clear();
+}
+
+void TvqActionList::TellChanged()
+{
+    // Once the caller has given the action its type and target, and once for many at a time.
+    if (FChangePending || signalsBlocked())
+        return;
+    FChangePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FChangePending = false;
+            Q_EMIT Changed();
+        },
+        Qt::QueuedConnection);
 }
 
 TvqAction *TvqActionList::AddAction(const QString &aCaption, int aResID, TvqActionType aActionType)
@@ -136,8 +159,12 @@ TvqAction *TvqActionList::AddAction(const QString &aCaption, int aResID, TvqActi
     a->ActionType = aActionType;
     a->Tag = aResID;
     a->ResourceID = aResID;
-    connect(a, &QObject::destroyed, this, [this, a] { FActions.removeOne(a); });
+    connect(a, &QObject::destroyed, this, [this, a] {
+        if (FActions.removeOne(a))
+            TellChanged();
+    });
     FActions.append(a);
+    TellChanged();
     return a;
 }
 
@@ -229,15 +256,20 @@ void TvqActionList::AssignButtons(QWidget *aContainer, TvqActionTarget aTarget, 
 
 void TvqActionList::Clear()
 {
+    if (FActions.isEmpty())
+        return;
     while (!FActions.isEmpty())
         delete FActions.takeLast();
+    TellChanged();
 }
 
 void TvqActionList::ClearByTargetType(TvqActionTarget aTarget, TvqActionType aType)
 {
     for (int i = int(FActions.size()) - 1; i >= 0; --i)
-        if (FActions[i]->ActionTarget == aTarget && FActions[i]->ActionType == aType)
+        if (FActions[i]->ActionTarget == aTarget && FActions[i]->ActionType == aType) {
             delete FActions.takeAt(i);
+            TellChanged();
+        }
 }
 
 int TvqActionList::CountByTargetType(TvqActionTarget aTarget, TvqActionType aType) const
@@ -271,6 +303,7 @@ void TvqActionList::Delete(int aID)
     for (int i = 0; i < FActions.size(); ++i)
         if (FActions[i]->ResourceID == aID) {
             delete FActions.takeAt(i);
+            TellChanged();
             return;
         }
 }
@@ -318,6 +351,7 @@ void TvqActionList::Remove(TvqAction *aAction)
 {
     if (!aAction || !FActions.removeOne(aAction))
         return;
+    TellChanged();
     // The action may be the one whose handler is running.
     aAction->deleteLater();
 }

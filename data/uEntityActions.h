@@ -30,8 +30,10 @@ class TvqAction : public QAction
   public:
     explicit TvqAction(QObject *aOwner);
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString &aCaption) { setText(aCaption); }
+    // The caption as given: a menu that shows the action may give its text an accelerator of its
+    // own, which is never part of the caption.
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &aCaption);
     QString Hint() const { return FHint; }
     void SetHint(const QString &aHint);
     // Caption, target and type, then the link table and resource ID when set.
@@ -56,6 +58,7 @@ class TvqAction : public QAction
     QString ObjectProperties;
 
   private:
+    QString FCaption;
     QString FHint;
 };
 
@@ -124,6 +127,12 @@ class TvqActionList : public QObject
     // choosing one invokes that method on the object. Answers how many were added.
     int AddRecordActions(QObject *aTarget, const QString &aLinkTable);
 
+  signals:
+    // Actions were added or taken out (told once the events run; not while the list itself goes).
+    void Changed();
+
   private:
+    void TellChanged();
     QList<TvqAction *> FActions;
+    bool FChangePending = false;
 };

@@ -397,6 +397,23 @@ QString InstallationFileName()
     return QString();
 }
 
+QString InstallationStoredSecret(const QString &aKey)
+{
+    return UnprotectSecret(
+        AsText(OpenStore(MakerName, QString())->value(QStringLiteral("Installation/") + aKey)));
+}
+
+bool SetInstallationStoredSecret(const QString &aKey, const QString &aPlain)
+{
+    const QString stored = ProtectSecret(aPlain);
+    if (stored.isEmpty())
+        return false;
+    auto maker = OpenStore(MakerName, QString());
+    maker->setValue(QStringLiteral("Installation/") + aKey, stored);
+    maker->sync();
+    return maker->status() == QSettings::NoError;
+}
+
 QString InstallationSignature()
 {
     // Kept protected like the database password: it opens the installation's databases as well.

@@ -115,6 +115,11 @@ quint16 LegacyPasswordKey(const QString &aAppName);
 // under the maker's key, the password protected. Never to be logged or shown.
 QString InstallationSignature();
 QString InstallationDefaultPassword();
+// A secret of the installation that an administrator gave in the program, kept for this user under
+// the maker's key in the protected form; '' when none was given (or it cannot be read).
+QString InstallationStoredSecret(const QString &aKey);
+// Keeps it so; false (and nothing kept) when it cannot be protected.
+bool SetInstallationStoredSecret(const QString &aKey, const QString &aPlain);
 // The installation file in use: the file named by HALDEN_INSTALLATION_FILE, else
 // "Installation.ini" in the program folder, else the system-wide Brevan/Installation.ini;
 // '' when there is none.

@@ -229,6 +229,34 @@ void TvqConstraintCollection::AddReadOnlyField(const QString &aFieldName)
     });
 }
 
+void TvqConstraintCollection::AddEditLevelField(const QString &aFieldName, int aSecurityLevel)
+{
+    EditLevelFields.append({aFieldName, aSecurityLevel});
+    if (EditLevelFields.size() >= 2)
+        return;
+    // The user may be another one than when the rules were read: a log-off keeps the datasets.
+    const TNotifyConstraintEvent follow = [this](TvqLiveQuery &ds) {
+        const int level = CurrentSecurityLevel();
+        for (const auto &[name, needed] : std::as_const(EditLevelFields))
+            if (TField *f = ds.FindField(name))
+                f->SetReadOnly(level < needed || ReadOnlyFieldNames.IndexOf(name) >= 0);
+    };
+    Register(ctAfterOpen, QStringLiteral("Edit-level fields"), follow);
+    Register(ctBeforeEdit, QStringLiteral("Edit-level fields"), follow);
+    Register(ctBeforeInsert, QStringLiteral("Edit-level fields"), follow);
+    Register(ctBeforePost, QStringLiteral("Edit-level fields"), [this](TvqLiveQuery &ds) {
+        const int level = CurrentSecurityLevel();
+        for (const auto &[name, needed] : std::as_const(EditLevelFields)) {
+            const TField *f = ds.FindField(name);
+            if (!f || level >= needed || f->Value() == f->OldValue())
+                continue;
+            ShowTimedMessage(
+                QStringLiteral("You do not have adequate security rights to edit this database"));
+            throw EvqDBError(QStringLiteral("You do not have adequate security to edit this database"));
+        }
+    });
+}
+
 void TvqConstraintCollection::AddHiddenField(const QString &aFieldName)
 {
     HiddenFieldNames.Add(aFieldName);
@@ -767,9 +795,9 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
                 aConstraints.AddReuseLastDataEntered(c.Name);
             if (ini.ReadBool(PropertiesSection, QStringLiteral("CurrentUser"), false))
                 aConstraints.AddAuthorConstraint(c.Name);
-            if (CurrentSecurityLevel() <
-                ini.ReadInteger(PropertiesSection, QStringLiteral("SecurityLevelEdit"), 0))
-                aConstraints.AddReadOnlyField(c.Name);
+            if (const int level = ini.ReadInteger(PropertiesSection, QStringLiteral("SecurityLevelEdit"), 0);
+                level > 0)
+                aConstraints.AddEditLevelField(c.Name, level);
             if (ini.ReadBool(PropertiesSection, QStringLiteral("SoftUniqueCheck"), false))
                 aConstraints.AddSoftUniqueCheck(c.Name);
         }

@@ -78,6 +78,8 @@ class TvqConstraintCollection
     bool CompleteFieldIsGenerated = false;
     TStringList ReuseLastDataFieldNames;
     TStringList ReadOnlyFieldNames;
+    // Column name and the level its changes need.
+    QList<std::pair<QString, int>> EditLevelFields;
     TStringList HiddenFieldNames;
     std::unique_ptr<TStringList> SoftUniqueFieldNames;
     TStringList SyncCompleteTableNames;
@@ -109,6 +111,9 @@ class TvqConstraintCollection
     void AddCompleteConditionConstraint();
     void AddReuseLastDataEntered(const QString &aFieldName);
     void AddReadOnlyField(const QString &aFieldName);
+    // A column that users below aSecurityLevel may not change: read-only for them (judged for the
+    // user of the moment at each open, edit and insert) and a post that changes it is refused.
+    void AddEditLevelField(const QString &aFieldName, int aSecurityLevel);
     void AddHiddenField(const QString &aFieldName);
     void AddSoftUniqueCheck(const QString &aFieldName);
     // The field's change handler becomes the soft uniqueness check at once.

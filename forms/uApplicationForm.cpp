@@ -471,12 +471,7 @@ TvqApplicationForm::TvqApplicationForm(QWidget *aOwner, const QString &aIniName)
                 QDesktopServices::openUrl(QUrl(url));
         },
         QString(), 46);
-    if (UserLevel() >= 100) {
-        pmHelp->AddSpacer();
-        pmHelp->AddItem(
-            QStringLiteral("Show System Testing Form (Admin use only)"),
-            [this](QObject *) { ShowSystemTestingClick(); }, QString(), 195);
-    }
+    FollowLevelInHelpMenu();
     MainToolbar->AddDropButton(QStringLiteral("&Help"), 46, pmHelp);
     MainApplicationForm = this;
     // The program's main window when it hosts this one: the message log docks on it.
@@ -669,6 +664,8 @@ void TvqApplicationForm::AddProcedureItems(bool aSystemDB)
             message, image >= 0 ? image : -1, level < UserLevel());
         item->setObjectName(name);
         item->setProperty("Tag", checkFirst ? 1 : 0);
+        // Judged again at each log-on.
+        item->setProperty("SecurityLevel", level);
     }
 }
 
@@ -710,6 +707,58 @@ void TvqApplicationForm::OpenVintrel()
         GlobalDialogs()->ShowMessage(Format(QStringLiteral("Sorry, failed to Open: %s"), {program}));
 }
 
+void TvqApplicationForm::FollowLevelInHelpMenu()
+{
+    const bool wanted = UserLevel() >= 100;
+    if (wanted && !FSystemTestingItem) {
+        FSystemTestingSpacer = pmHelp->AddSpacer();
+        FSystemTestingItem = pmHelp->AddItem(
+            QStringLiteral("Show System Testing Form (Admin use only)"),
+            [this](QObject *) { ShowSystemTestingClick(); }, QString(), 195);
+    } else if (!wanted && FSystemTestingItem) {
+        delete FSystemTestingItem;
+        delete FSystemTestingSpacer;
+    }
+}
+
+void TvqApplicationForm::RemoveSystemMenu()
+{
+    if (!pmSystem)
+        return;
+    FSystemMenuIndex = MainToolbar->IndexByCaption(QStringLiteral("&System"));
+    delete MainToolbar->ControlByCaption(QStringLiteral("&System"));
+    delete pmSystem;
+    pmSystem = nullptr;
+    miLogging = miShowDatabaseStructureListing = nullptr;
+}
+
+void TvqApplicationForm::UserChanged()
+{
+    const int level = UserLevel();
+    if (MainStatusBar)
+        MainStatusBar->SetAuthor(AuthorID() > 0 ? AuthorName() : QStringLiteral("No User Logged On"));
+    FollowLevelInHelpMenu();
+    // Made again, so each of its items follows the level too; before the first activation the
+    // activation makes it.
+    RemoveSystemMenu();
+    if (ActivationItemsAdded)
+        AddSystemMenu();
+    if (level < 99) {
+        for (const QPointer<QWidget> &page : std::as_const(FSystemPages))
+            if (auto *sheet = qobject_cast<TvqTabSheet *>(page.data())) {
+                PageControl->removeTab(PageControl->indexOf(sheet));
+                sheet->deleteLater();
+            }
+        FSystemPages.clear();
+    }
+    if (pmActions)
+        for (QAction *a : pmActions->actions())
+            if (const QVariant needed = a->property("SecurityLevel"); needed.isValid())
+                a->setEnabled(needed.toInt() < level);
+    if (ViewEntities && FormsSeam().RebuildViewEntities)
+        FormsSeam().RebuildViewEntities(ViewEntities);
+}
+
 void TvqApplicationForm::AddSystemMenu()
 {
     if (pmSystem || UserLevel() < 99)
@@ -719,11 +768,13 @@ void TvqApplicationForm::AddSystemMenu()
         pmSystem->SetImages(ImageResources()->FrameworkImageList);
     auto systemTable = [this](const QString &aTable) {
         TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(aTable);
-        pmSystem->AddItem(
+        QAction *item = pmSystem->AddItem(
             QStringLiteral("View / Edit ") +
                 (aTable.startsWith(QLatin1String("SystemDB.")) ? QString() : QStringLiteral("System ")) +
                 aTable,
             [this](QObject *aSender) { SystemTableItemClick(aSender); }, QString(), bo ? bo->ImageIndex : -1);
+        // The handler finds the table by this, never by what the menu shows.
+        item->setData(aTable);
     };
     for (const char *table : {"BusinessObjects", "Searches", "Types", "Status", "EditHistory", "Resources"})
         systemTable(QString::fromLatin1(table));
@@ -733,7 +784,16 @@ void TvqApplicationForm::AddSystemMenu()
     TvqImageList *toolbar = ImageResources() ? ImageResources()->ToolbarImages : nullptr;
     auto tool = [&](const QString &aCaption, int aImage, const std::function<void()> &aRun) {
         QAction *a = pmSystem->AddItem(
-            aCaption, [aRun](QObject *) { aRun(); }, QString(), -1);
+            aCaption,
+            [this, aRun](QObject *) {
+                // A later user below the menu's level keeps none of the pages its tools open.
+                const QList<TvqTabSheet *> before = PageControl->Pages();
+                aRun();
+                for (TvqTabSheet *page : PageControl->Pages())
+                    if (!before.contains(page))
+                        FSystemPages << page;
+            },
+            QString(), -1);
         if (toolbar && toolbar->ValidIndex(aImage))
             a->setIcon(toolbar->Icon(aImage));
         return a;
@@ -771,11 +831,14 @@ void TvqApplicationForm::AddSystemMenu()
     for (const char *grid : {"View Tables Grid", "View Views Grid", "View Functions Grid",
                              "View Procedures Grid", "View Triggers Grid", "View Constraints Grid"}) {
         QAction *a = views->addAction(QString::fromLatin1(grid));
+        a->setData(QString::fromLatin1(grid));
         connect(a, &QAction::triggered, this, [this, a] { SystemViewGridClick(a); });
         if (toolbar)
             a->setIcon(toolbar->Icon(56));
     }
     MainToolbar->AddDropButton(QStringLiteral("&System"), 137, pmSystem);
+    if (FSystemMenuIndex >= 0)
+        MainToolbar->MoveTo(QStringLiteral("&System"), FSystemMenuIndex);
 }
 
 bool TvqApplicationForm::UIDDashboardWanted()
@@ -802,10 +865,7 @@ void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
     const auto *item = qobject_cast<QAction *>(Sender);
     if (!item)
         return;
-    const QString name = QString(item->text())
-                             .remove(u'&')
-                             .remove(QStringLiteral("View / Edit "))
-                             .remove(QStringLiteral("System "));
+    const QString name = item->data().toString();
     TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(name);
     if (!bo) {
         GlobalDialogs()->ShowMessage(
@@ -947,7 +1007,7 @@ void TvqApplicationForm::SystemViewGridClick(QObject *Sender)
     const auto *item = qobject_cast<QAction *>(Sender);
     if (!item)
         return;
-    const QString caption = QString(item->text()).remove(u'&');
+    const QString caption = item->data().toString();
     const QString name = QString(caption).remove(QStringLiteral("View ")).remove(QStringLiteral(" Grid"));
     ShowToolPage(caption, 56, [&](QWidget *aParent) -> QWidget * {
         ShowTimedMessage(Format(QStringLiteral("Opening Grid using SystemView: \"System_%s\""), {name}));
@@ -1160,12 +1220,12 @@ void TvqApplicationForm::AddTreeMenuItem(const QString &aCaption, int aImageInde
     }
     QAction *item = pmTreeView->AddItem(
         aCaption,
-        [this](QObject *aSender) {
+        [this, aCaption](QObject *aSender) {
             const auto *a = qobject_cast<QAction *>(aSender);
             if (!a)
                 return;
             const int tag = a->property("Tag").toInt();
-            ShowTreeview(QString(a->text()).remove(u'&'), tag > 0 ? tag : 48);
+            ShowTreeview(aCaption, tag > 0 ? tag : 48);
         },
         QString(), aImageIndex);
     item->setProperty("Tag", aImageIndex);
@@ -1219,6 +1279,7 @@ void TvqApplicationForm::AddWorkSurfacesMenu()
             target ? target->ImageIndex : -1);
         item->setProperty("Tag", id);
         item->setProperty("ImageIndex", target ? target->ImageIndex : -1);
+        item->setData(row.first);
     }
 }
 
@@ -1227,7 +1288,7 @@ void TvqApplicationForm::LoadWorkSurface(QObject *Sender)
     const auto *item = qobject_cast<QAction *>(Sender);
     if (!item)
         return;
-    const QString caption = QString(item->text()).remove(u'&');
+    const QString caption = item->data().toString();
     const int id = item->property("Tag").toInt();
     ShowToolPage(caption, item->property("ImageIndex").toInt(), [id](QWidget *aParent) -> QWidget * {
         TvqResource *res = ResourceByID(id);

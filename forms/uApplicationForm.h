@@ -118,6 +118,10 @@ class TvqApplicationForm : public TBaseApplicationForm
 
     // The menus as built for the user's level (tests read them).
     void AddSystemMenu();
+    // A log-on: what depends on the user is made again for the one logged on now (the author in the
+    // status bar, the Help menu's administrator item, the System menu and the pages of its tools,
+    // the Actions menu's levels, the "System Entities" tiles).
+    void UserChanged();
     void AddProcedureActions();
     void AddCalendarUpdaterItem();
     // The System menu's UID dashboard item: a session to this machine's server that has the
@@ -192,6 +196,14 @@ class TvqApplicationForm : public TBaseApplicationForm
 
   private:
     void CreateActionsMenu();
+    // The Help menu's "Show System Testing Form (Admin use only)", there for levels 100 and up.
+    void FollowLevelInHelpMenu();
+    void RemoveSystemMenu();
+    QPointer<QAction> FSystemTestingItem, FSystemTestingSpacer;
+    // Where the System menu's button stands on the toolbar, -1 before it was first made.
+    int FSystemMenuIndex = -1;
+    // The pages the System menu's tools opened.
+    QList<QPointer<QWidget>> FSystemPages;
     void AddViewEntities();
     // A control on the "System Entities" page beside the tiles.
     void AddToViewEntities(QWidget *aControl);

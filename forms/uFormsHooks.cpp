@@ -185,6 +185,10 @@ void StartForms()
         if (MainApplicationForm)
             MainApplicationForm->CloseGridsAtLogOff();
     };
+    DataSeam().LoggedOn = [] {
+        if (MainApplicationForm)
+            MainApplicationForm->UserChanged();
+    };
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     DataSeam().BusinessObjectWindows.CreateSearchForm = MakeBOSearchForm;
     DataSeam().DBServices.PickComment = PickComment;

@@ -45,6 +45,8 @@ struct TvqFormsSeam
     std::function<QWidget *(QWidget *aPage)> AddActivityViewer;
     // The page's stored layout and colour. Unset: nothing is read.
     std::function<void(QWidget *aPage)> LoadViewEntitiesSettings;
+    // The page's tile bars made again for the user logged on now. Unset: the page stays as it is.
+    std::function<void(QWidget *aPage)> RebuildViewEntities;
     // The diary page's widget of the communications layer, owned by aParent (an ISaveable: its
     // ticks are saved on close); raises when it cannot be made. StartComms(). Unset: no diary page.
     std::function<QWidget *(QWidget *aParent)> MakeScheduler;

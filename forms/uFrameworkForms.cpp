@@ -1049,9 +1049,10 @@ void TvqBusObjDBLayoutForm::AddLinksMenu()
                 continue;
             const QString caption =
                 Format(QStringLiteral("Add link to currently open \"%s\" record"), {name});
-            pmLinks->AddItem(
+            QAction *item = pmLinks->AddItem(
                 caption, [this, caption](QObject *) { AddLinkToOpenRecordClick(caption); }, QString(),
                 image(name));
+            item->setData(name);
         }
         pmLinks->AddSpacer();
         pmLinks->AddItem(
@@ -1065,11 +1066,12 @@ void TvqBusObjDBLayoutForm::AddLinksMenu()
 
 void TvqBusObjDBLayoutForm::pmLinksPopup()
 {
+    // The "Add link to currently open" items hold their business object's name.
     for (QAction *item : pmLinks->actions()) {
-        if (!QString(item->text()).remove(u'&').startsWith(QLatin1String("Add link to currently open")))
+        const QString name = item->data().toString();
+        if (name.isEmpty())
             continue;
-        const TvqBusinessObject *target =
-            BusinessObjectByName(QuotedName(QString(item->text()).remove(u'&')));
+        const TvqBusinessObject *target = BusinessObjectByName(name);
         item->setEnabled(target && target->ID() > 0);
     }
 }
@@ -1502,6 +1504,8 @@ int TvqFrameworkForm::AddRecordActions(const QString &aTableName, int aIndex)
                             form->RecordActionClick(aAction);
                     },
                     atAction, atRecord, 0, -1);
+                // The handler finds the method by this name, never by what a menu shows.
+                a->setObjectName(name);
                 a->LinkTable = aTableName;
                 a->Tag = aIndex;
                 ++added;
@@ -1521,7 +1525,7 @@ void TvqFrameworkForm::RecordActionClick(TvqAction *aAction)
 {
     if (!aAction || !BusinessObject)
         return;
-    const QString method = aAction->Caption().replace(u' ', u'_');
+    const QString method = aAction->objectName();
     TvqBusinessObject *target = BusinessObject;
     if (aAction->Tag > 0) {
         auto *master = qobject_cast<TvqMasterBO *>(BusinessObject);

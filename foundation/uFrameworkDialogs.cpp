@@ -462,6 +462,7 @@ int TvqGlobalDialogs::GetIntegerFromUser(const QString &aCaption, int aInt, int 
     form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     form->resize(std::max(280, QFontMetrics(form->font()).horizontalAdvance(aCaption) + 50), 110);
     form->setWindowTitle(aCaption);
+    form->lblCaption->setText(aCaption);
     form->SetMinValue(aMinValue);
     form->SetMaxValue(aMaxValue);
     form->SetIntegerValue(aInt);

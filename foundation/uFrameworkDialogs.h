@@ -215,6 +215,8 @@ class TvqSpinEditForm : public TvqDialogForm
 
     QSpinBox *SpinEdit = nullptr;
     QPushButton *btnGo = nullptr;
+    // What the number is for, under the editor (the caption of the question).
+    QLabel *lblCaption = nullptr;
 
   private:
     int FMaxValue = 0;

@@ -453,8 +453,14 @@ TvqSpinEditForm::TvqSpinEditForm(QWidget *aOwner) : TvqDialogForm(aOwner)
     btnGo = MakeButton(QStringLiteral("&OK"));
     btnGo->setDefault(true);
     Place(btnGo, 114, 6, 60, 30);
+    // A window manager may show no title, and the title alone does not say what the number is for.
+    lblCaption = new QLabel(this);
+    lblCaption->setWordWrap(true);
+    lblCaption->setBuddy(SpinEdit);
+    Place(lblCaption, 4, 40, 182, 60);
     Anchor(SpinEdit, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     Anchor(btnGo, Qt::TopEdge | Qt::RightEdge);
+    Anchor(lblCaption, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     setTabOrder(SpinEdit, btnGo);
     connect(btnGo, &QPushButton::clicked, this, &QDialog::accept);
 }

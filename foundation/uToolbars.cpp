@@ -128,7 +128,8 @@ TvqPopupMenu::TvqPopupMenu(QWidget *aOwner) : QMenu(aOwner)
     setToolTipsVisible(true);
     if (TImageResourcesForm *images = ImageResources())
         FImages = images->ToolbarImages;
-    connect(this, &QMenu::aboutToShow, this, &TvqPopupMenu::RethinkHotkeys);
+    // The keys belong to what this menu shows while it is open: the items may be shared actions.
+    connect(this, &QMenu::aboutToHide, this, &TvqPopupMenu::ForgetHotkeys);
     connect(this, &QMenu::hovered, this, [](QAction *item) {
         if (FoundationSeam().ApplicationHint && !item->statusTip().isEmpty())
             FoundationSeam().ApplicationHint(item->statusTip());
@@ -213,6 +214,13 @@ void TvqPopupMenu::ApplyImage(QAction *aItem)
     aItem->setIcon(FImages ? FImages->Icon(index) : QIcon());
 }
 
+void TvqPopupMenu::showEvent(QShowEvent *event)
+{
+    // After every aboutToShow handler has filled the menu, so the keys are those of its items now.
+    RethinkHotkeys();
+    QMenu::showEvent(event);
+}
+
 void TvqPopupMenu::actionEvent(QActionEvent *event)
 {
     QMenu::actionEvent(event);
@@ -241,6 +249,18 @@ void TvqPopupMenu::RethinkHotkeys()
         }
         items.at(i)->setProperty(AutoCaptionProperty, QStringList{captions.at(i), assigned.at(i)});
         items.at(i)->setText(assigned.at(i));
+    }
+}
+
+void TvqPopupMenu::ForgetHotkeys()
+{
+    for (QAction *item : actions()) {
+        const QVariant automatic = item->property(AutoCaptionProperty);
+        if (!automatic.isValid())
+            continue;
+        if (item->text() == automatic.toStringList().value(1))
+            item->setText(automatic.toStringList().value(0));
+        item->setProperty(AutoCaptionProperty, QVariant());
     }
 }
 

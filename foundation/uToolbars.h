@@ -69,10 +69,14 @@ class TvqPopupMenu : public QMenu
     void SetImageIndex(QAction *aItem, int aImageIndex);
 
     bool AutoHotkeys = true;
-    // Gives the items their automatic accelerators now (the menu does it itself before it shows).
+    // Gives the items their automatic accelerators now (the menu does it itself as it shows, after
+    // its aboutToShow handlers have filled it).
     void RethinkHotkeys();
+    // Gives the items back their captions without the automatic accelerators (done as it hides).
+    void ForgetHotkeys();
 
   protected:
+    void showEvent(QShowEvent *event) override;
     void Prepare(QAction *aItem, const QString &aCaption, const QString &aHint, int aImageIndex,
                  bool aEnabled);
     void actionEvent(QActionEvent *event) override;

@@ -400,7 +400,20 @@ TvqTileGroup *TvqBOTileBar::GroupOf(const QString &aTableName) const
 
 TvqTile *TvqBOTileBar::AddItem(const QString &aCaption, int aImageIndex, int aColour, bool aToolbarImages)
 {
-    auto *tile = new TvqTile(FCurrentGroup, int(BOList.size()) - 1);
+    TvqTile *tile =
+        NewTile(FCurrentGroup, int(BOList.size()) - 1, aCaption, aImageIndex, aColour, aToolbarImages);
+    if (FCurrentGroup) {
+        const int n = int(FCurrentGroup->Tiles.size());
+        FCurrentGroup->TileLayout->addWidget(tile, n / GroupTileColumns, n % GroupTileColumns);
+        FCurrentGroup->Tiles << tile;
+    }
+    return tile;
+}
+
+TvqTile *TvqBOTileBar::NewTile(TvqTileGroup *aGroup, int aTag, const QString &aCaption, int aImageIndex,
+                               int aColour, bool aToolbarImages)
+{
+    auto *tile = new TvqTile(aGroup, aTag);
     tile->Colour = ColorFromTColor(aColour < 1 ? 0xC0DCC0 : aColour); // money green by default
     QFont f(InterfaceFontName());
     const TvqSystemSettings *s = Settings();
@@ -410,13 +423,73 @@ TvqTile *TvqBOTileBar::AddItem(const QString &aCaption, int aImageIndex, int aCo
     tile->setFont(f);
     tile->setToolTip(aCaption);
     tile->setIcon(QIcon(picture));
-    if (FCurrentGroup) {
-        const int n = int(FCurrentGroup->Tiles.size());
-        FCurrentGroup->TileLayout->addWidget(tile, n / GroupTileColumns, n % GroupTileColumns);
-        FCurrentGroup->Tiles << tile;
-    }
     connect(tile, &QToolButton::clicked, this, [this, tile] { TileClick(tile); });
     return tile;
+}
+
+void TvqBOTileBar::LayTiles(TvqTileGroup *aGroup)
+{
+    for (TvqTile *tile : std::as_const(aGroup->Tiles))
+        aGroup->TileLayout->removeWidget(tile);
+    for (int n = 0; n < aGroup->Tiles.size(); ++n)
+        aGroup->TileLayout->addWidget(aGroup->Tiles.at(n), n / GroupTileColumns, n % GroupTileColumns);
+}
+
+void TvqBOTileBar::KeepTile(TvqTileGroup *aGroup, TMenuKind aKind, bool aWanted, int aIndex,
+                            const QString &aCaption, int aImageIndex, int aColour)
+{
+    TvqTile *present = nullptr;
+    for (TvqTile *tile : std::as_const(aGroup->Tiles))
+        if (tile->Tag == aGroup->Tag && FTileKinds.value(tile, TMenuKind::Grid) == aKind)
+            present = tile;
+    if (aWanted && !present) {
+        TvqTile *tile = NewTile(aGroup, aGroup->Tag, aCaption, aImageIndex, aColour, true);
+        aGroup->Tiles.insert(qMin(aIndex, int(aGroup->Tiles.size())), tile);
+        FTileKinds.insert(tile, aKind);
+        tile->setVisible(true);
+    } else if (!aWanted && present) {
+        aGroup->Tiles.removeOne(present);
+        FTileKinds.remove(present);
+        present->hide();
+        // It may be the tile whose menu is open.
+        present->deleteLater();
+    }
+}
+
+void TvqBOTileBar::FollowActions(TvqTileGroup *aGroup)
+{
+    TvqBusinessObject *bo = aGroup && FGroups.contains(aGroup) ? BOOfTag(aGroup->Tag) : nullptr;
+    if (!bo)
+        return;
+    const bool actions = bo->ActionsPresent(atEntity, atAction) || bo->ActionsPresent(atEntity, atNew);
+    // After the grid and "Search / Recent" tiles.
+    KeepTile(aGroup, TMenuKind::Actions, actions, 2, QStringLiteral("Actions"), 30, bo->Color);
+    KeepTile(aGroup, TMenuKind::Reports, bo->EntityReportsDashboardsPresent(), actions ? 3 : 2,
+             QStringLiteral("Reports / Dashboards"), 26, bo->Color);
+    LayTiles(aGroup);
+    Reflow();
+}
+
+void TvqBOTileBar::Rebuild()
+{
+    for (TvqTileGroup *g : std::as_const(FGroups)) {
+        FGroupsLayout->removeWidget(g);
+        g->hide();
+        g->deleteLater();
+    }
+    FGroups.clear();
+    FTileKinds.clear();
+    BOList.clear();
+    FCurrentGroup = nullptr;
+    HitGroup = nullptr;
+    PopupMenu->clear();
+    const int level = UserLevel();
+    for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
+        if (TileBarKindOf(*bo, level) == Kind)
+            AddBO(bo);
+    for (TvqTileGroup *g : std::as_const(FGroups))
+        g->setVisible(true);
+    LoadSettings();
 }
 
 void TvqBOTileBar::AddBO(TvqBusinessObject *aBO)
@@ -452,6 +525,16 @@ void TvqBOTileBar::AddBO(TvqBusinessObject *aBO)
         FTileKinds.insert(AddItem(Spaced(child->TableName()), child->ImageIndex, child->Color, false),
                           TMenuKind::Grid);
     }
+    // Actions added later (by the main window, by a form's first opening) get their tile then.
+    QPointer<TvqTileGroup> group = FCurrentGroup;
+    QList<TvqBusinessObject *> watched{aBO};
+    watched << ExtensionsOf(aBO);
+    for (TvqBusinessObject *bo : std::as_const(watched))
+        if (bo->ActionsList)
+            connect(bo->ActionsList, &TvqActionList::Changed, FCurrentGroup, [this, group] {
+                if (group)
+                    FollowActions(group);
+            });
     Reflow();
 }
 
@@ -746,36 +829,47 @@ void TvqViewEntitiesDashboard::FillShowHideMenu(QMenu *aMenu, TvqBOTileBar *aBar
     }
 }
 
+TvqBOTileBar *TvqViewEntitiesDashboard::AddBar(TvqTileBarKind aKind, const QString &aName,
+                                               const QString &aMenuCaption, int aColumns)
+{
+    auto *bar = new TvqBOTileBar(this);
+    bar->setObjectName(aName);
+    bar->Kind = aKind;
+    bar->MaxGroupColumns = aColumns;
+    if (aKind == TvqTileBarKind::Large)
+        bar->GradientBegin = bar->GradientEnd = ColorFromTColor(0xF0CAA6); // sky blue
+    const int level = UserLevel();
+    for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
+        if (TileBarKindOf(*bo, level) == aKind)
+            bar->AddBO(bo);
+    Add(bar->HolderPanel());
+    auto *menu = new TvqPopupMenu(PopupMenu);
+    if (TImageResourcesForm *res = ImageResources())
+        menu->SetImages(res->ToolbarImages);
+    QAction *item = PopupMenu->AddItem(aMenuCaption, {}, QString(), 24);
+    item->setMenu(menu);
+    QPointer<TvqBOTileBar> guard = bar;
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this, menu, guard] { FillShowHideMenu(menu, guard); });
+    return bar;
+}
+
 void TvqViewEntitiesDashboard::AddBOTileBars()
 {
     TvqBusinessObjectList *list = BusinessObjectList();
-    const int level = UserLevel();
-    const auto addBar = [this, list, level](TvqTileBarKind aKind, const QString &aName,
-                                            const QString &aMenuCaption, int aColumns) {
-        auto *bar = new TvqBOTileBar(this);
-        bar->setObjectName(aName);
-        bar->MaxGroupColumns = aColumns;
-        if (aKind == TvqTileBarKind::Large)
-            bar->GradientBegin = bar->GradientEnd = ColorFromTColor(0xF0CAA6); // sky blue
-        for (TvqBusinessObject *bo : list->Objects())
-            if (TileBarKindOf(*bo, level) == aKind)
-                bar->AddBO(bo);
-        Add(bar->HolderPanel());
-        auto *menu = new TvqPopupMenu(PopupMenu);
-        if (TImageResourcesForm *res = ImageResources())
-            menu->SetImages(res->ToolbarImages);
-        QAction *item = PopupMenu->AddItem(aMenuCaption, {}, QString(), 24);
-        item->setMenu(menu);
-        QPointer<TvqBOTileBar> guard = bar;
-        connect(PopupMenu, &QMenu::aboutToShow, this, [this, menu, guard] { FillShowHideMenu(menu, guard); });
-        return bar;
-    };
-    if (list->MasterLargerBOCount() > 0)
-        LargeEntitiesTB = addBar(TvqTileBarKind::Large, QStringLiteral("LargeEntities"),
+    if (!LargeEntitiesTB && list->MasterLargerBOCount() > 0)
+        LargeEntitiesTB = AddBar(TvqTileBarKind::Large, QStringLiteral("LargeEntities"),
                                  QStringLiteral("Large Entities"), 6);
-    if (list->NormalSmallerBOCount() >= 1)
-        SmallEntitiesTB = addBar(TvqTileBarKind::Small, QStringLiteral("SmallEntities"),
+    if (!SmallEntitiesTB && list->NormalSmallerBOCount() >= 1)
+        SmallEntitiesTB = AddBar(TvqTileBarKind::Small, QStringLiteral("SmallEntities"),
                                  QStringLiteral("Small Entities"), 5);
+}
+
+void TvqViewEntitiesDashboard::RebuildForUser()
+{
+    for (TvqBOTileBar *bar : {LargeEntitiesTB.data(), SmallEntitiesTB.data()})
+        if (bar)
+            bar->Rebuild();
+    AddBOTileBars();
 }
 
 void TvqViewEntitiesDashboard::ControlsLoadSettings()

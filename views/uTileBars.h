@@ -111,8 +111,15 @@ class TvqBOTileBar : public QFrame, public ISaveable
     // The menu a tile opens (cleared and filled; popped up by a click).
     void FillTileMenu(TvqTile *aTile);
     void TileClick(TvqTile *aTile);
+    // The groups made again for the user logged on now: the business objects of this bar's kind at
+    // that user's level, in the order and visibility kept for that user.
+    void Rebuild();
+    // A group's "Actions" and "Reports / Dashboards" tiles as its business object's actions are now.
+    void FollowActions(TvqTileGroup *aGroup);
 
     QStringList BOList;
+    // The business objects whose groups this bar holds (set by the page).
+    TvqTileBarKind Kind = TvqTileBarKind::None;
     QPointer<TvqTileGroup> HitGroup;
     TvqSearchBar *SearchBar = nullptr;
     TvqPopupMenu *PopupMenu = nullptr;
@@ -132,6 +139,12 @@ class TvqBOTileBar : public QFrame, public ISaveable
     void AddReOpenItem(TvqBusinessObject *aBO);
     void AddRecordSearchItem(TvqBusinessObject *aBO);
     void Reflow();
+    TvqTile *NewTile(TvqTileGroup *aGroup, int aTag, const QString &aCaption, int aImageIndex, int aColour,
+                     bool aToolbarImages);
+    // The tile of that kind at aIndex of the group when wanted, none when not.
+    void KeepTile(TvqTileGroup *aGroup, TMenuKind aKind, bool aWanted, int aIndex, const QString &aCaption,
+                  int aImageIndex, int aColour);
+    void LayTiles(TvqTileGroup *aGroup);
 
     QScrollArea *FScroll = nullptr;
     QWidget *FContent = nullptr;
@@ -158,6 +171,8 @@ class TvqViewEntitiesDashboard : public TvqBaseDashboard
     void ControlsSaveSettings() override;
     // The "Show / Hide" items of a bar's submenu, rebuilt as the page's menu opens.
     void FillShowHideMenu(QMenu *aMenu, TvqBOTileBar *aBar);
+    // The tile bars made again for the user logged on now (a log-on).
+    void RebuildForUser();
 
     QList<std::pair<QString, QPointer<QWidget>>> FList;
     QAction *miShowMessageLog = nullptr;
@@ -165,5 +180,7 @@ class TvqViewEntitiesDashboard : public TvqBaseDashboard
     QPointer<TvqBOTileBar> LargeEntitiesTB, SmallEntitiesTB;
 
   private:
+    TvqBOTileBar *AddBar(TvqTileBarKind aKind, const QString &aName, const QString &aMenuCaption,
+                         int aColumns);
     TvqLayoutGroup *FTilesGroup = nullptr;
 };

@@ -394,6 +394,10 @@ void StartViews()
         if (auto *page = qobject_cast<TvqViewEntitiesDashboard *>(aPage))
             page->LoadSettings();
     };
+    forms.RebuildViewEntities = [](QWidget *aPage) {
+        if (auto *page = qobject_cast<TvqViewEntitiesDashboard *>(aPage))
+            page->RebuildForUser();
+    };
     forms.MakeDetailsViewer = MakeDetailsViewer;
     forms.ShowDetails = ShowDetails;
     forms.MakeUIDDashboard = [](QWidget *aParent) -> QWidget * { return new TvqUIDDashboard(aParent); };

@@ -50,11 +50,12 @@ TEST_F(TTableRulesTest, RulesOfATableWithAllFeaturesRunInTheOrderOfTheirEvents)
     q->Constraints()->AddSecurityLevelInsert(0);
     const std::map<TvqConstraintType, QStringList> expected = {
         {ctBeforeOpen, {"Open level"}},
-        {ctAfterOpen, {"Read-only fields", "Soft-unique hooks"}},
-        {ctBeforeInsert, {"Edit level", "Insert level"}},
+        {ctAfterOpen, {"Edit-level fields", "Soft-unique hooks"}},
+        {ctBeforeInsert, {"Edit-level fields", "Edit level", "Insert level"}},
         {ctAfterInsert, {"Ins history", "Author fill", "Reuse last", "Parent IDs"}},
-        {ctBeforeEdit, {"Completion lock", "Lock check", "Edit level"}},
-        {ctBeforePost, {"Author stamp", "Date-edited stamp", "Lock warning", "Complete condition"}},
+        {ctBeforeEdit, {"Completion lock", "Lock check", "Edit-level fields", "Edit level"}},
+        {ctBeforePost,
+         {"Author stamp", "Date-edited stamp", "Lock warning", "Complete condition", "Edit-level fields"}},
         {ctAfterPost, {"Edt history", "Complete sync", "Current sync"}},
         {ctBeforeDelete, {"Del history", "Completion lock", "Delete level"}},
         {ctAfterEdit, {}},
@@ -343,6 +344,49 @@ TEST_F(TTableRulesTest, ColumnAboveTheUsersEditLevelIsReadOnly)
     auto high = Live(QStringLiteral("Orders"));
     high->SetID(id);
     EXPECT_FALSE(high->FieldByName(QStringLiteral("Note"))->ReadOnly());
+}
+
+// The rules are read once per dataset, and a log-off keeps the datasets: a column's edit level is
+// judged for whoever is logged on when the record is edited, and a post that changes the column
+// below that level is refused, whatever window changed it.
+TEST_F(TTableRulesTest, ColumnEditLevelIsJudgedForTheUserOfTheMoment)
+{
+    const int id = InsertRow(QStringLiteral("Orders"), {{"Name", "Levels"}, {"Note", "kept"}});
+    SetUser(TestAuthor, 80);
+    auto q = Live(QStringLiteral("Orders"));
+    q->SetID(id);
+    ASSERT_TRUE(q->Active());
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+
+    SetUser(TestAuthor, 20);
+    q->Edit();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+    bool refused = false;
+    try {
+        q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
+        q->Post();
+    } catch (const std::exception &) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    if (q->State() == dsEdit)
+        q->Cancel();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(), QStringLiteral("kept"));
+
+    // Other columns are hers to change.
+    q->Edit();
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Hers"));
+    q->Post();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Name")).toString(), QStringLiteral("Hers"));
+
+    // The next user at the level may change it.
+    SetUser(TestAuthor, 80);
+    q->Edit();
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("Note"))->ReadOnly());
+    q->FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("changed"));
+    q->Post();
+    EXPECT_EQ(Value(QStringLiteral("Orders"), id, QStringLiteral("Note")).toString(),
+              QStringLiteral("changed"));
 }
 
 TEST_F(TTableRulesTest, SoftUniqueCheckWarnsAndKeepsTheValue)

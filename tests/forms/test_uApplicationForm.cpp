@@ -244,6 +244,7 @@ TEST_F(ApplicationFormDB, SystemTableItemsOpenTheirTablesGrid)
     EXPECT_TRUE(
         Told(TvqDialogKind::Check).contains(QStringLiteral("Show System Testing Window\rAre you sure?")));
     QAction unknown(QStringLiteral("View / Edit System Nowhere"));
+    unknown.setData(QStringLiteral("Nowhere"));
     form->SystemTableItemClick(&unknown);
     EXPECT_TRUE(
         Told(TvqDialogKind::Message)

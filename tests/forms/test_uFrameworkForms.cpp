@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -350,6 +351,49 @@ TEST_F(FrameworkFormTest, RecordActionsAreTheClassesOwnMethodsAndRunByName)
     RegisteredClasses().UnRegisterClass(QStringLiteral("TTstNormalQ"));
     bo->ActionsList->ActionByCaption(QStringLiteral("Refresh Totals"))->trigger();
     EXPECT_TRUE(Messages().contains(QStringLiteral("Unable to find method Refresh_Totals")));
+}
+
+// The keys of a shown menu: the letter after each item's "&", in order.
+QStringList MenuKeys(QMenu *aMenu)
+{
+    QStringList keys;
+    for (QAction *a : aMenu->actions())
+        if (!a->isSeparator())
+            keys << QKeySequence::mnemonic(a->text()).toString();
+    return keys;
+}
+
+// Chosen from its toolbar menu as a person chooses it, a record action runs every time, while the
+// shown menu gives each item a key of its own; the actions keep their captions.
+TEST_F(FrameworkFormTest, RecordActionRunsEachTimeItIsChosenFromItsMenu)
+{
+    RegisteredClasses().RegisterDataSetClass<TTstNormalQ>(QStringLiteral("uObjects"));
+    RegisteredClasses().RegisterEditFormClass<TTstNormalFF>(QStringLiteral("uEditForms"));
+    TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
+    bo->SetID(InsertRow(QStringLiteral("TstNormal"), {{QStringLiteral("Name"), QStringLiteral("Twice")}}));
+    auto *form = dynamic_cast<TTstNormalFF *>(bo->HolderForm());
+    ASSERT_TRUE(form);
+    form->show();
+    TvqPopupMenu *menu = form->MainToolbar->pmActions;
+    for (int use = 1; use <= 2; ++use) {
+        menu->popup(form->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(menu->isVisible()) << use;
+        QStringList keys = MenuKeys(menu);
+        keys.removeAll(QString());
+        EXPECT_EQ(keys.size(), 3) << use;
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+            << keys.join(u' ').toStdString();
+        QAction *send = menu->ItemByCaption(QStringLiteral("Send Reminder"));
+        ASSERT_TRUE(send);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(send).center());
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(form->Reminders, use);
+        EXPECT_EQ(qobject_cast<TvqAction *>(send)->Caption(), QStringLiteral("Send Reminder"));
+    }
+    EXPECT_EQ(bo->ActionsList->ActionByCaption(QStringLiteral("Send Reminder"))->text(),
+              QStringLiteral("Send Reminder"));
+    for (const QString &m : Messages())
+        EXPECT_FALSE(m.startsWith(QStringLiteral("Unable to find method"))) << m.toStdString();
 }
 
 TEST_F(FrameworkFormTest, ATableWithoutClassesGetsNoRecordActionsAndTheGenericForm)

@@ -20,7 +20,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -175,6 +177,28 @@ TEST_F(DialogsTest, GetIntegerFromUserKeepsTheAnswerInRange)
     }
     EXPECT_EQ(D().SpinEditForm()->width(), 280);
     EXPECT_EQ(D().SpinEditForm()->windowTitle(), QStringLiteral("Copies"));
+}
+
+// The window may show no title: what the number is for stands under the editor, whole, inside it.
+TEST_F(DialogsTest, IntegerInputSaysWhatItAsksUnderItsEditor)
+{
+    responder.Answer(20);
+    EXPECT_EQ(D().GetIntegerFromUser(QStringLiteral("SET Security Level for this person"), 5, 100, 0), 20);
+    TvqSpinEditForm *form = D().SpinEditForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->lblCaption, nullptr);
+    EXPECT_EQ(form->lblCaption->text(), QStringLiteral("SET Security Level for this person"));
+    EXPECT_EQ(form->lblCaption->buddy(), form->SpinEdit);
+    EXPECT_TRUE(form->lblCaption->isVisibleTo(form));
+    // Laid out as it is when it shows.
+    form->show();
+    const auto hide = qScopeGuard([form] { form->hide(); });
+    const QRect label = form->lblCaption->geometry();
+    EXPECT_TRUE(form->rect().contains(label))
+        << label.x() << "," << label.y() << " " << label.width() << "x" << label.height() << " in "
+        << form->width() << "x" << form->height();
+    EXPECT_FALSE(label.intersects(form->SpinEdit->geometry()));
+    EXPECT_GE(label.width(), form->lblCaption->fontMetrics().horizontalAdvance(form->lblCaption->text()));
 }
 
 TEST_F(DialogsTest, DateColourAndFontComeBackOrStayAsTheyStartedWhenCancelled)

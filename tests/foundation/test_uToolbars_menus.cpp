@@ -118,6 +118,41 @@ TEST(PopupMenu, ItemsAreFoundByCaptionWithoutTheirAmpersands)
     EXPECT_EQ(sender, undo);
 }
 
+// Keys are given when the menu shows, after its aboutToShow handlers filled it, over the items it
+// holds then; a shared action keys differently in each menu and, once the menu hides, has its
+// caption back for everyone else.
+TEST(PopupMenu, KeysBelongToTheShownMenuOnly)
+{
+    QAction shared(QStringLiteral("Send Emails"));
+    TvqPopupMenu first, second;
+    first.AddItem(QStringLiteral("Show Settings"));
+    QObject::connect(&first, &QMenu::aboutToShow, &first, [&first, &shared] {
+        first.removeAction(&shared);
+        first.addAction(&shared);
+    });
+    second.AddItem(QStringLiteral("Edit"));
+    second.addAction(&shared);
+    for (int round = 1; round <= 2; ++round) {
+        first.popup(QPoint(0, 0));
+        ASSERT_TRUE(first.isVisible());
+        EXPECT_EQ(shared.text(), QStringLiteral("S&end Emails")) << round;
+        first.hide();
+        EXPECT_EQ(shared.text(), QStringLiteral("Send Emails")) << round;
+        second.popup(QPoint(0, 0));
+        EXPECT_EQ(shared.text(), QStringLiteral("&Send Emails")) << round;
+        EXPECT_EQ(second.actions().first()->text(), QStringLiteral("&Edit"));
+        second.hide();
+        EXPECT_EQ(shared.text(), QStringLiteral("Send Emails")) << round;
+    }
+    // A menu with the keys already given when it shows keeps them.
+    TvqPopupMenu third;
+    QAction *own = third.AddItem(QStringLiteral("&Own Key"));
+    third.popup(QPoint(0, 0));
+    EXPECT_EQ(own->text(), QStringLiteral("&Own Key"));
+    third.hide();
+    EXPECT_EQ(own->text(), QStringLiteral("&Own Key"));
+}
+
 TEST(PopupMenu, ItemsShowThePictureOfTheirIndexInTheMenusList)
 {
     TvqPopupMenu menu;

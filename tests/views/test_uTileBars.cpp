@@ -5,18 +5,23 @@
 
 #include "data/uDB.h"
 #include "data/uEntities.h"
+#include "data/uEntityActions.h"
 #include "data/uSystemDB.h"
 #include "data/uSystemSettings.h"
+#include "forms/uFormsHooks.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "views/uTileBars.h"
 #include "views/uViewsHooks.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -316,6 +321,75 @@ TEST_F(TileBars, SearchBarRunsTheQuickSearchOfItsObject)
     EXPECT_EQ(searched, (QStringList{QStringLiteral("SELECT \"Name\", \"ID\" FROM \"VwSmall\""), text}));
     bar->SearchBar->CloseBtn->click();
     EXPECT_TRUE(bar->SearchBar->isHidden());
+}
+
+// Actions a business object gets after its tiles were built (as the main window adds "Send Emails"
+// and the like) bring its "Actions" tile then, after "Search / Recent"; the tile's menu, opened and
+// chosen from as a person does, twice, runs the action and keys each item with a letter of its own;
+// once the actions go, so does the tile.
+TEST_F(TileBars, ActionsTileFollowsActionsAddedAfterThePageWasBuilt)
+{
+    auto page = NewPage();
+    TvqBOTileBar *bar = page->SmallEntitiesTB;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(TileOf(bar, QStringLiteral("VwLone"), QStringLiteral("Actions")), nullptr);
+    TvqBusinessObject *lone = BusinessObjectByName(QStringLiteral("VwLone"));
+    ASSERT_NE(lone, nullptr);
+    int sent = 0;
+    TvqAction *send = lone->AddAction(
+        QStringLiteral("Send Emails"), [&sent](TvqAction *) { ++sent; }, atAction, atEntity, 0, 35);
+    TvqAction *settings =
+        lone->AddAction(QStringLiteral("Show Email Settings"), {}, atAction, atEntity, 0, 44);
+    QCoreApplication::processEvents();
+    TvqTile *tile = TileOf(bar, QStringLiteral("VwLone"), QStringLiteral("Actions"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(bar->GroupOf(QStringLiteral("VwLone"))->Tiles.indexOf(tile), 2);
+    EXPECT_EQ(bar->BOOfTag(tile->Tag), lone);
+    page->show();
+    for (int use = 1; use <= 2; ++use) {
+        tile->click();
+        TvqPopupMenu *menu = bar->PopupMenu;
+        ASSERT_TRUE(menu->isVisible()) << use;
+        QStringList keys;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled())
+                keys << QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(keys.contains(QString())) << keys.join(u' ').toStdString();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+            << keys.join(u' ').toStdString();
+        QAction *item = menu->ItemByCaption(QStringLiteral("Send Emails"));
+        ASSERT_EQ(item, send);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        EXPECT_EQ(sent, use);
+        EXPECT_EQ(send->text(), QStringLiteral("Send Emails"));
+    }
+    lone->ActionsList->Remove(send);
+    lone->ActionsList->Remove(settings);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TileOf(bar, QStringLiteral("VwLone"), QStringLiteral("Actions")), nullptr);
+}
+
+// A log-on rebuilds the bars for the one logged on: an object above her level has no group, and
+// the next user of a higher level has it back.
+TEST_F(TileBars, BarsAreMadeAgainForTheUserWhoLogsOn)
+{
+    TvqBusinessObject *big = BusinessObjectByName(QStringLiteral("VwBig"));
+    ASSERT_NE(big, nullptr);
+    big->SecurityLevel = 60;
+    DBObject()->FSecurityLevel = 100;
+    auto page = NewPage();
+    ASSERT_NE(page->LargeEntitiesTB, nullptr);
+    ASSERT_NE(page->LargeEntitiesTB->GroupOf(QStringLiteral("VwBig")), nullptr);
+    ASSERT_TRUE(FormsSeam().RebuildViewEntities);
+    for (const auto &[level, shown] : {std::pair{UserLevel, false}, std::pair{100, true}}) {
+        DBObject()->FSecurityLevel = level;
+        FormsSeam().RebuildViewEntities(page.get());
+        EXPECT_EQ(page->LargeEntitiesTB->GroupOf(QStringLiteral("VwBig")) != nullptr, shown) << level;
+        ASSERT_NE(page->LargeEntitiesTB->GroupOf(QStringLiteral("VwSolo")), nullptr) << level;
+        TvqTile *tile = TileOf(page->LargeEntitiesTB, QStringLiteral("VwSolo"), QStringLiteral("Vw Solo"));
+        ASSERT_NE(tile, nullptr) << level;
+        EXPECT_EQ(page->LargeEntitiesTB->BOOfTag(tile->Tag), BusinessObjectByName(QStringLiteral("VwSolo")));
+    }
 }
 
 } // namespace
