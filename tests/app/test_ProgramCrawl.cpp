@@ -55,34 +55,8 @@ const QList<TSkip> &Skips()
 {
     static const QList<TSkip> skips = {
         {QStringLiteral("Exit"), QStringLiteral("ends the program the crawl runs in")},
-        {QStringLiteral("Jump to Reporting Help PDF File"),
-         QStringLiteral(
-             "issue 60, the bullet of the help items that say \"not in this version\" (another helper)")},
-        {QStringLiteral("Jump to the Brevan Website Help System"),
-         QStringLiteral(
-             "issue 60, the bullet of the help items that say \"not in this version\" (another helper)")},
     };
     return skips;
-}
-
-// Faults of issue 59 that others are mending: a use that meets one is listed with the item, not
-// failed. The lead removes each line once its mend has landed.
-struct TKnownFault
-{
-    QRegularExpression Text;
-    QString Reason;
-};
-
-const QList<TKnownFault> &KnownFaults()
-{
-    static const QList<TKnownFault> known = {
-        {QRegularExpression(QStringLiteral("^said \"Unable to find method ")),
-         QStringLiteral("issue 59 item 1")},
-        {QRegularExpression(QStringLiteral("doesn't have a default value$")),
-         QStringLiteral("issue 59 item 3")},
-        {QRegularExpression(QStringLiteral("titled \"Data for: \"$")), QStringLiteral("issue 59 item 4")},
-    };
-    return known;
 }
 
 const TSkip *SkipOf(const QString &aPath)
@@ -176,17 +150,7 @@ class ProgramCrawl : public TProgramTest
                       .arg(QString::fromLatin1(aWindow->metaObject()->className()), title));
     }
 
-    void Fault(const QString &aWhat)
-    {
-        for (const TKnownFault &k : KnownFaults())
-            if (k.Text.match(aWhat).hasMatch()) {
-                const QString skip = FCurrent + QStringLiteral(" (") + k.Reason + u')';
-                if (!FSkipped.contains(skip))
-                    FSkipped << skip;
-                return;
-            }
-        FFaults << FCurrent + QStringLiteral(": ") + aWhat;
-    }
+    void Fault(const QString &aWhat) { FFaults << FCurrent + QStringLiteral(": ") + aWhat; }
 
     // Windows with a title bar of their own, shown now.
     static QList<QWidget *> TitledWindows()
