@@ -1,6 +1,8 @@
 #include "program_fixture.h"
 
 #include "app/uMainForm.h"
+#include "controls/uLayoutControllers.h"
+#include "controls/uPopupEdit.h"
 #include "app/uProgramMain.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -9,6 +11,7 @@
 #include "data/uSysRegSettings.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uForms.h"
+#include "forms/uFrameworkForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
 #include "tests/support/ServerFixture.h"
@@ -17,7 +20,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
@@ -219,6 +227,34 @@ void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
     Settle();
 }
 
+void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
+{
+    QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
+    QMenu *menu = !button ? nullptr
+                  : button->menu() ? button->menu()
+                                   : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+    if (!menu) {
+        ADD_FAILURE() << "No toolbar menu \"" << aPath.value(0).toStdString() << "\"";
+        return;
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    Settle(20);
+    QAction *a = InMenu(menu, aPath.mid(1));
+    QStringList offered;
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator())
+            offered << Plain(item->text());
+    menu->hide();
+    if (!a) {
+        ADD_FAILURE() << "No menu item at " << aPath.join(QStringLiteral(" > ")).toStdString()
+                      << "; it offers: " << offered.join(QStringLiteral(" | ")).toStdString();
+        return;
+    }
+    EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
+    a->trigger();
+    Settle();
+}
+
 void TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
 {
     QToolButton *button = ToolButton(aCaption, aRoot);
@@ -354,4 +390,122 @@ void TProgramTest::Settle(int aMilliseconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (!deadline.hasExpired());
+}
+
+QList<TvqBusObjForm *> TProgramTest::EditForms()
+{
+    QList<TvqBusObjForm *> out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<TvqBusObjForm *>(top); f && !out.contains(f))
+            out << f;
+        for (TvqBusObjForm *f : top->findChildren<TvqBusObjForm *>())
+            if (!out.contains(f))
+                out << f;
+    }
+    return out;
+}
+
+TvqBusObjForm *TProgramTest::EditForm(const QString &aTableName)
+{
+    TvqBusObjForm *found = nullptr;
+    for (TvqBusObjForm *f : EditForms())
+        if (f->BusinessObject && f->BusinessObject->TableName() == aTableName && f->isVisible())
+            found = f;
+    return found;
+}
+
+QWidget *TProgramTest::Editor(TvqBusObjForm *aForm, const QString &aFieldName)
+{
+    auto *form = qobject_cast<TvqBusObjDBLayoutForm *>(aForm);
+    if (!form)
+        return nullptr;
+    QList<TvqBusObjDBLayout *> layouts{form->DataLayout};
+    for (const QPointer<TvqBusObjDBLayout> &l : form->DetailsLayouts)
+        layouts << l.data();
+    for (TvqBusObjDBLayout *l : layouts)
+        if (l)
+            if (QWidget *w = l->FindControlByFieldName(aFieldName))
+                return w;
+    return nullptr;
+}
+
+namespace {
+
+// The widget of an editor that takes the keys.
+QWidget *KeyTaker(QWidget *aEditor)
+{
+    if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
+        return p->Edit();
+    if (qobject_cast<QLineEdit *>(aEditor) || qobject_cast<QAbstractSpinBox *>(aEditor) ||
+        qobject_cast<QPlainTextEdit *>(aEditor) || qobject_cast<QTextEdit *>(aEditor))
+        return aEditor;
+    if (auto *c = qobject_cast<QComboBox *>(aEditor); c && c->lineEdit())
+        return c->lineEdit();
+    if (auto *e = aEditor->findChild<QLineEdit *>())
+        return e;
+    return aEditor;
+}
+
+} // namespace
+
+void TProgramTest::Type(QWidget *aEditor, const QString &aText)
+{
+    if (!aEditor) {
+        ADD_FAILURE() << "No editor to type \"" << aText.toStdString() << "\" into";
+        return;
+    }
+    QWidget *keys = KeyTaker(aEditor);
+    if (QWidget *w = keys->window()) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+    }
+    QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(qMin(8, keys->width() / 2), keys->height() / 2));
+    keys->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QTest::keyClicks(keys, aText);
+    QTest::keyClick(keys, Qt::Key_Tab);
+    Settle(20);
+}
+
+void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
+{
+    auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);
+    if (!combo) {
+        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString() << "\" in";
+        return;
+    }
+    if (QWidget *w = combo->window()) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+    }
+    combo->Edit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(combo->Edit(), aText);
+    Settle(20);
+    QWidget *list = QApplication::focusWidget();
+    if (!combo->DroppedDown() || !list) {
+        ADD_FAILURE() << "Typing \"" << aText.toStdString() << "\" into the lookup opened no list";
+        return;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle(20);
+}
+
+QString TProgramTest::Shown(QWidget *aEditor)
+{
+    if (!aEditor)
+        return QString();
+    if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
+        return p->Text();
+    if (auto *e = qobject_cast<QLineEdit *>(aEditor))
+        return e->text();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(aEditor))
+        return s->text();
+    if (auto *c = qobject_cast<QComboBox *>(aEditor))
+        return c->currentText();
+    if (auto *e = qobject_cast<QPlainTextEdit *>(aEditor))
+        return e->toPlainText();
+    if (auto *e = aEditor->findChild<QLineEdit *>())
+        return e->text();
+    return QString();
 }
