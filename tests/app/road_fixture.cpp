@@ -401,7 +401,27 @@ void TRoadDayTest::StockPurchase()
 
 void TRoadDayTest::StockCount()
 {
-    Blocked(QStringLiteral("8 stock count"), QStringLiteral("issue 61 files: StockCounts' new columns"));
+    for (int i = 0; i < 2; ++i) {
+        TriggerTileItem(QStringLiteral("StockCounts"), QStringLiteral("Actions"),
+                        {QStringLiteral("Add new StockCounts")});
+        TvqBusObjForm *count = EditForm(QStringLiteral("StockCounts"));
+        ASSERT_TRUE(count) << "\"Add new StockCounts\" showed no edit form";
+        if (!Editor(count, QStringLiteral("ProductsID")) || !Editor(count, QStringLiteral("QtyCounted"))) {
+            ClickButton(QStringLiteral("Cancel"), count);
+            Blocked(QStringLiteral("8 stock count"),
+                    QStringLiteral("issue 61 files: StockCounts has no ProductsID and QtyCounted yet"));
+            return;
+        }
+        Pick(Editor(count, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
+        Type(Editor(count, QStringLiteral("QtyCounted")), QString::number(10 * (i + 1) - 1));
+        ClickButton(QStringLiteral("Post"), count);
+        EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT \"QtyCounted\" FROM \"StockCounts\" WHERE \"ProductsID\" = :P"),
+                               {{"P", ProductIDs.value(i)}})
+                             .toDouble(),
+                         10 * (i + 1) - 1)
+            << RoadProducts[i].Name;
+    }
+    EndStep(QStringLiteral("08-stock-count"));
 }
 
 // ---- 9. the accounting and the distributor files
@@ -417,7 +437,23 @@ void TRoadDayTest::AccountingAndDistributorFiles()
 
 void TRoadDayTest::DiaryAndDashboard()
 {
-    Blocked(QStringLiteral("10 diary and dashboard"), QStringLiteral("not yet driven"));
+    TriggerTileItem(QStringLiteral("Events"), QStringLiteral("Actions"), {QStringLiteral("Add new Events")});
+    TvqBusObjForm *event = EditForm(QStringLiteral("Events"));
+    ASSERT_TRUE(event) << "\"Add new Events\" showed no edit form";
+    const QString memo = QStringLiteral("Call Harbour Foods about their invoice");
+    Type(Editor(event, QStringLiteral("Memo")), memo);
+    const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0));
+    Type(Editor(event, QStringLiteral("DateStart")), QLocale().toString(start, QLocale::ShortFormat));
+    ClickButton(QStringLiteral("Post"), event);
+    const TEngineResult r =
+        Side().Query(QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
+    ASSERT_EQ(r.Rows.size(), 1) << "The diary event was not stored once";
+    if (r.Rows[0][0].toDateTime().date() != start.date())
+        Blocked(QStringLiteral("10 diary event's date"), QStringLiteral("issue 59 fault 8: dates typed"));
+    Screenshot(QStringLiteral("10-diary-event"));
+    Blocked(QStringLiteral("10 dashboard of a chart, a cube and a kanban board"),
+            QStringLiteral("not yet driven by the road"));
+    EndStep(QStringLiteral("10-diary"));
 }
 
 // ---- 11. a second user of level 20
