@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -55,6 +56,15 @@ void TRoadDayTest::SetUp()
     TProgramTest::SetUp();
 }
 
+QWidget *TRoadDayTest::Field(TvqBusObjForm *aForm, const QString &aFieldName)
+{
+    QWidget *w = Editor(aForm, aFieldName);
+    if (!w)
+        ADD_FAILURE() << "The edit form of " << (aForm && aForm->BusinessObject ? aForm->BusinessObject->TableName().toStdString() : std::string("?"))
+                      << " has no editor for " << aFieldName.toStdString();
+    return w;
+}
+
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);
@@ -90,9 +100,6 @@ void TRoadDayTest::RunDay()
         t.start();
         (this->*step)();
         Times.append({QString::fromLatin1(name), t.elapsed()});
-        // A later step needs what the earlier made.
-        if (HasFatalFailure())
-            return;
     }
     Times.append({QStringLiteral("day"), day.elapsed()});
     if (!BlockedSteps.isEmpty())
@@ -123,13 +130,13 @@ void TRoadDayTest::CustomerAndPerson()
                     {QStringLiteral("Add new Organisations")});
     TvqBusObjForm *org = EditForm(QStringLiteral("Organisations"));
     ASSERT_TRUE(org) << "\"Add new Organisations\" showed no edit form";
-    Type(Editor(org, QStringLiteral("Name")), QStringLiteral("Harbour Foods"));
-    Type(Editor(org, QStringLiteral("OrgCode")), QStringLiteral("HARB01"));
+    Type(Field(org, QStringLiteral("Name")), QStringLiteral("Harbour Foods"));
+    Type(Field(org, QStringLiteral("OrgCode")), QStringLiteral("HARB01"));
     ClickButton(QStringLiteral("Post"), org);
     CustomerID = Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Harbour Foods'")).toInt();
     ASSERT_GT(CustomerID, 0) << "The organisation was not stored";
     TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: Customers")}, org);
-    Type(Editor(org, QStringLiteral("SalesDiscount")), QString::number(RoadDiscount));
+    Type(Field(org, QStringLiteral("SalesDiscount")), QString::number(RoadDiscount));
     ClickButton(QStringLiteral("Post"), org);
     EXPECT_EQ(Value(QStringLiteral("SELECT \"SalesDiscount\" FROM \"Customers\" WHERE \"ID\" = :ID"),
                     {{"ID", CustomerID}})
@@ -140,10 +147,10 @@ void TRoadDayTest::CustomerAndPerson()
     TriggerTileItem(QStringLiteral("People"), QStringLiteral("Actions"), {QStringLiteral("Add new People")});
     TvqBusObjForm *person = EditForm(QStringLiteral("People"));
     ASSERT_TRUE(person) << "\"Add new People\" showed no edit form";
-    Type(Editor(person, QStringLiteral("FirstName")), QStringLiteral("Tom"));
-    Type(Editor(person, QStringLiteral("LastName")), QStringLiteral("Baker"));
-    Pick(Editor(person, QStringLiteral("OrganisationsID")), QStringLiteral("Harbour"));
-    EXPECT_TRUE(Shown(Editor(person, QStringLiteral("OrganisationsID"))).startsWith(QStringLiteral("Harbour Foods")));
+    Type(Field(person, QStringLiteral("FirstName")), QStringLiteral("Tom"));
+    Type(Field(person, QStringLiteral("LastName")), QStringLiteral("Baker"));
+    Pick(Field(person, QStringLiteral("OrganisationsID")), QStringLiteral("Harbour"));
+    EXPECT_TRUE(Shown(Field(person, QStringLiteral("OrganisationsID"))).startsWith(QStringLiteral("Harbour Foods")));
     ClickButton(QStringLiteral("Post"), person);
     const TEngineResult r = Side().Query(
         QStringLiteral("SELECT \"ID\", \"OrganisationsID\" FROM \"People\" WHERE \"FullName\" = 'Tom Baker'"));
@@ -153,7 +160,37 @@ void TRoadDayTest::CustomerAndPerson()
     // Nothing half-made is left behind.
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"People\" WHERE \"FullName\" = ''")).toInt(), 0);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Organisations\" WHERE \"Name\" = ''")).toInt(), 0);
-    EndStep(QStringLiteral("02-person"));
+    Screenshot(QStringLiteral("02-person"));
+
+    // The customer opened again from the organisations' grid, as a person finds a record.
+    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Organisations"), {QStringLiteral("All Records")});
+    TvqDataGrid *grid = nullptr;
+    for (TvqDataGrid *g : Main->findChildren<TvqDataGrid *>())
+        if (g->isVisible() && g->GetTableName() == QLatin1String("Organisations"))
+            grid = g;
+    ASSERT_TRUE(grid) << "\"All Records\" showed no grid of the organisations";
+    QAbstractItemView *view = grid->GridView();
+    QModelIndex at;
+    for (int r = 0; r < view->model()->rowCount() && !at.isValid(); ++r) {
+        view->setCurrentIndex(view->model()->index(r, 0));
+        if (grid->GetID() == CustomerID)
+            at = view->model()->index(r, 0);
+    }
+    ASSERT_TRUE(at.isValid()) << "The grid does not list the customer";
+    Screenshot(QStringLiteral("02-organisations-grid"));
+    if (TvqBusObjForm *open = EditForm(QStringLiteral("Organisations")); open && ToolButton(QStringLiteral("Close"), open))
+        ClickButton(QStringLiteral("Close"), open);
+    QElapsedTimer opened;
+    opened.start();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    TvqBusObjForm *again = nullptr;
+    while (opened.elapsed() < 5000 && !(again = EditForm(QStringLiteral("Organisations"))))
+        Settle(1);
+    Times.append({QStringLiteral("record_from_grid"), opened.elapsed()});
+    ASSERT_TRUE(again) << "A double click on the customer's row opened no edit form";
+    EXPECT_EQ(again->BusinessObject->ID(), CustomerID);
+    EXPECT_EQ(Shown(Field(again, QStringLiteral("Name"))), QStringLiteral("Harbour Foods"));
+    EndStep(QStringLiteral("02-customer-from-grid"));
 }
 
 // ---- 3. three products with sale prices and VAT rates
@@ -164,8 +201,8 @@ void TRoadDayTest::Products()
         TriggerTileItem(QStringLiteral("Products"), QStringLiteral("Actions"), {QStringLiteral("Add new Products")});
         TvqBusObjForm *form = EditForm(QStringLiteral("Products"));
         ASSERT_TRUE(form) << "\"Add new Products\" showed no edit form";
-        Type(Editor(form, QStringLiteral("Name")), QString::fromLatin1(p.Name));
-        Type(Editor(form, QStringLiteral("ProdCode")), QString::fromLatin1(p.Code));
+        Type(Field(form, QStringLiteral("Name")), QString::fromLatin1(p.Name));
+        Type(Field(form, QStringLiteral("ProdCode")), QString::fromLatin1(p.Code));
         ClickButton(QStringLiteral("Post"), form);
         const int id = Value(QStringLiteral("SELECT \"ID\" FROM \"Products\" WHERE \"ProdCode\" = :C"),
                              {{"C", QString::fromLatin1(p.Code)}})
@@ -173,8 +210,8 @@ void TRoadDayTest::Products()
         ASSERT_GT(id, 0) << p.Name << " was not stored";
         ProductIDs << id;
         TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: SalesDetails")}, form);
-        Type(Editor(form, QStringLiteral("SalePrice")), QString::number(p.Price, 'f', 2));
-        Type(Editor(form, QStringLiteral("VATRate")), QString::number(p.VAT, 'f', 0));
+        Type(Field(form, QStringLiteral("SalePrice")), QString::number(p.Price, 'f', 2));
+        Type(Field(form, QStringLiteral("VATRate")), QString::number(p.VAT, 'f', 0));
         ClickButton(QStringLiteral("Post"), form);
         const TEngineResult r = Side().Query(
             QStringLiteral("SELECT \"SalePrice\", \"VATRate\" FROM \"SalesDetails\" WHERE \"ID\" = :ID"),
@@ -194,7 +231,7 @@ void TRoadDayTest::SalesInvoice()
                     {QStringLiteral("Add new SalesInvoices")});
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice) << "\"Add new SalesInvoices\" showed no edit form";
-    Pick(Editor(invoice, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
+    Pick(Field(invoice, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
     ClickButton(QStringLiteral("Post"), invoice);
     InvoiceID = Value(QStringLiteral("SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"CustomersID\" = :C"),
                       {{"C", CustomerID}})
@@ -210,13 +247,13 @@ void TRoadDayTest::SalesInvoice()
         ASSERT_TRUE(line) << "Line " << i + 1 << ": \"Add new SalesInvoiceItems\" showed no edit form";
         if (i == 0)
             Screenshot(QStringLiteral("04-invoice-line"), line->window());
-        Pick(Editor(line, QStringLiteral("ProductsID")), QString::fromLatin1(p.Name));
+        Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(p.Name));
         // What the line will be, shown as soon as the product is chosen.
-        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Editor(line, QStringLiteral("SalePrice"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), p.Price)
-            << "Line " << i + 1 << " shows the price \"" << Shown(Editor(line, QStringLiteral("SalePrice"))).toStdString() << "\"";
-        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Editor(line, QStringLiteral("DiscountPercent"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), RoadDiscount)
-            << "Line " << i + 1 << " shows the discount \"" << Shown(Editor(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
-        Type(Editor(line, QStringLiteral("QtyOrdered")), QString::number(qty));
+        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("SalePrice"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), p.Price)
+            << "Line " << i + 1 << " shows the price \"" << Shown(Field(line, QStringLiteral("SalePrice"))).toStdString() << "\"";
+        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("DiscountPercent"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), RoadDiscount)
+            << "Line " << i + 1 << " shows the discount \"" << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
+        Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(qty));
         ClickButton(QStringLiteral("Post"), line);
         const double value = Money(qty * p.Price * (100 - RoadDiscount) / 100);
         net += value;
@@ -360,7 +397,7 @@ void TRoadDayTest::StockPurchase()
                     {QStringLiteral("Add new Organisations")});
     TvqBusObjForm *org = EditForm(QStringLiteral("Organisations"));
     ASSERT_TRUE(org);
-    Type(Editor(org, QStringLiteral("Name")), QStringLiteral("Fenwick Supplies"));
+    Type(Field(org, QStringLiteral("Name")), QStringLiteral("Fenwick Supplies"));
     ClickButton(QStringLiteral("Post"), org);
     SupplierID =
         Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Fenwick Supplies'")).toInt();
@@ -369,7 +406,7 @@ void TRoadDayTest::StockPurchase()
                     {QStringLiteral("Add new StockPurchases")});
     TvqBusObjForm *purchase = EditForm(QStringLiteral("StockPurchases"));
     ASSERT_TRUE(purchase) << "\"Add new StockPurchases\" showed no edit form";
-    Pick(Editor(purchase, QStringLiteral("SourceID")), QStringLiteral("Fenwick"));
+    Pick(Field(purchase, QStringLiteral("SourceID")), QStringLiteral("Fenwick"));
     ClickButton(QStringLiteral("Post"), purchase);
     PurchaseID = Value(QStringLiteral("SELECT \"ID\" FROM \"StockPurchases\" WHERE \"SourceID\" = :S"),
                        {{"S", SupplierID}})
@@ -379,8 +416,8 @@ void TRoadDayTest::StockPurchase()
         TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new StockPurchaseItems")}, purchase);
         TvqBusObjForm *line = EditForm(QStringLiteral("StockPurchaseItems"));
         ASSERT_TRUE(line) << "\"Add new StockPurchaseItems\" showed no edit form";
-        Pick(Editor(line, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
-        Type(Editor(line, QStringLiteral("QtyOrdered")), QString::number(10 * (i + 1)));
+        Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
+        Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(10 * (i + 1)));
         ClickButton(QStringLiteral("Post"), line);
         if (line->isWindow())
             line->close();
@@ -412,8 +449,8 @@ void TRoadDayTest::StockCount()
                     QStringLiteral("issue 61 files: StockCounts has no ProductsID and QtyCounted yet"));
             return;
         }
-        Pick(Editor(count, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
-        Type(Editor(count, QStringLiteral("QtyCounted")), QString::number(10 * (i + 1) - 1));
+        Pick(Field(count, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
+        Type(Field(count, QStringLiteral("QtyCounted")), QString::number(10 * (i + 1) - 1));
         ClickButton(QStringLiteral("Post"), count);
         EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT \"QtyCounted\" FROM \"StockCounts\" WHERE \"ProductsID\" = :P"),
                                {{"P", ProductIDs.value(i)}})
@@ -441,9 +478,9 @@ void TRoadDayTest::DiaryAndDashboard()
     TvqBusObjForm *event = EditForm(QStringLiteral("Events"));
     ASSERT_TRUE(event) << "\"Add new Events\" showed no edit form";
     const QString memo = QStringLiteral("Call Harbour Foods about their invoice");
-    Type(Editor(event, QStringLiteral("Memo")), memo);
+    Type(Field(event, QStringLiteral("Memo")), memo);
     const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0));
-    Type(Editor(event, QStringLiteral("DateStart")), QLocale().toString(start, QLocale::ShortFormat));
+    Type(Field(event, QStringLiteral("DateStart")), QLocale().toString(start, QLocale::ShortFormat));
     ClickButton(QStringLiteral("Post"), event);
     const TEngineResult r =
         Side().Query(QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
@@ -501,8 +538,8 @@ void TRoadDayTest::SecondUser()
     TriggerTileItem(QStringLiteral("People"), QStringLiteral("Actions"), {QStringLiteral("Add new People")});
     TvqBusObjForm *person = EditForm(QStringLiteral("People"));
     ASSERT_TRUE(person);
-    Type(Editor(person, QStringLiteral("FirstName")), QStringLiteral("Kay"));
-    Type(Editor(person, QStringLiteral("LastName")), QStringLiteral("Lee"));
+    Type(Field(person, QStringLiteral("FirstName")), QStringLiteral("Kay"));
+    Type(Field(person, QStringLiteral("LastName")), QStringLiteral("Lee"));
     ClickButton(QStringLiteral("Post"), person);
     StaffID = Value(QStringLiteral("SELECT \"ID\" FROM \"People\" WHERE \"FullName\" = 'Kay Lee'")).toInt();
     ASSERT_GT(StaffID, 0);

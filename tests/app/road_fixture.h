@@ -40,6 +40,8 @@ class TRoadDayTest : public TProgramTest
 
     // A step's end: its screenshot, and no fault text said since the day began.
     void EndStep(const QString &aShot);
+    // The form's editor of a field; a failure naming it when the layouts made none.
+    QWidget *Field(TvqBusObjForm *aForm, const QString &aFieldName);
     void Blocked(const QString &aStep, const QString &aFault);
     // Logs off (the question answered yes) and on again as aName through the log-on window.
     void LogOnAs(const QString &aName, const QString &aPassword);

@@ -4,10 +4,13 @@
 #include "tests/app/road_fixture.h"
 
 #include "data/uEntities.h"
+#include "forms/uFrameworkForms.h"
+#include "foundation/uToolbars.h"
 #include "views/uTileBars.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 #include <QTest>
 #include <cstdio>
 
@@ -48,6 +51,26 @@ TEST_F(RoadDay, Explore)
                 owner->PopupMenu->hide();
             }
         }
+    }
+    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Actions"),
+                    {QStringLiteral("Add new Organisations")});
+    for (TvqBusObjForm *f : EditForms()) {
+        std::printf("FORM %s visible=%d window=%d title=%s\n", qPrintable(f->BusinessObject ? f->BusinessObject->TableName() : QString()),
+                    f->isVisible(), f->isWindow(), qPrintable(f->window()->windowTitle()));
+        for (QToolButton *b : f->findChildren<QToolButton *>()) {
+            std::printf("  BUTTON %s\n", qPrintable(b->defaultAction() ? b->defaultAction()->text() : b->text()));
+            QMenu *m = b->menu() ? b->menu() : (b->defaultAction() ? b->defaultAction()->menu() : nullptr);
+            if (m) {
+                m->popup(b->mapToGlobal(QPoint(0, 0)));
+                Settle(20);
+                for (QAction *a : m->actions())
+                    std::printf("    ITEM %s\n", qPrintable(a->text()));
+                m->hide();
+            }
+        }
+        for (const char *field : {"Name", "OrgCode", "SalesDiscount", "OrganisationsTypeID"})
+            if (QWidget *w = Editor(f, QString::fromLatin1(field)))
+                std::printf("  EDITOR %s %s\n", field, w->metaObject()->className());
     }
     for (const QString &s : Said())
         std::printf("SAID %s\n", qPrintable(s));
