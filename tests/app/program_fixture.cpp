@@ -470,6 +470,19 @@ void TProgramTest::Type(QWidget *aEditor, const QString &aText)
 
 void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
 {
+    if (auto *box = qobject_cast<QComboBox *>(aEditor)) {
+        // A plain list: its keyboard search picks the first entry that starts so.
+        if (QWidget *w = box->window()) {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+        }
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box->isEditable() && box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box,
+                         aText);
+        QTest::keyClick(box, Qt::Key_Tab);
+        Settle(20);
+        return;
+    }
     auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);
     if (!combo) {
         ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString() << "\" in";

@@ -88,7 +88,8 @@ class TProgramTest : public TFormsTest
     // and leaves it with Tab so the value goes into the record.
     static void Type(QWidget *aEditor, const QString &aText);
     // Picks the entry of a lookup whose text starts with aText: types it into the lookup's search
-    // (which opens its list) and takes the first match with Enter.
+    // (which opens its list) and takes the first match with Enter; in a plain list box, its
+    // keyboard search.
     static void Pick(QWidget *aEditor, const QString &aText);
     // The text an editor shows.
     static QString Shown(QWidget *aEditor);

@@ -203,11 +203,16 @@ void TRoadDayTest::Products()
         ASSERT_TRUE(form) << "\"Add new Products\" showed no edit form";
         Type(Field(form, QStringLiteral("Name")), QString::fromLatin1(p.Name));
         Type(Field(form, QStringLiteral("ProdCode")), QString::fromLatin1(p.Code));
+        // Sold and bought.
+        Pick(Field(form, QStringLiteral("StatusID")), QStringLiteral("Active"));
         ClickButton(QStringLiteral("Post"), form);
         const int id = Value(QStringLiteral("SELECT \"ID\" FROM \"Products\" WHERE \"ProdCode\" = :C"),
                              {{"C", QString::fromLatin1(p.Code)}})
                            .toInt();
         ASSERT_GT(id, 0) << p.Name << " was not stored";
+        EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"Products\" WHERE \"ID\" = :ID"), {{"ID", id}}).toInt(),
+                  10451)
+            << p.Name << " is not active";
         ProductIDs << id;
         TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: SalesDetails")}, form);
         Type(Field(form, QStringLiteral("SalePrice")), QString::number(p.Price, 'f', 2));
