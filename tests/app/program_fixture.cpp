@@ -432,8 +432,11 @@ QWidget *TProgramTest::Editor(TvqBusObjForm *aForm, const QString &aFieldName)
 namespace {
 
 // The widget of an editor that takes the keys.
+QWidget *LookupIn(QWidget *aEditor);
+
 QWidget *KeyTaker(QWidget *aEditor)
 {
+    aEditor = LookupIn(aEditor);
     if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
         return p->Edit();
     if (qobject_cast<QLineEdit *>(aEditor) || qobject_cast<QAbstractSpinBox *>(aEditor) ||
@@ -444,6 +447,30 @@ QWidget *KeyTaker(QWidget *aEditor)
     if (auto *e = aEditor->findChild<QLineEdit *>())
         return e;
     return aEditor;
+}
+
+// A lookup made of a frame around its combo: the combo.
+QWidget *LookupIn(QWidget *aEditor)
+{
+    if (!aEditor || qobject_cast<TvqPopupEdit *>(aEditor) || qobject_cast<QComboBox *>(aEditor) ||
+        qobject_cast<QLineEdit *>(aEditor) || qobject_cast<QAbstractSpinBox *>(aEditor))
+        return aEditor;
+    if (auto *inner = aEditor->findChild<TvqPopupEdit *>())
+        return inner;
+    if (auto *box = aEditor->findChild<QComboBox *>())
+        return box;
+    return aEditor;
+}
+
+// Keys as typed; a character with no key of its own arrives as its text.
+void TypeKeys(QWidget *aWidget, const QString &aText)
+{
+    for (const QChar c : aText) {
+        if (c.unicode() < 0x7f)
+            QTest::keyClick(aWidget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, aWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 } // namespace
@@ -463,13 +490,14 @@ void TProgramTest::Type(QWidget *aEditor, const QString &aText)
     keys->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(keys, Qt::Key_Delete);
-    QTest::keyClicks(keys, aText);
+    TypeKeys(keys, aText);
     QTest::keyClick(keys, Qt::Key_Tab);
     Settle(20);
 }
 
 void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
 {
+    aEditor = LookupIn(aEditor);
     if (auto *box = qobject_cast<QComboBox *>(aEditor)) {
         // A plain list: its keyboard search picks the first entry that starts so.
         if (QWidget *w = box->window()) {
@@ -485,7 +513,8 @@ void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
     }
     auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);
     if (!combo) {
-        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString() << "\" in";
+        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString() << "\" in: "
+                      << (aEditor ? aEditor->metaObject()->className() : "no editor");
         return;
     }
     if (QWidget *w = combo->window()) {
@@ -508,6 +537,7 @@ QString TProgramTest::Shown(QWidget *aEditor)
 {
     if (!aEditor)
         return QString();
+    aEditor = LookupIn(aEditor);
     if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
         return p->Text();
     if (auto *e = qobject_cast<QLineEdit *>(aEditor))

@@ -6,6 +6,7 @@
 #include "data/uEntities.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uFrameworkForms.h"
+#include "forms/uBOGrids.h"
 #include "forms/uGrids.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uInputForms.h"
@@ -20,11 +21,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +68,31 @@ QWidget *TRoadDayTest::Field(TvqBusObjForm *aForm, const QString &aFieldName)
     return w;
 }
 
+TvqBusObjForm *TRoadDayTest::NewRecord(const QString &aTableName, const QString &aTileCaption)
+{
+    TriggerTileItem(aTableName, aTileCaption, {QStringLiteral("All Records")});
+    TvqBOViewGrid *grid = nullptr;
+    for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
+        if (g->isVisible() && g->GetTableName() == aTableName)
+            grid = g;
+    if (!grid) {
+        ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " showed no grid";
+        return nullptr;
+    }
+    // The one question of a new record; nothing is written until the post.
+    Responder.Answer(true);
+    if (grid->AddDataButton && grid->AddDataButton->isVisible())
+        QTest::mouseClick(grid->AddDataButton, Qt::LeftButton);
+    else
+        TriggerOpened({QStringLiteral("Options"), QStringLiteral("Add data-record to this grid")}, grid);
+    Settle();
+    Responder.ClearAnswers();
+    TvqBusObjForm *form = EditForm(aTableName);
+    if (!form)
+        ADD_FAILURE() << "\"Add data-record to this grid\" of " << aTableName.toStdString() << " showed no edit form";
+    return form;
+}
+
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);
@@ -102,6 +130,10 @@ void TRoadDayTest::RunDay()
         Times.append({QString::fromLatin1(name), t.elapsed()});
     }
     Times.append({QStringLiteral("day"), day.elapsed()});
+    // What the program said, for the reader of a failed day.
+    if (HasFailure())
+        for (const QString &text : Said())
+            std::printf("said: %s\n", qPrintable(QString(text).replace(u'\r', u' ')));
     if (!BlockedSteps.isEmpty())
         GTEST_SKIP() << "Steps blocked by faults not yet mended: "
                      << BlockedSteps.join(QStringLiteral("; ")).toStdString();
@@ -126,10 +158,8 @@ void TRoadDayTest::FirstAdministrator()
 
 void TRoadDayTest::CustomerAndPerson()
 {
-    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Actions"),
-                    {QStringLiteral("Add new Organisations")});
-    TvqBusObjForm *org = EditForm(QStringLiteral("Organisations"));
-    ASSERT_TRUE(org) << "\"Add new Organisations\" showed no edit form";
+    TvqBusObjForm *org = NewRecord(QStringLiteral("Organisations"), QStringLiteral("Organisations"));
+    ASSERT_TRUE(org);
     Type(Field(org, QStringLiteral("Name")), QStringLiteral("Harbour Foods"));
     Type(Field(org, QStringLiteral("OrgCode")), QStringLiteral("HARB01"));
     ClickButton(QStringLiteral("Post"), org);
@@ -144,9 +174,8 @@ void TRoadDayTest::CustomerAndPerson()
               RoadDiscount);
     Screenshot(QStringLiteral("02-customer"));
 
-    TriggerTileItem(QStringLiteral("People"), QStringLiteral("Actions"), {QStringLiteral("Add new People")});
-    TvqBusObjForm *person = EditForm(QStringLiteral("People"));
-    ASSERT_TRUE(person) << "\"Add new People\" showed no edit form";
+    TvqBusObjForm *person = NewRecord(QStringLiteral("People"), QStringLiteral("People"));
+    ASSERT_TRUE(person);
     Type(Field(person, QStringLiteral("FirstName")), QStringLiteral("Tom"));
     Type(Field(person, QStringLiteral("LastName")), QStringLiteral("Baker"));
     Pick(Field(person, QStringLiteral("OrganisationsID")), QStringLiteral("Harbour"));
@@ -198,9 +227,8 @@ void TRoadDayTest::CustomerAndPerson()
 void TRoadDayTest::Products()
 {
     for (const TRoadProduct &p : RoadProducts) {
-        TriggerTileItem(QStringLiteral("Products"), QStringLiteral("Actions"), {QStringLiteral("Add new Products")});
-        TvqBusObjForm *form = EditForm(QStringLiteral("Products"));
-        ASSERT_TRUE(form) << "\"Add new Products\" showed no edit form";
+        TvqBusObjForm *form = NewRecord(QStringLiteral("Products"), QStringLiteral("Products"));
+        ASSERT_TRUE(form);
         Type(Field(form, QStringLiteral("Name")), QString::fromLatin1(p.Name));
         Type(Field(form, QStringLiteral("ProdCode")), QString::fromLatin1(p.Code));
         // Sold and bought.
@@ -232,10 +260,8 @@ void TRoadDayTest::Products()
 
 void TRoadDayTest::SalesInvoice()
 {
-    TriggerTileItem(QStringLiteral("SalesInvoices"), QStringLiteral("Actions"),
-                    {QStringLiteral("Add new SalesInvoices")});
-    TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
-    ASSERT_TRUE(invoice) << "\"Add new SalesInvoices\" showed no edit form";
+    TvqBusObjForm *invoice = NewRecord(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"));
+    ASSERT_TRUE(invoice);
     Pick(Field(invoice, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
     ClickButton(QStringLiteral("Post"), invoice);
     InvoiceID = Value(QStringLiteral("SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"CustomersID\" = :C"),
@@ -398,19 +424,15 @@ void TRoadDayTest::EmailInvoice()
 
 void TRoadDayTest::StockPurchase()
 {
-    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Actions"),
-                    {QStringLiteral("Add new Organisations")});
-    TvqBusObjForm *org = EditForm(QStringLiteral("Organisations"));
+    TvqBusObjForm *org = NewRecord(QStringLiteral("Organisations"), QStringLiteral("Organisations"));
     ASSERT_TRUE(org);
     Type(Field(org, QStringLiteral("Name")), QStringLiteral("Fenwick Supplies"));
     ClickButton(QStringLiteral("Post"), org);
     SupplierID =
         Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Fenwick Supplies'")).toInt();
     ASSERT_GT(SupplierID, 0);
-    TriggerTileItem(QStringLiteral("StockPurchases"), QStringLiteral("Actions"),
-                    {QStringLiteral("Add new StockPurchases")});
-    TvqBusObjForm *purchase = EditForm(QStringLiteral("StockPurchases"));
-    ASSERT_TRUE(purchase) << "\"Add new StockPurchases\" showed no edit form";
+    TvqBusObjForm *purchase = NewRecord(QStringLiteral("StockPurchases"), QStringLiteral("Stock Purchases"));
+    ASSERT_TRUE(purchase);
     Pick(Field(purchase, QStringLiteral("SourceID")), QStringLiteral("Fenwick"));
     ClickButton(QStringLiteral("Post"), purchase);
     PurchaseID = Value(QStringLiteral("SELECT \"ID\" FROM \"StockPurchases\" WHERE \"SourceID\" = :S"),
@@ -444,10 +466,8 @@ void TRoadDayTest::StockPurchase()
 void TRoadDayTest::StockCount()
 {
     for (int i = 0; i < 2; ++i) {
-        TriggerTileItem(QStringLiteral("StockCounts"), QStringLiteral("Actions"),
-                        {QStringLiteral("Add new StockCounts")});
-        TvqBusObjForm *count = EditForm(QStringLiteral("StockCounts"));
-        ASSERT_TRUE(count) << "\"Add new StockCounts\" showed no edit form";
+        TvqBusObjForm *count = NewRecord(QStringLiteral("StockCounts"), QStringLiteral("Stock Counts"));
+        ASSERT_TRUE(count);
         if (!Editor(count, QStringLiteral("ProductsID")) || !Editor(count, QStringLiteral("QtyCounted"))) {
             ClickButton(QStringLiteral("Cancel"), count);
             Blocked(QStringLiteral("8 stock count"),
@@ -479,9 +499,8 @@ void TRoadDayTest::AccountingAndDistributorFiles()
 
 void TRoadDayTest::DiaryAndDashboard()
 {
-    TriggerTileItem(QStringLiteral("Events"), QStringLiteral("Actions"), {QStringLiteral("Add new Events")});
-    TvqBusObjForm *event = EditForm(QStringLiteral("Events"));
-    ASSERT_TRUE(event) << "\"Add new Events\" showed no edit form";
+    TvqBusObjForm *event = NewRecord(QStringLiteral("Events"), QStringLiteral("Events"));
+    ASSERT_TRUE(event);
     const QString memo = QStringLiteral("Call Harbour Foods about their invoice");
     Type(Field(event, QStringLiteral("Memo")), memo);
     const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0));
@@ -540,8 +559,7 @@ void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
 void TRoadDayTest::SecondUser()
 {
     // The staff member: a person, made staff, given a password and level 20.
-    TriggerTileItem(QStringLiteral("People"), QStringLiteral("Actions"), {QStringLiteral("Add new People")});
-    TvqBusObjForm *person = EditForm(QStringLiteral("People"));
+    TvqBusObjForm *person = NewRecord(QStringLiteral("People"), QStringLiteral("People"));
     ASSERT_TRUE(person);
     Type(Field(person, QStringLiteral("FirstName")), QStringLiteral("Kay"));
     Type(Field(person, QStringLiteral("LastName")), QStringLiteral("Lee"));

@@ -40,6 +40,9 @@ class TRoadDayTest : public TProgramTest
 
     // A step's end: its screenshot, and no fault text said since the day began.
     void EndStep(const QString &aShot);
+    // A new record as a person starts one: the tile's "All Records" grid, then its "Add data-record
+    // to this grid"; the edit form it showed.
+    TvqBusObjForm *NewRecord(const QString &aTableName, const QString &aTileCaption);
     // The form's editor of a field; a failure naming it when the layouts made none.
     QWidget *Field(TvqBusObjForm *aForm, const QString &aFieldName);
     void Blocked(const QString &aStep, const QString &aFault);
