@@ -1,9 +1,9 @@
 #include "program_fixture.h"
 
 #include "app/uMainForm.h"
+#include "app/uProgramMain.h"
 #include "controls/uLayoutControllers.h"
 #include "controls/uPopupEdit.h"
-#include "app/uProgramMain.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
@@ -17,18 +17,18 @@
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
 
@@ -230,7 +230,7 @@ void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
 void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
 {
     QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
-    QMenu *menu = !button ? nullptr
+    QMenu *menu = !button          ? nullptr
                   : button->menu() ? button->menu()
                                    : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
     if (!menu) {
@@ -513,8 +513,8 @@ void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
     }
     auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);
     if (!combo) {
-        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString() << "\" in: "
-                      << (aEditor ? aEditor->metaObject()->className() : "no editor");
+        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString()
+                      << "\" in: " << (aEditor ? aEditor->metaObject()->className() : "no editor");
         return;
     }
     if (QWidget *w = combo->window()) {

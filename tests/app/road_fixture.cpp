@@ -1,15 +1,16 @@
 #include "road_fixture.h"
 
 #include "app/uMainForm.h"
+#include "controls/uDBLogOnForm.h"
+#include "controls/uInputForms.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
+#include "data/uPasswordHash.h"
 #include "forms/uApplicationForm.h"
-#include "forms/uFrameworkForms.h"
 #include "forms/uBOGrids.h"
+#include "forms/uFrameworkForms.h"
 #include "forms/uGrids.h"
-#include "controls/uDBLogOnForm.h"
-#include "controls/uInputForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
 #include "tests/support/MailPeers.h"
@@ -21,8 +22,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -63,7 +64,9 @@ QWidget *TRoadDayTest::Field(TvqBusObjForm *aForm, const QString &aFieldName)
 {
     QWidget *w = Editor(aForm, aFieldName);
     if (!w)
-        ADD_FAILURE() << "The edit form of " << (aForm && aForm->BusinessObject ? aForm->BusinessObject->TableName().toStdString() : std::string("?"))
+        ADD_FAILURE() << "The edit form of "
+                      << (aForm && aForm->BusinessObject ? aForm->BusinessObject->TableName().toStdString()
+                                                         : std::string("?"))
                       << " has no editor for " << aFieldName.toStdString();
     return w;
 }
@@ -89,15 +92,16 @@ TvqBusObjForm *TRoadDayTest::NewRecord(const QString &aTableName, const QString 
     Responder.ClearAnswers();
     TvqBusObjForm *form = EditForm(aTableName);
     if (!form)
-        ADD_FAILURE() << "\"Add data-record to this grid\" of " << aTableName.toStdString() << " showed no edit form";
+        ADD_FAILURE() << "\"Add data-record to this grid\" of " << aTableName.toStdString()
+                      << " showed no edit form";
     return form;
 }
 
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);
-    EXPECT_TRUE(FaultsSaid().isEmpty()) << aShot.toStdString() << ": "
-                                        << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(FaultsSaid().isEmpty())
+        << aShot.toStdString() << ": " << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
 
 void TRoadDayTest::Blocked(const QString &aStep, const QString &aFault)
@@ -163,7 +167,9 @@ void TRoadDayTest::CustomerAndPerson()
     Type(Field(org, QStringLiteral("Name")), QStringLiteral("Harbour Foods"));
     Type(Field(org, QStringLiteral("OrgCode")), QStringLiteral("HARB01"));
     ClickButton(QStringLiteral("Post"), org);
-    CustomerID = Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Harbour Foods'")).toInt();
+    CustomerID =
+        Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Harbour Foods'"))
+            .toInt();
     ASSERT_GT(CustomerID, 0) << "The organisation was not stored";
     TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: Customers")}, org);
     Type(Field(org, QStringLiteral("SalesDiscount")), QString::number(RoadDiscount));
@@ -179,10 +185,11 @@ void TRoadDayTest::CustomerAndPerson()
     Type(Field(person, QStringLiteral("FirstName")), QStringLiteral("Tom"));
     Type(Field(person, QStringLiteral("LastName")), QStringLiteral("Baker"));
     Pick(Field(person, QStringLiteral("OrganisationsID")), QStringLiteral("Harbour"));
-    EXPECT_TRUE(Shown(Field(person, QStringLiteral("OrganisationsID"))).startsWith(QStringLiteral("Harbour Foods")));
+    EXPECT_TRUE(
+        Shown(Field(person, QStringLiteral("OrganisationsID"))).startsWith(QStringLiteral("Harbour Foods")));
     ClickButton(QStringLiteral("Post"), person);
-    const TEngineResult r = Side().Query(
-        QStringLiteral("SELECT \"ID\", \"OrganisationsID\" FROM \"People\" WHERE \"FullName\" = 'Tom Baker'"));
+    const TEngineResult r = Side().Query(QStringLiteral(
+        "SELECT \"ID\", \"OrganisationsID\" FROM \"People\" WHERE \"FullName\" = 'Tom Baker'"));
     ASSERT_EQ(r.Rows.size(), 1) << "The person was not stored once";
     PersonID = r.Rows[0][0].toInt();
     EXPECT_EQ(r.Rows[0][1].toInt(), CustomerID);
@@ -192,7 +199,8 @@ void TRoadDayTest::CustomerAndPerson()
     Screenshot(QStringLiteral("02-person"));
 
     // The customer opened again from the organisations' grid, as a person finds a record.
-    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Organisations"), {QStringLiteral("All Records")});
+    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Organisations"),
+                    {QStringLiteral("All Records")});
     TvqDataGrid *grid = nullptr;
     for (TvqDataGrid *g : Main->findChildren<TvqDataGrid *>())
         if (g->isVisible() && g->GetTableName() == QLatin1String("Organisations"))
@@ -207,7 +215,8 @@ void TRoadDayTest::CustomerAndPerson()
     }
     ASSERT_TRUE(at.isValid()) << "The grid does not list the customer";
     Screenshot(QStringLiteral("02-organisations-grid"));
-    if (TvqBusObjForm *open = EditForm(QStringLiteral("Organisations")); open && ToolButton(QStringLiteral("Close"), open))
+    if (TvqBusObjForm *open = EditForm(QStringLiteral("Organisations"));
+        open && ToolButton(QStringLiteral("Close"), open))
         ClickButton(QStringLiteral("Close"), open);
     QElapsedTimer opened;
     opened.start();
@@ -238,8 +247,10 @@ void TRoadDayTest::Products()
                              {{"C", QString::fromLatin1(p.Code)}})
                            .toInt();
         ASSERT_GT(id, 0) << p.Name << " was not stored";
-        EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"Products\" WHERE \"ID\" = :ID"), {{"ID", id}}).toInt(),
-                  10451)
+        EXPECT_EQ(
+            Value(QStringLiteral("SELECT \"StatusID\" FROM \"Products\" WHERE \"ID\" = :ID"), {{"ID", id}})
+                .toInt(),
+            10451)
             << p.Name << " is not active";
         ProductIDs << id;
         TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: SalesDetails")}, form);
@@ -264,10 +275,11 @@ void TRoadDayTest::SalesInvoice()
     ASSERT_TRUE(invoice);
     Pick(Field(invoice, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
     ClickButton(QStringLiteral("Post"), invoice);
-    InvoiceID = Value(QStringLiteral("SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"CustomersID\" = :C"),
-                      {{"C", CustomerID}})
-                    .toInt();
-    ASSERT_GT(InvoiceID, 0) << "The invoice was not stored for its customer";
+    const TEngineResult made = Side().Query(
+        QStringLiteral("SELECT \"ID\", \"CustomersID\" FROM \"SalesInvoices\" ORDER BY \"ID\" DESC LIMIT 1"));
+    ASSERT_EQ(made.Rows.size(), 1) << "The invoice was not stored";
+    InvoiceID = made.Rows[0][0].toInt();
+    EXPECT_EQ(made.Rows[0][1].toInt(), CustomerID) << "The invoice was stored without its customer";
     double net = 0;
     QMap<double, double> netByRate;
     for (int i = 0; i < RoadLines; ++i) {
@@ -280,10 +292,16 @@ void TRoadDayTest::SalesInvoice()
             Screenshot(QStringLiteral("04-invoice-line"), line->window());
         Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(p.Name));
         // What the line will be, shown as soon as the product is chosen.
-        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("SalePrice"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), p.Price)
-            << "Line " << i + 1 << " shows the price \"" << Shown(Field(line, QStringLiteral("SalePrice"))).toStdString() << "\"";
-        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("DiscountPercent"))).remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))), RoadDiscount)
-            << "Line " << i + 1 << " shows the discount \"" << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
+        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("SalePrice")))
+                                                .remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))),
+                         p.Price)
+            << "Line " << i + 1 << " shows the price \""
+            << Shown(Field(line, QStringLiteral("SalePrice"))).toStdString() << "\"";
+        EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("DiscountPercent")))
+                                                .remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))),
+                         RoadDiscount)
+            << "Line " << i + 1 << " shows the discount \""
+            << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
         Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(qty));
         ClickButton(QStringLiteral("Post"), line);
         const double value = Money(qty * p.Price * (100 - RoadDiscount) / 100);
@@ -298,8 +316,9 @@ void TRoadDayTest::SalesInvoice()
     ClickButton(QStringLiteral("Post"), invoice);
     Times.append({QStringLiteral("invoice_posted"), posted.elapsed()});
     const TEngineResult lines = Side().Query(
-        QStringLiteral("SELECT \"ProductsID\", \"SalePrice\", \"DiscountPercent\", \"QtyOrdered\", \"LineValue\" "
-                       "FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = :ID ORDER BY \"ID\""),
+        QStringLiteral(
+            "SELECT \"ProductsID\", \"SalePrice\", \"DiscountPercent\", \"QtyOrdered\", \"LineValue\" "
+            "FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = :ID ORDER BY \"ID\""),
         {{"ID", InvoiceID}});
     ASSERT_EQ(lines.Rows.size(), RoadLines);
     double stored = 0;
@@ -311,7 +330,8 @@ void TRoadDayTest::SalesInvoice()
         EXPECT_DOUBLE_EQ(row[1].toDouble(), p.Price) << "line " << i + 1;
         EXPECT_DOUBLE_EQ(row[2].toDouble(), RoadDiscount) << "line " << i + 1;
         EXPECT_DOUBLE_EQ(row[3].toDouble(), qty) << "line " << i + 1;
-        EXPECT_DOUBLE_EQ(row[4].toDouble(), Money(qty * p.Price * (100 - RoadDiscount) / 100)) << "line " << i + 1;
+        EXPECT_DOUBLE_EQ(row[4].toDouble(), Money(qty * p.Price * (100 - RoadDiscount) / 100))
+            << "line " << i + 1;
         stored += row[4].toDouble();
     }
     double vat = 0;
@@ -338,8 +358,8 @@ void TRoadDayTest::InvoicePDF()
                                           "'SalesInvoices' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
                            {{"ID", InvoiceID}})
                          .toString();
-    ASSERT_TRUE(QFileInfo::exists(InvoicePDFFile)) << "No PDF file noted for the invoice: \""
-                                                   << InvoicePDFFile.toStdString() << "\"";
+    ASSERT_TRUE(QFileInfo::exists(InvoicePDFFile))
+        << "No PDF file noted for the invoice: \"" << InvoicePDFFile.toStdString() << "\"";
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), InvoicePDFFile, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(20000));
@@ -370,15 +390,16 @@ void TRoadDayTest::EmailInvoice()
     Responder.Answer(true).Answer(QStringLiteral("Sales Invoice"));
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
     Responder.ClearAnswers();
-    const TEngineResult queued = Side().Query(
-        QStringLiteral("SELECT \"ID\", \"FileAttachments\" FROM \"Communications\" ORDER BY \"ID\" DESC LIMIT 1"));
+    const TEngineResult queued = Side().Query(QStringLiteral(
+        "SELECT \"ID\", \"FileAttachments\" FROM \"Communications\" ORDER BY \"ID\" DESC LIMIT 1"));
     if (Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt() == before) {
         Blocked(QStringLiteral("6 e-mail"), QStringLiteral("issue 59 fault 6: Email Invoice queues nothing"));
         return;
     }
     ASSERT_EQ(queued.Rows.size(), 1);
     const QString attachment = queued.Rows[0][1].toString().remove(u'"').trimmed();
-    ASSERT_TRUE(QFileInfo::exists(attachment)) << "The queued e-mail has no PDF: " << attachment.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(attachment))
+        << "The queued e-mail has no PDF: " << attachment.toStdString();
     Screenshot(QStringLiteral("06-email-queued"));
 
     // The settings, through their own window.
@@ -399,7 +420,8 @@ void TRoadDayTest::EmailInvoice()
                     {QStringLiteral("Show Email Settings")});
     // Sent: the question, and the user's e-mail details where the program asks for them.
     Responder.Answer(true);
-    TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"), {QStringLiteral("Send Emails")});
+    TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
+                    {QStringLiteral("Send Emails")});
     Responder.ClearAnswers();
     const QString token = QFileInfo(attachment).fileName();
     QByteArray delivered;
@@ -429,7 +451,8 @@ void TRoadDayTest::StockPurchase()
     Type(Field(org, QStringLiteral("Name")), QStringLiteral("Fenwick Supplies"));
     ClickButton(QStringLiteral("Post"), org);
     SupplierID =
-        Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Fenwick Supplies'")).toInt();
+        Value(QStringLiteral("SELECT \"ID\" FROM \"Organisations\" WHERE \"Name\" = 'Fenwick Supplies'"))
+            .toInt();
     ASSERT_GT(SupplierID, 0);
     TvqBusObjForm *purchase = NewRecord(QStringLiteral("StockPurchases"), QStringLiteral("Stock Purchases"));
     ASSERT_TRUE(purchase);
@@ -450,14 +473,16 @@ void TRoadDayTest::StockPurchase()
             line->close();
         Settle(20);
     }
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"StockPurchaseItems\" WHERE \"StockPurchasesID\" = :ID"),
-                    {{"ID", PurchaseID}})
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM \"StockPurchaseItems\" WHERE \"StockPurchasesID\" = :ID"),
+              {{"ID", PurchaseID}})
+            .toInt(),
+        2);
     Screenshot(QStringLiteral("07-purchase"));
-    Blocked(QStringLiteral("7 purchase order printed and received"),
-            QStringLiteral("issue 61 documents: \"UK Purchase Order\"; issue 59 faults 1 and 8: Mark Received, "
-                           "best-before dates typed"));
+    Blocked(
+        QStringLiteral("7 purchase order printed and received"),
+        QStringLiteral("issue 61 documents: \"UK Purchase Order\"; issue 59 faults 1 and 8: Mark Received, "
+                       "best-before dates typed"));
     EndStep(QStringLiteral("07-purchase-lines"));
 }
 
@@ -477,10 +502,11 @@ void TRoadDayTest::StockCount()
         Pick(Field(count, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
         Type(Field(count, QStringLiteral("QtyCounted")), QString::number(10 * (i + 1) - 1));
         ClickButton(QStringLiteral("Post"), count);
-        EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT \"QtyCounted\" FROM \"StockCounts\" WHERE \"ProductsID\" = :P"),
-                               {{"P", ProductIDs.value(i)}})
-                             .toDouble(),
-                         10 * (i + 1) - 1)
+        EXPECT_DOUBLE_EQ(
+            Value(QStringLiteral("SELECT \"QtyCounted\" FROM \"StockCounts\" WHERE \"ProductsID\" = :P"),
+                  {{"P", ProductIDs.value(i)}})
+                .toDouble(),
+            10 * (i + 1) - 1)
             << RoadProducts[i].Name;
     }
     EndStep(QStringLiteral("08-stock-count"));
@@ -490,9 +516,10 @@ void TRoadDayTest::StockCount()
 
 void TRoadDayTest::AccountingAndDistributorFiles()
 {
-    Blocked(QStringLiteral("9 accounting and distributor files"),
-            QStringLiteral("issue 59 faults 1 and 2: Show Invoices Not In Sage once, the Drennick tile; issue 61 "
-                           "files: the Sage sign"));
+    Blocked(
+        QStringLiteral("9 accounting and distributor files"),
+        QStringLiteral("issue 59 faults 1 and 2: Show Invoices Not In Sage once, the Drennick tile; issue 61 "
+                       "files: the Sage sign"));
 }
 
 // ---- 10. a diary event and a dashboard of a chart, a cube and a kanban board
@@ -506,8 +533,8 @@ void TRoadDayTest::DiaryAndDashboard()
     const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0));
     Type(Field(event, QStringLiteral("DateStart")), QLocale().toString(start, QLocale::ShortFormat));
     ClickButton(QStringLiteral("Post"), event);
-    const TEngineResult r =
-        Side().Query(QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
+    const TEngineResult r = Side().Query(
+        QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
     ASSERT_EQ(r.Rows.size(), 1) << "The diary event was not stored once";
     if (r.Rows[0][0].toDateTime().date() != start.date())
         Blocked(QStringLiteral("10 diary event's date"), QStringLiteral("issue 59 fault 8: dates typed"));
@@ -567,8 +594,11 @@ void TRoadDayTest::SecondUser()
     StaffID = Value(QStringLiteral("SELECT \"ID\" FROM \"People\" WHERE \"FullName\" = 'Kay Lee'")).toInt();
     ASSERT_GT(StaffID, 0);
     TriggerOpened({QStringLiteral("Detail data"), QStringLiteral("Add data for: Staff")}, person);
-    ClickButton(QStringLiteral("Post"), person);
-    ASSERT_TRUE(Value(QStringLiteral("SELECT 1 FROM \"Staff\" WHERE \"ID\" = :ID"), {{"ID", StaffID}}).isValid())
+    // The staff row may be stored as it is added; a pending one is posted.
+    if (QToolButton *post = ToolButton(QStringLiteral("Post"), person); post && post->isEnabled())
+        ClickButton(QStringLiteral("Post"), person);
+    ASSERT_TRUE(
+        Value(QStringLiteral("SELECT 1 FROM \"Staff\" WHERE \"ID\" = :ID"), {{"ID", StaffID}}).isValid())
         << "Kay Lee was not made staff";
     // No default password on this installation: the administrator gives one, twice, then the level.
     Responder.Answer(true).Answer(StaffPassword).Answer(StaffPassword).Answer(20);
@@ -578,10 +608,11 @@ void TRoadDayTest::SecondUser()
                     {{"ID", StaffID}})
                   .toInt(),
               20);
-    EXPECT_TRUE(Value(QStringLiteral("SELECT \"Password\" FROM \"People\" WHERE \"ID\" = :ID"), {{"ID", StaffID}})
-                    .toString()
-                    .startsWith(u'$'))
-        << "The password is not kept as a hash";
+    EXPECT_TRUE(VerifyPasswordHash(
+        StaffPassword,
+        Value(QStringLiteral("SELECT \"Password\" FROM \"People\" WHERE \"ID\" = :ID"), {{"ID", StaffID}})
+            .toString()))
+        << "The password given is not kept as its hash";
     for (const TvqDialogRequest &r : Responder.Asked)
         EXPECT_FALSE(r.Text.contains(StaffPassword)) << "The password was shown";
     Screenshot(QStringLiteral("11-staff-member"));
@@ -592,7 +623,8 @@ void TRoadDayTest::SecondUser()
     EXPECT_FALSE(ToolButton(QStringLiteral("System"))) << "A user of level 20 has the System menu";
     bool adminHelp = false;
     for (QAction *a : ToolbarActions())
-        adminHelp = adminHelp || StripAccelerators(a->text()) == QLatin1String("Show System Testing Form (Admin use only)");
+        adminHelp = adminHelp || StripAccelerators(a->text()) ==
+                                     QLatin1String("Show System Testing Form (Admin use only)");
     EXPECT_FALSE(adminHelp) << "A user of level 20 has the administrator's help item";
     // Her own level: the editor is read-only and a typed level is refused.
     TriggerTileItem(QStringLiteral("People"), QStringLiteral("Search / Recent"), {QStringLiteral("Kay Lee")});
