@@ -116,7 +116,7 @@ void TRoadDayTest::RunDay()
         {"customer_and_person", &TRoadDayTest::CustomerAndPerson},
         {"products", &TRoadDayTest::Products},
         {"sales_invoice", &TRoadDayTest::SalesInvoice},
-        {"invoice_pdf", &TRoadDayTest::InvoicePDF},
+        {"print_invoice", &TRoadDayTest::InvoicePDF},
         {"email_invoice", &TRoadDayTest::EmailInvoice},
         {"stock_purchase", &TRoadDayTest::StockPurchase},
         {"stock_count", &TRoadDayTest::StockCount},
