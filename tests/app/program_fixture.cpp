@@ -343,7 +343,7 @@ QString TProgramTest::Screenshot(const QString &aName, QWidget *aWidget) const
     const QString folder =
         QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") + TestName();
     QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
+    QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
     w->grab().save(file);
     return file;
 }
