@@ -113,7 +113,7 @@ endfunction()
 
 # halden_tests(LIBS ...): one test program per test_*.cpp file in the folder. The folder's fixtures
 # (*_fixture.cpp) are built once into a library the programs share. Labels: db (uses a database
-# server), gui (shows widgets), else unit.
+# server), gui (shows widgets), road (test_Road*: the firm's day), else unit.
 function(halden_tests)
   cmake_parse_arguments(HT "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -176,6 +176,10 @@ function(halden_tests)
     if(text MATCHES "#include [<\"](QWidget|QDialog|QLineEdit|QLabel|QComboBox|QPushButton|QMainWindow|QTest|controls/|forms/|views/)"
        OR text MATCHES "QTest::")
       list(APPEND labels gui)
+    endif()
+    # The firm's day driven through the program's own windows (test_Road*.cpp): ctest -L road.
+    if(tn MATCHES "^test_Road")
+      list(APPEND labels road)
     endif()
     if(NOT labels)
       set(labels unit)

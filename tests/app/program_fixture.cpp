@@ -2,6 +2,8 @@
 
 #include "app/uMainForm.h"
 #include "app/uProgramMain.h"
+#include "controls/uLayoutControllers.h"
+#include "controls/uPopupEdit.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
@@ -9,18 +11,24 @@
 #include "data/uSysRegSettings.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uForms.h"
+#include "forms/uFrameworkForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
 
@@ -219,6 +227,34 @@ void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
     Settle();
 }
 
+void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
+{
+    QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
+    QMenu *menu = !button          ? nullptr
+                  : button->menu() ? button->menu()
+                                   : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+    if (!menu) {
+        ADD_FAILURE() << "No toolbar menu \"" << aPath.value(0).toStdString() << "\"";
+        return;
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    Settle(20);
+    QAction *a = InMenu(menu, aPath.mid(1));
+    QStringList offered;
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator())
+            offered << Plain(item->text());
+    menu->hide();
+    if (!a) {
+        ADD_FAILURE() << "No menu item at " << aPath.join(QStringLiteral(" > ")).toStdString()
+                      << "; it offers: " << offered.join(QStringLiteral(" | ")).toStdString();
+        return;
+    }
+    EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
+    a->trigger();
+    Settle();
+}
+
 void TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
 {
     QToolButton *button = ToolButton(aCaption, aRoot);
@@ -307,7 +343,7 @@ QString TProgramTest::Screenshot(const QString &aName, QWidget *aWidget) const
     const QString folder =
         QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") + TestName();
     QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
+    QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
     w->grab().save(file);
     return file;
 }
@@ -354,4 +390,165 @@ void TProgramTest::Settle(int aMilliseconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (!deadline.hasExpired());
+}
+
+QList<TvqBusObjForm *> TProgramTest::EditForms()
+{
+    QList<TvqBusObjForm *> out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<TvqBusObjForm *>(top); f && !out.contains(f))
+            out << f;
+        for (TvqBusObjForm *f : top->findChildren<TvqBusObjForm *>())
+            if (!out.contains(f))
+                out << f;
+    }
+    return out;
+}
+
+TvqBusObjForm *TProgramTest::EditForm(const QString &aTableName)
+{
+    TvqBusObjForm *found = nullptr;
+    for (TvqBusObjForm *f : EditForms())
+        if (f->BusinessObject && f->BusinessObject->TableName() == aTableName && f->isVisible())
+            found = f;
+    return found;
+}
+
+QWidget *TProgramTest::Editor(TvqBusObjForm *aForm, const QString &aFieldName)
+{
+    auto *form = qobject_cast<TvqBusObjDBLayoutForm *>(aForm);
+    if (!form)
+        return nullptr;
+    QList<TvqBusObjDBLayout *> layouts{form->DataLayout};
+    for (const QPointer<TvqBusObjDBLayout> &l : form->DetailsLayouts)
+        layouts << l.data();
+    for (TvqBusObjDBLayout *l : layouts)
+        if (l)
+            if (QWidget *w = l->FindControlByFieldName(aFieldName))
+                return w;
+    return nullptr;
+}
+
+namespace {
+
+// The widget of an editor that takes the keys.
+QWidget *LookupIn(QWidget *aEditor);
+
+QWidget *KeyTaker(QWidget *aEditor)
+{
+    aEditor = LookupIn(aEditor);
+    if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
+        return p->Edit();
+    if (qobject_cast<QLineEdit *>(aEditor) || qobject_cast<QAbstractSpinBox *>(aEditor) ||
+        qobject_cast<QPlainTextEdit *>(aEditor) || qobject_cast<QTextEdit *>(aEditor))
+        return aEditor;
+    if (auto *c = qobject_cast<QComboBox *>(aEditor); c && c->lineEdit())
+        return c->lineEdit();
+    if (auto *e = aEditor->findChild<QLineEdit *>())
+        return e;
+    return aEditor;
+}
+
+// A lookup made of a frame around its combo: the combo.
+QWidget *LookupIn(QWidget *aEditor)
+{
+    if (!aEditor || qobject_cast<TvqPopupEdit *>(aEditor) || qobject_cast<QComboBox *>(aEditor) ||
+        qobject_cast<QLineEdit *>(aEditor) || qobject_cast<QAbstractSpinBox *>(aEditor))
+        return aEditor;
+    if (auto *inner = aEditor->findChild<TvqPopupEdit *>())
+        return inner;
+    if (auto *box = aEditor->findChild<QComboBox *>())
+        return box;
+    return aEditor;
+}
+
+// Keys as typed; a character with no key of its own arrives as its text.
+void TypeKeys(QWidget *aWidget, const QString &aText)
+{
+    for (const QChar c : aText) {
+        if (c.unicode() < 0x7f)
+            QTest::keyClick(aWidget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, aWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+void TProgramTest::Type(QWidget *aEditor, const QString &aText)
+{
+    if (!aEditor) {
+        ADD_FAILURE() << "No editor to type \"" << aText.toStdString() << "\" into";
+        return;
+    }
+    QWidget *keys = KeyTaker(aEditor);
+    if (QWidget *w = keys->window()) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+    }
+    QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(qMin(8, keys->width() / 2), keys->height() / 2));
+    keys->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    TypeKeys(keys, aText);
+    QTest::keyClick(keys, Qt::Key_Tab);
+    Settle(20);
+}
+
+void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
+{
+    aEditor = LookupIn(aEditor);
+    if (auto *box = qobject_cast<QComboBox *>(aEditor)) {
+        // A plain list: its keyboard search picks the first entry that starts so.
+        if (QWidget *w = box->window()) {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+        }
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box->isEditable() && box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box,
+                         aText);
+        QTest::keyClick(box, Qt::Key_Tab);
+        Settle(20);
+        return;
+    }
+    auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);
+    if (!combo) {
+        ADD_FAILURE() << "No lookup to pick \"" << aText.toStdString()
+                      << "\" in: " << (aEditor ? aEditor->metaObject()->className() : "no editor");
+        return;
+    }
+    if (QWidget *w = combo->window()) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+    }
+    combo->Edit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(combo->Edit(), aText);
+    Settle(20);
+    QWidget *list = QApplication::focusWidget();
+    if (!combo->DroppedDown() || !list) {
+        ADD_FAILURE() << "Typing \"" << aText.toStdString() << "\" into the lookup opened no list";
+        return;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle(20);
+}
+
+QString TProgramTest::Shown(QWidget *aEditor)
+{
+    if (!aEditor)
+        return QString();
+    aEditor = LookupIn(aEditor);
+    if (auto *p = qobject_cast<TvqPopupEdit *>(aEditor))
+        return p->Text();
+    if (auto *e = qobject_cast<QLineEdit *>(aEditor))
+        return e->text();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(aEditor))
+        return s->text();
+    if (auto *c = qobject_cast<QComboBox *>(aEditor))
+        return c->currentText();
+    if (auto *e = qobject_cast<QPlainTextEdit *>(aEditor))
+        return e->toPlainText();
+    if (auto *e = aEditor->findChild<QLineEdit *>())
+        return e->text();
+    return QString();
 }

@@ -18,6 +18,7 @@ class QToolButton;
 class TMainForm;
 class TvqApplicationForm;
 class TvqBOTileBar;
+class TvqBusObjForm;
 class TvqTile;
 
 class TProgramTest : public TFormsTest
@@ -48,6 +49,9 @@ class TProgramTest : public TFormsTest
     QAction *MenuAction(const QStringList &aPath, QWidget *aRoot = nullptr) const;
     // The action triggered, as a click on its menu item does; the events it posted are processed.
     void Trigger(const QStringList &aPath, QWidget *aRoot = nullptr);
+    // As Trigger, for a menu that fills itself as it opens (an edit form's "New Items", "Actions",
+    // "Print / Export"): the menu is opened under its button first, as a person's click opens it.
+    void TriggerOpened(const QStringList &aPath, QWidget *aRoot = nullptr);
     // Clicks the toolbar button of that caption, as a person does.
     void ClickButton(const QString &aCaption, QWidget *aRoot = nullptr);
 
@@ -73,6 +77,22 @@ class TProgramTest : public TFormsTest
     static bool IsFaultText(const QString &aText);
     // Lets the posted events run (timers of zero, deferred deletes) for a while.
     static void Settle(int aMilliseconds = 50);
+
+    // The edit forms open now (docked in a page or floating), and the shown one of a business
+    // object's table (the last opened when several are).
+    static QList<TvqBusObjForm *> EditForms();
+    static TvqBusObjForm *EditForm(const QString &aTableName);
+    // The editor a layout of the form made for a field (its own layout, then its extensions').
+    static QWidget *Editor(TvqBusObjForm *aForm, const QString &aFieldName);
+    // Types aText into an editor as a person does: clicks into it, selects what it shows, types,
+    // and leaves it with Tab so the value goes into the record.
+    static void Type(QWidget *aEditor, const QString &aText);
+    // Picks the entry of a lookup whose text starts with aText: types it into the lookup's search
+    // (which opens its list) and takes the first match with Enter; in a plain list box, its
+    // keyboard search.
+    static void Pick(QWidget *aEditor, const QString &aText);
+    // The text an editor shows.
+    static QString Shown(QWidget *aEditor);
 
   private:
     std::unique_ptr<TEngineConnection> FSide;

@@ -1,0 +1,33 @@
+// The firm's day in the running program, as the road test does it (tests/app/road_fixture.h), timed:
+// each step, a record opened from a grid, the invoice of twenty lines posted, its PDF, and the whole
+// day. Printed as "RATIO road_<step>_ms" lines with their goals beside them. Needs the tests'
+// server: run it as the road test runs, with the HALDEN_TEST_REMOTE_* (and mail peers')
+// variables ./test.sh sets.
+#include "tests/app/road_fixture.h"
+
+#include <cstdio>
+
+namespace {
+
+void Figure(const QString &aName, qint64 aValue, qint64 aGoal = -1)
+{
+    std::printf("RATIO road_%s_ms %lld\n", qPrintable(aName), static_cast<long long>(aValue));
+    if (aGoal >= 0)
+        std::printf("RATIO road_%s_ms_goal %lld\n", qPrintable(aName), static_cast<long long>(aGoal));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+using RoadBench = TRoadDayTest;
+
+TEST_F(RoadBench, TheFirmsDay)
+{
+    RunDay();
+    const QHash<QString, qint64> goals{{QStringLiteral("record_from_grid"), 150},
+                                       {QStringLiteral("invoice_posted"), 300},
+                                       {QStringLiteral("invoice_pdf"), 1000},
+                                       {QStringLiteral("day"), 20000}};
+    for (const auto &[name, ms] : std::as_const(Times))
+        Figure(name, ms, goals.value(name, -1));
+}
