@@ -74,7 +74,7 @@ QAction *MenuItem(QMenu *aMenu, const QString &aCaption)
 
 // Types the values into the data-entry form's editors (a list item picks its choice) and presses OK;
 // aShown collects what each item showed first.
-TFormDriver FillEntryForm(QList<std::pair<QString, QString>> aValues,
+TFormDriver FillEntryForm(const QList<std::pair<QString, QString>> &aValues,
                           QMap<QString, QString> *aShown = nullptr, bool aOK = true)
 {
     return [aValues, aShown, aOK](QDialog &aDialog) {
