@@ -9,9 +9,11 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,10 +284,10 @@ void TvqDataEntryForm::AddItem(const QString &aItemName, const QVariant &aDefaul
 void TvqDataEntryForm::AddListItem(const QString &aItemName, const QString &aCommaString)
 {
     TvqDataEdit *item = MakeItem(aItemName, detStringList, DEPanel->ItemCount * 35 + 40, 10);
-    QStringList choices;
-    for (const QString &c : aCommaString.split(u','))
-        choices << c.trimmed();
-    item->SetChoices(choices);
+    // Comma text: a quoted choice may hold commas and blanks ("DECIMAL(19, 4)").
+    TStringList choices;
+    choices.SetCommaText(aCommaString);
+    item->SetChoices(choices.ToStringList());
 }
 
 QString TvqDataEntryForm::ItemValue(const QString &aName) const

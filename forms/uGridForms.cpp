@@ -274,6 +274,7 @@ QList<TvqForecastRow> ForecastSeries(const QDate &aStart, TDateIncrementPeriod a
     const double valueStep = steps > 0 && aValueEnd != aValueStart ? (aValueEnd - aValueStart) / steps : 0.0;
     const double qtyStep = steps > 0 && aQtyEnd != aQtyStart ? (aQtyEnd - aQtyStart) / steps : 0.0;
     QList<TvqForecastRow> rows;
+    rows.reserve(qMax(0, aCount));
     // Each date from the start, not from the last one, so 31 January goes on to 31 March.
     for (int i = 0; i < aCount; ++i) {
         QDate date = aStart;
@@ -284,9 +285,15 @@ QList<TvqForecastRow> ForecastSeries(const QDate &aStart, TDateIncrementPeriod a
         case dipAnnual:
             date = aStart.addYears(i);
             break;
-        default:
-            for (int k = 0; k < i; ++k)
-                date = NextForecastDate(date, aPeriod, aDaysIncrement);
+        case dipWeekly:
+            date = aStart.addDays(qint64(i) * 7);
+            break;
+        case dipCustom:
+            // A count of days steps alike each time: no walk from the start for every row.
+            date = aStart.addDays(qint64(i) * aDaysIncrement);
+            break;
+        case dipUnKnown:
+            break;
         }
         rows.append({date, aValueStart + valueStep * i, aQtyStart + qtyStep * i});
     }

@@ -4,6 +4,7 @@
 #include "data/uDB.h"
 #include "data/uFileStores.h"
 #include "data/uQuery.h"
+#include "forms/uDataEntryForm.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -68,6 +69,21 @@ void AddToUtilitySQL(const QString &aSQL)
 bool PlainStoreName(const QString &aName)
 {
     return aName.size() <= 60 && TvqFileStores::ValidFileName(aName);
+}
+
+// Shows the data-entry dialog without its close test (nothing is written); false when cancelled.
+bool RunEntryForm(TvqDataEntryForm &aForm)
+{
+    aForm.NoTestOnClose = true;
+    aForm.ShowModal();
+    return aForm.DataDone;
+}
+
+// An item's text; the form's "-1" for a blank item is blank here.
+QString Entered(const TvqDataEntryForm &aForm, const QString &aName)
+{
+    const QString value = aForm.ItemValue(aName);
+    return value == QLatin1String("-1") ? QString() : value.trimmed();
 }
 
 } // namespace
@@ -656,28 +672,24 @@ void TFunctionsLayout::ExecuteClick()
 
 void TFunctionsLayout::CreateFunctionClick()
 {
-    TvqGlobalDialogs *d = Dialogs();
-    if (!d)
+    TvqDataEntryForm form(this, QString(), QString());
+    form.AddItem(QStringLiteral("FunctionName"), QString(), detString);
+    form.AddListItem(QStringLiteral("ResultDataType"),
+                     QStringLiteral("BOOLEAN, CLOB, DATE, \"DECIMAL(19, 4)\", \"FLOAT(7,2)\", INTEGER, TIME, "
+                                    "TIMESTAMP, VARCHAR(20), VARCHAR(100), VARCHAR(500), "));
+    if (!RunEntryForm(form))
         return;
-    const std::optional<QString> name = d->GetStringInputOrCancel(QString(), QStringLiteral("FunctionName"));
-    if (!name || name->trimmed().isEmpty())
-        return;
-    const QStringList types{
-        QStringLiteral("BOOLEAN"),        QStringLiteral("CLOB"),        QStringLiteral("DATE"),
-        QStringLiteral("DECIMAL(19, 4)"), QStringLiteral("FLOAT(7,2)"),  QStringLiteral("INTEGER"),
-        QStringLiteral("TIME"),           QStringLiteral("TIMESTAMP"),   QStringLiteral("VARCHAR(20)"),
-        QStringLiteral("VARCHAR(100)"),   QStringLiteral("VARCHAR(500)")};
-    const int picked = d->SelectItemFromList(types, 0, QStringLiteral("ResultDataType"));
-    if (picked < 0 || picked >= types.size())
+    const QString name = Entered(form, QStringLiteral("FunctionName"));
+    const QString picked = Entered(form, QStringLiteral("ResultDataType"));
+    if (name.isEmpty() || picked.isEmpty())
         return;
     // The server's name for a long text.
-    const QString type =
-        types.at(picked) == QLatin1String("CLOB") ? QStringLiteral("LONGTEXT") : types.at(picked);
+    const QString type = picked == QLatin1String("CLOB") ? QStringLiteral("LONGTEXT") : picked;
     AddToUtilitySQL(
         QStringLiteral("-- Create Function auto-generated script\rCREATE FUNCTION %1(<ParamDefinitions>) "
                        "\r  RETURNS %2 \rBEGIN\r  DECLARE Result %2; \r--TODO: Add body of function code "
                        "here: \r--SET Result = ; \rRETURN Result; \rEND ")
-            .arg(Name(name->trimmed()), type));
+            .arg(Name(name), type));
 }
 
 void TFunctionsLayout::CreateProcedureClick()
@@ -989,32 +1001,42 @@ void TDatabaseLayout::CreateStoreClick()
                      Lit(QStringLiteral("CREATE STORE %1 AS LOCAL PATH %2").arg(Name(*name), Lit(path)))));
         return;
     }
-    const std::optional<QString> name = d->GetStringInputOrCancel(QString(), QStringLiteral("StoreName"));
-    if (!name)
+    TvqDataEntryForm form(this, QString(), QString());
+    form.AddItem(QStringLiteral("StoreName"), QString(), detString);
+    form.AddItem(QStringLiteral("RemoteAddress"), QString(), detString);
+    form.AddItem(QStringLiteral("Port"), 12010, detInteger);
+    form.AddListItem(QStringLiteral("User"), QStringLiteral("Administrator, System"));
+    form.AddItem(QStringLiteral("Store"), QString(), detString);
+    if (!RunEntryForm(form))
         return;
-    if (!PlainStoreName(*name)) {
+    const QString name = Entered(form, QStringLiteral("StoreName"));
+    if (!PlainStoreName(name) || name.isEmpty()) {
         Tell(QStringLiteral(
             "A store name may hold letters, digits, blanks, \"_\", \"-\" and \".\" only (at most 60)."));
         return;
     }
-    const QString address = d->GetStringInput(QString(), QStringLiteral("RemoteAddress"));
-    const int port = d->GetIntegerFromUser(QStringLiteral("Port"), 12010, 65535, 1);
-    const QString user = d->SelectItemFromList({QStringLiteral("Administrator"), QStringLiteral("System")}, 0,
-                                               QStringLiteral("User")) == 1
+    const QString address = Entered(form, QStringLiteral("RemoteAddress"));
+    bool portOK = false;
+    const int port = Entered(form, QStringLiteral("Port")).toInt(&portOK);
+    if (!portOK || port < 1 || port > 65535) {
+        Tell(QStringLiteral("The port is a whole number from 1 to 65535."));
+        return;
+    }
+    const QString user = Entered(form, QStringLiteral("User")) == QLatin1String("System")
                              ? QStringLiteral("System")
                              : QStringLiteral("Administrator");
-    const QString store = d->GetStringInput(QString(), QStringLiteral("Store"));
+    const QString store = Entered(form, QStringLiteral("Store"));
     // The password and the signature are never written into a script: the developer types them.
     const QString create = QStringLiteral("CREATE STORE %1 AS REMOTE ADDRESS %2 PORT %3 USER %4 PASSWORD "
                                           "'<Password>' STORE %5 SIGNATURE '<Signature>'")
-                               .arg(Name(*name), Lit(address))
+                               .arg(Name(name), Lit(address))
                                .arg(port)
                                .arg(Name(user), Name(store));
     AddToUtilitySQL(
         QStringLiteral("-- Create Store auto-generated script, replace \"<Password>\" and \"<Signature>\" "
                        "before it is run.\rINSERT INTO %1.\"Stores\" (\"Name\", \"RemoteAddress\", \"Port\", "
                        "\"Timeout\", \"CreateSQL\") \rVALUES (%2, %3, %4, 180, %5) ")
-            .arg(systemDB, Lit(*name), Lit(address))
+            .arg(systemDB, Lit(name), Lit(address))
             .arg(port)
             .arg(Lit(create)));
 }
@@ -1105,26 +1127,28 @@ void TDatabaseLayout::RenameFileClick()
 
 void TDatabaseLayout::CreateJobClick()
 {
-    TvqGlobalDialogs *d = Dialogs();
-    if (!d)
+    TvqDataEntryForm form(this, QString(), QString());
+    form.AddItem(QStringLiteral("JobName"), QString(), detString);
+    form.AddItem(QStringLiteral("RunAs"), QStringLiteral("System"), detString);
+    form.AddItem(QStringLiteral("FromDate"), QDate::currentDate(), detDate);
+    form.AddItem(QStringLiteral("ToDate"), QDate::currentDate().addDays(365), detDate);
+    form.AddItem(QStringLiteral("Category"), QString(), detString);
+    if (!RunEntryForm(form))
         return;
-    const std::optional<QString> job = d->GetStringInputOrCancel(QString(), QStringLiteral("JobName"));
-    if (!job || job->trimmed().isEmpty())
+    const QString job = Entered(form, QStringLiteral("JobName"));
+    if (job.isEmpty())
         return;
-    const QString runAs = d->GetStringInput(QStringLiteral("System"), QStringLiteral("RunAs"));
-    const QDate from =
-        d->GetDate(QDateTime(QDate::currentDate(), QTime()), QStringLiteral("FromDate")).date();
-    const QDate to =
-        d->GetDate(QDateTime(QDate::currentDate().addDays(365), QTime()), QStringLiteral("ToDate")).date();
-    const QString category = d->GetStringInput(QString(), QStringLiteral("Category"));
+    const QString runAs = Entered(form, QStringLiteral("RunAs"));
+    const QString from = Entered(form, QStringLiteral("FromDate"));
+    const QString to = Entered(form, QStringLiteral("ToDate"));
+    const QString category = Entered(form, QStringLiteral("Category"));
     AddToUtilitySQL(
         QStringLiteral(
             "-- Create Job auto-generated script, replace \"<IntervalDefinition>\" with code as described in "
             "Help documentation.\r-- Runs as %1\rCREATE EVENT %2 \rON SCHEDULE EVERY <IntervalDefinition> "
             "\rSTARTS %3 ENDS %4 \rCOMMENT %5 \rDO \rBEGIN \r --Add SQL definition here \r --USE \"Data\"; "
             "\rEND ")
-            .arg(runAs.simplified(), Name(job->trimmed()), Lit(from.toString(Qt::ISODate)),
-                 Lit(to.toString(Qt::ISODate)), Lit(category)));
+            .arg(runAs.simplified(), Name(job), Lit(from), Lit(to), Lit(category)));
 }
 
 void TDatabaseLayout::DropJobClick()

@@ -5,12 +5,16 @@
 #include "controls/uSyntaxEdit.h"
 #include "data/uDB.h"
 #include "data/uFileStores.h"
+#include "forms/uDataEntryForm.h"
 #include "forms/uGrids.h"
 #include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
 #include "tools/frmDBManagementUtility.h"
 #include "tools/uDBDetailsLayouts.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -57,6 +61,54 @@ class TLayoutsTest : public TToolsDBTest
     }
     std::unique_ptr<TfrmDBManagementUtility> Utility;
 };
+
+// The popup's item of that caption.
+QAction *MenuItem(QMenu *aMenu, const QString &aCaption)
+{
+    for (QAction *a : aMenu->actions())
+        if (QString(a->text()).remove(u'&') == aCaption)
+            return a;
+    ADD_FAILURE() << "no item " << aCaption.toStdString();
+    return nullptr;
+}
+
+// Types the values into the data-entry form's editors (a list item picks its choice) and presses OK;
+// aShown collects what each item showed first.
+TFormDriver FillEntryForm(const QList<std::pair<QString, QString>> &aValues,
+                          QMap<QString, QString> *aShown = nullptr, bool aOK = true)
+{
+    return [aValues, aShown, aOK](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqDataEntryForm *>(&aDialog);
+        EXPECT_NE(form, nullptr) << aDialog.metaObject()->className();
+        if (!form)
+            return int(QDialog::Rejected);
+        for (TvqDataEdit *item : form->Items) {
+            if (aShown) {
+                QString shown = item->Text();
+                if (auto *c = qobject_cast<QComboBox *>(item->FCustomEdit)) {
+                    QStringList choices;
+                    for (int i = 0; i < c->count(); ++i)
+                        choices << c->itemText(i);
+                    shown = choices.join(u'|');
+                }
+                aShown->insert(item->FieldName, shown);
+            }
+            for (const auto &[name, value] : aValues) {
+                if (name != item->FieldName)
+                    continue;
+                if (auto *d = qobject_cast<QDateEdit *>(item->FCustomEdit))
+                    d->setDate(QDate::fromString(value, Qt::ISODate));
+                else if (auto *c = qobject_cast<QComboBox *>(item->FCustomEdit)) {
+                    EXPECT_GE(c->findText(value), 0) << value.toStdString();
+                    c->setCurrentIndex(c->findText(value));
+                } else if (auto *e = qobject_cast<QLineEdit *>(item->FCustomEdit))
+                    e->setText(value);
+            }
+        }
+        (aOK ? form->btnOK : form->btnCancel)->click();
+        return int(form->result());
+    };
+}
 
 } // namespace
 
@@ -176,34 +228,88 @@ TEST_F(TLayoutsTest, CreateScriptsQuoteWhatWasTypedAndKeepPasswordsOut)
     d->CreateStoreClick();
     EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("A store name may hold")));
     EXPECT_TRUE(Utility->SQLEdit->text().isEmpty());
+}
 
+TEST_F(TLayoutsTest, CreateStoreJobAndFunctionAskInTheDataEntryForm)
+{
+    TDatabaseLayout *d = Utility->DatabaseLayout;
+    d->SetDatabaseName(TestDatabase());
     d->SelectedList = d->lbRemoteStores;
-    Responder.Answer(true)
-        .Answer(QStringLiteral("Far Store"))
-        .Answer(QStringLiteral("10.0.0.9'; --"))
-        .Answer(12011)
-        .Answer(0)
-        .Answer(QStringLiteral("Uploads"));
-    d->CreateStoreClick();
+    QAction *createStore = MenuItem(d->pmStoreList, QStringLiteral("Create Store"));
+    ASSERT_NE(createStore, nullptr);
+    QMap<QString, QString> shown;
+    Responder.Answer(true);
+    Drivers << FillEntryForm({{QStringLiteral("StoreName"), QStringLiteral("Far Store")},
+                              {QStringLiteral("RemoteAddress"), QStringLiteral("10.0.0.9'; --")},
+                              {QStringLiteral("Port"), QStringLiteral("12011")},
+                              {QStringLiteral("User"), QStringLiteral("System")},
+                              {QStringLiteral("Store"), QStringLiteral("Uploads")}},
+                             &shown);
+    createStore->trigger();
     const QString script = Utility->SQLEdit->text();
+    EXPECT_EQ(shown.value(QStringLiteral("Port")), QStringLiteral("12010"));
+    EXPECT_EQ(shown.value(QStringLiteral("User")), QStringLiteral("Administrator|System"));
     EXPECT_TRUE(script.contains(QStringLiteral("VALUES ('Far Store', '10.0.0.9''; --', 12011, 180,")))
         << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("PASSWORD ''<Password>''")));
+    EXPECT_TRUE(script.contains(QStringLiteral("USER \"System\" PASSWORD ''<Password>''")))
+        << script.toStdString();
     EXPECT_FALSE(script.contains(DBObject()->Sess->RemoteSignature.isEmpty()
                                      ? QStringLiteral("\x01")
                                      : DBObject()->Sess->RemoteSignature));
-
+    // The second time: a fresh form, and a name that is not a plain store name adds nothing.
     Utility->SQLEdit->clear();
-    Responder.Answer(QStringLiteral("Nightly \"run\""))
-        .Answer(QStringLiteral("System"))
-        .Answer(QDateTime(QDate(2027, 1, 2), QTime()))
-        .Answer(QDateTime(QDate(2028, 1, 2), QTime()))
-        .Answer(QStringLiteral("it's"));
-    d->CreateJobClick();
+    shown.clear();
+    Responder.Answer(true);
+    Drivers << FillEntryForm({{QStringLiteral("StoreName"), QStringLiteral("../evil")}}, &shown);
+    createStore->trigger();
+    EXPECT_EQ(shown.value(QStringLiteral("StoreName")), QString());
+    EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("A store name may hold")));
+    EXPECT_TRUE(Utility->SQLEdit->text().isEmpty());
+
+    QAction *createJob = MenuItem(d->pmJobs, QStringLiteral("Create New Job"));
+    ASSERT_NE(createJob, nullptr);
+    shown.clear();
+    Drivers << FillEntryForm({{QStringLiteral("JobName"), QStringLiteral("Nightly \"run\"")},
+                              {QStringLiteral("FromDate"), QStringLiteral("2027-01-02")},
+                              {QStringLiteral("ToDate"), QStringLiteral("2028-01-02")},
+                              {QStringLiteral("Category"), QStringLiteral("it's")}},
+                             &shown);
+    createJob->trigger();
+    EXPECT_EQ(shown.value(QStringLiteral("RunAs")), QStringLiteral("System"));
+    EXPECT_EQ(shown.value(QStringLiteral("FromDate")), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(shown.value(QStringLiteral("ToDate")), QDate::currentDate().addDays(365).toString(Qt::ISODate));
     const QString job = Utility->SQLEdit->text();
+    EXPECT_TRUE(job.contains(QStringLiteral("-- Runs as System\r"))) << job.toStdString();
     EXPECT_TRUE(job.contains(QStringLiteral("CREATE EVENT \"Nightly \"\"run\"\"\" ")));
     EXPECT_TRUE(job.contains(QStringLiteral("STARTS '2027-01-02' ENDS '2028-01-02'")));
     EXPECT_TRUE(job.contains(QStringLiteral("COMMENT 'it''s'")));
+    // Cancel adds nothing.
+    Utility->SQLEdit->clear();
+    Drivers << FillEntryForm({{QStringLiteral("JobName"), QStringLiteral("Other")}}, nullptr, false);
+    createJob->trigger();
+    EXPECT_TRUE(Utility->SQLEdit->text().isEmpty());
+
+    TFunctionsLayout *f = Utility->FunctionsLayout;
+    f->SetDatabaseName(TestDatabase());
+    QAction *createFunction = MenuItem(f->pmFunctions, QStringLiteral("Create Function"));
+    ASSERT_NE(createFunction, nullptr);
+    for (const auto &[picked, returns] :
+         {std::pair{QStringLiteral("DECIMAL(19, 4)"), QStringLiteral("RETURNS DECIMAL(19, 4) ")},
+          std::pair{QStringLiteral("CLOB"), QStringLiteral("RETURNS LONGTEXT ")}}) {
+        Utility->SQLEdit->clear();
+        shown.clear();
+        Drivers << FillEntryForm({{QStringLiteral("FunctionName"), QStringLiteral("Net 'Total'")},
+                                  {QStringLiteral("ResultDataType"), picked}},
+                                 &shown);
+        createFunction->trigger();
+        EXPECT_EQ(shown.value(QStringLiteral("ResultDataType")),
+                  QStringLiteral("BOOLEAN|CLOB|DATE|DECIMAL(19, 4)|FLOAT(7,2)|INTEGER|TIME|TIMESTAMP|"
+                                 "VARCHAR(20)|VARCHAR(100)|VARCHAR(500)"));
+        const QString fn = Utility->SQLEdit->text();
+        EXPECT_TRUE(fn.contains(QStringLiteral("CREATE FUNCTION \"Net 'Total'\"(<ParamDefinitions>)")))
+            << fn.toStdString();
+        EXPECT_TRUE(fn.contains(returns)) << fn.toStdString();
+    }
 }
 
 TEST_F(TLayoutsTest, JobsGridListsEventsAndDropQuotesTheName)
