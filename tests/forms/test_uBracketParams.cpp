@@ -328,7 +328,7 @@ TEST_F(SearchFormTest, RunSearchFillsTheStatementAndTheQueryRunsIt)
     DataSeam().SearchForm = ShowSearchForm;
     InputFormModalRunner() = [this](QDialog &aDialog) {
         ++Shown;
-        EXPECT_EQ(aDialog.windowTitle(), QStringLiteral("Database Search Form: "));
+        EXPECT_EQ(aDialog.windowTitle(), QStringLiteral("Database Search Form"));
         auto *edit = qobject_cast<QLineEdit *>(Form()->InputByKey(QStringLiteral("CustomerName")));
         EXPECT_NE(edit, nullptr);
         if (edit)

@@ -452,7 +452,7 @@ TEST_F(Reports, TablePrintRepeatsItsHeadingsOnEveryPageAndBreaksALineAtALoneCR)
 TEST_F(Reports, ResourceReportForARecordKeepsItsRecordOnRefresh)
 {
     AddReport(QStringLiteral("RepTest Customer Card"),
-              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"), Template,
+              QStringLiteral("SELECT \"Name\", '' AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"), Template,
               QStringLiteral("Report"), QStringLiteral("Customers"));
     TvqReportPreview *p = Preview();
     TvqResource *res = ResourceByName(QStringLiteral("RepTest Customer Card"));
@@ -530,7 +530,8 @@ TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
 
 TEST_F(Reports, ThePreviewsZoomButtonsAreThere)
 {
-    AddReport(QStringLiteral("RepTest Zoom"), QStringLiteral("SELECT \"Name\" FROM \"Customers\""));
+    AddReport(QStringLiteral("RepTest Zoom"),
+              QStringLiteral("SELECT \"Name\", '' AS \"X\" FROM \"Customers\""));
     TvqReportPreview *p = Preview();
     ASSERT_TRUE(ReportsList()->ReportByName(QStringLiteral("RepTest Zoom"))->Execute(rotPreview));
     auto *in = qobject_cast<QToolButton *>(p->ToolBar->ControlByCaption(QStringLiteral("&+")));
@@ -550,7 +551,7 @@ TEST_F(Reports, ThePreviewsZoomButtonsAreThere)
 TEST_F(Reports, EditDataInThisReportChangesTheTextThatIsPrinted)
 {
     AddReport(QStringLiteral("RepTest Edit"),
-              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+              QStringLiteral("SELECT \"Name\", '' AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"));
     TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Edit"));
     TvqReportPreview *p = Preview();
     r->LinkTable = QStringLiteral("Customers");
@@ -593,7 +594,7 @@ TEST_F(Reports, EditDataInThisReportChangesTheTextThatIsPrinted)
 TEST_F(Reports, PrintKeepsThePageSetUpTheUserChose)
 {
     AddReport(QStringLiteral("RepTest Margins"),
-              QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = %d"));
+              QStringLiteral("SELECT \"Name\", '' AS \"X\" FROM \"Customers\" WHERE \"ID\" = %d"));
     TvqReport *r = ReportsList()->ReportByName(QStringLiteral("RepTest Margins"));
     TvqReportPreview *p = Preview();
     r->LinkTable = QStringLiteral("Customers");
