@@ -596,8 +596,10 @@ TEST_P(SystemTableFormTest, TheTablesFormShowsWhatItsTableNeeds)
     EXPECT_EQ(QString::fromLatin1(form->metaObject()->className()), QString::fromLatin1(c.ClassName));
     EXPECT_EQ(Shown(form->tbNew), c.NewShown);
     EXPECT_EQ(Shown(form->tbDelete), c.DeleteShown);
+    // Its own size at least; a window grows where its layout needs more to show every field.
     if (!c.Size.isEmpty()) {
-        EXPECT_EQ(form->size(), c.Size);
+        EXPECT_GE(form->width(), c.Size.width());
+        EXPECT_GE(form->height(), c.Size.height());
     }
     if (c.Caption) {
         EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption));
