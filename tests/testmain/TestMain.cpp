@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 int main(int argc, char **argv)
 {
@@ -22,5 +25,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+    // Leaks are looked for while the application still stands: its teardown unloads plugins whose
+    // thread-local storage then crashes the checker's own tracer at exit, on a loaded machine.
+    __lsan_do_leak_check();
+#endif
+    return result;
 }
