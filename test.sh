@@ -191,9 +191,10 @@ if [ "$sanitize" = 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
   # Known faults inside Qt and the other system libraries, and nothing of Halden's: scripts/sanitizer/.
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
-  # LeakSanitizer's exit-time check can crash its own tracer when a thread is still ending on a loaded
-  # machine ("Tracer caught signal 11"): a failed program runs once more, so a real finding, which
-  # repeats, still fails the pass.
+  export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/lsan.supp"
+  # Leaks are looked for once a program's tests ran, before the application's teardown (whose
+  # exit-time check crashed LeakSanitizer's tracer); a failed program runs once more, so a real
+  # finding, which repeats, still fails the pass.
   ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" --repeat until-pass:2 "$@" \
     || status=$?
   if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
