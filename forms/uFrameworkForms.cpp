@@ -1109,6 +1109,7 @@ void TvqBusObjDBLayoutForm::AddNewLinkedRecordClick(const QString &aCaption)
     pending->EndTable = target->TableName();
     // Restoring the events destroys the handler that runs: each works on its own copy of the pointer.
     ds->AfterPost = [pending](TDataSet &aDataSet) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): outlives the handler it leaves
         const std::shared_ptr<TPending> p = pending;
         const auto chained = p->AfterPost;
         if (!p->Done) {
@@ -1128,6 +1129,7 @@ void TvqBusObjDBLayoutForm::AddNewLinkedRecordClick(const QString &aCaption)
             chained(aDataSet);
     };
     ds->AfterCancel = [pending](TDataSet &aDataSet) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): outlives the handler it leaves
         const std::shared_ptr<TPending> p = pending;
         const auto chained = p->AfterCancel;
         if (!p->Done)
