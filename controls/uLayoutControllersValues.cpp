@@ -111,9 +111,12 @@ TvqReadOnlyDBLayout::~TvqReadOnlyDBLayout()
         FDataLink->OnDataChange = nullptr;
         FDataLink->SetDataSource(nullptr);
     }
-    // The editors go before the dataset they show.
+    // The editors and the grid go before the dataset they show: a dataset's end resets what shows it,
+    // which would rebuild a grid whose window is being destroyed.
     delete Layout;
     Layout = nullptr;
+    delete Grid;
+    Grid = nullptr;
 }
 
 void TvqReadOnlyDBLayout::SetDataField(const QString &aField)

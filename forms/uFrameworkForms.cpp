@@ -1091,39 +1091,49 @@ void TvqBusObjDBLayoutForm::AddNewLinkedRecordClick(const QString &aCaption)
     struct TPending
     {
         TDataSet::TDataSetNotifyEvent AfterPost, AfterCancel;
+        QString StartTable, EndTable;
+        int StartID = 0;
         bool Done = false;
+        void Restore(TDataSet &aDataSet)
+        {
+            Done = true;
+            aDataSet.AfterPost = AfterPost;
+            aDataSet.AfterCancel = AfterCancel;
+        }
     };
     auto pending = std::make_shared<TPending>();
     pending->AfterPost = ds->AfterPost;
     pending->AfterCancel = ds->AfterCancel;
-    const auto restore = [pending](TDataSet &aDataSet) {
-        pending->Done = true;
-        aDataSet.AfterPost = pending->AfterPost;
-        aDataSet.AfterCancel = pending->AfterCancel;
-    };
-    ds->AfterPost = [pending, restore, startTable, startID,
-                     endTable = target->TableName()](TDataSet &aDataSet) {
-        const auto chained = pending->AfterPost;
-        if (!pending->Done) {
+    pending->StartTable = startTable;
+    pending->StartID = startID;
+    pending->EndTable = target->TableName();
+    // Restoring the events destroys the handler that runs: each works on its own copy of the pointer.
+    ds->AfterPost = [pending](TDataSet &aDataSet) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): outlives the handler it leaves
+        const std::shared_ptr<TPending> p = pending;
+        const auto chained = p->AfterPost;
+        if (!p->Done) {
             const TField *id = aDataSet.FindField(QStringLiteral("ID"));
-            restore(aDataSet);
+            p->Restore(aDataSet);
             if (id && id->AsInteger() > 0)
                 ExecQStatement(
                     QStringLiteral(" INSERT INTO Links (StartTable, StartID, EndTable, EndID, AuthorID) "
                                    "VALUES (:StartTable, :StartID, :EndTable, :EndID, :AuthorID) "),
-                    {{QStringLiteral("StartTable"), startTable},
-                     {QStringLiteral("StartID"), startID},
-                     {QStringLiteral("EndTable"), endTable},
+                    {{QStringLiteral("StartTable"), p->StartTable},
+                     {QStringLiteral("StartID"), p->StartID},
+                     {QStringLiteral("EndTable"), p->EndTable},
                      {QStringLiteral("EndID"), id->AsInteger()},
                      {QStringLiteral("AuthorID"), CurrentAuthorID()}});
         }
         if (chained)
             chained(aDataSet);
     };
-    ds->AfterCancel = [pending, restore](TDataSet &aDataSet) {
-        const auto chained = pending->AfterCancel;
-        if (!pending->Done)
-            restore(aDataSet);
+    ds->AfterCancel = [pending](TDataSet &aDataSet) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): outlives the handler it leaves
+        const std::shared_ptr<TPending> p = pending;
+        const auto chained = p->AfterCancel;
+        if (!p->Done)
+            p->Restore(aDataSet);
         if (chained)
             chained(aDataSet);
     };

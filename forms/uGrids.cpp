@@ -534,6 +534,9 @@ TvqDataGrid::~TvqDataGrid()
     disconnect(FModel, nullptr, this, nullptr);
     FView->setModel(nullptr);
     FModel->SetDataSet(nullptr);
+    // A query that outlives the grid no longer calls it when it opens.
+    if (FQ)
+        FQ->AfterOpen = nullptr;
 }
 
 void TvqDataGrid::CreateView()

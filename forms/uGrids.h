@@ -261,7 +261,7 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     void ToggleGroupRow(int aRow);
     QList<int> DataRowsInOrder(bool aSelectedOnly) const;
 
-    TvqQuery *FQ = nullptr;
+    QPointer<TvqQuery> FQ;
     QString FSQLStr, FTableName, FCaption, FIniName;
     QColor FColor;
     int FSaveID = 0;

@@ -238,8 +238,6 @@ TvqTileGroup *TileGroupOf(QWidget *aPage, const QString &aTable)
 // change of her own level, whatever window asks. The administrator, logged on again, has it all back.
 TEST_F(MainFormDB, EachLogOnBuildsTheMenusTilesAndToolsOfItsUser)
 {
-    GTEST_SKIP() << "Passes only after another test of this program has run (run first, the second "
-                    "log-on logs nobody on); not mended yet";
     TScopedSeam<TvqFoundationSeam> foundation(FoundationSeam());
     TScopedSeam<TvqControlsSeam> controls(ControlsSeam());
     TScopedSeam<TvqViewsSeam> views(ViewsSeam());
@@ -247,7 +245,11 @@ TEST_F(MainFormDB, EachLogOnBuildsTheMenusTilesAndToolsOfItsUser)
     TScopedSeam<TvqReportsHooks> reports(ReportsHooks());
     StartViews();
     StartTools();
-    Side().Exec(QStringLiteral("UPDATE \"People\" SET \"SecurityLevelID\" = 20 WHERE \"ID\" = 12"));
+    // People who log on have a password: where nobody has one, the log-on makes the first
+    // administrator instead of asking who it is.
+    Side().Exec(
+        QStringLiteral("UPDATE \"People\" SET \"SecurityLevelID\" = 20, \"Password\" = :P WHERE \"ID\" = 12"),
+        {{QStringLiteral("P"), HashPassword(QStringLiteral("Her#Own1"))}});
     int next = 0;
     DataHooks->LogOnForm = [this, &next](TvqDBObject &) {
         const TEngineResult r = Side().Query(

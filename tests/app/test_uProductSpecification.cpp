@@ -13,6 +13,7 @@
 #include "data/uEntityActions.h"
 #include "forms/uBOGrids.h"
 #include "forms/uGridForms.h"
+#include "forms/uListForms.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -452,8 +454,6 @@ TEST_F(SpecTest, SpecificationPdfInTheProductsFolderWithEveryAllergenLevel)
 
 TEST_F(SpecTest, TheEmailedSpecificationIsQueuedWithItsFileForThePickedOrganisation)
 {
-    GTEST_SKIP() << "The organisation is now picked in the program's searchable list window, which this "
-                    "test does not drive yet";
     const int buyer = 7300801;
     PutCustomer(buyer, QStringLiteral("Oat Buyers Ltd"));
     PutEmail(7300811, buyer, QStringLiteral("qa@oatbuyers.example"));
@@ -463,9 +463,35 @@ TEST_F(SpecTest, TheEmailedSpecificationIsQueuedWithItsFileForThePickedOrganisat
     TProductSpecification *spec = Open(Prod);
     TOpened opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
-    Responder.Answer(true).AnswerFor(TvqDialogKind::PickID, buyer);
+    Responder.Answer(true);
     Drivers << [](QDialog &) { return int(QDialog::Accepted); };
-    spec->EmailSpecification();
+    // The organisations' list: the person types part of the name and takes the one left with Enter.
+    Drivers << [](QDialog &aDialog) {
+        auto *list = qobject_cast<TvqSearchableListForm *>(&aDialog);
+        if (!list) {
+            ADD_FAILURE() << "Expected the organisations' list, got " << aDialog.metaObject()->className();
+            return int(QDialog::Rejected);
+        }
+        aDialog.show();
+        list->SearchableList->setFocus();
+        QTest::keyClicks(list->SearchableList, QStringLiteral("oat buyers"));
+        QTest::qWait(400); // the list refills 150 ms after the last key
+        EXPECT_EQ(list->Count(), 1);
+        QTest::keyClick(list->SearchableList, Qt::Key_Return);
+        EXPECT_FALSE(aDialog.isVisible());
+        return aDialog.result();
+    };
+    auto *form = dynamic_cast<TProductsFF *>(Products->HolderForm());
+    ASSERT_TRUE(form);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->pmSpecifications);
+    form->pmSpecifications->popup(form->mapToGlobal(QPoint(10, 10)));
+    QAction *email = form->pmSpecifications->ItemByCaption(QStringLiteral("Email Product Specification PDF"));
+    ASSERT_TRUE(email);
+    QTest::mouseClick(form->pmSpecifications, Qt::LeftButton, {},
+                      form->pmSpecifications->actionGeometry(email).center());
+    EXPECT_TRUE(Responder.AskedOf(TvqDialogKind::PickID).isEmpty()) << "picked in the window, not asked";
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const TEngineResult mail = Side().Query(
         QStringLiteral("SELECT \"Title\", \"FileAttachments\", \"WhoToList\", \"OrganisationsID\", "

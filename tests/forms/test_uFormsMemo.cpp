@@ -7,11 +7,17 @@
 #include "data/uLiveQuery.h"
 #include "data/uSystemSettings.h"
 #include "forms/uForms.h"
+#include "forms/uListForms.h"
 #include "forms_fixture.h"
+#include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "platform/dataset/Field.h"
 #include "tests/support/ServerFixture.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
@@ -45,6 +51,23 @@ class MemoForms : public TFormsDBTest
             .Query(QStringLiteral("SELECT \"Memo\" FROM \"MemoNotes\" WHERE \"ID\" = 1"))
             .Rows[0][0]
             .toString();
+    }
+    // Right-clicks the memo and clicks the item of that caption in the menu that opens.
+    static void ChooseFromMemoMenu(TvqMemoForm *aForm, const QString &aCaption)
+    {
+        QWidget *area = aForm->Memo->viewport();
+        const QPoint at(10, 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+        QCoreApplication::sendEvent(area, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu opened on the memo";
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (QString(a->text()).remove(u'&') == aCaption)
+                item = a;
+        ASSERT_NE(item, nullptr) << aCaption.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        EXPECT_FALSE(menu->isVisible());
     }
     std::unique_ptr<TvqLiveQuery> Q;
 };
@@ -86,25 +109,51 @@ TEST_F(MemoForms, BoundMemoPostsAndCancels)
 
 TEST_F(MemoForms, TemplateTextComesFromTheFieldsTable)
 {
-    GTEST_SKIP() << "The comments are now picked in the program's check-list window, which this test "
-                    "does not drive yet";
     TvqMemoForm *form = TvqMemoForm::Global();
     form->ShowMemo(Q.get(), QStringLiteral("Memo"), false);
     EXPECT_EQ(form->TableName, QStringLiteral("MemoNotes"));
 
-    form->AddTextFromCommentsClick();
+    ChooseFromMemoMenu(form, QStringLiteral("Add Text From Template"));
     ASSERT_EQ(Told(TvqDialogKind::Message).size(), 1);
     EXPECT_TRUE(Told(TvqDialogKind::Message)[0].startsWith(QStringLiteral("No text has been linked")));
 
-    Side().Exec(QStringLiteral("INSERT INTO \"Comments\" (\"LinkTable\", \"Name\", \"Memo\") "
-                               "VALUES ('MemoNotes', 'Greeting', ' Dear \"Sir\" & <Madam>')"));
-    Responder.AnswerFor(TvqDialogKind::PickID, QStringLiteral("Greeting"));
+    Side().Exec(QStringLiteral("INSERT INTO \"Comments\" (\"LinkTable\", \"Name\", \"Memo\") VALUES "
+                               "('MemoNotes', 'Greeting', ' Dear \"Sir\" & <Madam>'), "
+                               "('MemoNotes', 'Closing', 'Yours faithfully')"));
+    // The check list of the table's texts: the person clicks the greeting and closes the window.
+    QStringList offered;
+    Drivers << [&offered](QDialog &aDialog) {
+        auto *picker = qobject_cast<TvqAddTextFromCommentsForm *>(&aDialog);
+        if (!picker) {
+            ADD_FAILURE() << "Expected the template texts' list, got " << aDialog.metaObject()->className();
+            return int(QDialog::Rejected);
+        }
+        EXPECT_EQ(picker->windowTitle(), QStringLiteral("Select a \"Comment\" for the \"MemoNotes\" table"));
+        picker->show();
+        QCoreApplication::processEvents();
+        QListWidget *list = picker->SearchableCheckList;
+        QListWidgetItem *greeting = nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->item(i)->text().trimmed().isEmpty()) // the blank entry picks nothing
+                offered << list->item(i)->text().trimmed();
+            if (list->item(i)->text().contains(QStringLiteral("Dear")))
+                greeting = list->item(i);
+        }
+        if (!greeting)
+            return int(QDialog::Rejected);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(greeting).center());
+        QTest::mouseClick(picker->MainToolbar->tbClose, Qt::LeftButton);
+        EXPECT_FALSE(picker->isVisible());
+        return picker->result();
+    };
     form->Memo->moveCursor(QTextCursor::End);
-    form->AddTextFromCommentsClick();
+    ChooseFromMemoMenu(form, QStringLiteral("Add Text From Template"));
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("Dear \"Sir\" & <Madam>"), QStringLiteral("Yours faithfully")}));
     EXPECT_EQ(Q->State(), dsEdit);
     EXPECT_EQ(Q->FieldByName(QStringLiteral("Memo"))->AsString(),
               QStringLiteral("First line Dear \"Sir\" & <Madam>"));
-    form->PostClick();
+    QTest::mouseClick(form->tbPost, Qt::LeftButton);
     EXPECT_EQ(Stored(), QStringLiteral("First line Dear \"Sir\" & <Madam>"));
 }
 

@@ -105,8 +105,6 @@ TEST_F(FrameworkFormPagesTest, ExtensionItemsFollowWhetherTheExtensionHoldsARow)
 
 TEST_F(FrameworkFormPagesTest, ASummaryNamingItsTableInLowerCaseShowsTheRecord)
 {
-    GTEST_SKIP() << "The grid's group panel is updated after its owner has gone (a crash in "
-                    "TvqDataGrid::UpdateGroupPanel); not mended yet";
     TvqBusinessObject *bo = Load(QStringLiteral("TstNormal"));
     ASSERT_TRUE(bo);
     bo->SetSummaryScript(

@@ -175,6 +175,8 @@ class TModellerDBTest : public TToolsDBTest
         Side().Exec(QStringLiteral("DROP VIEW IF EXISTS \"VMdlAB\""));
         for (const char *t : {"MdlAB", "Mdl'Q\"\"", "MdlA", "MdlX"})
             Side().Exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(QString::fromUtf8(t)));
+        for (const QString &t : LaidOut)
+            Side().Exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(t));
         Side().Exec(QStringLiteral("DELETE FROM \"BusinessObjects\" WHERE \"Name\" LIKE 'Mdl%'"));
     }
     QList<TvqConstraintLine *> LinesFrom(const QString &aTable) const
@@ -200,6 +202,10 @@ class TModellerDBTest : public TToolsDBTest
     }
     std::unique_ptr<QWidget> Page;
     TvqDBModeller *Modeller = nullptr;
+    // The layout test's own tables: names that sort together, so a wide page can put them in one row.
+    const QStringList LaidOut{QStringLiteral("MdlLay1"), QStringLiteral("MdlLay2"),
+                              QStringLiteral("MdlLay3"), QStringLiteral("MdlLay4"),
+                              QStringLiteral("MdlLay5"), QStringLiteral("MdlLay6")};
 };
 
 } // namespace
@@ -254,14 +260,27 @@ TEST_F(TModellerDBTest, LoadsBlocksNotesAndHiddenLinesAsTheCatalogSays)
     EXPECT_TRUE(Modeller->pmJump->ItemByCaption(QStringLiteral("MdlAB")));
 }
 
+// Judged on this test's own tables only: the shared database's other tables may stand where a person
+// (or another test) saved them, on the routine blocks too.
 TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
 {
-    GTEST_SKIP() << "On the suite's shared database another test's table lands on the routine blocks; "
-                    "not mended yet";
     const QString wide = QStringLiteral("MdlProcedureWithANameLongEnoughToWidenItsBlockBeyondOthers");
     Side().Exec(QStringLiteral("DROP PROCEDURE IF EXISTS \"%1\"").arg(wide));
     Side().Exec(QStringLiteral("CREATE PROCEDURE \"%1\"() BEGIN END").arg(wide));
+    for (const QString &table : LaidOut) {
+        Side().Exec(
+            QStringLiteral("CREATE TABLE \"%1\" (\"ID\" INT NOT NULL PRIMARY KEY, \"Name\" VARCHAR(40) NULL)")
+                .arg(table));
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"BusinessObjects\" (\"Name\", \"BusObjType\") VALUES (:N, 'N')"),
+            {{QStringLiteral("N"), table}});
+    }
     Modeller->LoadModel();
+    QList<TvqTableBlock *> own;
+    for (const QString &table : LaidOut) {
+        own << Modeller->TableBlock(table);
+        ASSERT_TRUE(own.last()) << table.toStdString();
+    }
     const auto rect = [](const TvqDiagramBlock *b) {
         return QRectF(b->x(), b->y(), b->Width(), b->Height());
     };
@@ -276,7 +295,7 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
         const double left =
             std::max(rect(Modeller->FunctionsBlock).right(), rect(Modeller->ProceduresBlock).right());
         int rows = 0;
-        for (TvqTableBlock *b : Modeller->TableBlocks()) {
+        for (TvqTableBlock *b : own) {
             EXPECT_FALSE(rect(b).intersects(rect(Modeller->ProceduresBlock))) << b->Text().toStdString();
             EXPECT_FALSE(rect(b).intersects(rect(Modeller->FunctionsBlock))) << b->Text().toStdString();
             EXPECT_GT(b->x(), left);
@@ -288,8 +307,7 @@ TEST_F(TModellerDBTest, TablesAreLaidOutAtThePagesWidthBesideTheRoutineBlocks)
         }
         return rows;
     };
-    const int blocks = int(Modeller->TableBlocks().size());
-    ASSERT_GT(blocks, 3);
+    const int blocks = int(own.size());
     const int wideRows = rowsAt(2400);
     EXPECT_LT(wideRows, blocks / 2) << "a wide page takes several tables a row";
     EXPECT_EQ(rowsAt(300), blocks) << "a narrow page one below the other";
