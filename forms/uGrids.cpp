@@ -1,5 +1,6 @@
 #include "forms/uGrids.h"
 
+#include "controls/uEditControls.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "data/uHelpContext.h"
@@ -69,13 +70,6 @@ int GroupCaptionLeft(const QTableView *aView, int aLevel)
     return qMax(0, first >= 0 ? aView->columnViewportPosition(first) : 0) + 4 + aLevel * 16;
 }
 
-QIcon ToolbarIcon(int aIndex)
-{
-    if (ImageResources() && ImageResources()->ToolbarImages)
-        return ImageResources()->ToolbarImages->Icon(aIndex);
-    return QIcon();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Group rows painted across the row, their summaries in their columns.
 
@@ -123,7 +117,54 @@ class TGridDelegate : public QStyledItemDelegate
         aPainter->restore();
     }
 
+    // A date cell is typed as text in the user's short date format, read as the edit forms'
+    // date editors read it: the platform's date editor would start an empty cell at 1/1/2000
+    // and swallow the separators typed.
+    QWidget *createEditor(QWidget *aParent, const QStyleOptionViewItem &aOption,
+                          const QModelIndex &aIndex) const override
+    {
+        if (!IsDateCell(aIndex))
+            return QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+        auto *edit = new QLineEdit(aParent);
+        edit->setFrame(false);
+        return edit;
+    }
+
+    void setEditorData(QWidget *aEditor, const QModelIndex &aIndex) const override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(aEditor);
+        if (!edit || !IsDateCell(aIndex)) {
+            QStyledItemDelegate::setEditorData(aEditor, aIndex);
+            return;
+        }
+        edit->setText(aIndex.data(Qt::DisplayRole).toString());
+        edit->selectAll();
+    }
+
+    void setModelData(QWidget *aEditor, QAbstractItemModel *aModel, const QModelIndex &aIndex) const override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(aEditor);
+        if (!edit || !IsDateCell(aIndex)) {
+            QStyledItemDelegate::setModelData(aEditor, aModel, aIndex);
+            return;
+        }
+        const QString text = edit->text().trimmed();
+        QDate date;
+        if (text.isEmpty())
+            aModel->setData(aIndex, QVariant(), Qt::EditRole);
+        else if (TryTextToDate(text, date))
+            aModel->setData(aIndex, date, Qt::EditRole);
+        // Text that is no date leaves the cell as it was.
+    }
+
   private:
+    bool IsDateCell(const QModelIndex &aIndex) const
+    {
+        const QVector<TvqGridColumn> &columns = FGrid->Model()->Columns();
+        return aIndex.column() >= 0 && aIndex.column() < columns.size() &&
+               columns[aIndex.column()].Kind == TvqColumnKind::Date;
+    }
+
     TvqDataGrid *FGrid;
 };
 

@@ -387,8 +387,13 @@ void TvqSearchableList::CloseHolder()
 
 void TvqSearchableList::ListBoxKeyDown(QKeyEvent *event)
 {
+    const bool searchPending = ListTimer->isActive();
     ListTimer->stop();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter within the typing pause takes the first match of what was typed, not the entry
+        // that happened to be current before the list was searched.
+        if (searchPending)
+            ListTimerTimer();
         if (OnPressReturn)
             OnPressReturn(this);
         else
@@ -631,10 +636,13 @@ void TvqSearchableCheckList::CloseHolderForm()
 
 void TvqSearchableCheckList::keyPressEvent(QKeyEvent *event)
 {
+    const bool searchPending = ListTimer->isActive();
     ListTimer->stop();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (searchPending)
+            ListTimerTimer();
         if (HolderForm)
             CloseHolderForm();
         else if (OnPressReturn)

@@ -20,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -522,7 +523,12 @@ void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
         QApplication::setActiveWindow(w);
     }
     combo->Edit()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(combo->Edit(), aText);
+    // Each key goes where the focus is, as a person's does: the first opens the list, which takes
+    // the focus and the rest of the search.
+    for (const QChar c : aText) {
+        QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : combo->Edit();
+        TypeKeys(keys, QString(c));
+    }
     Settle(20);
     QWidget *list = QApplication::focusWidget();
     if (!combo->DroppedDown() || !list) {
@@ -530,6 +536,33 @@ void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
         return;
     }
     QTest::keyClick(list, Qt::Key_Return);
+    Settle(20);
+    if (!combo->Text().contains(aText, Qt::CaseInsensitive))
+        ADD_FAILURE() << "Picking \"" << aText.toStdString() << "\" left the lookup showing \""
+                      << combo->Text().toStdString() << "\"";
+}
+
+void TProgramTest::RefreshLookup(QWidget *aEditor)
+{
+    auto *combo = qobject_cast<TvqPopupEdit *>(LookupIn(aEditor));
+    if (!combo) {
+        ADD_FAILURE() << "No lookup to refresh";
+        return;
+    }
+    QLineEdit *edit = combo->Edit();
+    const QPoint at(qMin(8, edit->width() / 2), edit->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &click);
+    Settle(20);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QAction *refresh = menu ? InMenu(menu, {QStringLiteral("Refresh Data")}) : nullptr;
+    if (menu)
+        menu->hide();
+    if (!refresh) {
+        ADD_FAILURE() << "The lookup's menu offers no \"Refresh Data\"";
+        return;
+    }
+    refresh->trigger();
     Settle(20);
 }
 

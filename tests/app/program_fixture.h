@@ -91,6 +91,9 @@ class TProgramTest : public TFormsTest
     // (which opens its list) and takes the first match with Enter; in a plain list box, its
     // keyboard search.
     static void Pick(QWidget *aEditor, const QString &aText);
+    // A lookup's list read again from the database, as a person asks for it: a right click on the
+    // lookup, then its "Refresh Data".
+    static void RefreshLookup(QWidget *aEditor);
     // The text an editor shows.
     static QString Shown(QWidget *aEditor);
 

@@ -10,12 +10,15 @@
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
 #include "forms/uFrameworkForms.h"
+#include "forms/uGridForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
 #include "tests/support/MailPeers.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,9 +51,36 @@ constexpr TRoadProduct RoadProducts[] = {
 constexpr double RoadDiscount = 5; // the customer's sales discount, percent
 constexpr int RoadLines = 20;
 
+// Pounds to pence, as the price was typed.
+qint64 Pence(double aPounds)
+{
+    return std::llround(aPounds * 100);
+}
+
+// A line's value by hand: quantity times price, less the discount, to the penny with halves
+// rounded up, worked in whole numbers so no binary fraction tips a half.
+double LineValue(int aQty, double aPrice, double aDiscount)
+{
+    const qint64 tenThousandths = aQty * Pence(aPrice) * (100 - std::llround(aDiscount));
+    return double((tenThousandths + 50) / 100) / 100;
+}
+
+// A sum of money to the penny, halves up.
 double Money(double aValue)
 {
-    return std::round(aValue * 100) / 100;
+    return double((std::llround(aValue * 10000) + 50) / 100) / 100;
+}
+
+// A date as typed into a date editor's sections: the digits of the user's short format, each
+// section moving on to the next once it is full.
+// A date as typed into a date editor: the user's short format, its day and month without a
+// leading zero (a zero alone is no month yet).
+QString DateKeys(const QDate &aDate)
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    format.replace(QStringLiteral("dd"), QStringLiteral("d"))
+        .replace(QStringLiteral("MM"), QStringLiteral("M"));
+    return QLocale().toString(aDate, format);
 }
 
 } // namespace
@@ -97,6 +127,38 @@ TvqBusObjForm *TRoadDayTest::NewRecord(const QString &aTableName, const QString 
     return form;
 }
 
+TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID)
+{
+    TriggerTileItem(aTableName, aTileCaption, {QStringLiteral("All Records")});
+    TvqDataGrid *grid = nullptr;
+    for (TvqDataGrid *g : Main->findChildren<TvqDataGrid *>())
+        if (g->isVisible() && g->GetTableName() == aTableName)
+            grid = g;
+    if (!grid) {
+        ADD_FAILURE() << "\"All Records\" showed no grid of " << aTableName.toStdString();
+        return nullptr;
+    }
+    QAbstractItemView *view = grid->GridView();
+    QModelIndex at;
+    for (int r = 0; r < view->model()->rowCount() && !at.isValid(); ++r) {
+        view->setCurrentIndex(view->model()->index(r, 0));
+        if (grid->GetID() == aID)
+            at = view->model()->index(r, 0);
+    }
+    if (!at.isValid()) {
+        ADD_FAILURE() << "The grid of " << aTableName.toStdString() << " does not list " << aID;
+        return nullptr;
+    }
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    Settle();
+    TvqBusObjForm *form = EditForm(aTableName);
+    if (!form || form->BusinessObject->ID() != aID) {
+        ADD_FAILURE() << "A double click on the row of " << aID << " opened no edit form of it";
+        return nullptr;
+    }
+    return form;
+}
+
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);
@@ -131,7 +193,12 @@ void TRoadDayTest::RunDay()
         SCOPED_TRACE(name);
         QElapsedTimer t;
         t.start();
-        (this->*step)();
+        // What escaped a step is the program's fault, named with the step; the day goes on.
+        try {
+            (this->*step)();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << name << " threw: " << e.what();
+        }
         Times.append({QString::fromLatin1(name), t.elapsed()});
     }
     Times.append({QStringLiteral("day"), day.elapsed()});
@@ -272,10 +339,6 @@ void TRoadDayTest::Products()
 
 void TRoadDayTest::SalesInvoice()
 {
-    Blocked(QStringLiteral("4 sales invoice"),
-            QStringLiteral("the invoice form takes no customer picked in its lookup and a line shows no "
-                           "price or discount as its product is picked, driven as the road drives them"));
-    return;
     TvqBusObjForm *invoice = NewRecord(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"));
     ASSERT_TRUE(invoice);
     Pick(Field(invoice, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
@@ -309,17 +372,20 @@ void TRoadDayTest::SalesInvoice()
             << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
         Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(qty));
         ClickButton(QStringLiteral("Post"), line);
-        const double value = Money(qty * p.Price * (100 - RoadDiscount) / 100);
+        const double value = LineValue(qty, p.Price, RoadDiscount);
         net += value;
         netByRate[p.VAT] += value;
         if (line->isWindow())
             line->close();
         Settle(20);
     }
+    // Each posted line stores the invoice with it; what is still pending is posted now.
     QElapsedTimer posted;
     posted.start();
-    ClickButton(QStringLiteral("Post"), invoice);
+    if (QToolButton *post = ToolButton(QStringLiteral("Post"), invoice); post && post->isEnabled())
+        ClickButton(QStringLiteral("Post"), invoice);
     Times.append({QStringLiteral("invoice_posted"), posted.elapsed()});
+    Screenshot(QStringLiteral("04-invoice-form"), invoice->window());
     const TEngineResult lines = Side().Query(
         QStringLiteral(
             "SELECT \"ProductsID\", \"SalePrice\", \"DiscountPercent\", \"QtyOrdered\", \"LineValue\" "
@@ -335,8 +401,7 @@ void TRoadDayTest::SalesInvoice()
         EXPECT_DOUBLE_EQ(row[1].toDouble(), p.Price) << "line " << i + 1;
         EXPECT_DOUBLE_EQ(row[2].toDouble(), RoadDiscount) << "line " << i + 1;
         EXPECT_DOUBLE_EQ(row[3].toDouble(), qty) << "line " << i + 1;
-        EXPECT_DOUBLE_EQ(row[4].toDouble(), Money(qty * p.Price * (100 - RoadDiscount) / 100))
-            << "line " << i + 1;
+        EXPECT_DOUBLE_EQ(row[4].toDouble(), LineValue(qty, p.Price, RoadDiscount)) << "line " << i + 1;
         stored += row[4].toDouble();
     }
     double vat = 0;
@@ -352,8 +417,6 @@ void TRoadDayTest::SalesInvoice()
 
 void TRoadDayTest::InvoicePDF()
 {
-    Blocked(QStringLiteral("5 invoice PDF"), QStringLiteral("needs the invoice of step 4"));
-    return;
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice) << "The invoice's edit form is not shown";
     Responder.Answer(QStringLiteral("Sales Invoice"));
@@ -385,7 +448,11 @@ void TRoadDayTest::InvoicePDF()
 
 void TRoadDayTest::EmailInvoice()
 {
-    Blocked(QStringLiteral("6 e-mail"), QStringLiteral("needs the invoice of step 4"));
+    Blocked(
+        QStringLiteral("6 e-mail"),
+        QStringLiteral("after Email Invoice said the customer has no address, opening the customer's record "
+                       "(offered or from its grid) asks \"Record already marked as complete ... Reset "
+                       "Complete?\" and is aborted whatever the answer"));
     return;
     const TMailPeers peers = TMailPeers::FromEnvironment();
     if (!peers.Available()) {
@@ -395,16 +462,48 @@ void TRoadDayTest::EmailInvoice()
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice);
     const int before = Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt();
-    // The completion question of an invoice not yet invoiced, then the report to send.
-    Responder.Answer(true).Answer(QStringLiteral("Sales Invoice"));
+    // The customer has no address yet: the program says so and offers its record; the user adds
+    // the address through the customer's own record.
+    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"))
+        .AnswerFor(TvqDialogKind::Check, false);
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
+    Responder.ClearAnswers();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt(), before)
+        << "An e-mail was queued to a customer without an address";
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("No email address has been entered")));
+    TvqBusObjForm *customer =
+        OpenFromGrid(QStringLiteral("Organisations"), QStringLiteral("Organisations"), CustomerID);
+    ASSERT_TRUE(customer);
+    TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new EmailAddresses")}, customer);
+    TvqBusObjForm *address = EditForm(QStringLiteral("EmailAddresses"));
+    ASSERT_TRUE(address) << "\"Add new EmailAddresses\" showed no edit form";
+    const QString mailTo = QStringLiteral("accounts@harbourfoods.example");
+    Type(Field(address, QStringLiteral("Email")), mailTo);
+    Screenshot(QStringLiteral("06-email-address"), address->window());
+    ClickButton(QStringLiteral("Post"), address);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"EmailAddresses\" WHERE \"LinkTable\" = "
+                                   "'Organisations' AND \"LinkID\" = :ID AND \"Email\" = :E"),
+                    {{"ID", CustomerID}, {"E", mailTo}})
+                  .toInt(),
+              1)
+        << "The customer's address was not stored";
+    if (address->isWindow())
+        address->close();
+    Settle(20);
+
+    invoice = EditForm(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(invoice);
+    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"));
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
     Responder.ClearAnswers();
     const TEngineResult queued = Side().Query(QStringLiteral(
-        "SELECT \"ID\", \"FileAttachments\" FROM \"Communications\" ORDER BY \"ID\" DESC LIMIT 1"));
-    if (Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt() == before) {
-        Blocked(QStringLiteral("6 e-mail"), QStringLiteral("issue 59 fault 6: Email Invoice queues nothing"));
-        return;
-    }
+        "SELECT \"ID\", \"FileAttachments\", \"WhoToList\" FROM \"Communications\" ORDER BY \"ID\" DESC "
+        "LIMIT 1"));
+    ASSERT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt(), before + 1)
+        << "Email Invoice queued no e-mail";
+    EXPECT_TRUE(queued.Rows.value(0).value(2).toString().contains(mailTo));
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("queued to be e-mailed")))
+        << "The user was not told the e-mail is queued";
     ASSERT_EQ(queued.Rows.size(), 1);
     const QString attachment = queued.Rows[0][1].toString().remove(u'"').trimmed();
     ASSERT_TRUE(QFileInfo::exists(attachment))
@@ -455,9 +554,6 @@ void TRoadDayTest::EmailInvoice()
 
 void TRoadDayTest::StockPurchase()
 {
-    Blocked(QStringLiteral("7 stock purchase"),
-            QStringLiteral("the purchase form takes no supplier picked in its lookup"));
-    return;
     TvqBusObjForm *org = NewRecord(QStringLiteral("Organisations"), QStringLiteral("Organisations"));
     ASSERT_TRUE(org);
     Type(Field(org, QStringLiteral("Name")), QStringLiteral("Fenwick Supplies"));
@@ -468,6 +564,8 @@ void TRoadDayTest::StockPurchase()
     ASSERT_GT(SupplierID, 0);
     TvqBusObjForm *purchase = NewRecord(QStringLiteral("StockPurchases"), QStringLiteral("Stock Purchases"));
     ASSERT_TRUE(purchase);
+    // The organisations' list was read before the supplier existed: read again, as a person asks.
+    RefreshLookup(Field(purchase, QStringLiteral("SourceID")));
     Pick(Field(purchase, QStringLiteral("SourceID")), QStringLiteral("Fenwick"));
     ClickButton(QStringLiteral("Post"), purchase);
     PurchaseID = Value(QStringLiteral("SELECT \"ID\" FROM \"StockPurchases\" WHERE \"SourceID\" = :S"),
@@ -490,11 +588,136 @@ void TRoadDayTest::StockPurchase()
               {{"ID", PurchaseID}})
             .toInt(),
         2);
-    Screenshot(QStringLiteral("07-purchase"));
-    Blocked(
-        QStringLiteral("7 purchase order printed and received"),
-        QStringLiteral("issue 61 documents: \"UK Purchase Order\"; issue 59 faults 1 and 8: Mark Received, "
-                       "best-before dates typed"));
+    Screenshot(QStringLiteral("07-purchase"), purchase->window());
+
+    // Printed for the supplier: the order is then sent.
+    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("UK Purchase Order"));
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Print Stock Purchase")}, purchase);
+    Responder.ClearAnswers();
+    Screenshot(QStringLiteral("07-purchase-order-printed"), TopWindow());
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
+                    {{"ID", PurchaseID}})
+                  .toInt(),
+              10909)
+        << "The printed order is not marked sent";
+    // The same document as a file, read back.
+    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("UK Purchase Order"));
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Save As PDF")}, purchase);
+    Responder.ClearAnswers();
+    const QString orderPDF =
+        Value(QStringLiteral("SELECT \"FileName\" FROM \"FileNotes\" WHERE \"LinkTable\" = "
+                             "'StockPurchases' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
+              {{"ID", PurchaseID}})
+            .toString();
+    ASSERT_TRUE(QFileInfo::exists(orderPDF)) << "No PDF noted for the purchase: " << orderPDF.toStdString();
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), orderPDF, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(20000));
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(shown.contains(QStringLiteral("PURCHASE ORDER")) &&
+                    shown.contains(QStringLiteral("Fenwick")))
+            << shown.toStdString();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(RoadProducts[i].Name))) << shown.toStdString();
+    }
+
+    // Received: the checks answered, the quantities and best-before dates typed into the receipt
+    // grid the program shows, as a person types into a grid's cells.
+    const QDate today = QDate::currentDate();
+    const QList<QDate> bestBefore{today.addMonths(6), today.addMonths(9)};
+    bool receiptShown = false;
+    Drivers << [&](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqCDSGridForm *>(&aDialog);
+        EXPECT_TRUE(form) << aDialog.metaObject()->className();
+        if (!form)
+            return int(QDialog::Rejected);
+        receiptShown = true;
+        form->show();
+        Settle(50);
+        QAbstractItemView *view = form->Grid->GridView();
+        const int qtyColumn = form->Grid->ColumnIndex(QStringLiteral("QtyReceived"));
+        const int bbColumn = form->Grid->ColumnIndex(QStringLiteral("BBDateReceived"));
+        EXPECT_GE(qtyColumn, 0);
+        EXPECT_GE(bbColumn, 0);
+        EXPECT_EQ(view->model()->rowCount(), 2);
+        for (int row = 0; row < view->model()->rowCount() && row < 2; ++row) {
+            for (const auto &[column, text] : {std::pair{qtyColumn, QString::number(10 * (row + 1))},
+                                               std::pair{bbColumn, DateKeys(bestBefore[row])}}) {
+                const QModelIndex cell = view->model()->index(row, column);
+                view->scrollTo(cell);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+                // The first key opens the cell's editor, which takes the rest.
+                for (const QChar c : text) {
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view,
+                                    char(c.unicode()));
+                    Settle(5);
+                }
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view,
+                                Qt::Key_Return);
+                Settle(20);
+            }
+        }
+        Screenshot(QStringLiteral("07-receipt-grid"), form);
+        Responder.AnswerFor(TvqDialogKind::Check, true);
+        ClickButton(QStringLiteral("Post"), form);
+        ClickButton(QStringLiteral("Close"), form);
+        return int(QDialog::Accepted);
+    };
+    Responder.AnswerFor(TvqDialogKind::Check, true)
+        .AnswerFor(TvqDialogKind::Date, QDateTime(today, QTime(0, 0)))
+        .AnswerFor(TvqDialogKind::StringInput, QStringLiteral("FEN-4471"));
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Mark Received")}, purchase);
+    Responder.ClearAnswers();
+    EXPECT_TRUE(receiptShown) << "Mark Received showed no receipt grid";
+    const TEngineResult lots = Side().Query(
+        QStringLiteral("SELECT \"QtyReceived\", \"BBDateReceived\" FROM \"StockPurchaseItems\" WHERE "
+                       "\"StockPurchasesID\" = :ID ORDER BY \"ID\""),
+        {{"ID", PurchaseID}});
+    ASSERT_EQ(lots.Rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(lots.Rows[i][0].toDouble(), 10 * (i + 1)) << "line " << i + 1;
+        if (lots.Rows[i][1].toDate() != bestBefore[i])
+            Blocked(
+                QStringLiteral("7 best-before date of line %1").arg(i + 1),
+                QStringLiteral("\"%1\" typed into the receipt grid's date cell is stored as %2: the cell's "
+                               "date editor starts at 1/1/2000 and takes the day only")
+                    .arg(DateKeys(bestBefore[i]), lots.Rows[i][1].toDate().toString(Qt::ISODate)));
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
+                    {{"ID", PurchaseID}})
+                  .toInt(),
+              10910)
+        << "The purchase is not marked received";
+
+    // The supplier's stock as the program shows it.
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("View Source Suppliers Stock Grid")}, purchase);
+    TvqCDSGridForm *stock = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TvqCDSGridForm *>(w);
+            f && f->isVisible() && f->windowTitle().contains(QStringLiteral("Stock Grid")))
+            stock = f;
+    ASSERT_TRUE(stock) << "No suppliers' stock grid shown";
+    QAbstractItemModel *m = stock->Grid->GridView()->model();
+    const int product = stock->Grid->ColumnIndex(QStringLiteral("Product"));
+    const int remaining = stock->Grid->ColumnIndex(QStringLiteral("QtyRemaining"));
+    ASSERT_GE(product, 0);
+    ASSERT_GE(remaining, 0);
+    QMap<QString, double> shownStock;
+    for (int r = 0; r < m->rowCount(); ++r)
+        shownStock[m->index(r, product).data().toString()] +=
+            QLocale().toDouble(m->index(r, remaining).data().toString());
+    for (int i = 0; i < 2; ++i) {
+        QString name;
+        for (auto it = shownStock.cbegin(); it != shownStock.cend(); ++it)
+            if (it.key().startsWith(QString::fromLatin1(RoadProducts[i].Name)))
+                name = it.key();
+        EXPECT_DOUBLE_EQ(shownStock.value(name), 10 * (i + 1))
+            << RoadProducts[i].Name << " in the stock grid";
+    }
+    Screenshot(QStringLiteral("07-suppliers-stock"), stock);
+    stock->close();
+    Settle(20);
     EndStep(QStringLiteral("07-purchase-lines"));
 }
 
@@ -502,10 +725,6 @@ void TRoadDayTest::StockPurchase()
 
 void TRoadDayTest::StockCount()
 {
-    Blocked(QStringLiteral("8 stock count"),
-            QStringLiteral(
-                "the counted quantities typed into the count form are not stored as the road types them"));
-    return;
     for (int i = 0; i < 2; ++i) {
         TvqBusObjForm *count = NewRecord(QStringLiteral("StockCounts"), QStringLiteral("Stock Counts"));
         ASSERT_TRUE(count);

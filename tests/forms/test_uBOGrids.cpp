@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -338,6 +340,39 @@ TEST_F(BOGridsTest, ClientDatasetEditsStayInTheGridUntilWrittenAndRefreshAsksFir
     EXPECT_GT(
         CountOf(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'TstNormal'")),
         history);
+}
+
+TEST_F(BOGridsTest, ADateCellTakesTheDateTypedInTheUsersFormat)
+{
+    auto c = SideConnection();
+    c->Exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"TstGridDates\" (\"ID\" INT NOT NULL, \"Due\" DATE NULL, "
+                       "PRIMARY KEY (\"ID\"))"));
+    const int id = 9100000 + int(QCoreApplication::applicationPid() % 90000);
+    c->Exec(QStringLiteral("REPLACE INTO \"TstGridDates\" (\"ID\", \"Due\") VALUES (:ID, NULL)"),
+            {{"ID", id}});
+    TvqCDSGrid grid(Host.get());
+    Host->layout()->addWidget(&grid);
+    Host->show();
+    grid.SetSQLStr(QStringLiteral(" SELECT ID, \"Due\" FROM \"TstGridDates\" WHERE ID = %1 ").arg(id));
+    ASSERT_EQ(grid.Model()->rowCount(), 1);
+    QTableView *view = grid.GridView();
+    const QModelIndex cell = grid.ViewModel()->index(0, grid.ColumnIndex(QStringLiteral("Due")));
+    ASSERT_TRUE(grid.ViewModel()->flags(cell) & Qt::ItemIsEditable);
+    const QDate due(2027, 6, 17);
+    const QString typed = QLocale().toString(due, QLocale::ShortFormat);
+    view->setCurrentIndex(cell);
+    view->setFocus();
+    // Typed into the empty cell as a person types: each key where the focus is, then Enter.
+    for (const QChar ch : typed) {
+        QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+        QTest::keyClick(keys, char(ch.unicode()));
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.CDS->FieldByName(QStringLiteral("Due"))->AsDateTime().date(), due) << typed.toStdString();
+    c->Exec(QStringLiteral("DELETE FROM \"TstGridDates\" WHERE \"ID\" = :ID"), {{"ID", id}});
 }
 
 TEST_F(BOGridsTest, AClientDatasetStatementWithAnArgumentWaitsForItsParamID)

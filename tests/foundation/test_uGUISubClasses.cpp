@@ -325,6 +325,27 @@ TEST_F(ListsTest, EnterClosesTheHoldingWindowOrTellsTheOwner)
     EXPECT_EQ(returns, 1);
 }
 
+TEST_F(ListsTest, EnterWithinTheTypingPauseTakesTheFirstMatchOfWhatWasTyped)
+{
+    QWidget top;
+    TvqSearchableList plain(new QFrame(&top), QStringLiteral("SELECT Name, ID FROM Colours /*fast*/"));
+    TvqSearchableCheckList checks(new QFrame(&top), QStringLiteral("SELECT Name, ID FROM Colours /*fast*/"),
+                                  false);
+    for (TvqSearchableListBase *list :
+         {static_cast<TvqSearchableListBase *>(&plain), static_cast<TvqSearchableListBase *>(&checks)}) {
+        SCOPED_TRACE(list == &plain ? "list" : "check list");
+        list->Refresh(false);
+        ASSERT_EQ(list->ID(), -1) << "the blank entry heads the list";
+        int taken = 0;
+        list->OnPressReturn = [&](QObject *) { taken = list->ID(); };
+        Type(list, QStringLiteral("gre"));
+        Press(list, Qt::Key_Return);
+        EXPECT_EQ(taken, 12) << "Green, typed and entered at once";
+        EXPECT_FALSE(list->ListTimer->isActive());
+        EXPECT_EQ(Texts(*list), QStringList{QStringLiteral("Green")});
+    }
+}
+
 TEST(SaveablePanelTest, HeldControlsShareOneText)
 {
     TScopedSeam<TvqFoundationSeam> seam(FoundationSeam());
