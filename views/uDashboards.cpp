@@ -298,8 +298,10 @@ QWidget *TvqDashboard::AddChild(const QString &aComponent, int aID, TvqResource 
         DVList.append(viewer);
     if (child.SetID)
         FIDTakers.append(child.SetID);
-    if (!child.Placed)
+    if (!child.Placed) {
         AddControl(child.Control);
+        ++FLaidOut;
+    }
     return child.Control;
 }
 
@@ -330,7 +332,7 @@ void TvqDashboard::AddKanbanBoard(TvqResource &aResource)
 void TvqDashboard::resizeEvent(QResizeEvent *event)
 {
     TvqBaseDashboard::resizeEvent(event);
-    if (KanbanBoard)
+    if (KanbanBoard && !FBoardLaidOut)
         KanbanBoard->setGeometry(rect());
 }
 
@@ -377,6 +379,11 @@ void TvqDashboard::Build()
                 AddKanbanBoard(*res);
         } else if (row.Component == QLatin1String("Dataviewer"))
             AddDataviewer(row.ID, row.SQLStr);
+    }
+    // Filling the dashboard, a board would hide the charts, grids and cubes beside it.
+    if (KanbanBoard && FLaidOut > 0 && !FBoardLaidOut) {
+        AddControl(KanbanBoard);
+        FBoardLaidOut = true;
     }
 }
 

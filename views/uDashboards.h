@@ -150,7 +150,7 @@ class TvqDashboard : public TvqBaseDashboard
     int BuildCount = 0;
 
   protected:
-    // The kanban board fills the dashboard.
+    // A kanban board without other children fills the dashboard.
     void resizeEvent(QResizeEvent *event) override;
 
   private:
@@ -161,6 +161,9 @@ class TvqDashboard : public TvqBaseDashboard
 
     QString FLinkTable;
     QList<std::function<void(int)>> FIDTakers;
+    // Children laid out as items; a board beside any of them is laid out too, alone it fills.
+    int FLaidOut = 0;
+    bool FBoardLaidOut = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -306,8 +307,13 @@ QString TvqKanbanStatusBoard::BuildSQL()
 {
     TvqBusinessObject *bo = BusinessObjectByName(FTableName);
     QString sql = bo ? bo->DisplayScript() : QString();
-    const QString marker = QStringLiteral("WHERE ID = %d");
-    if (!sql.contains(marker)) {
+    // The record's condition, also when the script names the table by an alias and quotes the ID
+    // (WHERE X."ID" = %d): the column's conditions then name the alias too.
+    static const QRegularExpression marker(
+        QStringLiteral(R"re(WHERE\s+(?:"?(\w+)"?\s*\.\s*)?"?ID"?\s*=\s*%d)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = marker.match(sql);
+    if (!found.hasMatch()) {
         ShowMessageOrTrace(
             QStringLiteral("Attempt to create KanbanBoard for BusinessObject \"") + FTableName +
             QStringLiteral("\" failed\rEither display-script has not been set, or does not contain "
@@ -315,16 +321,19 @@ QString TvqKanbanStatusBoard::BuildSQL()
         return QString();
     }
     const bool master = !MasterWhereSQL.isEmpty();
+    const QString of = found.captured(1).isEmpty() ? QString() : found.captured(1) + u'.';
+    const QString status = of + QStringLiteral("StatusID = %d");
+    const QString open = of + QStringLiteral("Complete = false ");
     QString replacement;
     if (master && ExcludeCompleteRecords)
-        replacement = MasterWhereSQL + QStringLiteral(" AND StatusID = %d AND Complete = false ");
+        replacement = MasterWhereSQL + QStringLiteral(" AND ") + status + QStringLiteral(" AND ") + open;
     else if (master)
-        replacement = MasterWhereSQL + QStringLiteral("\r") + QStringLiteral(" AND StatusID = %d");
+        replacement = MasterWhereSQL + QStringLiteral("\r") + QStringLiteral(" AND ") + status;
     else if (ExcludeCompleteRecords)
-        replacement = QStringLiteral("\rWHERE StatusID = %d AND Complete = false ");
+        replacement = QStringLiteral("\rWHERE ") + status + QStringLiteral(" AND ") + open;
     else
-        replacement = QStringLiteral("\rWHERE StatusID = %d");
-    sql.replace(marker, replacement);
+        replacement = QStringLiteral("\rWHERE ") + status;
+    sql.replace(found.capturedStart(), found.capturedLength(), replacement);
     if (master && !FilterCurrentUserFieldName.isEmpty())
         sql += QStringLiteral("\r AND ") + TEngineConnection::QuoteIdentifier(FilterCurrentUserFieldName) +
                QStringLiteral(" = [CurrentUser] ");

@@ -1,5 +1,6 @@
 #include "road_fixture.h"
 
+#include "app/uAppGrids.h"
 #include "app/uMainForm.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uInputForms.h"
@@ -9,26 +10,39 @@
 #include "data/uPasswordHash.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
+#include "forms/uForms.h"
 #include "forms/uFrameworkForms.h"
 #include "forms/uGridForms.h"
 #include "forms/uGrids.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
+#include "platform/rtl/DateFormats.h"
+#include "tests/support/CsvReadBack.h"
 #include "tests/support/MailPeers.h"
+#include "views/uCharts.h"
+#include "views/uCubes.h"
+#include "views/uDashboards.h"
+#include "views/uKanbanBoards.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +126,13 @@ TvqBusObjForm *TRoadDayTest::NewRecord(const QString &aTableName, const QString 
         ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " showed no grid";
         return nullptr;
     }
+    return NewRecordIn(grid);
+}
+
+TvqBusObjForm *TRoadDayTest::NewRecordIn(TvqBOViewGrid *aGrid)
+{
+    TvqBOViewGrid *grid = aGrid;
+    const QString aTableName = grid->GetTableName();
     // The one question of a new record; nothing is written until the post.
     Responder.Answer(true);
     if (grid->AddDataButton && grid->AddDataButton->isVisible())
@@ -749,37 +770,475 @@ void TRoadDayTest::StockCount()
 
 // ---- 9. the accounting and the distributor files
 
+namespace {
+
+enum : int { stNewOrder = 10779, stPicking = 10780, stInvoiced = 10783, orDistributor = 13207 };
+
+// The net of the day's invoice at each VAT rate, by hand: the lines step 4 enters, each rounded half
+// up to the penny in whole numbers (a double rounds 12.255 down).
+QMap<double, double> RoadNetByRate()
+{
+    QMap<double, qint64> pence;
+    for (int i = 0; i < RoadLines; ++i) {
+        const TRoadProduct &p = RoadProducts[i % 3];
+        const qint64 hundredths =
+            std::llround(p.Price * 100) * (1 + i % 7) * std::llround(100 - RoadDiscount);
+        pence[p.VAT] += (hundredths + 50) / 100;
+    }
+    QMap<double, double> net;
+    for (auto it = pence.cbegin(); it != pence.cend(); ++it)
+        net[it.key()] = double(it.value()) / 100;
+    return net;
+}
+
+// The row of a grid's view showing the record aID, -1 when none does.
+int ViewRowOf(TvqDataGrid *aGrid, int aID)
+{
+    QAbstractItemModel *model = aGrid->GridView()->model();
+    const int idColumn = aGrid->ColumnIndex(QStringLiteral("ID"));
+    if (idColumn < 0)
+        return -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, idColumn).data(Qt::DisplayRole).toString() == QString::number(aID))
+            return row;
+    return -1;
+}
+
+// The newest file of a folder whose name matches aPattern.
+QString NewestFile(const QString &aFolder, const QString &aPattern)
+{
+    const QFileInfoList files = QDir(aFolder).entryInfoList({aPattern}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+}
+
+} // namespace
+
+TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID)
+{
+    TriggerTileItem(aTableName, aTileCaption, {QStringLiteral("All Records")});
+    TvqBOViewGrid *grid = nullptr;
+    for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
+        if (g->isVisible() && g->GetTableName() == aTableName)
+            grid = g;
+    if (!grid) {
+        ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " showed no grid";
+        return nullptr;
+    }
+    const int row = ViewRowOf(grid, aID);
+    if (row < 0) {
+        ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " shows no row of record "
+                      << aID;
+        return nullptr;
+    }
+    QTableView *view = grid->GridView();
+    // Any shown cell of the row: the ID's own column may be hidden.
+    int column = 0;
+    while (column < view->model()->columnCount() && view->isColumnHidden(column))
+        ++column;
+    const QModelIndex cell = view->model()->index(row, column);
+    view->scrollTo(cell);
+    QElapsedTimer opened;
+    opened.start();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    TvqBusObjForm *form = nullptr;
+    while (opened.elapsed() < 5000) {
+        form = EditForm(aTableName);
+        if (form && form->isVisible() && form->BusinessObject && form->BusinessObject->ID() == aID)
+            break;
+        form = nullptr;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Times.append({QStringLiteral("record_from_grid"), opened.elapsed()});
+    if (!form)
+        ADD_FAILURE() << "A double click on the row of record " << aID << " in \"All Records\" of "
+                      << aTileCaption.toStdString() << " showed no edit form of it";
+    Settle();
+    return form;
+}
+
+bool TRoadDayTest::TickRow(TvqDataGrid *aGrid, int aID, const QString &aTickField)
+{
+    const int row = ViewRowOf(aGrid, aID);
+    const int column = aGrid->ColumnIndex(aTickField);
+    if (row < 0 || column < 0)
+        return false;
+    QTableView *view = aGrid->GridView();
+    const QModelIndex cell = view->model()->index(row, column);
+    // The grid's window is the one a person works in.
+    QApplication::setActiveWindow(view->window());
+    view->scrollTo(cell);
+    const QPoint at = view->visualRect(cell).center();
+    // The cell chosen, then its editor opened from the keyboard (a double click opens the row's
+    // record).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::keyClick(view, Qt::Key_F2);
+    Settle(20);
+    QWidget *editor = nullptr;
+    for (QWidget *w : view->viewport()->findChildren<QWidget *>())
+        if (w->isVisible() && w->parentWidget() == view->viewport())
+            editor = w;
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        const int yes = combo->findText(QStringLiteral("True"));
+        if (yes < 0)
+            return false;
+        combo->setCurrentIndex(yes);
+        QTest::keyClick(combo, Qt::Key_Return);
+    } else if (auto *box = qobject_cast<QCheckBox *>(editor)) {
+        if (!box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_Return);
+    } else if (editor && editor != view && editor != view->viewport()) {
+        Type(editor, QStringLiteral("True"));
+    }
+    Settle(20);
+    return cell.data(Qt::DisplayRole).toString() == QLatin1String("True");
+}
+
+int TRoadDayTest::DistributorOrder()
+{
+    // The order is made through the invoice form as step 4 makes the invoice.
+    TvqBusObjForm *order = NewRecord(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"));
+    if (!order)
+        return 0;
+    Pick(Field(order, QStringLiteral("CustomersID")), QStringLiteral("Harbour"));
+    Pick(Field(order, QStringLiteral("SourceID")), QStringLiteral("Distributor"));
+    ClickButton(QStringLiteral("Post"), order);
+    const int id =
+        Value(QStringLiteral("SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"SourceID\" = :S AND \"ID\" <> :I "
+                             "ORDER BY \"ID\" DESC LIMIT 1"),
+              {{"S", int(orDistributor)}, {"I", InvoiceID}})
+            .toInt();
+    if (id <= 0) {
+        ADD_FAILURE() << "The distributor's order was not stored";
+        return 0;
+    }
+    for (int k : {0, 2}) {
+        TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, order);
+        TvqBusObjForm *line = EditForm(QStringLiteral("SalesInvoiceItems"));
+        if (!line) {
+            ADD_FAILURE() << "\"Add new SalesInvoiceItems\" showed no edit form";
+            return id;
+        }
+        Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[k].Name));
+        Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(6 - k));
+        ClickButton(QStringLiteral("Post"), line);
+        if (line->isWindow())
+            line->close();
+        Settle(20);
+    }
+    return id;
+}
+
 void TRoadDayTest::AccountingAndDistributorFiles()
 {
-    Blocked(
-        QStringLiteral("9 accounting and distributor files"),
-        QStringLiteral("issue 59 faults 1 and 2: Show Invoices Not In Sage once, the Drennick tile; issue 61 "
-                       "files: the Sage sign"));
+    int invoice = InvoiceID;
+    int order = 0;
+    if (invoice == 0) {
+        // Only while step 4 is blocked: the invoice it enters (and the distributor's order, made
+        // through the same form) stored as step 6 leaves them, so that this step runs; once step 4
+        // passes, both are made through the program's forms.
+        invoice = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\", \"StatusID\", "
+                                       "\"DateSent\") VALUES (:C, :S, CURRENT_DATE) RETURNING \"ID\""),
+                        {{"C", CustomerID}, {"S", int(stInvoiced)}})
+                      .toInt();
+        order = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\", \"SourceID\", "
+                                     "\"StatusID\") VALUES (:C, :D, :S) RETURNING \"ID\""),
+                      {{"C", CustomerID}, {"D", int(orDistributor)}, {"S", int(stNewOrder)}})
+                    .toInt();
+        const QString line = QStringLiteral(
+            "INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", \"SalePrice\", "
+            "\"DiscountPercent\", \"QtyOrdered\", \"QtySent\") VALUES (:I, :P, :Price, :D, :Q, :Q)");
+        for (int i = 0; i < RoadLines; ++i)
+            Side().Exec(line, {{"I", invoice},
+                               {"P", ProductIDs.value(i % 3)},
+                               {"Price", RoadProducts[i % 3].Price},
+                               {"D", RoadDiscount},
+                               {"Q", 1 + i % 7}});
+        for (int k : {0, 2})
+            Side().Exec(line, {{"I", order},
+                               {"P", ProductIDs.value(k)},
+                               {"Price", RoadProducts[k].Price},
+                               {"D", RoadDiscount},
+                               {"Q", 6 - k}});
+    } else {
+        order = DistributorOrder();
+    }
+    ASSERT_GT(invoice, 0);
+    ASSERT_GT(order, 0);
+
+    // The distributor's file: the new orders of its warehouse, the one ticked exported.
+    TriggerTileItem(QStringLiteral("SalesInvoices"), QStringLiteral("Actions"),
+                    {QStringLiteral("Generate Drennick CSV Files")});
+    TOrdersForDrennickGrid *orders = nullptr;
+    for (TOrdersForDrennickGrid *g : Main->findChildren<TOrdersForDrennickGrid *>())
+        if (g->isVisible())
+            orders = g;
+    ASSERT_TRUE(orders) << "\"Generate Drennick CSV Files\" showed no window";
+    ASSERT_TRUE(TickRow(orders->Grid, order, QStringLiteral("SendCSVToDrennickNow")))
+        << "The distributor's order could not be ticked in \"" << orders->windowTitle().toStdString() << "\"";
+    Screenshot(QStringLiteral("09-distributor-orders"), orders);
+    const QString exports = QDir(DBObject()->ConfigFolder()).filePath(QStringLiteral("Stores/Exports"));
+    const QString before = NewestFile(exports, QStringLiteral("Orders_*.csv"));
+    ClickButton(QStringLiteral("Export CSV"), orders);
+    const QString distributorFile = NewestFile(exports, QStringLiteral("Orders_*.csv"));
+    ASSERT_FALSE(distributorFile.isEmpty() || distributorFile == before)
+        << "No distributor file was written in " << exports.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
+                    {{"ID", order}})
+                  .toInt(),
+              int(stPicking))
+        << "The exported order is not picking";
+    const TEngineResult made = Side().Query(
+        QStringLiteral("SELECT \"OID\", DATE_FORMAT(\"DateCreated\", '%Y-%m-%d') FROM \"SalesInvoices\" "
+                       "WHERE \"ID\" = :ID"),
+        {{"ID", order}});
+    ASSERT_EQ(made.Rows.size(), 1);
+    const QList<QStringList> sent = PythonCsv(distributorFile);
+    ASSERT_EQ(sent.size(), 3) << "The distributor file is not its header and the order's two lines";
+    const QStringList header{QStringLiteral("OrderRef"),         QStringLiteral("OrderDate"),
+                             QStringLiteral("DateWanted"),       QStringLiteral("CustomerName"),
+                             QStringLiteral("DeliveryStreet"),   QStringLiteral("DeliveryTown"),
+                             QStringLiteral("DeliveryPostCode"), QStringLiteral("DeliveryCountry"),
+                             QStringLiteral("CustomerEmail"),    QStringLiteral("ProductCode"),
+                             QStringLiteral("ProductName"),      QStringLiteral("Quantity"),
+                             QStringLiteral("Carrier"),          QStringLiteral("ServiceType"),
+                             QStringLiteral("DespatchRef")};
+    EXPECT_EQ(sent[0], header);
+    for (int n = 0; n < 2; ++n) {
+        const TRoadProduct &p = RoadProducts[n * 2];
+        const QStringList &row = sent.value(n + 1);
+        ASSERT_EQ(row.size(), header.size()) << "distributor line " << n + 1;
+        EXPECT_EQ(row[0], made.Rows[0][0].toString()) << "its order";
+        EXPECT_EQ(row[1], made.Rows[0][1].toString()) << "its date";
+        EXPECT_EQ(row[2], QString()) << "no date wanted";
+        EXPECT_EQ(row[3], QStringLiteral("Harbour Foods"));
+        for (int c = 4; c <= 8; ++c)
+            EXPECT_EQ(row[c], QString()) << "no address or e-mail: " << header[c].toStdString();
+        EXPECT_EQ(row[9], QString::fromLatin1(p.Code));
+        EXPECT_EQ(row[10], QString::fromLatin1(p.Name));
+        EXPECT_EQ(row[11], QString::number(6 - n * 2));
+        for (int c = 12; c <= 14; ++c)
+            EXPECT_EQ(row[c], QString()) << header[c].toStdString();
+    }
+    if (orders->isVisible())
+        orders->close();
+    Settle();
+
+    // The accounting file: the invoices not yet in the accounting package, the one ticked written.
+    const TEngineResult inv = Side().Query(
+        QStringLiteral("SELECT \"StatusID\", \"FMID\", \"OID\", COALESCE(\"DateSent\", \"DateCreated\") "
+                       "FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
+        {{"ID", invoice}});
+    ASSERT_EQ(inv.Rows.size(), 1);
+    if (inv.Rows[0][0].toInt() != int(stInvoiced)) {
+        Blocked(QStringLiteral("9 accounting file"),
+                QStringLiteral("the invoice of step 4 was not invoiced by step 6"));
+        return;
+    }
+    TvqBusObjForm *form =
+        OpenFromGrid(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
+    ASSERT_TRUE(form);
+    // Named as a person types it in the save dialog; the window adds the ".csv".
+    const QString sageName = Dir.filePath(QStringLiteral("sage-export"));
+    bool shown = false;
+    Drivers << [&](QDialog &aDialog) {
+        auto *grid = qobject_cast<TInvoiceNotInSageGrid *>(&aDialog);
+        EXPECT_TRUE(grid) << aDialog.metaObject()->className();
+        if (!grid)
+            return int(QDialog::Rejected);
+        shown = true;
+        // On screen, as the modal window it is.
+        grid->show();
+        Settle();
+        EXPECT_TRUE(TickRow(grid->Grid, invoice, QStringLiteral("EnteredInSage")))
+            << "The invoice could not be ticked in \"" << grid->windowTitle().toStdString() << "\"";
+        Screenshot(QStringLiteral("09-invoices-not-in-sage"), grid);
+        // The file's question, then its name as a person picks it.
+        Responder.Answer(true).AnswerFor(TvqDialogKind::SaveFile, sageName);
+        ClickButton(QStringLiteral("Export CSV"), grid);
+        Responder.ClearAnswers();
+        return int(QDialog::Accepted);
+    };
+    Responder.Answer(true);
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Show Invoices Not In Sage")}, form);
+    Responder.ClearAnswers();
+    EXPECT_TRUE(shown) << "\"Show Invoices Not In Sage\" showed no window";
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"EnteredInSage\" FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
+                    {{"ID", invoice}})
+                  .toInt(),
+              1)
+        << "The exported invoice is not marked entered";
+    const QString sageFile = sageName + QStringLiteral(".csv");
+    ASSERT_TRUE(QFileInfo::exists(sageFile)) << "No accounting file " << sageFile.toStdString();
+    const QList<QStringList> sage = PythonCsv(sageFile);
+    const QMap<double, double> net = RoadNetByRate();
+    ASSERT_EQ(sage.size(), net.size()) << "The accounting file is not one line for each VAT rate";
+    int n = 0;
+    for (auto it = net.cbegin(); it != net.cend(); ++it, ++n) {
+        const QStringList &row = sage[n];
+        SCOPED_TRACE(it.key());
+        ASSERT_EQ(row.size(), 10);
+        EXPECT_EQ(row[0], QStringLiteral("SI"));
+        EXPECT_EQ(row[1], QStringLiteral("HARB01"));
+        EXPECT_EQ(row[2], QStringLiteral("4000"));
+        EXPECT_EQ(row[3], QStringLiteral("0"));
+        EXPECT_EQ(row[4], inv.Rows[0][3].toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(row[5], QStringLiteral("SI-") + inv.Rows[0][1].toString());
+        EXPECT_EQ(row[6],
+                  QStringLiteral("Order ") + inv.Rows[0][2].toString() + QStringLiteral(" Harbour Foods"));
+        EXPECT_EQ(row[7], QString::number(it.value(), 'f', 2));
+        EXPECT_EQ(row[8], it.key() == 0 ? QStringLiteral("T0") : QStringLiteral("T1"));
+        EXPECT_EQ(row[9], QString::number(Money(it.value() * it.key() / 100), 'f', 2));
+    }
+    EndStep(QStringLiteral("09-accounting-and-distributor-files"));
 }
 
 // ---- 10. a diary event and a dashboard of a chart, a cube and a kanban board
 
 void TRoadDayTest::DiaryAndDashboard()
 {
-    Blocked(QStringLiteral("10 diary and dashboard"),
-            QStringLiteral("the diary event is not stored and the dashboard is not driven yet"));
-    return;
     TvqBusObjForm *event = NewRecord(QStringLiteral("Events"), QStringLiteral("Events"));
     ASSERT_TRUE(event);
     const QString memo = QStringLiteral("Call Harbour Foods about their invoice");
     Type(Field(event, QStringLiteral("Memo")), memo);
     const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0));
-    Type(Field(event, QStringLiteral("DateStart")), QLocale().toString(start, QLocale::ShortFormat));
+    // Typed in the user's date format, as the program shows dates.
+    Type(Field(event, QStringLiteral("DateStart")), DateToStr(start.date()));
     ClickButton(QStringLiteral("Post"), event);
     const TEngineResult r = Side().Query(
         QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
     ASSERT_EQ(r.Rows.size(), 1) << "The diary event was not stored once";
     if (r.Rows[0][0].toDateTime().date() != start.date())
-        Blocked(QStringLiteral("10 diary event's date"), QStringLiteral("issue 59 fault 8: dates typed"));
+        Blocked(QStringLiteral("10 diary event's date"),
+                QStringLiteral("issue 59 fault 8: a date typed into a date-and-time field is not taken"));
     Screenshot(QStringLiteral("10-diary-event"));
-    Blocked(QStringLiteral("10 dashboard of a chart, a cube and a kanban board"),
-            QStringLiteral("not yet driven by the road"));
-    EndStep(QStringLiteral("10-diary"));
+
+    // The dashboard, as a developer makes one: three rows of one name in the Resources window, the
+    // chart's series typed into its definition, the program's resources refreshed.
+    const QString board = QStringLiteral("Invoices Board");
+    const QString byCustomer = QStringLiteral(
+        "SELECT O.Name AS Customer, SUM(I.LineValue) AS Net FROM SalesInvoiceItems I JOIN SalesInvoices S ON "
+        "S.ID = I.SalesInvoicesID LEFT JOIN Organisations O ON O.ID = S.CustomersID GROUP BY O.Name ORDER BY "
+        "O.Name");
+    const QString byStatus = QStringLiteral(
+        "SELECT O.Name AS Customer, T.Name AS Status, I.LineValue AS Net FROM SalesInvoiceItems I JOIN "
+        "SalesInvoices S ON S.ID = I.SalesInvoicesID LEFT JOIN Organisations O ON O.ID = S.CustomersID LEFT "
+        "JOIN Status T ON T.ID = S.StatusID");
+    const QString series =
+        QStringLiteral("[General]\r\nSeriesCount=1\r\n[Series0]\r\nXAxisFieldName=Customer\r\n"
+                       "YAxisFieldName=Net\r\nSeriesType=8\r\nTitle=Net by customer\r\n");
+    struct TBoardRow
+    {
+        QString Component, SQL;
+    };
+    const TBoardRow rows[] = {{QStringLiteral("Chart"), byCustomer},
+                              {QStringLiteral("Cube"), byStatus},
+                              {QStringLiteral("Kanban Board"), QString()}};
+    Trigger({QStringLiteral("System"), QStringLiteral("View / Edit System Resources")});
+    for (const TBoardRow &row : rows) {
+        SCOPED_TRACE(row.Component.toStdString());
+        TvqBOViewGrid *grid = nullptr;
+        for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
+            if (g->isVisible() && g->GetTableName() == QLatin1String("Resources"))
+                grid = g;
+        ASSERT_TRUE(grid) << "\"View / Edit System Resources\" showed no grid";
+        TvqBusObjForm *res = NewRecordIn(grid);
+        ASSERT_TRUE(res);
+        Type(Field(res, QStringLiteral("Name")), board);
+        Pick(Field(res, QStringLiteral("ComponentID")), row.Component);
+        Pick(Field(res, QStringLiteral("LocationID")), QStringLiteral("Entity"));
+        Type(Field(res, QStringLiteral("LinkTable")), QStringLiteral("SalesInvoices"));
+        Pick(Field(res, QStringLiteral("TargetTable")), QStringLiteral("SalesInvoices"));
+        if (!row.SQL.isEmpty())
+            Type(Field(res, QStringLiteral("SQLStr")), row.SQL);
+        Type(Field(res, QStringLiteral("Description")), row.Component + QStringLiteral(" of the invoices"));
+        ClickButton(QStringLiteral("Post"), res);
+        const int id =
+            Value(QStringLiteral("SELECT R.\"ID\" FROM \"Resources\" R JOIN \"Types\" C ON C.\"ID\" = "
+                                 "R.\"ComponentID\" WHERE R.\"Name\" = :N AND C.\"Name\" = :C"),
+                  {{"N", board}, {"C", row.Component}})
+                .toInt();
+        ASSERT_GT(id, 0) << "The " << row.Component.toStdString() << " row was not stored";
+        if (Value(QStringLiteral("SELECT \"TargetTable\" FROM \"Resources\" WHERE \"ID\" = :ID"),
+                  {{"ID", id}})
+                .toString() != QLatin1String("SalesInvoices")) {
+            // The statement a developer runs in the SQL tool while the window's combo takes nothing.
+            Side().Exec(QStringLiteral(
+                            "UPDATE \"Resources\" SET \"TargetTable\" = 'SalesInvoices' WHERE \"ID\" = :ID"),
+                        {{"ID", id}});
+            if (row.Component == rows[2].Component)
+                Blocked(
+                    QStringLiteral("10 the board's target table"),
+                    QStringLiteral("the Resources window's \"Target Table\" combo takes no table picked"));
+        }
+        if (row.Component == QLatin1String("Chart")) {
+            Drivers << [&](QDialog &aDialog) {
+                auto *editor = qobject_cast<TvqSyntaxMemoForm *>(&aDialog);
+                EXPECT_TRUE(editor) << aDialog.metaObject()->className();
+                if (!editor)
+                    return int(QDialog::Rejected);
+                editor->SyntaxMemo->setText(series);
+                ClickButton(QStringLiteral("Save"), &aDialog);
+                return aDialog.result();
+            };
+            TriggerOpened(
+                {QStringLiteral("Actions"), QStringLiteral("View ObjectProperties For This Resource")}, res);
+            EXPECT_TRUE(
+                Value(QStringLiteral("SELECT \"ObjectProperties\" FROM \"Resources\" WHERE \"ID\" = :ID"),
+                      {{"ID", id}})
+                    .toString()
+                    .contains(QLatin1String("XAxisFieldName=Customer")))
+                << "The chart's series were not kept";
+        }
+        Screenshot(QStringLiteral("10-resource-") + row.Component.section(u' ', 0, 0).toLower(),
+                   res->window());
+        // The last one stays open for the SQL menu's refresh.
+        if (row.Component != rows[2].Component && res->isWindow())
+            res->close();
+        Settle(20);
+    }
+    TvqBusObjForm *last = EditForm(QStringLiteral("Resources"));
+    ASSERT_TRUE(last);
+    Responder.Answer(true);
+    TriggerOpened({QStringLiteral("Add SQl"), QStringLiteral("Refresh Database Resources")}, last);
+    Responder.ClearAnswers();
+
+    // Opened from the invoices' tile, all three shown with the day's invoices.
+    TriggerTileItem(QStringLiteral("SalesInvoices"), QStringLiteral("Reports / Dashboards"), {board});
+    TvqDashboard *shown = nullptr;
+    for (TvqDashboard *d : Main->findChildren<TvqDashboard *>())
+        if (d->DashboardName == board && d->isVisible())
+            shown = d;
+    ASSERT_TRUE(shown) << "The dashboard was not shown";
+    Settle(200);
+    auto *chart = shown->findChild<TvqChartPanel *>();
+    auto *cube = shown->findChild<TvqCubePanel *>();
+    auto *kanban = shown->findChild<TvqKanbanPanel *>();
+    ASSERT_TRUE(chart && cube && kanban)
+        << "chart " << bool(chart) << ", cube " << bool(cube) << ", board " << bool(kanban);
+    // Each in a place of its own: none laid over another.
+    const QList<QWidget *> children{chart, cube, kanban};
+    for (QWidget *child : children) {
+        EXPECT_TRUE(child->isVisible()) << child->metaObject()->className() << " is not shown";
+        const QRect at(child->mapTo(shown, QPoint(0, 0)), child->size());
+        for (QWidget *other : children) {
+            if (other != child) {
+                EXPECT_FALSE(at.intersects(QRect(other->mapTo(shown, QPoint(0, 0)), other->size())))
+                    << child->metaObject()->className() << " lies over " << other->metaObject()->className();
+            }
+        }
+    }
+    ASSERT_TRUE(chart->Chart->Q->Active());
+    EXPECT_GE(chart->Chart->Q->RecordCount(), 1) << "The chart shows no invoice";
+    EXPECT_FALSE(chart->Chart->chart()->series().isEmpty()) << "The chart draws no series";
+    ASSERT_TRUE(cube->Q()->Active());
+    EXPECT_GE(cube->Q()->RecordCount(), 1) << "The cube holds no invoice line";
+    int cards = 0;
+    for (TvqKanbanStatusBoard *column : kanban->Columns)
+        cards += column->KanbanStatusList->count();
+    EXPECT_GE(cards, 1) << "The kanban board shows no invoice";
+    EndStep(QStringLiteral("10-dashboard"));
 }
 
 // ---- 11. a second user of level 20

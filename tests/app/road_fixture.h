@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+class TvqBOViewGrid;
+class TvqDataGrid;
+
 class TRoadDayTest : public TProgramTest
 {
   protected:
@@ -46,11 +49,20 @@ class TRoadDayTest : public TProgramTest
     // A record opened as a person finds one: the tile's "All Records" grid, a double click on its
     // row; the edit form it showed.
     TvqBusObjForm *OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID);
+    // The same in a grid already shown.
+    TvqBusObjForm *NewRecordIn(TvqBOViewGrid *aGrid);
     // The form's editor of a field; a failure naming it when the layouts made none.
     QWidget *Field(TvqBusObjForm *aForm, const QString &aFieldName);
     void Blocked(const QString &aStep, const QString &aFault);
     // Logs off (the question answered yes) and on again as aName through the log-on window.
     void LogOnAs(const QString &aName, const QString &aPassword);
+
+    // Steps 9 and 10: a record of a table opened from its "All Records" grid by a double click on
+    // its row (timed); a grid row's tick set through its cell as a person sets it.
+    TvqBusObjForm *OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID);
+    static bool TickRow(TvqDataGrid *aGrid, int aID, const QString &aTickField);
+    // A new order of the customer from the distributor's warehouse, with two lines.
+    int DistributorOrder();
 
     // What the day made, for the later steps.
     int CustomerID = 0, PersonID = 0, SupplierID = 0, InvoiceID = 0, PurchaseID = 0, StaffID = 0;

@@ -13,13 +13,11 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
 #include "testmain/TestPaths.h"
+#include "tests/support/CsvReadBack.h"
 #include "tests/support/ServerFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 
@@ -55,32 +53,6 @@ QByteArray GoldenBytes(const QString &aName, const QByteArray &aActual)
         ADD_FAILURE() << "golden file written: " << aName.toStdString();
     }
     return Bytes(Golden(aName));
-}
-
-// The records as Python's csv module reads them.
-QList<QStringList> PythonCsv(const QString &aFileName)
-{
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import csv, json, sys\n"
-                            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                            "    print(json.dumps(list(csv.reader(f))))\n"),
-             aFileName});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    QList<QStringList> rows;
-    const QJsonArray records = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-    for (const QJsonValue row : records) {
-        QStringList cells;
-        const QJsonArray fields = row.toArray();
-        for (const QJsonValue c : fields)
-            cells << c.toString();
-        rows << cells;
-    }
-    return rows;
 }
 
 // A cell as a spreadsheet shows it: a formula-like text behind its apostrophe.

@@ -315,13 +315,14 @@ TEST_F(Dashboards, RegisteredComponentMakersAddTheirChildren)
     makers->Makers.insert(
         QStringLiteral("Kanban Board"), [&boardIDs](const TvqDashboardChildRequest &aRequest) {
             auto *board = new QLabel(QStringLiteral("board"), aRequest.Dashboard);
+            board->setObjectName(QStringLiteral("KanbanLayout") + QString::number(aRequest.ID));
             return TvqDashboardChild{board, nullptr, true, [&boardIDs](int aID) { boardIDs << aID; }};
         });
     const int chart =
         AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Chart"), QStringLiteral("VwMaster"),
                     QStringLiteral("SELECT \"ID\" FROM \"VwMaster\" WHERE \"ID\" = %d"));
-    AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Kanban Board"), QStringLiteral("VwMaster"),
-                QStringLiteral("SELECT 1"));
+    const int board = AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Kanban Board"),
+                                  QStringLiteral("VwMaster"), QStringLiteral("SELECT 1"));
     AddResource(QStringLiteral("Vw Sales Board"), QStringLiteral("Cube"), QStringLiteral("VwMaster"),
                 QStringLiteral("SELECT 1"));
     TvqDashboard *d = Run(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 501);
@@ -331,8 +332,25 @@ TEST_F(Dashboards, RegisteredComponentMakersAddTheirChildren)
     EXPECT_EQ(asked[0].ReplacedSQL, QStringLiteral("SELECT \"ID\" FROM \"VwMaster\" WHERE \"ID\" = 501"));
     EXPECT_NE(d->FindItem(QStringLiteral("ItemChart") + QString::number(chart)), nullptr);
     ASSERT_NE(d->KanbanBoard, nullptr);
+    // Beside a chart the board has its own place, never laid over the chart.
+    EXPECT_NE(d->FindItem(QStringLiteral("ItemKanbanLayout") + QString::number(board)), nullptr);
     RunDashboardByName(QStringLiteral("Vw Sales Board"), QStringLiteral("VwMaster"), 502, Pages.get());
     EXPECT_EQ(boardIDs, QList<int>{502});
+}
+
+TEST_F(Dashboards, ABoardAloneIsNoLayoutItem)
+{
+    TScopedSeam<TvqDashboardChildMakers> makers(DashboardChildMakers());
+    makers->Makers.insert(QStringLiteral("Kanban Board"), [](const TvqDashboardChildRequest &aRequest) {
+        auto *board = new QLabel(QStringLiteral("board"), aRequest.Dashboard);
+        board->setObjectName(QStringLiteral("KanbanLayout") + QString::number(aRequest.ID));
+        return TvqDashboardChild{board, nullptr, true, {}};
+    });
+    const int board = AddResource(QStringLiteral("Vw Board Alone"), QStringLiteral("Kanban Board"),
+                                  QStringLiteral("VwMaster"), QStringLiteral("SELECT 1"));
+    TvqDashboard *d = Run(QStringLiteral("Vw Board Alone"), QStringLiteral("VwMaster"), 501);
+    ASSERT_NE(d->KanbanBoard, nullptr);
+    EXPECT_EQ(d->FindItem(QStringLiteral("ItemKanbanLayout") + QString::number(board)), nullptr);
 }
 
 #include "test_uDashboards.moc"
