@@ -9,6 +9,9 @@
 #include "platform/dataset/Field.h"
 #include "platform/rtl/Exception.h"
 
+#include <QFontMetrics>
+#include <QToolButton>
+
 namespace {
 
 using ProgramNewRecords = TProgramTest;
@@ -40,6 +43,7 @@ TEST_F(ProgramNewRecords, ANewChildRecordIsWrittenOnlyByTheUsersPost)
     Settle();
     TvqBusObjForm *form = EditForm(QStringLiteral("Products"));
     ASSERT_TRUE(form);
+    Screenshot(QStringLiteral("products-form"), form->window());
     for (const TChildCase &c : cases) {
         const QString child = QString::fromLatin1(c.Child);
         SCOPED_TRACE(c.Child);
@@ -174,4 +178,42 @@ TEST_F(ProgramNewRecords, ADiscountRowForAnInvoiceWithoutCustomerIsRefusedInWord
     }
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"CustomerProducts\"")).toInt(), before);
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(u'\n').toStdString();
+}
+
+// The product's "Specifications" drop button, added beside the standard buttons of its window,
+// draws its caption, so a person finds it without its hint; it still drops its menu.
+TEST_F(ProgramNewRecords, TheProductsSpecificationsButtonDrawsItsCaption)
+{
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (:ID, 'New records oats')"),
+        {{QStringLiteral("ID"), ProductID}});
+    TvqBusinessObject *products = BusinessObjectByName(QStringLiteral("Products"));
+    ASSERT_TRUE(products);
+    for (int use = 1; use <= 2; ++use) {
+        products->SetID(ProductID);
+        Settle();
+        TvqBusObjForm *form = EditForm(QStringLiteral("Products"));
+        ASSERT_TRUE(form);
+        QToolButton *button = ToolButton(QStringLiteral("Specifications"), form);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << "use " << use;
+        EXPECT_GE(button->width(),
+                  QFontMetrics(button->font()).horizontalAdvance(QStringLiteral("Specifications")));
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+        if (use == 1)
+            Screenshot(QStringLiteral("products-toolbar"), button->parentWidget());
+        // Its menu drops: the completion check's window opens, closed unanswered.
+        bool checked = false;
+        Drivers << [&checked](QDialog &) {
+            checked = true;
+            return int(QDialog::Rejected);
+        };
+        TriggerOpened({QStringLiteral("Specifications"), QStringLiteral("Check Product Completion")}, form);
+        EXPECT_TRUE(checked);
+        Settle(100);
+        EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(u'\n').toStdString();
+        form->close();
+        Settle();
+    }
 }

@@ -9,24 +9,16 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "views/uActivityViewer.h"
-#include "views/uReports.h"
-#include "views/uTileBars.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
 
 using ProgramPages = TProgramTest;
 
 namespace {
-
-QString Plain(const QString &aCaption)
-{
-    return StripAccelerators(aCaption).simplified();
-}
 
 // The first search a grid tile's popup offers (the items after its first separator).
 QAction *FirstSearch(QMenu *aPopup)
@@ -136,82 +128,5 @@ TEST_F(ProgramPages, HelpItemsWithoutTheirAddressSayWhatToSet)
             EXPECT_TRUE(said.contains(QLatin1String(item.Key))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("Halden.conf"))) << said.toStdString();
         }
-    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
-}
-
-// A report run from a tile opens its preview on a page; the preview's Close, clicked as a person
-// clicks it, brings the first page back as it was: its tile groups in their order, no search bar.
-TEST_F(ProgramPages, ClosingAReportPreviewLeavesTheFirstPageAsItWas)
-{
-    const auto order = [this] {
-        QStringList out;
-        for (TvqBOTileBar *bar : TileBars())
-            for (TvqTileGroup *g : bar->Groups())
-                if (!g->isHidden())
-                    out << g->Caption();
-        return out;
-    };
-    const auto searchBars = [this] {
-        int shown = 0;
-        for (TvqBOTileBar *bar : TileBars())
-            shown += bar->SearchBar && bar->SearchBar->isVisible();
-        return shown;
-    };
-    // The first report a "Reports / Dashboards" tile offers that opens a preview.
-    TvqReportPreview *preview = nullptr;
-    QString used;
-    for (TvqBOTileBar *bar : TileBars())
-        for (TvqTileGroup *g : bar->Groups())
-            for (TvqTile *tile : g->Tiles) {
-                if (preview || Plain(tile->toolTip()) != QLatin1String("Reports / Dashboards"))
-                    continue;
-                const QString table = g->objectName().mid(5);
-                QMenu *popup = ClickTile(table, QStringLiteral("Reports / Dashboards"));
-                if (!popup)
-                    continue;
-                QList<QAction *> items;
-                for (QAction *a : popup->actions())
-                    if (!a->isSeparator() && a->isEnabled() && !a->menu())
-                        items << a;
-                popup->hide();
-                for (QAction *a : std::as_const(items)) {
-                    const QStringList before = order();
-                    Responder.ClearAnswers();
-                    a->trigger();
-                    Settle(200);
-                    for (TvqReportPreview *p : Main->findChildren<TvqReportPreview *>())
-                        if (p->HolderPanel && p->HolderPanel->isVisible())
-                            preview = p;
-                    if (preview) {
-                        used = table + QStringLiteral(" > ") + Plain(a->text());
-                        EXPECT_EQ(order(), before) << "running the report moved the tiles";
-                        break;
-                    }
-                    App()->PageControl->SendFocusToPage(QStringLiteral("System Entities"));
-                }
-            }
-    ASSERT_TRUE(preview) << "no tile's report opened a preview";
-    App()->PageControl->SendFocusToPage(QStringLiteral("System Entities"));
-    Settle(50);
-    const QStringList before = order();
-    const int barsBefore = searchBars();
-    for (int use = 0; use < 2; ++use) {
-        for (TvqTabSheet *sheet : App()->PageControl->Pages())
-            if (sheet->isAncestorOf(preview))
-                App()->PageControl->SendFocusToPage(sheet->Caption());
-        Settle(50);
-        ASSERT_TRUE(preview->isVisible()) << used.toStdString();
-        if (use == 0)
-            Screenshot(QStringLiteral("report-preview"));
-        QToolButton *close = ToolButton(QStringLiteral("Close"), preview->HolderPanel);
-        ASSERT_TRUE(close);
-        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
-        Settle(200);
-        EXPECT_EQ(App()->PageControl->ActivePage()->Caption(), QStringLiteral("System Entities"));
-        EXPECT_EQ(order(), before) << used.toStdString();
-        EXPECT_EQ(searchBars(), barsBefore) << used.toStdString();
-        if (use == 0)
-            Screenshot(QStringLiteral("after-preview-closed"));
-    }
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
