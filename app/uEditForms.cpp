@@ -46,8 +46,13 @@ void TProductsFF::AfterCreate()
     add(QStringLiteral("Set Micros to default values"), &TProductSpecification::SetMicrosToDefaults);
     pmSpecifications->addSeparator();
     add(QStringLiteral("Check Product Completion"), &TProductSpecification::CheckCompletion, 189);
-    MainToolbar->AddDropButton(QStringLiteral("&Specifications"), 166, pmSpecifications,
-                               QStringLiteral("Control of product spec"));
+    if (TvqToolButton *button =
+            MainToolbar->AddDropButton(QStringLiteral("&Specifications"), 166, pmSpecifications,
+                                       QStringLiteral("Control of product spec"))) {
+        // Not one of the standard buttons: its caption is drawn whatever the toolbar's text option.
+        button->setProperty("ShowCaption", true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 }
 
 void TProductsFF::LoadCustomControlsAndRTTIMethods()

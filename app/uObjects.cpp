@@ -778,9 +778,19 @@ void TSalesInvoiceItemsQ::Add_New_Products_And_Discounts_For_This_Customer()
     if (!bo)
         return;
     const int customer = InvoiceCustomerID();
+    // A discount row needs its customer (no customer 0 to point to).
+    if (customer <= 0) {
+        Tell(QStringLiteral(
+            "Selected Item does not yet have a \"Customer\" selected, please amend the Sales-Invoice"));
+        return;
+    }
+    // The row is written by the user's post once product and discount are given; an empty row is
+    // never stored, and a row already being made is shown again.
+    if (bo->ShowRecordBeingMade())
+        return;
     bo->Insert();
-    bo->Post();
-    bo->StartEditing();
+    if (bo->State() != dsInsert)
+        return;
     if (TField *f = bo->FieldByName(QStringLiteral("CustomersID")))
         f->SetAsInteger(customer);
 }

@@ -254,6 +254,9 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     // ---- record operations
     virtual void Insert();
     void InsertUnparent();
+    // When a new record is being made already, shows it as the user left it and answers true: only
+    // the user's post writes it, so a second "Add new" never posts the first.
+    bool ShowRecordBeingMade();
     virtual void Post();
     virtual void Cancel();
     virtual void Close();

@@ -231,14 +231,23 @@ TvqBusinessObject *InsertTarget(TvqBusinessObject *aBO)
 
 } // namespace
 
+bool TvqBusinessObject::ShowRecordBeingMade()
+{
+    if (!FDataset || !FDataset->Active() || FDataset->State() != dsInsert)
+        return false;
+    Show();
+    return true;
+}
+
 void TvqBusinessObject::ExecuteNewItem(TvqAction *aAction)
 {
     if (!aAction)
         return;
-    Post();
+    // Before this record's post, which would post its children's records too.
     TvqBusinessObject *target = InsertTarget(BusinessObjectByName(aAction->LinkTable));
-    if (!target)
+    if (!target || target->ShowRecordBeingMade())
         return;
+    Post();
     target->InsertUnparent();
     TvqDBLog::LogActivity(aatInsertRecord, aAction->Caption(), FTableName, 0, 1);
 }
@@ -247,10 +256,10 @@ void TvqBusinessObject::ExecuteNewLinkedItem(TvqAction *aAction)
 {
     if (!aAction)
         return;
-    Post();
     TvqBusinessObject *link = BusinessObjectByName(aAction->LinkTable);
-    if (!link)
+    if (!link || InsertTarget(link)->ShowRecordBeingMade())
         return;
+    Post();
     // The new row points to this record.
     if (auto *q = qobject_cast<TvqLinkTableQ *>(link->Dataset())) {
         q->SetLinkTable(FTableName);

@@ -125,13 +125,6 @@ TvqReportsHooks &ReportsHooks()
     return hooks;
 }
 
-void NotInThisVersion(const QString &aFeature, bool aPlural)
-{
-    if (TvqGlobalDialogs *d = GlobalDialogs())
-        d->ShowMessage(aFeature + (aPlural ? QStringLiteral(" are") : QStringLiteral(" is")) +
-                       QStringLiteral(" not in this version of Halden."));
-}
-
 void TellHelpSettingNeeded(const QString &aFeature, const QString &aKey)
 {
     if (TvqGlobalDialogs *d = GlobalDialogs())
@@ -162,8 +155,6 @@ TBaseApplicationForm::TBaseApplicationForm(QWidget *aOwner, const QString &aIniN
         [](QObject *) {
             if (ReportsHooks().SelectPrinter)
                 ReportsHooks().SelectPrinter();
-            else
-                NotInThisVersion(QStringLiteral("The printer set-up of the reports"));
         },
         QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
     MainToolbar->AddDropButton(QStringLiteral("&Resources"), 317, pmResources);
@@ -311,10 +302,8 @@ void TBaseApplicationForm::CloseGridsAtLogOff()
 void TBaseApplicationForm::ShowDataUpdateForm()
 {
     if (!DataUpdateForm) {
-        if (!FormsSeam().MakeDataUpdateForm) {
-            NotInThisVersion(QStringLiteral("The data update window"));
+        if (!FormsSeam().MakeDataUpdateForm)
             return;
-        }
         DataUpdateForm = FormsSeam().MakeDataUpdateForm(this);
     }
     if (TvqDBObject *db = DBObject(); db && db->Connected())
@@ -349,10 +338,8 @@ QWidget *TvqApplicationForm::HelpSystemForm()
 void TvqApplicationForm::ShowHelpSystemClick()
 {
     QWidget *form = HelpSystemForm();
-    if (!form) {
-        NotInThisVersion(QStringLiteral("The help system"));
+    if (!form)
         return;
-    }
     form->show();
     form->raise();
     form->activateWindow();
@@ -816,8 +803,6 @@ void TvqApplicationForm::AddSystemMenu()
     tool(QStringLiteral("Show Scheduler Color Chart"), 120, [] {
         if (const auto &show = FormsSeam().ShowSchedulerColors)
             show();
-        else
-            NotInThisVersion(QStringLiteral("The diary"));
     });
     miShowDatabaseStructureListing = tool(QStringLiteral("View Full Database Schema Listing"), 50,
                                           [this] { ShowDatabaseStructureListing(); });
@@ -872,10 +857,8 @@ void TvqApplicationForm::SystemTableItemClick(QObject *Sender)
             Format(QStringLiteral("Sorry, the \"%s\" System-Business-Object has not been created."), {name}));
         return;
     }
-    if (!DataSeam().BusinessObjectWindows.Grid) {
-        NotInThisVersion(QStringLiteral("The data grid"));
+    if (!DataSeam().BusinessObjectWindows.Grid)
         return;
-    }
     if (name == QLatin1String("EditHistory"))
         bo->ShowGrid(
             QStringLiteral("Recently Added"),
@@ -911,8 +894,6 @@ void TvqApplicationForm::FormActivate()
             [](QObject *) {
                 if (const auto &show = DataSeam().MessageLogWindow.Show)
                     show();
-                else
-                    NotInThisVersion(QStringLiteral("The message log"));
             },
             QStringLiteral("Show a window listing all error and update messages in the system"), 166);
         AddSystemMenu();
@@ -1053,9 +1034,7 @@ void TvqApplicationForm::ShowStatementLogClick()
     if (GlobalDialogs()->SimpleCheck(QStringLiteral("Show Database SQL Statements that have been logged?"))) {
         const auto &make = FormsSeam().MakeMessagesForm;
         const auto &show = FormsSeam().ShowInMessagesForm;
-        if (!make || !show) {
-            NotInThisVersion(QStringLiteral("The statement log window"));
-        } else {
+        if (make && show) {
             if (!MessagesForm)
                 MessagesForm = make(this);
             const TvqDBObject *db = DBObject();
@@ -1071,10 +1050,8 @@ void TvqApplicationForm::ShowStatementLogClick()
 void TvqApplicationForm::ShowDBManagementUtility()
 {
     const QString caption = QStringLiteral("DB Utility");
-    if (!FormsSeam().MakeDBManagementUtility && !PageControl->PageExists(caption)) {
-        NotInThisVersion(QStringLiteral("The database management utility"));
+    if (!FormsSeam().MakeDBManagementUtility && !PageControl->PageExists(caption))
         return;
-    }
     ShowToolPage(
         caption, 135,
         [this](QWidget *aParent) -> QWidget * {
@@ -1097,10 +1074,8 @@ void TvqApplicationForm::AddSQLToEditor(const QString &aSQLText)
 void TvqApplicationForm::ShowDBModeller()
 {
     const QString caption = QStringLiteral("DB Modeller");
-    if (!FormsSeam().MakeDBModeller && !PageControl->PageExists(caption)) {
-        NotInThisVersion(QStringLiteral("The database modeller"));
+    if (!FormsSeam().MakeDBModeller && !PageControl->PageExists(caption))
         return;
-    }
     ShowToolPage(caption, 90, [this](QWidget *aParent) -> QWidget * {
         if (!Confirmed(QStringLiteral("Load model showing all database table-objects, views, procedures, "
                                       "functions, indexes and triggers. Are you sure?")))
@@ -1112,10 +1087,8 @@ void TvqApplicationForm::ShowDBModeller()
 
 void TvqApplicationForm::ShowCSVImportUtility()
 {
-    if (!FormsSeam().MakeCSVImportUtility && !CSVImportUtility) {
-        NotInThisVersion(QStringLiteral("The CSV import utility"));
+    if (!FormsSeam().MakeCSVImportUtility && !CSVImportUtility)
         return;
-    }
     if (!Confirmed(QStringLiteral(
             "Open utility allowing data to be imported into the database from CSV Files.\rAre you sure?")))
         return;
@@ -1129,10 +1102,8 @@ void TvqApplicationForm::ShowCSVImportUtility()
 void TvqApplicationForm::ShowUIDManagementDashboard()
 {
     const QString caption = QStringLiteral("UID Management");
-    if (!FormsSeam().MakeUIDDashboard && !PageControl->PageExists(caption)) {
-        NotInThisVersion(QStringLiteral("The UID management dashboard"));
+    if (!FormsSeam().MakeUIDDashboard && !PageControl->PageExists(caption))
         return;
-    }
     ShowToolPage(caption, 115, [this](QWidget *aParent) -> QWidget * {
         if (UIDDashboard ||
             !Confirmed(QStringLiteral("Load UID Management dashboard?\rThis will be slow to load. Please do "
@@ -1147,10 +1118,8 @@ void TvqApplicationForm::ShowUIDManagementDashboard()
 void TvqApplicationForm::ShowImagesGrid()
 {
     const QString caption = QStringLiteral("Images Grid");
-    if (!FormsSeam().MakeAllImagesGrid && !PageControl->PageExists(caption)) {
-        NotInThisVersion(QStringLiteral("The images grid"));
+    if (!FormsSeam().MakeAllImagesGrid && !PageControl->PageExists(caption))
         return;
-    }
     ShowToolPage(caption, 88, [this, caption](QWidget *aParent) -> QWidget * {
         if (ViewAllImagesGrid ||
             !Confirmed(QStringLiteral("Load Grid showing all database images. Are you sure?")))
@@ -1307,10 +1276,8 @@ void TvqApplicationForm::LoadWorkSurface(QObject *Sender)
 void TvqApplicationForm::AddCommunicationsTreeview()
 {
     const QString caption = QStringLiteral("Communications TreeView");
-    if (!FormsSeam().MakeCommunicationsTree && !PageControl->PageExists(caption)) {
-        NotInThisVersion(QStringLiteral("The communications tree"));
+    if (!FormsSeam().MakeCommunicationsTree && !PageControl->PageExists(caption))
         return;
-    }
     ShowToolPage(
         caption, 38,
         [this](QWidget *aParent) -> QWidget * {

@@ -34,16 +34,13 @@ int CommandLineRecordID(const QStringList &aArguments, QString &aBusinessObject)
 QString SystemProceduresSQL();
 // The month's 25 newest comments, the user's own marked "I " (parameter CurrentUser).
 QString RecentCommentsSQL();
-// Shown for a menu entry whose window is not in this version; aPlural for a feature named in the
-// plural ("The system tests").
-void NotInThisVersion(const QString &aFeature, bool aPlural = false);
 // Says which setting of the [Help] group a feature needs and where it is kept, when it is not set.
 void TellHelpSettingNeeded(const QString &aFeature, const QString &aKey);
 
 // The reports list of the views layer, filled by StartViews().
 struct TvqReportsHooks
 {
-    // The printer set-up dialog ("Printer &Settings"). Unset: "not in this version".
+    // The printer set-up dialog ("Printer &Settings").
     std::function<void()> SelectPrinter;
     // Takes the application window's page control for the shared report preview. Unset: no page.
     std::function<void(TvqPageControl *aPageControl)> AttachPageControl;

@@ -50,7 +50,7 @@ struct TvqFormsSeam
     // The diary page's widget of the communications layer, owned by aParent (an ISaveable: its
     // ticks are saved on close); raises when it cannot be made. StartComms(). Unset: no diary page.
     std::function<QWidget *(QWidget *aParent)> MakeScheduler;
-    // The diary's colour legend. StartComms(). Unset: not available.
+    // The diary's colour legend. StartComms(). Unset: nothing opens.
     std::function<void()> ShowSchedulerColors;
     // The image grid of a record's "Images" page for the table; aOnHide runs when its hide button
     // hid it. StartViews(). Unset: no images page.
@@ -66,33 +66,33 @@ struct TvqFormsSeam
                             const std::function<void()> &aOnClose)>
         MakeAllImagesGrid;
     // The identifier dashboard, owned by aParent; it tells itself why it cannot be built.
-    // StartViews(). Unset: not available.
+    // StartViews(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aParent)> MakeUIDDashboard;
     // The "Details" page's data viewer, and what it shows. StartViews(). Unset: a plain text
     // browser that shows only HTML.
     std::function<QWidget *(QWidget *aOwner)> MakeDetailsViewer;
     std::function<void(QWidget *aViewer, const TvqDetailsContent &aContent)> ShowDetails;
-    // The about and data update window, owned by aOwner. StartTools(). Unset: "not in this version".
+    // The about and data update window, owned by aOwner. StartTools(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aOwner)> MakeDataUpdateForm;
-    // The database modeller, a page owned by aParent. StartTools(). Unset: "not in this version".
+    // The database modeller, a page owned by aParent. StartTools(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aParent)> MakeDBModeller;
-    // The CSV import utility, a page owned by aParent. StartTools(). Unset: "not in this version".
+    // The CSV import utility, a page owned by aParent. StartTools(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aParent)> MakeCSVImportUtility;
     // The database management utility, a page owned by aParent, and its SQL editor: the text, and
-    // the text put in with the "SQL Editor" page brought forward. StartTools(). Unset: "not in this
-    // version".
+    // the text put in with the "SQL Editor" page brought forward. StartTools(). Unset: nothing
+    // opens.
     std::function<QWidget *(QWidget *aParent)> MakeDBManagementUtility;
     std::function<QString(QWidget *aUtility)> UtilitySQLText;
     std::function<void(QWidget *aUtility, const QString &aText)> ShowUtilitySQL;
     // The window that shows a page of HTML under a title, owned by aOwner, and the showing.
-    // StartViews(). Unset: "not in this version".
+    // StartViews(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aOwner)> MakeMessagesForm;
     std::function<void(QWidget *aForm, const QString &aTitle, const QString &aHTML)> ShowInMessagesForm;
     // The communications tree, a page owned by aParent, made the e-mail engine's tree and
-    // refreshed. StartComms(). Unset: "not in this version".
+    // refreshed. StartComms(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aParent)> MakeCommunicationsTree;
     // The help window (the help contents beside the chosen page) under that settings name, owned
-    // by aOwner and hidden. StartComms(). Unset: "not in this version".
+    // by aOwner and hidden. StartComms(). Unset: nothing opens.
     std::function<QWidget *(QWidget *aOwner, const QString &aIniName)> MakeHelpSystemForm;
 };
 TvqFormsSeam &FormsSeam();

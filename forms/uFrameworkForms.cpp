@@ -719,10 +719,8 @@ void TvqBusObjForm::ShowImagesGrid()
         return;
     const QString caption = QStringLiteral("Images");
     if (!ImagesViewGrid) {
-        if (!FormsSeam().MakeImagesViewGrid) {
-            NotInThisVersion(QStringLiteral("The images grid"));
+        if (!FormsSeam().MakeImagesViewGrid)
             return;
-        }
         FImagesPage = FormsSeam().MakeImagesViewGrid(this, BusinessObject->TableName(), [this, caption] {
             FocusOnFirstPage();
             FPageControl->HidePage(caption);

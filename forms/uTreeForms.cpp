@@ -262,9 +262,6 @@ void TvqResourcesTreeForm::CreateGUI()
         [](QObject *) {
             if (ReportsHooks().SelectPrinter)
                 ReportsHooks().SelectPrinter();
-            else
-                GlobalDialogs()->ShowMessage(
-                    QStringLiteral("The printer set-up of the reports is not in this version of Halden."));
         },
         QStringLiteral("Choose which printer to use, paper sizes etc."), 123);
     miEditRecord = pmOutput->AddItem(

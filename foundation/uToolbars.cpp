@@ -1162,6 +1162,12 @@ void TvqToolbar::ApplyImage(QToolButton *aButton, int aImageIndex) const
 
 void TvqToolbar::ApplyTextOption(QToolButton *aButton) const
 {
+    // A button a form adds to its standard ones keeps its caption beside its image: the image alone
+    // would not say what it is.
+    if (aButton->property("ShowCaption").toBool()) {
+        aButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        return;
+    }
     switch (FTextOptions) {
     case 0:
         aButton->setToolButtonStyle(aButton->icon().isNull() ? Qt::ToolButtonTextOnly

@@ -69,14 +69,7 @@ struct TKnownFault
 
 const QList<TKnownFault> &KnownFaults()
 {
-    static const QList<TKnownFault> known = {
-        {QRegularExpression(QStringLiteral("^exception: Please fill in \"")),
-         QStringLiteral(
-             "a new child record from \"New Items\" is posted before the user gave its required fields")},
-        {QRegularExpression(QStringLiteral("^exception: MariaDB Error #1452: ")),
-         QStringLiteral(
-             "\"Add New Products And Discounts For This Customer\" on a line of the crawl's data")},
-    };
+    static const QList<TKnownFault> known = {};
     return known;
 }
 

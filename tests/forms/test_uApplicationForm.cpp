@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -389,13 +390,19 @@ TEST_F(ApplicationFormDB, UpdateReminderAsksAboutTheWaitingUpdates)
 
     stores.PutData(downloads, QStringLiteral("001-table.EDBUPD"), "update");
     stores.PutData(downloads, QStringLiteral("002-rows.edbupd"), "update");
+    TScopedSeam<TvqFormsSeam> forms{FormsSeam()};
+    QPointer<QWidget> window;
+    forms->MakeDataUpdateForm = [&window](QWidget *aOwner) {
+        window = new QWidget(aOwner);
+        return window.data();
+    };
     Responder.Answer(true);
     form->ReminderTimerTimer();
     EXPECT_EQ(Told(TvqDialogKind::Check),
               QStringList{QStringLiteral(
                   "You have 2 updates waiting on the server ... do you want to update data now?")});
-    EXPECT_TRUE(Told(TvqDialogKind::Message)
-                    .contains(QStringLiteral("The data update window is not in this version of Halden.")));
+    ASSERT_TRUE(window) << "Yes opens the data update window";
+    EXPECT_FALSE(window->isHidden());
 }
 
 // "Open Vintrel" only with a GoogleDetails table; a running updater is not started twice, and one
@@ -698,19 +705,19 @@ TEST_F(ApplicationFormTools, SelfTestOpensTheToolsWithoutQuestions)
     EXPECT_EQ(made.size(), 3);
 }
 
-TEST_F(ApplicationFormTools, ToolsWithoutTheirLayerSayNotInThisVersion)
+// A layer that is not started opens no page and asks nothing (the program starts every layer).
+TEST_F(ApplicationFormTools, ToolsWithoutTheirLayerOpenNoPage)
 {
     FormsHooks->MakeDBModeller = nullptr;
     FormsHooks->MakeCSVImportUtility = nullptr;
     FormsHooks->MakeCommunicationsTree = nullptr;
     auto form = NewForm(100);
+    const qsizetype pages = form->PageControl->Pages().size();
     form->ShowDBModeller();
     form->ShowCSVImportUtility();
     form->AddCommunicationsTreeview();
-    EXPECT_EQ(Told(TvqDialogKind::Message),
-              (QStringList{QStringLiteral("The database modeller is not in this version of Halden."),
-                           QStringLiteral("The CSV import utility is not in this version of Halden."),
-                           QStringLiteral("The communications tree is not in this version of Halden.")}));
+    EXPECT_EQ(form->PageControl->Pages().size(), pages);
+    EXPECT_TRUE(Told(TvqDialogKind::Message).isEmpty());
     EXPECT_TRUE(Told(TvqDialogKind::Check).isEmpty());
 }
 
