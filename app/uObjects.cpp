@@ -693,6 +693,16 @@ int TSalesInvoiceItemsQ::InvoiceCustomerID()
     return FCustomersID;
 }
 
+namespace {
+
+// The statuses of a product that may be sold.
+bool ActiveProductStatus(int aStatusID)
+{
+    return aStatusID == 10451 || aStatusID == 1038065 || aStatusID == 1902545;
+}
+
+} // namespace
+
 bool TSalesInvoiceItemsQ::ProductActive()
 {
     const int product = FieldByName(QStringLiteral("ProductsID"))->AsInteger();
@@ -700,27 +710,30 @@ bool TSalesInvoiceItemsQ::ProductActive()
         return false;
     const QVariantList row =
         FirstRow(QStringLiteral(" SELECT StatusID FROM Products WHERE ID = %d "), {product});
-    const int status = row.value(0).toInt();
-    return status == 10451 || status == 1038065 || status == 1902545;
+    return ActiveProductStatus(row.value(0).toInt());
 }
 
 void TSalesInvoiceItemsQ::ProductsIDChange(TField &aField)
 {
     const int product = aField.AsInteger();
-    if (!ProductActive())
-        Tell(QStringLiteral(
-            "Product is not marked \"Active\" at present\rInvoice can be created but product must "
-            "become active prior to picking / shipping /invoicing"));
-    // One read for the invoice's status, the product's price and the customer's discounts.
+    // One read for the product's status and price, the invoice's status and the customer's discounts.
     const QVariantList row = FirstRow(
         QStringLiteral(" SELECT S.StatusID, D.SalePrice, "
                        " (SELECT MIN(CP.ID) FROM CustomerProducts CP WHERE CP.CustomersID = S.CustomersID "
                        "   AND CP.ProductsID = %d AND CP.DiscountTypeID = %d AND CP.\"Current\" = true), "
-                       " C.ID, C.SalesDiscount "
+                       " C.ID, C.SalesDiscount, P.StatusID "
                        " FROM SalesInvoices S LEFT JOIN SalesDetails D ON D.ID = %d "
+                       " LEFT JOIN Products P ON P.ID = %d "
                        " LEFT JOIN Customers C ON C.ID = S.CustomersID WHERE S.ID = %d "),
-        {product, int(tyCustomerDiscount), product,
+        {product, int(tyCustomerDiscount), product, product,
          FieldByName(QStringLiteral("SalesInvoicesID"))->AsInteger()});
+    // A line whose invoice is not found reads the product alone.
+    const bool active =
+        row.isEmpty() ? ProductActive() : product >= 1 && ActiveProductStatus(row.value(5).toInt());
+    if (!active)
+        Tell(QStringLiteral(
+            "Product is not marked \"Active\" at present\rInvoice can be created but product must "
+            "become active prior to picking / shipping /invoicing"));
     const int status = row.value(0).toInt();
     if (status == stSample || status == stFreeIssue) {
         FieldByName(QStringLiteral("SalePrice"))->SetAsCurrency(0);

@@ -26,6 +26,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,21 @@ TvqLayoutLookAndFeel *LayoutLookAndFeelList()
     l.GroupCaptionUseDefaultFont = false;
     l.GroupColor = ColorFromTColor(0xE0E0E0);
     return look;
+}
+
+void WarmLayoutFonts()
+{
+    const QString sample =
+        QStringLiteral("0123456789.,:-ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const TvqLayoutLookAndFeel *look = LayoutLookAndFeelList();
+    QList<QFont> fonts{QApplication::font(), LayoutGUIFont(), look->ItemCaptionFont, look->GroupCaptionFont};
+    for (int i = 0, n = int(fonts.size()); i < n; ++i) {
+        QFont bold = fonts[i];
+        bold.setBold(true);
+        fonts.append(bold);
+    }
+    for (const QFont &f : std::as_const(fonts))
+        (void)QFontMetrics(f).boundingRect(sample);
 }
 
 void SetControlReadOnly(QWidget *aControl)

@@ -30,6 +30,10 @@ struct TvqLayoutLookAndFeel;
 // The process-wide standard look every layout starts with (re-set to its values on each call).
 TvqLayoutLookAndFeel *LayoutLookAndFeelList();
 
+// Loads the fonts the layouts' editors and captions are drawn with (the font database, the files
+// and the glyphs of the digits and letters), so the first form a user opens does not wait for them.
+void WarmLayoutFonts();
+
 enum TvqLayoutMemoTextStyle { lmtsText, lmtsSQL, lmtsHTML };
 
 class TvqBaseLayout : public TvqLayoutControl, public IvqHelpContext, public ISaveable

@@ -268,6 +268,7 @@ void TvqLiveQuery::DoOnNewRecord()
     // The new record knows its ID at once, so its history and links can use it before the post.
     TField *id = FindField(QStringLiteral("ID"));
     if (id && id->IsNull() && !id->ReadOnly() && TableIDFromGenerator()) {
+        BeginOwnTransaction(ctAfterInsert);
         try {
             const TEngineResult r = Connection()->Query(QStringLiteral("SELECT UID()"));
             if (!r.Rows.isEmpty() && !r.Rows.first().value(0).isNull())
@@ -276,12 +277,24 @@ void TvqLiveQuery::DoOnNewRecord()
             DebugLog(QStringLiteral("No new ID for \"%1\": %2").arg(FTableName, QString::fromUtf8(e.what())));
         }
     }
-    TvqQuery::DoOnNewRecord();
+    try {
+        TvqQuery::DoOnNewRecord();
+    } catch (...) {
+        // The ID taken stays taken, as it would have without the transaction.
+        EndOwnTransaction();
+        throw;
+    }
 }
 
 void TvqLiveQuery::DoAfterInsert()
 {
-    OnAfterInsert();
+    try {
+        OnAfterInsert();
+    } catch (...) {
+        EndOwnTransaction();
+        throw;
+    }
+    EndOwnTransaction();
     TvqQuery::DoAfterInsert();
 }
 
@@ -334,8 +347,81 @@ void TvqLiveQuery::CheckRequiredColumns()
 
 void TvqLiveQuery::DoAfterPost()
 {
-    OnAfterPost();
+    try {
+        OnAfterPost();
+    } catch (...) {
+        // The row is stored: what its rules wrote before the failure is kept with it.
+        EndOwnTransaction();
+        throw;
+    }
+    EndOwnTransaction();
     TvqQuery::DoAfterPost();
+}
+
+void TvqLiveQuery::InternalPost()
+{
+    BeginOwnTransaction(ctAfterPost);
+    try {
+        TvqQuery::InternalPost();
+    } catch (...) {
+        EndOwnTransaction(false);
+        throw;
+    }
+}
+
+bool TvqLiveQuery::HasRules(TvqConstraintType aType) const
+{
+    if (!FConstraints)
+        return false;
+    for (int i = 0; i < FConstraints->ItemsCount(); ++i)
+        if (const TvqConstraintCollectionItem *item = FConstraints->Items(i);
+            item->ConstraintType == aType && item->Execute)
+            return true;
+    return false;
+}
+
+void TvqLiveQuery::BeginOwnTransaction(TvqConstraintType aRulesAfter)
+{
+    // One left open by an operation that failed half-way is closed first.
+    EndOwnTransaction();
+    TEngineConnection *c = Connection();
+    if (!c || !c->IsConnected() || c->InTransaction() || !HasRules(aRulesAfter))
+        return;
+    try {
+        c->Begin();
+        FOwnTransaction = true;
+    } catch (const EEngineError &e) {
+        // Without it each statement commits on its own, as it always could.
+        DebugLog(
+            QStringLiteral("No transaction for \"%1\": %2").arg(FTableName, QString::fromUtf8(e.what())));
+    }
+}
+
+void TvqLiveQuery::EndOwnTransaction(bool aKeep)
+{
+    if (!FOwnTransaction)
+        return;
+    FOwnTransaction = false;
+    TEngineConnection *c = Connection();
+    if (!c || !c->IsConnected() || !c->InTransaction())
+        return;
+    if (aKeep) {
+        try {
+            c->Commit();
+            return;
+        } catch (const EEngineError &) {
+            try {
+                c->Rollback();
+            } catch (const EEngineError &) {
+            }
+            throw;
+        }
+    }
+    try {
+        c->Rollback();
+    } catch (const EEngineError &) {
+        // The statement's own error is the one to report.
+    }
 }
 
 void TvqLiveQuery::DoBeforeCancel()
@@ -413,6 +499,7 @@ void TvqLiveQuery::OnAfterInsert()
 {
     SetDataButtons(true);
     RunConstraints(ctAfterInsert);
+    EndOwnTransaction();
     SetModified(true);
     if (BusinessObjectExists(FTableName)) {
         const int id = GetID();
@@ -445,6 +532,7 @@ void TvqLiveQuery::OnAfterPost()
 {
     SetDataButtons(false);
     RunConstraints(ctAfterPost);
+    EndOwnTransaction();
 }
 
 void TvqLiveQuery::OnBeforeDelete()

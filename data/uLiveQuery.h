@@ -127,6 +127,7 @@ class TvqLiveQuery : public TvqQuery
     void DoAfterDelete() override;
     void DoOnEditError(const Exception &error, TDataAction &action) override;
     void DoOnDeleteError(const Exception &error, TDataAction &action) override;
+    void InternalPost() override;
 
     // Whether the author check lets the logged-on user go on; shows the message when not.
     bool AuthorAllowed(bool aOnlyAuthor, const QString &aMessage);
@@ -138,6 +139,14 @@ class TvqLiveQuery : public TvqQuery
     // Refuses a post that leaves empty a column the table needs a value in (NOT NULL, no default,
     // not computed; not the ID, which the server or the master gives), naming it as the layout does.
     void CheckRequiredColumns();
+    // A new record's ID and the history its insert rules write, and a posted row and the history its
+    // post rules write, are each stored in one transaction of their own: one commit, not one a
+    // statement. Begun only where rules of that event are registered and no transaction is open.
+    bool HasRules(TvqConstraintType aType) const;
+    void BeginOwnTransaction(TvqConstraintType aRulesAfter);
+    // Commits the transaction begun here, if one is open (aKeep false: rolls it back).
+    void EndOwnTransaction(bool aKeep = true);
+    bool FOwnTransaction = false;
 
     QString FStoredFieldsList;
     // The table's columns that need a value, read from the catalog once per table.

@@ -23,6 +23,9 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+
 #include <optional>
 
 namespace {
@@ -177,6 +180,18 @@ TvqFormsSeam &FormsSeam()
     return seam;
 }
 
+namespace {
+
+// The fonts the first edit form draws with are loaded when the event loop is next idle, not while
+// the user waits for the form.
+void WarmFormFontsSoon()
+{
+    if (qGuiApp)
+        QTimer::singleShot(0, qGuiApp, [] { WarmLayoutFonts(); });
+}
+
+} // namespace
+
 void StartForms()
 {
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
@@ -188,7 +203,10 @@ void StartForms()
     DataSeam().LoggedOn = [] {
         if (MainApplicationForm)
             MainApplicationForm->UserChanged();
+        // The settings just read may name another font for the forms.
+        WarmFormFontsSoon();
     };
+    WarmFormFontsSoon();
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     DataSeam().BusinessObjectWindows.CreateSearchForm = MakeBOSearchForm;
     DataSeam().DBServices.PickComment = PickComment;

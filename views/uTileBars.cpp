@@ -489,6 +489,7 @@ void TvqBOTileBar::Rebuild()
             AddBO(bo);
     for (TvqTileGroup *g : std::as_const(FGroups))
         g->setVisible(true);
+    Reflow();
     LoadSettings();
 }
 
@@ -535,7 +536,7 @@ void TvqBOTileBar::AddBO(TvqBusinessObject *aBO)
                 if (group)
                     FollowActions(group);
             });
-    Reflow();
+    // The groups are laid out once all are added (Reflow), not again after each one.
 }
 
 void TvqBOTileBar::Reflow()
@@ -842,6 +843,7 @@ TvqBOTileBar *TvqViewEntitiesDashboard::AddBar(TvqTileBarKind aKind, const QStri
     for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
         if (TileBarKindOf(*bo, level) == aKind)
             bar->AddBO(bo);
+    bar->Reflow();
     Add(bar->HolderPanel());
     auto *menu = new TvqPopupMenu(PopupMenu);
     if (TImageResourcesForm *res = ImageResources())

@@ -111,6 +111,54 @@ TEST_F(TLiveQueryOpsTest, EachOperationWritesItsHistory)
     EXPECT_FALSE(Value(QStringLiteral("Customers"), id, QStringLiteral("ID")).isValid());
 }
 
+// A new record's ID with its insert history, and a posted row with its post history, are each
+// stored in one transaction of the dataset's own: none is left open, after a refused post either,
+// and what a failing rule leaves behind the row is still stored.
+TEST_F(TLiveQueryOpsTest, ARowAndItsHistoryAreStoredTogether)
+{
+    TEngineConnection *c = DBObject()->Connection();
+    const auto stored = [](int aID) {
+        return Value(QStringLiteral("SELECT \"Name\" FROM \"Customers\" WHERE \"ID\" = :ID"),
+                     {{QStringLiteral("ID"), aID}});
+    };
+    auto q = Live(QStringLiteral("Customers"));
+    Responder.Answer(true);
+    q->SetID(0);
+    EXPECT_FALSE(c->InTransaction());
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Together"));
+    q->Post();
+    EXPECT_FALSE(c->InTransaction());
+    const int id = q->ID();
+    EXPECT_EQ(stored(id).toString(), QStringLiteral("Together")); // seen by another session
+    EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt"}));
+
+    // The server refuses a second row of the same ID: nothing is kept and no transaction stays open.
+    q->Insert();
+    const int refused = q->ID();
+    q->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Twice"));
+    EXPECT_ANY_THROW(q->Post());
+    EXPECT_FALSE(c->InTransaction());
+    q->FieldByName(QStringLiteral("ID"))->SetAsInteger(refused);
+    q->Cancel();
+    EXPECT_EQ(stored(id).toString(), QStringLiteral("Together"));
+    EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt"}));
+    EXPECT_EQ(History(QStringLiteral("Customers"), refused), QStringList({"Ins", "InsCancel"}));
+
+    // A post rule that fails after the history was written: the row and its history are kept.
+    TvqConstraintCollectionItem *failing = q->Constraints()->Add();
+    failing->ConstraintType = ctAfterPost;
+    failing->Name = QStringLiteral("Failing");
+    failing->Execute = [](TvqLiveQuery &) { throw Exception(QStringLiteral("rule failed")); };
+    q->SetID(id);
+    q->Edit();
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Kept"));
+    EXPECT_ANY_THROW(q->Post());
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(stored(id).toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt", "Edt"}));
+}
+
 TEST_F(TLiveQueryOpsTest, OnlyTheAuthorEditsAndDeletes)
 {
     const int theirs = InsertRow(QStringLiteral("Private"), {{"Name", "Theirs"}, {"AuthorID", OtherAuthor}});
