@@ -8,6 +8,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/catalog/Catalog.h"
+#include "platform/engine/EngineLiteral.h"
 #include "platform/rtl/Csv.h"
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
@@ -16,10 +17,15 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <algorithm>
 
@@ -252,15 +258,73 @@ qsizetype CharacterCount(const QString &aText)
     return n;
 }
 
+// How a cell of a column is checked and written, found once for the column.
+struct TImportTarget
+{
+    enum TKind {
+        ikYesNo,
+        ikInteger,
+        ikDecimal,
+        ikFloat,
+        ikDate,
+        ikDateTime,
+        ikTime,
+        ikBytes,
+        ikChars,
+        ikText
+    };
+    const TTransferColumn *Column = nullptr;
+    TKind Kind = ikText;
+    int Bits = 0;          // of an integer
+    bool Unsigned = false; // an unsigned integer or a bit
+    bool Year = false;
+};
+
+TImportTarget ImportTarget(const TTransferColumn &aColumn)
+{
+    static const QHash<QString, int> integerBits{
+        {QStringLiteral("tinyint"), 8}, {QStringLiteral("smallint"), 16}, {QStringLiteral("mediumint"), 24},
+        {QStringLiteral("int"), 32},    {QStringLiteral("bigint"), 64},   {QStringLiteral("year"), 16}};
+    TImportTarget t;
+    t.Column = &aColumn;
+    const QString &type = aColumn.DataType;
+    if (aColumn.ColumnType.startsWith(QLatin1String("tinyint(1)"))) {
+        t.Kind = TImportTarget::ikYesNo;
+    } else if (const auto bits = integerBits.constFind(type);
+               bits != integerBits.constEnd() || type == QLatin1String("bit")) {
+        t.Kind = TImportTarget::ikInteger;
+        const bool bit = type == QLatin1String("bit");
+        t.Bits = bit ? qMax(1, aColumn.Precision) : *bits;
+        t.Unsigned = bit || aColumn.ColumnType.contains(QLatin1String("unsigned"));
+        t.Year = type == QLatin1String("year");
+    } else if (type == QLatin1String("decimal")) {
+        t.Kind = TImportTarget::ikDecimal;
+    } else if (type == QLatin1String("double") || type == QLatin1String("float")) {
+        t.Kind = TImportTarget::ikFloat;
+    } else if (type == QLatin1String("date")) {
+        t.Kind = TImportTarget::ikDate;
+    } else if (type == QLatin1String("datetime") || type == QLatin1String("timestamp")) {
+        t.Kind = TImportTarget::ikDateTime;
+    } else if (type == QLatin1String("time")) {
+        t.Kind = TImportTarget::ikTime;
+    } else if (type.contains(QLatin1String("blob")) || type.contains(QLatin1String("binary"))) {
+        t.Kind = TImportTarget::ikBytes;
+    } else if (type.contains(QLatin1String("char"))) {
+        t.Kind = TImportTarget::ikChars;
+    }
+    return t;
+}
+
 // Checks an imported cell against its column and appends its SQL literal; the reason it does not
 // fit otherwise.
-QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TTransferColumn &aColumn,
-                          const QString &aDateFormat, const TEngineConnection &aConnection)
+QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TImportTarget &aTarget,
+                          const QString &aDateFormat, bool aBackslashEscapes)
 {
+    const TTransferColumn &column = *aTarget.Column;
     if (aCell.Text.isEmpty() && !aCell.Quoted) {
-        if (aColumn.Nullable) {
+        if (column.Nullable) {
             aSQL += "NULL";
-        } else if (aColumn.HasDefault) {
+        } else if (column.HasDefault) {
             aSQL += "DEFAULT";
         } else {
             return QStringLiteral("a value is required");
@@ -268,9 +332,8 @@ QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TTransf
         return QString();
     }
     const QString &t = aCell.Text;
-    const QString &type = aColumn.DataType;
-    const bool unsignedType = aColumn.ColumnType.contains(QLatin1String("unsigned"));
-    if (aColumn.ColumnType.startsWith(QLatin1String("tinyint(1)"))) {
+    switch (aTarget.Kind) {
+    case TImportTarget::ikYesNo: {
         const QString v = t.trimmed();
         if (v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             aSQL += '1';
@@ -280,31 +343,27 @@ QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TTransf
             return QStringLiteral("\"%1\" is not a yes/no value (1, 0, true or false)").arg(t);
         return QString();
     }
-    static const QHash<QString, int> integerBits{
-        {QStringLiteral("tinyint"), 8}, {QStringLiteral("smallint"), 16}, {QStringLiteral("mediumint"), 24},
-        {QStringLiteral("int"), 32},    {QStringLiteral("bigint"), 64},   {QStringLiteral("year"), 16}};
-    if (const auto bits = integerBits.constFind(type);
-        bits != integerBits.constEnd() || type == QLatin1String("bit")) {
+    case TImportTarget::ikInteger: {
         const QString v = t.trimmed();
         bool ok = false;
-        const int width = type == QLatin1String("bit") ? qMax(1, aColumn.Precision) : *bits;
-        if (unsignedType || type == QLatin1String("bit")) {
+        const int width = aTarget.Bits;
+        if (aTarget.Unsigned) {
             const qulonglong n = v.startsWith(u'-') ? 0 : v.toULongLong(&ok);
             ok = ok && (width >= 64 || n < (qulonglong(1) << width));
         } else {
             const qlonglong n = v.toLongLong(&ok);
             ok = ok &&
                  (width >= 64 || (n >= -(qlonglong(1) << (width - 1)) && n < (qlonglong(1) << (width - 1))));
-            if (ok && type == QLatin1String("year"))
+            if (ok && aTarget.Year)
                 ok = n == 0 || (n >= 1901 && n <= 2155);
         }
         if (!ok)
             return QStringLiteral("\"%1\" is not a whole number that fits the column (%2)")
-                .arg(t, aColumn.ColumnType);
+                .arg(t, column.ColumnType);
         aSQL += v.toLatin1();
         return QString();
     }
-    if (type == QLatin1String("decimal")) {
+    case TImportTarget::ikDecimal: {
         const QString v = t.trimmed();
         qsizetype p = v.startsWith(u'+') || v.startsWith(u'-') ? 1 : 0;
         qsizetype whole = 0, fraction = 0;
@@ -319,14 +378,14 @@ QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TTransf
             for (++p; p < v.size() && v[p].isDigit(); ++p)
                 ++fraction;
         const bool digitsGiven = whole > 0 || fraction > 0 || v.contains(u'0');
-        if (p != v.size() || !digitsGiven || whole > aColumn.Precision - aColumn.Scale ||
-            fraction > aColumn.Scale)
+        if (p != v.size() || !digitsGiven || whole > column.Precision - column.Scale ||
+            fraction > column.Scale)
             return QStringLiteral("\"%1\" is not a number that fits the column (%2)")
-                .arg(t, aColumn.ColumnType);
+                .arg(t, column.ColumnType);
         aSQL += v.toLatin1();
         return QString();
     }
-    if (type == QLatin1String("double") || type == QLatin1String("float")) {
+    case TImportTarget::ikFloat: {
         bool ok = false;
         const double d = t.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(d))
@@ -334,50 +393,52 @@ QString AppendImportValue(QByteArray &aSQL, const TCsvCell &aCell, const TTransf
         aSQL += QByteArray::number(d, 'g', 17);
         return QString();
     }
-    if (type == QLatin1String("date") || type == QLatin1String("datetime") ||
-        type == QLatin1String("timestamp")) {
+    case TImportTarget::ikDate:
+    case TImportTarget::ikDateTime: {
+        const bool dateOnly = aTarget.Kind == TImportTarget::ikDate;
         const QString v = t.trimmed();
-        const qsizetype blank = type == QLatin1String("date") ? -1 : v.indexOf(u' ');
+        const qsizetype blank = dateOnly ? -1 : v.indexOf(u' ');
         const QDate date = ParseTransferDate(QStringView(v).left(blank < 0 ? v.size() : blank), aDateFormat);
         const QStringView time = blank < 0 ? QStringView() : QStringView(v).mid(blank + 1).trimmed();
         if (!date.isValid() || (blank >= 0 && !IsTransferTime(time, true)))
             return QStringLiteral("\"%1\" is not a date in the form %2%3")
-                .arg(t, aDateFormat,
-                     type == QLatin1String("date") ? QString() : QStringLiteral(" (and a time)"));
+                .arg(t, aDateFormat, dateOnly ? QString() : QStringLiteral(" (and a time)"));
         aSQL += '\'' + date.toString(Qt::ISODate).toLatin1();
         if (!time.isEmpty())
             aSQL += ' ' + time.toLatin1();
         aSQL += '\'';
         return QString();
     }
-    if (type == QLatin1String("time")) {
+    case TImportTarget::ikTime:
         if (!IsTransferTime(QStringView(t).trimmed(), false))
             return QStringLiteral("\"%1\" is not a time").arg(t);
         aSQL += '\'' + t.trimmed().toLatin1() + '\'';
         return QString();
-    }
-    if (type.contains(QLatin1String("blob")) || type.contains(QLatin1String("binary"))) {
+    case TImportTarget::ikBytes: {
         static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
         if (!hex.match(t).hasMatch())
             return QStringLiteral("the value is not bytes written as hexadecimal digits");
-        if (aColumn.MaxBytes > 0 && t.size() / 2 > aColumn.MaxBytes)
+        if (column.MaxBytes > 0 && t.size() / 2 > column.MaxBytes)
             return QStringLiteral("%1 bytes do not fit the column (%2)")
                 .arg(t.size() / 2)
-                .arg(aColumn.ColumnType);
+                .arg(column.ColumnType);
         aSQL += "X'" + t.toLatin1() + '\'';
         return QString();
     }
-    if (aColumn.DataType.contains(QLatin1String("char"))) {
-        if (aColumn.MaxChars > 0 && CharacterCount(t) > aColumn.MaxChars)
+    case TImportTarget::ikChars:
+        if (column.MaxChars > 0 && CharacterCount(t) > column.MaxChars)
             return QStringLiteral("%1 characters do not fit the column (%2)")
                 .arg(CharacterCount(t))
-                .arg(aColumn.ColumnType);
-    } else if (aColumn.MaxBytes > 0 && t.toUtf8().size() > aColumn.MaxBytes) {
-        return QStringLiteral("%1 bytes do not fit the column (%2)")
-            .arg(t.toUtf8().size())
-            .arg(aColumn.ColumnType);
+                .arg(column.ColumnType);
+        break;
+    case TImportTarget::ikText:
+        if (column.MaxBytes > 0 && t.toUtf8().size() > column.MaxBytes)
+            return QStringLiteral("%1 bytes do not fit the column (%2)")
+                .arg(t.toUtf8().size())
+                .arg(column.ColumnType);
+        break;
     }
-    aConnection.AppendLiteralUtf8(aSQL, t);
+    AppendTextLiteralUtf8(aSQL, t, aBackslashEscapes);
     return QString();
 }
 
@@ -547,26 +608,206 @@ QString AtLine(qint64 aLine, int aField, const QString &aFieldName, const QStrin
                                       .arg(aFieldName, aReason);
 }
 
-// The rows of the file into the table in INSERTs of many rows, each kept within the server's packet
-// limit; the caller holds the transaction.
-class TImportBatches
+// The import's rows made into INSERTs of many rows, each kept within the server's packet limit, on a
+// thread of their own while the session sends the statements made before: the file's pieces go in,
+// the statements come out in the file's order, the last one saying why the making stopped, if it did.
+class TImportPipe
 {
   public:
-    TImportBatches(TEngineConnection &aConnection, const QByteArray &aHead)
-        : FConnection(aConnection), FHead(aHead)
+    struct TBatch
     {
-        const qint64 packet = aConnection.Query(QStringLiteral("SELECT @@max_allowed_packet"))
-                                  .Rows.value(0)
-                                  .value(0)
-                                  .toLongLong();
-        // Room is kept for the protocol; a few megabytes gain nothing more in speed.
-        FLimit = qBound(qint64(64 * 1024), packet - 64 * 1024, qint64(8 * 1024 * 1024));
-        FSQL.reserve(int(FLimit));
+        QByteArray SQL;
+        qint64 FirstLine = 0, LastLine = 0;
+        bool End = false;
+        std::exception_ptr Failed; // with End: the making stopped here
+    };
+
+    // Pieces read ahead and statements made ahead: enough to keep both sides busy.
+    static constexpr qsizetype MostPieces = 4, MostBatches = 2;
+
+    // Puts a piece for the maker; false once the maker has ended (then the caller stops reading).
+    // While the pieces are many, hands the statements made meanwhile to aSend.
+    template <typename TSend> bool PutPiece(QByteArray aPiece, const TSend &aSend)
+    {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            if (!FBatches.empty() && !FBatches.front().End) {
+                TBatch b = std::move(FBatches.front());
+                FBatches.pop_front();
+                FChanged.notify_all();
+                lock.unlock();
+                aSend(b);
+                lock.lock();
+                continue;
+            }
+            if (!FBatches.empty() && FBatches.front().End)
+                return false;
+            if (FPieces.size() < MostPieces)
+                break;
+            FChanged.wait(lock);
+        }
+        FPieces.push_back(std::move(aPiece));
+        FChanged.notify_all();
+        return true;
     }
-    // The row's values, "(...)" as built by the caller, and the line of the file it starts on.
-    void Add(const QByteArray &aRow, qint64 aLine)
+    void EndPieces()
     {
-        if (FRows > 0 && FSQL.size() + 1 + aRow.size() > FLimit)
+        const std::lock_guard lock(FMutex);
+        FPiecesDone = true;
+        FChanged.notify_all();
+    }
+    // The next statement, waiting for it.
+    TBatch TakeBatch()
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return !FBatches.empty(); });
+        TBatch b = std::move(FBatches.front());
+        FBatches.pop_front();
+        FChanged.notify_all();
+        return b;
+    }
+    // The maker's side: the next piece, or none at the end of the file. Throws TStopped once the
+    // sending side has given up.
+    std::optional<QByteArray> TakePiece()
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FStopped || !FPieces.empty() || FPiecesDone; });
+        if (FStopped)
+            throw TStopped();
+        if (FPieces.empty())
+            return std::nullopt;
+        QByteArray piece = std::move(FPieces.front());
+        FPieces.pop_front();
+        FChanged.notify_all();
+        return piece;
+    }
+    void PutBatch(TBatch aBatch)
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FStopped || FBatches.size() < MostBatches || aBatch.End; });
+        if (FStopped)
+            throw TStopped();
+        FBatches.push_back(std::move(aBatch));
+        FChanged.notify_all();
+    }
+    // The sending side gives up: the maker stops at its next piece or statement.
+    void Stop()
+    {
+        const std::lock_guard lock(FMutex);
+        FStopped = true;
+        FChanged.notify_all();
+    }
+    struct TStopped
+    {
+    };
+
+  private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<QByteArray> FPieces;
+    std::deque<TBatch> FBatches;
+    bool FPiecesDone = false, FStopped = false;
+};
+
+// The rows of the file as statements: each row's values checked and written as literals, rows joined
+// into INSERTs up to aLimit bytes.
+class TImportMaker
+{
+  public:
+    TImportMaker(TImportPipe &aPipe, const QList<TTransferColumn> &aColumns, const QString &aTableFileName,
+                 const QString &aFileName, const QStringList &aFields, const QString &aDateFormat,
+                 bool aUseHeaders, bool aBackslashEscapes, qint64 aLimit)
+        : FPipe(aPipe), FColumns(aColumns), FTable(aTableFileName), FFileName(aFileName), FFields(aFields),
+          FDateFormat(aDateFormat), FHeaderRead(!aUseHeaders), FBackslashEscapes(aBackslashEscapes),
+          FLimit(aLimit)
+    {
+        if (!aUseHeaders)
+            SetFields();
+    }
+    // The whole file, piece by piece, until its end or the first fault.
+    void Run()
+    {
+        TCsvReader reader;
+        const auto refused = [&] {
+            const TCsvProblem &p = reader.Problem();
+            return Exception(AtLine(p.Line, p.Field, QString(), p.Reason));
+        };
+        FSQL.reserve(qsizetype(FLimit));
+        while (const std::optional<QByteArray> piece = FPipe.TakePiece()) {
+            if (!reader.Feed(*piece, FRecords))
+                throw refused();
+            AddRecords();
+        }
+        if (!reader.Finish(FRecords))
+            throw refused();
+        AddRecords();
+        if (!FHeaderRead)
+            throw Exception(QStringLiteral("The file \"%1\" has no header line").arg(FFileName));
+        Flush();
+    }
+
+  private:
+    // Each field of the file: its column, or none for a generated column, which takes no value.
+    void SetFields()
+    {
+        QStringList insertFields;
+        for (const QString &field : std::as_const(FFields)) {
+            const auto it =
+                std::find_if(FColumns.cbegin(), FColumns.cend(), [&](const TTransferColumn &aColumn) {
+                    return aColumn.Name.compare(field, Qt::CaseInsensitive) == 0;
+                });
+            if (it == FColumns.cend())
+                throw Exception(QStringLiteral("\"%1\" is not a column of \"%2\"").arg(field, FTable));
+            FTargets << (it->Generated ? std::optional<TImportTarget>() : ImportTarget(*it));
+            if (!it->Generated)
+                insertFields << it->Name;
+        }
+        if (insertFields.isEmpty())
+            throw Exception(QStringLiteral("No fields to import into"));
+        FHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                    .arg(QuotedTableIdentifier(FTable), QuotedList(insertFields))
+                    .toUtf8();
+    }
+    void AddRecords()
+    {
+        for (const TCsvRecord &record : std::as_const(FRecords)) {
+            if (!FHeaderRead) {
+                for (const TCsvCell &cell : record.Cells)
+                    FFields << cell.Text.trimmed();
+                SetFields();
+                FHeaderRead = true;
+                continue;
+            }
+            // A line that holds nothing.
+            if (record.Cells.size() == 1 && record.Cells[0].Text.isEmpty() && !record.Cells[0].Quoted)
+                continue;
+            if (record.Cells.size() != FFields.size())
+                throw Exception(AtLine(record.Line, int(qMin(record.Cells.size(), FFields.size())) + 1,
+                                       QString(),
+                                       QStringLiteral("%1 fields where %2 are expected")
+                                           .arg(record.Cells.size())
+                                           .arg(FFields.size())));
+            FRow = "(";
+            bool first = true;
+            for (int i = 0; i < FFields.size(); ++i) {
+                if (!FTargets[i])
+                    continue;
+                if (!first)
+                    FRow += ',';
+                first = false;
+                const QString why =
+                    AppendImportValue(FRow, record.Cells[i], *FTargets[i], FDateFormat, FBackslashEscapes);
+                if (!why.isEmpty())
+                    throw Exception(AtLine(record.Line, i + 1, FTargets[i]->Column->Name, why));
+            }
+            FRow += ')';
+            Add(record.Line);
+        }
+        FRecords.clear();
+    }
+    void Add(qint64 aLine)
+    {
+        if (FRows > 0 && FSQL.size() + 1 + FRow.size() > FLimit)
             Flush();
         if (FRows == 0) {
             FSQL = FHead;
@@ -574,10 +815,10 @@ class TImportBatches
         } else {
             FSQL += ',';
         }
-        if (FSQL.size() + aRow.size() > FLimit)
+        if (FSQL.size() + FRow.size() > FLimit)
             throw Exception(
-                QStringLiteral("A row of %1 bytes does not fit the server's packet limit").arg(aRow.size()));
-        FSQL += aRow;
+                QStringLiteral("A row of %1 bytes does not fit the server's packet limit").arg(FRow.size()));
+        FSQL += FRow;
         ++FRows;
         FLastLine = aLine;
     }
@@ -585,23 +826,29 @@ class TImportBatches
     {
         if (FRows == 0)
             return;
-        try {
-            FInserted += FConnection.QueryUtf8(FSQL).RowsAffected;
-        } catch (const std::exception &e) {
-            throw Exception(
-                QStringLiteral("Lines %1 to %2: %3").arg(FFirstLine).arg(FLastLine).arg(ExceptionMessage(e)));
-        }
+        TImportPipe::TBatch b;
+        b.SQL = std::move(FSQL);
+        b.FirstLine = FFirstLine;
+        b.LastLine = FLastLine;
+        FPipe.PutBatch(std::move(b));
         FRows = 0;
-        FSQL.clear();
+        FSQL = QByteArray();
+        FSQL.reserve(qsizetype(FLimit));
     }
-    qint64 Inserted() const { return FInserted; }
 
-  private:
-    TEngineConnection &FConnection;
-    QByteArray FHead, FSQL;
-    qint64 FLimit = 0;
+    TImportPipe &FPipe;
+    const QList<TTransferColumn> &FColumns;
+    const QString FTable, FFileName;
+    QStringList FFields;
+    const QString FDateFormat;
+    bool FHeaderRead;
+    const bool FBackslashEscapes;
+    const qint64 FLimit;
+    QList<std::optional<TImportTarget>> FTargets;
+    QByteArray FHead, FSQL, FRow;
+    QList<TCsvRecord> FRecords;
     int FRows = 0;
-    qint64 FInserted = 0, FFirstLine = 0, FLastLine = 0;
+    qint64 FFirstLine = 0, FLastLine = 0;
 };
 
 } // namespace
@@ -618,95 +865,66 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
         if (columns.isEmpty())
             throw Exception(QStringLiteral("\"%1\" is not a table of the database").arg(aTableFileName));
         const QString dateFormat = DateFormatOrDefault(aDateFormat);
-        QStringList fields = aUseHeaders ? QStringList() : FieldNames(aCommaFieldList);
+        const QStringList fields = aUseHeaders ? QStringList() : FieldNames(aCommaFieldList);
         if (!aUseHeaders && fields.isEmpty())
             throw Exception(QStringLiteral("No fields to import into"));
-        // Each field of the file: its column, or none for a generated column, which takes no value.
-        QList<const TTransferColumn *> targets;
-        QStringList insertFields;
-        const auto setFields = [&] {
-            for (const QString &field : fields) {
-                const auto it =
-                    std::find_if(columns.cbegin(), columns.cend(), [&](const TTransferColumn &aColumn) {
-                        return aColumn.Name.compare(field, Qt::CaseInsensitive) == 0;
-                    });
-                if (it == columns.cend())
-                    throw Exception(
-                        QStringLiteral("\"%1\" is not a column of \"%2\"").arg(field, aTableFileName));
-                targets << (it->Generated ? nullptr : &*it);
-                if (!it->Generated)
-                    insertFields << it->Name;
+        const TEngineResult facts = c.Query(
+            QStringLiteral("SELECT @@max_allowed_packet, @@SESSION.sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'"));
+        const qint64 packet = facts.Rows.value(0).value(0).toLongLong();
+        const bool backslashEscapes = !facts.Rows.value(0).value(1).toBool();
+        // Room is kept for the protocol; a few megabytes gain nothing more in speed.
+        const qint64 limit = qBound(qint64(64 * 1024), packet - 64 * 1024, qint64(8 * 1024 * 1024));
+        TImportPipe pipe;
+        // Fields given are checked before anything is read.
+        TImportMaker maker(pipe, columns, aTableFileName, aFileName, fields, dateFormat, aUseHeaders,
+                           backslashEscapes, limit);
+        std::thread making([&] {
+            TImportPipe::TBatch last;
+            last.End = true;
+            try {
+                maker.Run();
+            } catch (const TImportPipe::TStopped &) {
+                return;
+            } catch (...) {
+                last.Failed = std::current_exception();
             }
-            if (insertFields.isEmpty())
-                throw Exception(QStringLiteral("No fields to import into"));
-        };
-        if (!aUseHeaders)
-            setFields();
-        std::optional<TImportBatches> batches;
-        const auto startBatches = [&] {
-            batches.emplace(c, QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                                   .arg(QuotedTableIdentifier(aTableFileName), QuotedList(insertFields))
-                                   .toUtf8());
-        };
-        if (!aUseHeaders)
-            startBatches();
-        TCsvReader reader;
-        QList<TCsvRecord> records;
-        QByteArray row;
-        bool headerRead = !aUseHeaders;
-        const auto insertRecords = [&] {
-            for (const TCsvRecord &record : records) {
-                if (!headerRead) {
-                    for (const TCsvCell &cell : record.Cells)
-                        fields << cell.Text.trimmed();
-                    setFields();
-                    startBatches();
-                    headerRead = true;
-                    continue;
-                }
-                // A line that holds nothing.
-                if (record.Cells.size() == 1 && record.Cells[0].Text.isEmpty() && !record.Cells[0].Quoted)
-                    continue;
-                if (record.Cells.size() != fields.size())
-                    throw Exception(AtLine(record.Line, int(qMin(record.Cells.size(), fields.size())) + 1,
-                                           QString(),
-                                           QStringLiteral("%1 fields where %2 are expected")
-                                               .arg(record.Cells.size())
-                                               .arg(fields.size())));
-                row = "(";
-                bool first = true;
-                for (int i = 0; i < fields.size(); ++i) {
-                    if (!targets[i])
-                        continue;
-                    if (!first)
-                        row += ',';
-                    first = false;
-                    const QString why = AppendImportValue(row, record.Cells[i], *targets[i], dateFormat, c);
-                    if (!why.isEmpty())
-                        throw Exception(AtLine(record.Line, i + 1, targets[i]->Name, why));
-                }
-                row += ')';
-                batches->Add(row, record.Line);
+            try {
+                pipe.PutBatch(std::move(last));
+            } catch (const TImportPipe::TStopped &) {
             }
-            records.clear();
-        };
-        const auto refused = [&] {
-            const TCsvProblem &p = reader.Problem();
-            return Exception(AtLine(p.Line, p.Field, QString(), p.Reason));
+        });
+        // However the sending ends, the maker is stopped and waited for.
+        const auto joined = qScopeGuard([&] {
+            pipe.Stop();
+            making.join();
+        });
+        qint64 inserted = 0;
+        const auto send = [&](const TImportPipe::TBatch &aBatch) {
+            try {
+                inserted += c.QueryUtf8(aBatch.SQL).RowsAffected;
+            } catch (const std::exception &e) {
+                throw Exception(QStringLiteral("Lines %1 to %2: %3")
+                                    .arg(aBatch.FirstLine)
+                                    .arg(aBatch.LastLine)
+                                    .arg(ExceptionMessage(e)));
+            }
         };
         c.Begin();
         try {
-            TvqFileStores(c, SystemDBName).Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
-                if (!reader.Feed(aPiece, records))
-                    throw refused();
-                insertRecords();
-            });
-            if (!reader.Finish(records))
-                throw refused();
-            insertRecords();
-            if (!headerRead)
-                throw Exception(QStringLiteral("The file \"%1\" has no header line").arg(aFileName));
-            batches->Flush();
+            try {
+                TvqFileStores(c, SystemDBName).Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
+                    if (!pipe.PutPiece(aPiece, send))
+                        throw TImportPipe::TStopped(); // the maker has ended: the rest is not read
+                });
+            } catch (const TImportPipe::TStopped &) {
+            }
+            pipe.EndPieces();
+            TImportPipe::TBatch b = pipe.TakeBatch();
+            for (; !b.End; b = pipe.TakeBatch())
+                send(b);
+            // The statements before a fault were sent first: a fault of the server in them comes first.
+            if (b.Failed)
+                std::rethrow_exception(b.Failed);
             c.Commit();
         } catch (...) {
             try {
@@ -716,6 +934,6 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             }
             throw;
         }
-        return int(batches->Inserted());
+        return int(inserted);
     });
 }

@@ -1,5 +1,6 @@
 // MariaDB sessions over Connector/C: text protocol, client-side parameter binding, typed results.
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineLiteral.h"
 #include "platform/engine/EngineLocalServer.h"
 #include "platform/engine/EngineMode.h"
 #include "platform/rtl/SqlLexer.h"
@@ -72,7 +73,7 @@ void ScanParams(const QString &sql, const TSqlLexOptions &options, TextFn onText
 }
 
 // The body of a string literal: quotes doubled, every other character as it is.
-QByteArray DoubledQuotesUtf8(const QString &s)
+QByteArray DoubledQuotesUtf8(QStringView s)
 {
     QByteArray utf8 = s.toUtf8();
     // 0x27 never occurs inside a multi-byte UTF-8 sequence.
@@ -1691,11 +1692,18 @@ void TEngineConnection::AppendLiteralUtf8(QByteArray &out, const QVariant &value
         throw EEngineError(TEngineErrorClass::Other,
                            QStringLiteral("A value of type %1 cannot be passed to the database")
                                .arg(QString::fromLatin1(value.typeName())));
-    QByteArray body = DoubledQuotesUtf8(value.toString());
     // A script may have switched the session back to backslash escapes; the literal stays one.
     unsigned int status = 0;
-    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
-        !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) && body.contains('\\'))
+    const bool backslashEscapes =
+        m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+        !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    AppendTextLiteralUtf8(out, value.toString(), backslashEscapes);
+}
+
+void AppendTextLiteralUtf8(QByteArray &out, QStringView text, bool backslashEscapes)
+{
+    QByteArray body = DoubledQuotesUtf8(text);
+    if (backslashEscapes && body.contains('\\'))
         body.replace("\\", "\\\\");
     out.reserve(out.size() + body.size() + 2);
     out += '\'';

@@ -128,7 +128,7 @@ bool TCsvReader::Refuse(const QString &aReason)
 
 void TCsvReader::EndCell()
 {
-    m_record.Cells.append(m_cell);
+    m_record.Cells.append(std::move(m_cell));
     m_cell = TCsvCell();
     m_cellStarted = false;
 }
@@ -194,7 +194,28 @@ QString TCsvReader::EncodingName() const
 
 bool TCsvReader::Parse(QStringView aText, QList<TCsvRecord> &aRecords)
 {
-    for (const QChar c : aText) {
+    const QChar *p = aText.data();
+    const QChar *const end = p + aText.size();
+    while (p < end) {
+        // A run of characters the cell takes as they stand goes in at once.
+        if (!m_quoteSeen) {
+            const QChar *run = p;
+            if (m_inQuotes)
+                while (run < end && *run != u'"' && *run != u'\r' && *run != u'\n' && run->unicode() != 0)
+                    ++run;
+            else
+                while (run < end && *run != u'"' && *run != m_delimiter && *run != u'\r' && *run != u'\n' &&
+                       run->unicode() != 0)
+                    ++run;
+            if (run > p) {
+                m_cell.Text.append(p, run - p);
+                m_cellStarted = m_cellStarted || !m_inQuotes;
+                m_afterCR = false;
+                p = run;
+                continue;
+            }
+        }
+        const QChar c = *p++;
         if (c.unicode() == 0)
             return Refuse(QStringLiteral("a NUL character (a UTF-16 file without its byte order mark?)"));
         const bool lfOfCRLF = m_afterCR && c == u'\n';
