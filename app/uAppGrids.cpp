@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -334,7 +335,8 @@ void TStockPurchasesNotInSageGrid::tbPostClick(QObject *Sender)
 TOrdersForDrennickGrid::TOrdersForDrennickGrid(QWidget *aOwner)
     : TvqCDSGridForm(aOwner, QStringLiteral("Orders For Drennick"), QStringLiteral("OrdersForDrennickGrid"))
 {
-    resize(1200, height());
+    // Made with the main window as its parent it starts at a child's height: room for its rows.
+    resize(1200, std::max(height(), 480));
     Grid->SetResourceName(QStringLiteral("OrdersForDrennickGrid"));
     Grid->SetTableName(QStringLiteral("SalesInvoices"));
     tbRefresh = MainToolbar->AddButton(

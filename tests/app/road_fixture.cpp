@@ -975,6 +975,7 @@ void TRoadDayTest::AccountingAndDistributorFiles()
         if (g->isVisible())
             orders = g;
     ASSERT_TRUE(orders) << "\"Generate Drennick CSV Files\" showed no window";
+    EXPECT_GE(orders->height(), 300) << "The distributor's orders window shows no rows";
     ASSERT_TRUE(TickRow(orders->Grid, order, QStringLiteral("SendCSVToDrennickNow")))
         << "The distributor's order could not be ticked in \"" << orders->windowTitle().toStdString() << "\"";
     Screenshot(QStringLiteral("09-distributor-orders"), orders);

@@ -142,6 +142,21 @@ INSTANTIATE_TEST_SUITE_P(
         TSQLCase{"user_field_needs_master", false, false, "AuthorID", "\rWHERE StatusID = %d"}),
     [](const ::testing::TestParamInfo<TSQLCase> &i) { return std::string(i.param.Name); });
 
+// A display script that names its table by an alias (as the seed's do): the columns' conditions
+// name the alias too.
+TEST_F(Kanban, ColumnOfAnAliasedDisplayScript)
+{
+    AddBusinessObject(
+        QStringLiteral("KanbanTasks"),
+        QStringLiteral("SELECT X.\"Name\", X.\"ID\" FROM \"KanbanTasks\" X WHERE X.\"ID\" = %d"));
+    TvqKanbanStatusBoard column(Window.get(), QStringLiteral("KanbanTasks"));
+    EXPECT_EQ(column.BuildSQL(),
+              QStringLiteral("SELECT X.\"Name\", X.\"ID\" FROM \"KanbanTasks\" X \rWHERE X.StatusID = %d"));
+    column.StatusID = 9101;
+    column.Execute();
+    EXPECT_EQ(Captions(&column).size(), 3);
+}
+
 TEST_F(Kanban, DroppingTickedRecordsWritesThemWithHistory)
 {
     TvqKanbanPanel board(Window.get(), AddBoard(QStringLiteral("KanbanTasks"), QStringLiteral("KanbanTasks"),
