@@ -489,7 +489,6 @@ void TvqBOTileBar::Rebuild()
             AddBO(bo);
     for (TvqTileGroup *g : std::as_const(FGroups))
         g->setVisible(true);
-    Reflow();
     LoadSettings();
 }
 
@@ -536,7 +535,7 @@ void TvqBOTileBar::AddBO(TvqBusinessObject *aBO)
                 if (group)
                     FollowActions(group);
             });
-    // The groups are laid out once all are added (Reflow), not again after each one.
+    Reflow();
 }
 
 void TvqBOTileBar::Reflow()
@@ -843,7 +842,6 @@ TvqBOTileBar *TvqViewEntitiesDashboard::AddBar(TvqTileBarKind aKind, const QStri
     for (TvqBusinessObject *bo : BusinessObjectList()->Objects())
         if (TileBarKindOf(*bo, level) == aKind)
             bar->AddBO(bo);
-    bar->Reflow();
     Add(bar->HolderPanel());
     auto *menu = new TvqPopupMenu(PopupMenu);
     if (TImageResourcesForm *res = ImageResources())

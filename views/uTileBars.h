@@ -90,9 +90,7 @@ class TvqBOTileBar : public QFrame, public ISaveable
     explicit TvqBOTileBar(QWidget *aOwner);
     ~TvqBOTileBar() override;
 
-    // Adds a business object's group of tiles; Reflow lays the groups out once all are added.
     void AddBO(TvqBusinessObject *aBO);
-    void Reflow();
     TvqTile *AddItem(const QString &aCaption, int aImageIndex, int aColour, bool aToolbarImages);
 
     TvqSaveablePanel *HolderPanel();
@@ -140,6 +138,7 @@ class TvqBOTileBar : public QFrame, public ISaveable
     void FillReportsMenu(TvqBusinessObject *aBO);
     void AddReOpenItem(TvqBusinessObject *aBO);
     void AddRecordSearchItem(TvqBusinessObject *aBO);
+    void Reflow();
     TvqTile *NewTile(TvqTileGroup *aGroup, int aTag, const QString &aCaption, int aImageIndex, int aColour,
                      bool aToolbarImages);
     // The tile of that kind at aIndex of the group when wanted, none when not.
