@@ -295,9 +295,19 @@ bool TvqTileGroup::eventFilter(QObject *aWatched, QEvent *aEvent)
             CaptionLabel->setFont(f);
             CaptionLabel->unsetCursor();
             break;
+        // A click is a press and a release on the caption. The second press of a double-click whose
+        // first click closed another page (a report preview's Close) comes as a double-click: its
+        // release alone must not move the group and open the search bar.
+        case QEvent::MouseButtonPress:
+            CaptionLabel->setProperty("Pressed",
+                                      static_cast<QMouseEvent *>(aEvent)->button() == Qt::LeftButton);
+            break;
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(aEvent)->button() == Qt::LeftButton)
+            if (static_cast<QMouseEvent *>(aEvent)->button() == Qt::LeftButton &&
+                CaptionLabel->property("Pressed").toBool()) {
+                CaptionLabel->setProperty("Pressed", false);
                 Q_EMIT CaptionClicked(this);
+            }
             break;
         default:
             break;

@@ -9,11 +9,14 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "views/uActivityViewer.h"
+#include "views/uTileBars.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 
 using ProgramPages = TProgramTest;
@@ -129,4 +132,40 @@ TEST_F(ProgramPages, HelpItemsWithoutTheirAddressSayWhatToSet)
             EXPECT_TRUE(said.contains(QStringLiteral("Halden.conf"))) << said.toStdString();
         }
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// A group's caption clicked moves the group first and opens the search bar; the second half of a
+// double-click whose first click closed another page (the report preview's Close) lands on the
+// caption as a double-click and a release, and changes nothing.
+TEST_F(ProgramPages, OnlyAWholeClickOnAGroupCaptionMovesItsGroup)
+{
+    TvqBOTileBar *bar = nullptr;
+    for (TvqBOTileBar *b : TileBars())
+        if (b->Groups().size() > 1)
+            bar = b;
+    ASSERT_TRUE(bar);
+    const auto order = [bar] {
+        QStringList out;
+        for (TvqTileGroup *g : bar->Groups())
+            out << g->Caption();
+        return out;
+    };
+    const QStringList before = order();
+    TvqTileGroup *last = bar->Groups().last();
+    QLabel *caption = last->CaptionLabel;
+    const QPointF at = caption->rect().center();
+    const QPointF global = caption->mapToGlobal(at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(caption, &dbl);
+    QApplication::sendEvent(caption, &release);
+    Settle(50);
+    EXPECT_EQ(order(), before);
+    EXPECT_FALSE(bar->SearchBar && bar->SearchBar->isVisible());
+
+    QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
+    Settle(50);
+    EXPECT_EQ(bar->Groups().first(), last) << "a click on the caption moves its group first";
+    EXPECT_TRUE(bar->SearchBar && bar->SearchBar->isVisible());
+    Screenshot(QStringLiteral("group-caption-clicked"));
 }
