@@ -2,9 +2,12 @@
 // dataset, the grid opened on them (columns built) and its first screen painted, against a bare
 // QTableView over a plain model holding the same rows, in one run; a result this big shows its footer
 // sums just after its first screen, and their time is printed on its own. Also sorting by a text
-// and by a number column, grouping by one column, and the memory a row: of the rows a query fetched
-// from the tests' server (before any is read), and what the grid adds. Goals: first paint <= 1.2x
-// the bare view; sorts and grouping each under 1 s. Figures are printed as "RATIO <name> <value>"
+// and by a number column, grouping by one column, and the memory a row: of the rows held as values,
+// what the grid adds, and of the rows a query fetched from the tests' server before any is read and
+// once all are read. Last, the peak memory of a grid of 1,000,000 fetched rows sorted and grouped.
+// Goals: first paint <= 1.2x the bare view; sorts and grouping each under 1 s; a fetched row at most
+// 150 bytes before and after its values are read, at most twice as much after as before; the 1M-row
+// grid under 300 MB. Figures are printed as "RATIO <name> <value>"
 // lines (a ratio, _ms for milliseconds), each goal beside its figure as "RATIO <name>_goal".
 #include "forms/uGrids.h"
 #include "platform/dataset/EngineQuery.h"
@@ -110,29 +113,101 @@ void Print(const char *aName, double aValue, double aGoal = -1)
     std::fflush(stdout);
 }
 
-// The heap a row of 100,000 fetched from the server holds while nobody has read it.
-double FetchedBytesPerRow()
+// The process's peak resident size since the last reset, in bytes.
+long PeakBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A table of aRows rows of the grid's columns on the tests' server.
+std::unique_ptr<TEngineConnection> RowsTable(int aRows)
 {
     const auto admin = PrivateTestConnection();
     const QString db = CreateTestDatabase(*admin, QStringLiteral("benchgrid"));
-    const auto c = PrivateTestConnection(db);
+    auto c = PrivateTestConnection(db);
     c->ExecuteScript(QStringLiteral(R"(
         CREATE TABLE "Rows" ("ID" INT NOT NULL PRIMARY KEY, "Name" VARCHAR(50), "Code" VARCHAR(8),
           "Qty" INT, "Customer" VARCHAR(40), "Price" DECIMAL(12,2), "Ratio" DOUBLE, "Day" DATE,
           "Stamp" DATETIME, "Notes" LONGTEXT);
         INSERT INTO "Rows" SELECT seq, CONCAT('Name number ', seq), LPAD(seq MOD 1000, 8, '0'), seq MOD 500,
           CONCAT('Customer ', seq MOD 97), (seq MOD 10000) / 100, seq / 7, '2024-01-01' + INTERVAL (seq MOD 365) DAY,
-          '2024-01-01 08:00:00' + INTERVAL seq MINUTE, CONCAT('a note for row ', seq) FROM seq_1_to_100000;
-    )"));
+          '2024-01-01 08:00:00' + INTERVAL seq MINUTE, CONCAT('a note for row ', seq) FROM seq_1_to_%1;
+    )")
+                         .arg(aRows));
+    return c;
+}
+
+// The heap a row of 100,000 fetched from the server holds while nobody has read it, and once every
+// value of every row has been read (as a grid that is sorted, grouped and summed reads them).
+std::pair<double, double> FetchedBytesPerRow()
+{
+    const auto c = RowsTable(Rows);
     TEngineQuery q;
     q.SetConnection(c.get());
     q.SetSQL(QStringLiteral("SELECT * FROM \"Rows\""));
     malloc_trim(0);
-    const struct mallinfo2 before = mallinfo2();
+    const size_t before = HeapInUse();
     q.Open();
-    const struct mallinfo2 after = mallinfo2();
+    const size_t opened = HeapInUse();
+    qsizetype cells = 0;
+    for (int i = 0; i < q.RecordCount(); ++i)
+        for (const QVariant &v : q.RowValues(i))
+            cells += v.isNull() ? 0 : 1;
+    const size_t read = HeapInUse();
     const double rows = q.RecordCount() > 0 ? q.RecordCount() : 1;
-    return (double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd)) / rows;
+    if (cells == 0)
+        std::printf("no value was read\n");
+    return {(double(opened) - double(before)) / rows, (double(read) - double(before)) / rows};
+}
+
+// The peak memory of a grid of 1,000,000 rows fetched from the server, opened, sorted by a text,
+// then by a number, grouped and expanded, in MB over what the process held before the query.
+double MillionRowGridMb()
+{
+    constexpr int Million = 1000000;
+    const auto c = RowsTable(Million);
+    malloc_trim(0);
+    ResetPeak();
+    const long before = PeakBytes();
+    TEngineQuery q;
+    q.SetConnection(c.get());
+    q.SetSQL(QStringLiteral("SELECT * FROM \"Rows\""));
+    q.Open();
+    TvqDataGrid g(nullptr);
+    g.resize(1100, 700);
+    g.Model()->SetDataSet(&q);
+    g.CreateColumns();
+    g.show();
+    g.grab();
+    g.SortBy(QStringLiteral("Name"), Qt::DescendingOrder);
+    g.grab();
+    g.SortBy(QStringLiteral("Ratio"), Qt::AscendingOrder);
+    g.grab();
+    g.GroupBy({QStringLiteral("Customer")});
+    g.ExpandCollapseClick();
+    g.grab();
+    if (q.RecordCount() != Million)
+        std::printf("the grid held %d rows\n", q.RecordCount());
+    return double(PeakBytes() - before) / (1024.0 * 1024.0);
 }
 
 } // namespace
@@ -225,10 +300,14 @@ int main(int argc, char **argv)
     Print("grid_sort_text_100k_ms", Median(textSort), 1000);
     Print("grid_sort_number_100k_ms", Median(numberSort), 1000);
     Print("grid_group_100k_ms", Median(group), 1000);
-    Print("memory_dataset_bytes_per_row", double(loaded - before) / Rows);
+    Print("value_rows_bytes_per_row", double(loaded - before) / Rows);
     Print("grid_bytes_per_row", double(gridOpen - loaded) / Rows);
     try {
-        Print("fetched_bytes_per_row", FetchedBytesPerRow(), 150);
+        const auto [unread, read] = FetchedBytesPerRow();
+        Print("fetched_bytes_per_row", unread, 150);
+        Print("memory_dataset_bytes_per_row", read, 150);
+        Print("memory_dataset_read_vs_fetched", read / unread, 2);
+        Print("grid_1m_sorted_grouped_mb", MillionRowGridMb(), 300);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "the fetched rows could not be measured: %s\n", e.what());
         return 1;
