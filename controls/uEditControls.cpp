@@ -115,13 +115,92 @@ QIcon CalculatorGlyph()
     return QIcon(pm);
 }
 
-// The picker's parts: Tab goes to the next editor, not through the date's or time's sections.
+// A date as typed: whatever TryTextToDate reads (the user's short format among them) is a date, a
+// short text of letters, digits and punctuation may still become one.
+QValidator::State TypedDateState(const QString &aInput, const QString &aSpecial)
+{
+    const QString t = aInput.trimmed();
+    if (t.isEmpty() || aInput == aSpecial)
+        return QValidator::Intermediate;
+    QDate d;
+    if (TryTextToDate(t, d) && d > TvqDBDateEdit::NullDate())
+        return QValidator::Acceptable;
+    if (t.size() > 20)
+        return QValidator::Invalid;
+    for (const QChar c : t)
+        if (!c.isLetterOrNumber() && !c.isPunct() && !c.isSpace())
+            return QValidator::Invalid;
+    return QValidator::Intermediate;
+}
+
+QDateTime TypedDateTime(const QString &aText)
+{
+    QDate d;
+    if (TryTextToDate(aText, d) && d > TvqDBDateEdit::NullDate())
+        return QDateTime(d, QTime(0, 0));
+    return QDateTime(TvqDBDateEdit::NullDate(), QTime(0, 0));
+}
+
+// The date an edit writes: a text still being typed counts as it reads, an empty one is no date,
+// one that is no date is refused.
+QDate WrittenDate(const QString &aTyped, const QString &aSpecial, const TField &aField)
+{
+    if (aTyped.trimmed().isEmpty() || aTyped == aSpecial)
+        return QDate();
+    if (QDate read; TryTextToDate(aTyped, read) && read > TvqDBDateEdit::NullDate())
+        return read;
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid value for %2").arg(aTyped.left(100), aField.DisplayLabel()));
+}
+
+// Typed characters go into a date's text as typed, separators included; true when the key was one.
+bool TypeIntoDateText(QLineEdit *aText, const QString &aSpecial, const QKeyEvent *aEvent)
+{
+    if (aEvent->text().isEmpty() || !aEvent->text().at(0).isPrint() ||
+        (aEvent->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    if (aText->text() == aSpecial)
+        aText->selectAll();
+    aText->insert(aEvent->text());
+    return true;
+}
+
+// The picker's parts: Tab goes to the next editor, not through the date's or time's sections; the
+// date is typed as free text, as in the date edit.
 class TSectionTabDateEdit : public QDateEdit
 {
   public:
     using QDateEdit::QDateEdit;
+    QString Typed() const { return lineEdit()->text(); }
+    QValidator::State validate(QString &input, int &) const override
+    {
+        return TypedDateState(input, specialValueText());
+    }
+    QDateTime dateTimeFromText(const QString &text) const override { return TypedDateTime(text); }
+    // Told for each change typed.
+    std::function<void()> OnTyped;
 
   protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!isReadOnly()) {
+            const bool clear = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+            if (clear && lineEdit()->selectedText() == lineEdit()->text()) {
+                setDate(TvqDBDateEdit::NullDate());
+                if (OnTyped)
+                    OnTyped();
+                return;
+            }
+            if (clear || TypeIntoDateText(lineEdit(), specialValueText(), event)) {
+                if (clear)
+                    event->key() == Qt::Key_Delete ? lineEdit()->del() : lineEdit()->backspace();
+                if (OnTyped)
+                    OnTyped();
+                return;
+            }
+        }
+        QDateEdit::keyPressEvent(event);
+    }
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
@@ -536,16 +615,7 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     SetValue(QDate());
     FLink.Show = [this](TField *f) { SetValue(f && !f->IsNull() ? f->AsDateTime().date() : QDate()); };
     FLink.Write = [this](TField &f) {
-        // A text still being typed counts as it reads; one that is no date is refused.
-        QDate d = Value();
-        const QString typed = lineEdit()->text();
-        if (typed.trimmed().isEmpty() || typed == specialValueText())
-            d = QDate();
-        else if (QDate read; TryTextToDate(typed, read) && read > NullDate())
-            d = read;
-        else
-            throw EConvertError(
-                QStringLiteral("'%1' is not a valid value for %2").arg(typed.left(100), f.DisplayLabel()));
+        const QDate d = WrittenDate(lineEdit()->text(), specialValueText(), f);
         if (!d.isValid())
             f.Clear();
         else if (f.DataType() == ftDateTime)
@@ -562,26 +632,12 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
 
 QValidator::State TvqDBDateEdit::validate(QString &input, int &) const
 {
-    const QString t = input.trimmed();
-    if (t.isEmpty() || input == specialValueText())
-        return QValidator::Intermediate;
-    QDate d;
-    if (TryTextToDate(t, d) && d > NullDate())
-        return QValidator::Acceptable;
-    if (t.size() > 20)
-        return QValidator::Invalid;
-    for (const QChar c : t)
-        if (!c.isLetterOrNumber() && !c.isPunct() && !c.isSpace())
-            return QValidator::Invalid;
-    return QValidator::Intermediate;
+    return TypedDateState(input, specialValueText());
 }
 
 QDateTime TvqDBDateEdit::dateTimeFromText(const QString &text) const
 {
-    QDate d;
-    if (TryTextToDate(text, d) && d > NullDate())
-        return QDateTime(d, QTime(0, 0));
-    return QDateTime(NullDate(), QTime(0, 0));
+    return TypedDateTime(text);
 }
 
 QDate TvqDBDateEdit::Value() const
@@ -673,11 +729,7 @@ void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
         break;
     default:
         // Typed characters go into the text as typed, separators included.
-        if (!isReadOnly() && !event->text().isEmpty() && event->text().at(0).isPrint() &&
-            !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-            if (lineEdit()->text() == specialValueText())
-                lineEdit()->selectAll();
-            lineEdit()->insert(event->text());
+        if (!isReadOnly() && TypeIntoDateText(lineEdit(), specialValueText(), event)) {
             FLink.UserChanged();
             return;
         }
@@ -1134,6 +1186,8 @@ void TvqDateTimePicker::Build()
     DatePick->setMinimumDate(TvqDBDateEdit::NullDate());
     DatePick->setSpecialValueText(QStringLiteral(" "));
     DatePick->setDisplayFormat(ShortDateDisplayFormat());
+    // The typed text becomes the date when the part is left, not at every key.
+    DatePick->setKeyboardTracking(false);
     DatePick->setMinimumSize(86, 21);
     DatePick->setDate(TvqDBDateEdit::NullDate());
     // The calendar's "Today" button.
@@ -1167,7 +1221,11 @@ void TvqDateTimePicker::Build()
 
     FDateLink.Show = [this](TField *f) { ShowField(f); };
     FDateLink.Write = [this](TField &f) {
-        const QDate d = DatePick->date() == TvqDBDateEdit::NullDate() ? QDate() : DatePick->date();
+        const QDate shown = DatePick->date() == TvqDBDateEdit::NullDate() ? QDate() : DatePick->date();
+        const QDate d = f.DataType() == ftTime
+                            ? shown
+                            : WrittenDate(static_cast<TSectionTabDateEdit *>(DatePick)->Typed(),
+                                          DatePick->specialValueText(), f);
         switch (f.DataType()) {
         case ftTime:
             f.SetValue(TimePick->time());
@@ -1193,6 +1251,7 @@ void TvqDateTimePicker::Build()
     };
     FDateLink.OnWritable = writable;
     connect(DatePick, &QDateEdit::dateChanged, this, [this] { FDateLink.UserChanged(); });
+    static_cast<TSectionTabDateEdit *>(DatePick)->OnTyped = [this] { FDateLink.UserChanged(); };
     connect(TimePick, &QTimeEdit::timeChanged, this, [this] {
         // A time typed for an empty date belongs to today.
         if (DatePick->date() == TvqDBDateEdit::NullDate() && !FDateLink.Showing()) {

@@ -63,8 +63,10 @@ TEST_F(ProgramNewRecords, ANewChildRecordIsWrittenOnlyByTheUsersPost)
         ASSERT_TRUE(childForm && childForm->isVisible());
         if (child == QLatin1String("AllergenRiskItems"))
             Screenshot(QStringLiteral("new-") + child, childForm->window());
+        QToolButton *post = ToolButton(QStringLiteral("Post"), childForm);
+        ASSERT_TRUE(post);
         try {
-            childForm->tbPostClick(childForm->tbPost);
+            post->click();
             ADD_FAILURE() << "posted without its " << c.MissingField;
         } catch (const Exception &e) {
             EXPECT_EQ(e.Message(),
@@ -81,7 +83,7 @@ TEST_F(ProgramNewRecords, ANewChildRecordIsWrittenOnlyByTheUsersPost)
         QWidget *name = Editor(childForm, QStringLiteral("FileName"));
         ASSERT_TRUE(name);
         Type(name, QStringLiteral("oats-spec.pdf"));
-        childForm->tbPostClick(childForm->tbPost);
+        ClickButton(QStringLiteral("Post"), childForm);
         EXPECT_EQ(bo->State(), dsBrowse);
         EXPECT_EQ(rows(), before + 1);
         EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"FileNotes\" WHERE \"LinkTable\" = 'Products' "
@@ -139,7 +141,7 @@ TEST_F(ProgramNewRecords, ACustomersDiscountRowStartsFromTheInvoiceLine)
     TvqBusObjForm *discountForm = EditForm(QStringLiteral("CustomerProducts"));
     ASSERT_TRUE(discountForm && discountForm->isVisible());
     Screenshot(QStringLiteral("new-customer-discount"), discountForm->window());
-    discountForm->tbPostClick(discountForm->tbPost);
+    ClickButton(QStringLiteral("Post"), discountForm);
     EXPECT_EQ(discounts->State(), dsBrowse);
     EXPECT_EQ(rows(), before + 1);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"CustomerProducts\" WHERE \"CustomersID\" = :C"),

@@ -382,7 +382,8 @@ TEST_F(Editors, CalculatorWorksAndWritesItsResult)
 }
 
 // A date typed in the user's short date format, on an empty field and over a date, is the field's
-// date; the calendar of an empty field opens at today.
+// date, in the date edit and in the date part of the date-and-time picker; the calendar of an empty
+// field opens at today.
 TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
 {
     ASSERT_TRUE(ActivateWindow());
@@ -398,26 +399,39 @@ TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
         {QVariant(), QStringLiteral("5/3/2027"), QDate(2027, 3, 5), false},
         {QDate(1969, 7, 20), QStringLiteral("17/12/2026"), QDate(2026, 12, 17), false},
     };
-    for (const auto &c : cases) {
-        const int id = AddSample({{QStringLiteral("Born"), c.Stored}});
-        OpenSample(id);
-        auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
-        auto *other = new TvqDBTextEdit(Window.get());
-        born->show();
-        other->show();
-        born->setFocus();
-        born->findChild<QLineEdit *>()->selectAll();
-        QTest::keyClicks(born, c.Typed);
-        EXPECT_EQ(Q->State(), dsEdit) << "typing starts the edit";
-        if (c.Leave) {
-            other->setFocus(); // leaving writes back
-            EXPECT_EQ(born->Value(), c.Written) << c.Typed.toStdString();
-            EXPECT_EQ(born->text(), c.Written.toString(QStringLiteral("dd/MM/yyyy")));
+    for (const bool picker : {false, true}) {
+        const QString field = picker ? QStringLiteral("Stamp") : QStringLiteral("Born");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(field.toStdString() + ' ' + c.Typed.toStdString());
+            QVariant stored = c.Stored;
+            if (picker && stored.isValid())
+                stored = QDateTime(stored.toDate(), QTime(9, 30));
+            const int id = AddSample({{field, stored}});
+            OpenSample(id);
+            QWidget *editor =
+                picker ? static_cast<QWidget *>(new TvqDateTimePicker(Window.get(), Source.get(), field))
+                       : new TvqDBDateEdit(Window.get(), Source.get(), field);
+            QDateEdit *date = picker ? static_cast<TvqDateTimePicker *>(editor)->DatePick
+                                     : static_cast<QDateEdit *>(editor);
+            auto *other = new TvqDBTextEdit(Window.get());
+            editor->show();
+            other->show();
+            date->setFocus();
+            date->findChild<QLineEdit *>()->selectAll();
+            QTest::keyClicks(date, c.Typed);
+            EXPECT_EQ(Q->State(), dsEdit) << "typing starts the edit";
+            if (c.Leave) {
+                other->setFocus(); // leaving writes back
+                EXPECT_EQ(date->date(), c.Written);
+                EXPECT_EQ(date->text(), c.Written.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+            Post(); // a post from the edit itself takes the typed text
+            EXPECT_EQ(Stored(id, field).toDate(), c.Written);
+            if (picker && c.Stored.isValid())
+                EXPECT_EQ(Stored(id, field).toDateTime().time(), QTime(9, 30)) << "the time is kept";
+            delete editor;
+            delete other;
         }
-        Post(); // a post from the edit itself takes the typed text
-        EXPECT_EQ(Stored(id, QStringLiteral("Born")).toDate(), c.Written);
-        delete born;
-        delete other;
     }
 }
 
