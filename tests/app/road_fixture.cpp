@@ -127,38 +127,6 @@ TvqBusObjForm *TRoadDayTest::NewRecord(const QString &aTableName, const QString 
     return form;
 }
 
-TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID)
-{
-    TriggerTileItem(aTableName, aTileCaption, {QStringLiteral("All Records")});
-    TvqDataGrid *grid = nullptr;
-    for (TvqDataGrid *g : Main->findChildren<TvqDataGrid *>())
-        if (g->isVisible() && g->GetTableName() == aTableName)
-            grid = g;
-    if (!grid) {
-        ADD_FAILURE() << "\"All Records\" showed no grid of " << aTableName.toStdString();
-        return nullptr;
-    }
-    QAbstractItemView *view = grid->GridView();
-    QModelIndex at;
-    for (int r = 0; r < view->model()->rowCount() && !at.isValid(); ++r) {
-        view->setCurrentIndex(view->model()->index(r, 0));
-        if (grid->GetID() == aID)
-            at = view->model()->index(r, 0);
-    }
-    if (!at.isValid()) {
-        ADD_FAILURE() << "The grid of " << aTableName.toStdString() << " does not list " << aID;
-        return nullptr;
-    }
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
-    Settle();
-    TvqBusObjForm *form = EditForm(aTableName);
-    if (!form || form->BusinessObject->ID() != aID) {
-        ADD_FAILURE() << "A double click on the row of " << aID << " opened no edit form of it";
-        return nullptr;
-    }
-    return form;
-}
-
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);

@@ -43,9 +43,6 @@ class TRoadDayTest : public TProgramTest
     // A new record as a person starts one: the tile's "All Records" grid, then its "Add data-record
     // to this grid"; the edit form it showed.
     TvqBusObjForm *NewRecord(const QString &aTableName, const QString &aTileCaption);
-    // A record opened as a person finds one: the tile's "All Records" grid, a double click on its
-    // row; the edit form it showed.
-    TvqBusObjForm *OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID);
     // The form's editor of a field; a failure naming it when the layouts made none.
     QWidget *Field(TvqBusObjForm *aForm, const QString &aFieldName);
     void Blocked(const QString &aStep, const QString &aFault);
