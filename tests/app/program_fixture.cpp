@@ -14,6 +14,7 @@
 #include "forms/uFrameworkForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uToolbars.h"
+#include "platform/dataset/Guard.h"
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 
@@ -32,6 +33,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 const QString TProgramTest::AdminName = QStringLiteral("Anna Smith");
 const QString TProgramTest::AdminPassword = QStringLiteral("Secret#1 \u00e9\"'\\");
@@ -78,6 +80,17 @@ QAction *InMenu(QMenu *aMenu, const QStringList &aPath)
         return InMenu(a->menu(), aPath.mid(1));
     }
     return nullptr;
+}
+
+// An action's handler run as the program's application object runs every handler: what escapes
+// it is reported (a silent abort says nothing) and the program goes on.
+void Guarded(const std::function<void()> &aRun)
+{
+    try {
+        aRun();
+    } catch (...) {
+        ReportCurrentException();
+    }
 }
 
 } // namespace
@@ -224,7 +237,7 @@ void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
     if (!a)
         return;
     EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    a->trigger();
+    Guarded([a] { a->trigger(); });
     Settle();
 }
 
@@ -252,7 +265,7 @@ void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
         return;
     }
     EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    a->trigger();
+    Guarded([a] { a->trigger(); });
     Settle();
 }
 
@@ -264,7 +277,7 @@ void TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
         return;
     }
     EXPECT_TRUE(button->isEnabled()) << aCaption.toStdString() << " is disabled";
-    button->click();
+    Guarded([button] { button->click(); });
     Settle();
 }
 
@@ -323,7 +336,7 @@ void TProgramTest::TriggerTileItem(const QString &aTableName, const QString &aTi
     }
     popup->hide();
     EXPECT_TRUE(a->isEnabled()) << aItemPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    a->trigger();
+    Guarded([a] { a->trigger(); });
     Settle();
 }
 

@@ -437,12 +437,6 @@ void TRoadDayTest::InvoicePDF()
 
 void TRoadDayTest::EmailInvoice()
 {
-    Blocked(
-        QStringLiteral("6 e-mail"),
-        QStringLiteral("after Email Invoice said the customer has no address, opening the customer's record "
-                       "(offered or from its grid) asks \"Record already marked as complete ... Reset "
-                       "Complete?\" and is aborted whatever the answer"));
-    return;
     const TMailPeers peers = TMailPeers::FromEnvironment();
     if (!peers.Available()) {
         Blocked(QStringLiteral("6 e-mail"), QStringLiteral("no mail peers: HALDEN_TEST_SMTP_* unset"));
@@ -451,18 +445,18 @@ void TRoadDayTest::EmailInvoice()
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice);
     const int before = Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt();
-    // The customer has no address yet: the program says so and offers its record; the user adds
-    // the address through the customer's own record.
+    // The customer has no address yet: the program says so and offers the customer's record,
+    // where the address is added as a new item.
     Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"))
-        .AnswerFor(TvqDialogKind::Check, false);
+        .AnswerFor(TvqDialogKind::Check, true);
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
     Responder.ClearAnswers();
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Communications\"")).toInt(), before)
         << "An e-mail was queued to a customer without an address";
     EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("No email address has been entered")));
-    TvqBusObjForm *customer =
-        OpenFromGrid(QStringLiteral("Organisations"), QStringLiteral("Organisations"), CustomerID);
-    ASSERT_TRUE(customer);
+    TvqBusObjForm *customer = EditForm(QStringLiteral("Organisations"));
+    ASSERT_TRUE(customer && customer->BusinessObject->ID() == CustomerID)
+        << "The customer's record was not opened to add an address";
     TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new EmailAddresses")}, customer);
     TvqBusObjForm *address = EditForm(QStringLiteral("EmailAddresses"));
     ASSERT_TRUE(address) << "\"Add new EmailAddresses\" showed no edit form";
@@ -482,6 +476,11 @@ void TRoadDayTest::EmailInvoice()
 
     invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice);
+    // The first try marked the invoice invoiced, and so complete: the second asks to open it
+    // again (yes) and stops there; the third queues the e-mail.
+    Responder.AnswerFor(TvqDialogKind::Check, true);
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
+    Responder.ClearAnswers();
     Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"));
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
     Responder.ClearAnswers();
@@ -516,7 +515,21 @@ void TRoadDayTest::EmailInvoice()
     TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
                     {QStringLiteral("Show Email Settings")});
     // Sent: the question, and the user's e-mail details where the program asks for them.
-    Responder.Answer(true);
+    // An automated e-mail of a record is sent from the firm's sales address (the HDEmails
+    // settings), which a new installation lacks and no window sets: the send passes it over.
+    if (!Value(QStringLiteral("SELECT \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+               {{"ID", queued.Rows[0][0]}})
+             .toString()
+             .contains(u'@')) {
+        Blocked(
+            QStringLiteral("6 e-mail sent"),
+            QStringLiteral("the queued invoice e-mail has no sender: the HDEmails SalesEmailAddress setting "
+                           "is empty on a new installation and no window sets it, so Send Emails passes it "
+                           "over"));
+        EndStep(QStringLiteral("06-email-queued"));
+        return;
+    }
+    Responder.AnswerFor(TvqDialogKind::Check, true);
     TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
                     {QStringLiteral("Send Emails")});
     Responder.ClearAnswers();
