@@ -972,7 +972,8 @@ void TRoadDayTest::AccountingAndDistributorFiles()
               int(stPicking))
         << "The exported order is not picking";
     const TEngineResult made = Side().Query(
-        QStringLiteral("SELECT \"OID\", DATE_FORMAT(\"DateCreated\", '%Y-%m-%d') FROM \"SalesInvoices\" "
+        QStringLiteral("SELECT \"OID\", DATE_FORMAT(\"DateCreated\", '%Y-%m-%d'), "
+                       "COALESCE(DATE_FORMAT(\"DateWanted\", '%Y-%m-%d'), '') FROM \"SalesInvoices\" "
                        "WHERE \"ID\" = :ID"),
         {{"ID", order}});
     ASSERT_EQ(made.Rows.size(), 1);
@@ -993,7 +994,7 @@ void TRoadDayTest::AccountingAndDistributorFiles()
         ASSERT_EQ(row.size(), header.size()) << "distributor line " << n + 1;
         EXPECT_EQ(row[0], made.Rows[0][0].toString()) << "its order";
         EXPECT_EQ(row[1], made.Rows[0][1].toString()) << "its date";
-        EXPECT_EQ(row[2], QString()) << "no date wanted";
+        EXPECT_EQ(row[2], made.Rows[0][2].toString()) << "its date wanted";
         EXPECT_EQ(row[3], QStringLiteral("Harbour Foods"));
         for (int c = 4; c <= 8; ++c)
             EXPECT_EQ(row[c], QString()) << "no address or e-mail: " << header[c].toStdString();

@@ -43,6 +43,8 @@ TEST_F(RoadDay, ClosedInvoiceLineWindowStaysClosed)
     TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, form);
     QPointer<TvqBusObjForm> line = EditForm(QStringLiteral("SalesInvoiceItems"));
     ASSERT_TRUE(line) << "\"Add new SalesInvoiceItems\" showed no edit form";
+    // The product was stored after the program read its lists: read again, as a person asks.
+    RefreshLookup(Field(line, QStringLiteral("ProductsID")));
     Pick(Field(line, QStringLiteral("ProductsID")), QStringLiteral("Rye"));
     Type(Field(line, QStringLiteral("QtyOrdered")), QStringLiteral("2"));
     ClickButton(QStringLiteral("Post"), line);
