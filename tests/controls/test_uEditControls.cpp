@@ -427,8 +427,9 @@ TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
             }
             Post(); // a post from the edit itself takes the typed text
             EXPECT_EQ(Stored(id, field).toDate(), c.Written);
-            if (picker && c.Stored.isValid())
+            if (picker && c.Stored.isValid()) {
                 EXPECT_EQ(Stored(id, field).toDateTime().time(), QTime(9, 30)) << "the time is kept";
+            }
             delete editor;
             delete other;
         }
