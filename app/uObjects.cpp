@@ -527,9 +527,19 @@ void TSalesInvoicesQ::Email_Invoice()
     if (queued <= 0)
         return;
     // Said in so many words: the e-mail window may open behind the invoice.
-    const QVariantList row =
-        FirstRowBound(QStringLiteral("SELECT \"WhoToList\" FROM \"Communications\" WHERE \"ID\" = :ID"),
-                      {{QStringLiteral("ID"), queued}});
+    const QVariantList row = FirstRowBound(
+        QStringLiteral("SELECT \"WhoToList\", \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+        {{QStringLiteral("ID"), queued}});
+    // Never told as on its way when the send will pass it over for want of a sender.
+    if (!row.value(1).toString().contains(u'@')) {
+        Tell(Format(
+            QStringLiteral("The %s is queued to be e-mailed to %s with its PDF attached, but it has no "
+                           "sender address: \"Send Emails\" passes it over until one is entered in "
+                           "its \"WhoFrom\" field.\rThe firm's sales address for such e-mails is the "
+                           "\"SalesEmailAddress\" setting of the \"HDEmails\" section."),
+            {report, row.value(0).toString()}));
+        return;
+    }
     Tell(
         Format(QStringLiteral("The %s is queued to be e-mailed to %s with its PDF attached.\r\"Send Emails\" "
                               "sends it."),

@@ -3,6 +3,7 @@
 #include "app/uAppGrids.h"
 #include "app/uMainForm.h"
 #include "controls/uDBLogOnForm.h"
+#include "controls/uInputDialogs.h"
 #include "controls/uInputForms.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -492,6 +493,25 @@ void TRoadDayTest::EmailInvoice()
     EXPECT_TRUE(queued.Rows.value(0).value(2).toString().contains(mailTo));
     EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("queued to be e-mailed")))
         << "The user was not told the e-mail is queued";
+    // A new installation has no sales address to send from: the program says so, and the sender
+    // is typed into the e-mail it opened.
+    const QString sender = QStringLiteral("sales@marrick.example");
+    if (!Value(QStringLiteral("SELECT \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+               {{"ID", queued.Rows.value(0).value(0)}})
+             .toString()
+             .contains(u'@')) {
+        EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("it has no sender address")))
+            << "The user was not told the e-mail has no sender";
+        TvqBusObjForm *mail = EditForm(QStringLiteral("Communications"));
+        ASSERT_TRUE(mail && mail->BusinessObject->ID() == queued.Rows.value(0).value(0).toInt())
+            << "The queued e-mail was not opened";
+        Type(Field(mail, QStringLiteral("WhoFrom")), sender);
+        ClickButton(QStringLiteral("Post"), mail);
+        EXPECT_EQ(Value(QStringLiteral("SELECT \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+                        {{"ID", queued.Rows.value(0).value(0)}})
+                      .toString(),
+                  sender);
+    }
     ASSERT_EQ(queued.Rows.size(), 1);
     const QString attachment = queued.Rows[0][1].toString().remove(u'"').trimmed();
     ASSERT_TRUE(QFileInfo::exists(attachment))
@@ -514,21 +534,18 @@ void TRoadDayTest::EmailInvoice()
     };
     TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
                     {QStringLiteral("Show Email Settings")});
-    // Sent: the question, and the user's e-mail details where the program asks for them.
-    // An automated e-mail of a record is sent from the firm's sales address (the HDEmails
-    // settings), which a new installation lacks and no window sets: the send passes it over.
-    if (!Value(QStringLiteral("SELECT \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
-               {{"ID", queued.Rows[0][0]}})
-             .toString()
-             .contains(u'@')) {
-        Blocked(
-            QStringLiteral("6 e-mail sent"),
-            QStringLiteral("the queued invoice e-mail has no sender: the HDEmails SalesEmailAddress setting "
-                           "is empty on a new installation and no window sets it, so Send Emails passes it "
-                           "over"));
-        EndStep(QStringLiteral("06-email-queued"));
-        return;
-    }
+    // Sent: the question answered yes, and the user's own e-mail log-in given where the program asks
+    // for it.
+    Drivers << [&peers](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqUserEmailDetailsForm *>(&aDialog);
+        EXPECT_TRUE(form) << aDialog.metaObject()->className();
+        if (!form)
+            return int(QDialog::Rejected);
+        Type(form->edtEmailAddress, peers.User);
+        Type(form->edtPassword, peers.Password);
+        form->btnOK->click();
+        return int(QDialog::Accepted);
+    };
     Responder.AnswerFor(TvqDialogKind::Check, true);
     TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
                     {QStringLiteral("Send Emails")});
