@@ -19,6 +19,9 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Exception.h"
 #include "views/uViewsHooks.h"
+#include "views/uWorkSurfaces.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -86,6 +89,17 @@ void StartComms()
     DataSeam().LiveQuery.AddCI = AddCIToRecord;
     DataSeam().DBServices.CalendarEvents = CalendarFileEvents;
     FormsSeam().MakeScheduler = [](QWidget *aParent) -> QWidget * { return new TvqBOScheduler(aParent); };
+    FormsSeam().FollowSchedulerDay = [](QWidget *aScheduler, QWidget *aSurface) {
+        auto *diary = qobject_cast<TvqScheduler *>(aScheduler);
+        QPointer<TvqBOCalendarWorkSurfaceForm> surface =
+            qobject_cast<TvqBOCalendarWorkSurfaceForm *>(aSurface);
+        if (!diary || !surface)
+            return;
+        diary->OnPropagateSelectionChange = [surface](const QDate &aFirst, const QDate &) {
+            if (surface && aFirst.isValid() && aFirst != surface->SelectedDate())
+                surface->SetSelectedDate(aFirst);
+        };
+    };
     FormsSeam().ShowSchedulerColors = TvqScheduler::ShowColors;
     FormsSeam().MakeCommunicationsTree = TvqCommunicationsTree::MakePage;
     FormsSeam().MakeHelpSystemForm = [](QWidget *aOwner, const QString &aIniName) -> QWidget * {

@@ -1324,10 +1324,18 @@ void TvqApplicationForm::AddDailyActivityWorkSurface()
                 holder->layout()->addWidget(DailyActivityWorkSurface);
             return holder;
         });
+        FollowDiaryDay();
     } catch (const std::exception &e) {
         GlobalDialogs()->ShowMessage(QStringLiteral("Creation of \"Daily Activity Work Surface\" failed.\r") +
                                      ExceptionMessage(e));
     }
+}
+
+void TvqApplicationForm::FollowDiaryDay()
+{
+    if (Scheduler && DailyActivityWorkSurface)
+        if (const auto &follow = FormsSeam().FollowSchedulerDay)
+            follow(Scheduler, DailyActivityWorkSurface);
 }
 
 void TvqApplicationForm::ShowRecentPopupMessagesClick()
@@ -1402,6 +1410,7 @@ void TvqApplicationForm::AddDiaryScheduler()
     try {
         Scheduler = make(PageControl);
         PageControl->AddTab(QStringLiteral("Scheduler"), Scheduler, 28, QColor(Qt::white), false);
+        FollowDiaryDay();
     } catch (const std::exception &e) {
         ShowMessageOrTrace(QStringLiteral("Some problem creating the Scheduler, sorry \r") +
                            ExceptionMessage(e));

@@ -169,6 +169,8 @@ class TvqApplicationForm : public TBaseApplicationForm
     void AddCommunicationsTreeview();
     // The "Daily Activity" page of the calendar work surface of that name.
     void AddDailyActivityWorkSurface();
+    // The "Daily Activity" page, once there, moves to the day the diary selects.
+    void FollowDiaryDay();
 
     // The class names the window registers for the system tables, in order.
     static const QStringList &SystemClassNames();

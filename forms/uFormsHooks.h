@@ -50,6 +50,9 @@ struct TvqFormsSeam
     // The diary page's widget of the communications layer, owned by aParent (an ISaveable: its
     // ticks are saved on close); raises when it cannot be made. StartComms(). Unset: no diary page.
     std::function<QWidget *(QWidget *aParent)> MakeScheduler;
+    // Moves the dated work surface aSurface to the day the diary aScheduler selects, whenever it
+    // changes (both made by the makers of the layers above). StartComms(). Unset: it stays on its day.
+    std::function<void(QWidget *aScheduler, QWidget *aSurface)> FollowSchedulerDay;
     // The diary's colour legend. StartComms(). Unset: nothing opens.
     std::function<void()> ShowSchedulerColors;
     // The image grid of a record's "Images" page for the table; aOnHide runs when its hide button

@@ -501,6 +501,24 @@ bool TvqBusObjForm::CanCloseAfterPost()
 {
     if (!Editing())
         return true;
+    // A new record nobody typed into is no record: closing its window writes nothing.
+    if (TvqLiveQuery *ds = BusinessObject->DatasetIfCreated(); ds && ds->State() == dsInsert) {
+        ds->UpdateRecord();
+        bool typed = ds->ChangedSinceInsert();
+        if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
+            for (int i = 0; !typed && i < master->ExtensionBOList.Count(); ++i)
+                if (TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
+                    if (TvqLiveQuery *extData = ext->DatasetIfCreated(); IsEditing(extData)) {
+                        extData->UpdateRecord();
+                        typed = extData->State() == dsInsert ? extData->ChangedSinceInsert()
+                                                             : extData->Modified();
+                    }
+        if (!typed) {
+            BusinessObject->Cancel();
+            UpdateDataButtons();
+            return true;
+        }
+    }
     try {
         BusinessObject->Post();
     } catch (const std::exception &e) {

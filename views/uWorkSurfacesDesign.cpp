@@ -201,8 +201,12 @@ TvqBOCalendarWorkSurfaceForm::TvqBOCalendarWorkSurfaceForm(QWidget *aOwner)
     DateNavigator->setSelectionMode(QCalendarWidget::SingleSelection);
     DateNavigator->setGridVisible(false);
     DateNavigator->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    DateNavigator->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     static_cast<QVBoxLayout *>(pnlExtraControls->layout())->insertWidget(0, DateNavigator);
-    DateNavigator->setMaximumWidth(160);
+    // The panel's 160 pixels at least, wider where the font needs it to show the month's name whole.
+    const int width = std::max(160, DateNavigator->sizeHint().width());
+    pnlExtraControls->setFixedWidth(width);
+    DateNavigator->setMaximumWidth(width);
     connect(DateNavigator, &QCalendarWidget::selectionChanged, this, [this] {
         const QDate d = DateNavigator->selectedDate();
         if (d != FSelectedDate)

@@ -923,6 +923,8 @@ void TDataSet::BeginInsertAppend(bool append)
     m_modified = false;
     DataEvent(deDataSetChange);
     DoAfterInsert();
+    if (m_state == dsInsert)
+        m_insertedValues = m_editBuffer;
     DoAfterScroll();
 }
 
@@ -939,6 +941,7 @@ void TDataSet::Append()
 void TDataSet::EndEditState()
 {
     m_editBuffer.clear();
+    m_insertedValues.clear();
     m_assigned.clear();
     m_insertPos = -1;
     SetState(dsBrowse);
@@ -955,6 +958,12 @@ void TDataSet::Post()
                 : QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     DataEvent(deUpdateRecord);
     PostRecord();
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        DataEvent(deUpdateRecord);
 }
 
 void TDataSet::PostRecord()

@@ -137,6 +137,10 @@ class TDataSet : public QObject
     void Cancel();
     void Delete();
     bool Modified() const { return m_modified; }
+    // The editors write what they hold into the record being edited or inserted.
+    void UpdateRecord();
+    // Whether a record being inserted differs from what its insert, with its defaults, made.
+    bool ChangedSinceInsert() const { return m_state == dsInsert && m_editBuffer != m_insertedValues; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on) { m_readOnly = on; }
     virtual bool CanModify() const { return !m_readOnly; }
@@ -265,6 +269,7 @@ class TDataSet : public QObject
     qint64 m_generation = 0;
 
     QVector<QVariant> m_editBuffer;
+    QVector<QVariant> m_insertedValues; // the new record as its insert left it
     QVector<quint8> m_assigned;
     int m_insertPos = -1;
     QVector<QVariant> m_calcBuffer;

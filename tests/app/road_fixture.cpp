@@ -814,18 +814,30 @@ QString NewestFile(const QString &aFolder, const QString &aPattern)
 TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID)
 {
     TriggerTileItem(aTableName, aTileCaption, {QStringLiteral("All Records")});
-    TvqBOViewGrid *grid = nullptr;
-    for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
-        if (g->isVisible() && g->GetTableName() == aTableName)
-            grid = g;
+    TvqBOViewGrid *grid = ShownGrid(aTableName);
     if (!grid) {
         ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " showed no grid";
         return nullptr;
     }
+    return OpenInGrid(grid, aID);
+}
+
+TvqBOViewGrid *TRoadDayTest::ShownGrid(const QString &aTableName) const
+{
+    TvqBOViewGrid *grid = nullptr;
+    for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
+        if (g->isVisible() && g->GetTableName() == aTableName)
+            grid = g;
+    return grid;
+}
+
+TvqBusObjForm *TRoadDayTest::OpenInGrid(TvqBOViewGrid *aGrid, int aID)
+{
+    TvqBOViewGrid *grid = aGrid;
+    const QString table = grid->GetTableName();
     const int row = ViewRowOf(grid, aID);
     if (row < 0) {
-        ADD_FAILURE() << "\"All Records\" of " << aTileCaption.toStdString() << " shows no row of record "
-                      << aID;
+        ADD_FAILURE() << "The grid of " << table.toStdString() << " shows no row of record " << aID;
         return nullptr;
     }
     QTableView *view = grid->GridView();
@@ -841,7 +853,7 @@ TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QStri
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     TvqBusObjForm *form = nullptr;
     while (opened.elapsed() < 5000) {
-        form = EditForm(aTableName);
+        form = EditForm(table);
         if (form && form->isVisible() && form->BusinessObject && form->BusinessObject->ID() == aID)
             break;
         form = nullptr;
@@ -849,8 +861,8 @@ TvqBusObjForm *TRoadDayTest::OpenFromGrid(const QString &aTableName, const QStri
     }
     Times.append({QStringLiteral("record_from_grid"), opened.elapsed()});
     if (!form)
-        ADD_FAILURE() << "A double click on the row of record " << aID << " in \"All Records\" of "
-                      << aTileCaption.toStdString() << " showed no edit form of it";
+        ADD_FAILURE() << "A double click on the row of record " << aID << " in the grid of "
+                      << table.toStdString() << " showed no edit form of it";
     Settle();
     return form;
 }

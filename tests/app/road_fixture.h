@@ -57,6 +57,9 @@ class TRoadDayTest : public TProgramTest
     // Steps 9 and 10: a record of a table opened from its "All Records" grid by a double click on
     // its row (timed); a grid row's tick set through its cell as a person sets it.
     TvqBusObjForm *OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID);
+    // The same in a grid already shown; the last shown grid of a table.
+    TvqBusObjForm *OpenInGrid(TvqBOViewGrid *aGrid, int aID);
+    TvqBOViewGrid *ShownGrid(const QString &aTableName) const;
     static bool TickRow(TvqDataGrid *aGrid, int aID, const QString &aTickField);
     // A new order of the customer from the distributor's warehouse, with two lines.
     int DistributorOrder();

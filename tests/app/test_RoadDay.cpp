@@ -3,9 +3,15 @@
 // screenshots/RoadDay.TheFirmsDay/ beside the test programs.
 #include "tests/app/road_fixture.h"
 
+#include "comms/uSchedulers.h"
+#include "comms/uSchedulers_p.h"
+#include "forms/uApplicationForm.h"
 #include "forms/uFrameworkForms.h"
+#include "foundation/uGUISubClasses.h"
+#include "views/uWorkSurfaces.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 
 using RoadDay = TRoadDayTest;
@@ -74,4 +80,139 @@ TEST_F(RoadDay, ClosedInvoiceLineWindowStaysClosed)
     if (line)
         line->close();
     Screenshot(QStringLiteral("line-window-closed"));
+}
+
+// A line's window closed before anything was typed writes no line, however often it is opened; one
+// closed after typing keeps what was typed, as closing always posted.
+TEST_F(RoadDay, NewLineWindowClosedUntouchedWritesNothing)
+{
+    const int org = Value(QStringLiteral("INSERT INTO \"Organisations\" (\"Name\", \"OrgCode\") VALUES "
+                                         "('Harbour Deli', 'HARB01') RETURNING \"ID\""))
+                        .toInt();
+    ASSERT_GT(org, 0);
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"), {{"ID", org}});
+    const int product =
+        Value(QStringLiteral("INSERT INTO \"Products\" (\"Name\", \"ProdCode\", \"StatusID\") "
+                             "VALUES ('Kelp Wafers', 'KW200', 10451) RETURNING \"ID\""))
+            .toInt();
+    ASSERT_GT(product, 0);
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
+                               "(:ID, 1.75, 20)"),
+                {{"ID", product}});
+    const int invoice = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\") VALUES (:C) "
+                                             "RETURNING \"ID\""),
+                              {{"C", org}})
+                            .toInt();
+    ASSERT_GT(invoice, 0);
+    const auto lines = [&] {
+        return Value(QStringLiteral(
+                         "SELECT COUNT(*) FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = :ID"),
+                     {{"ID", invoice}})
+            .toInt();
+    };
+    TvqBusObjForm *form =
+        OpenFromGrid(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
+    ASSERT_TRUE(form);
+    for (int use = 1; use <= 2; ++use) {
+        TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, form);
+        QPointer<TvqBusObjForm> line = EditForm(QStringLiteral("SalesInvoiceItems"));
+        ASSERT_TRUE(line && line->isVisible()) << "use " << use << ": no line window";
+        line->close();
+        Settle();
+        EXPECT_FALSE(line && line->isVisible()) << "use " << use;
+        EXPECT_EQ(lines(), 0) << "use " << use << ": an untouched line was stored";
+    }
+    TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, form);
+    QPointer<TvqBusObjForm> line = EditForm(QStringLiteral("SalesInvoiceItems"));
+    ASSERT_TRUE(line);
+    RefreshLookup(Field(line, QStringLiteral("ProductsID")));
+    Pick(Field(line, QStringLiteral("ProductsID")), QStringLiteral("Kelp"));
+    Type(Field(line, QStringLiteral("QtyOrdered")), QStringLiteral("3"));
+    line->close();
+    Settle();
+    EXPECT_EQ(lines(), 1) << "a typed line closed without Post was lost";
+}
+
+// The "Daily Activity" page of a calendar work surface moves to the day picked in the diary, each
+// time a day is picked.
+TEST_F(RoadDay, DailyActivityPageFollowsTheDiarysDay)
+{
+    const int id =
+        Value(QStringLiteral(
+                  "INSERT INTO \"Resources\" (\"Name\", \"TargetTable\", \"LocationID\", \"ComponentID\") "
+                  "SELECT 'Daily Activity', 'People', L.\"ID\", C.\"ID\" FROM \"Types\" L, \"Types\" C "
+                  "WHERE L.\"Name\" = 'System' AND L.\"LinkField\" = 'LocationID' AND C.\"Name\" = "
+                  "'Calendar WorkSurface' AND C.\"LinkField\" = 'ComponentID' LIMIT 1 RETURNING \"ID\""))
+            .toInt();
+    ASSERT_GT(id, 0);
+    // The seed gives no table a diary script: the events get one, as the start looks for one.
+    Side().Exec(QStringLiteral("UPDATE \"BusinessObjects\" SET \"DiaryScript\" = 'SELECT ID, ''Events'' AS "
+                               "TableName, Memo AS Title, DateStart, false AS ReadOnly FROM Events WHERE "
+                               "DateStart BETWEEN ''%s'' AND ''%s''' WHERE \"Name\" = 'Events'"));
+    struct TDeleted
+    {
+        TEngineConnection &Side;
+        int ID;
+        ~TDeleted()
+        {
+            Side.Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = :ID"), {{"ID", ID}});
+            Side.Exec(QStringLiteral("UPDATE \"BusinessObjects\" SET \"DiaryScript\" = NULL WHERE \"Name\" = "
+                                     "'Events'"));
+        }
+    } deleted{Side(), id};
+    // Added since the start: read again from its window, as a developer does.
+    Trigger({QStringLiteral("System"), QStringLiteral("View / Edit System Resources")});
+    TvqBOViewGrid *grid = ShownGrid(QStringLiteral("Resources"));
+    ASSERT_TRUE(grid) << "\"View / Edit System Resources\" showed no grid";
+    TvqBusObjForm *resource = OpenInGrid(grid, id);
+    ASSERT_TRUE(resource);
+    Responder.Answer(true);
+    TriggerOpened({QStringLiteral("Add SQl"), QStringLiteral("Refresh Database Resources")}, resource);
+    Responder.ClearAnswers();
+    resource->close();
+    App()->AddDiaryScheduler();
+    auto *diary = App()->findChild<TvqScheduler *>();
+    ASSERT_TRUE(diary) << "The program made no diary page";
+    App()->AddDailyActivityWorkSurface();
+    Settle();
+    ASSERT_TRUE(App()->PageControl->PageExists(QStringLiteral("Daily Activity")))
+        << Said().join(QLatin1Char('\n')).toStdString();
+    auto *surface = qobject_cast<TvqBOCalendarWorkSurfaceForm *>(App()->DailyActivityWorkSurface.data());
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->SelectedDate(), QDate::currentDate());
+
+    TvqSchedulerNavigator *navigator = diary->DateNavigator();
+    ASSERT_TRUE(navigator);
+    // The diary's tab clicked, as a person goes to it.
+    TvqPageControl *pages = App()->PageControl;
+    const int tab = pages->indexOf(pages->PageByCaption(QStringLiteral("Scheduler")));
+    ASSERT_GE(tab, 0) << "No \"Scheduler\" page";
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(tab).center());
+    Settle();
+    ASSERT_TRUE(navigator->isVisible());
+    const auto pointOf = [navigator](const QDate &aDay) {
+        for (int y = 0; y < navigator->height(); y += 2)
+            for (int x = 0; x < navigator->width(); x += 2)
+                if (navigator->DateAt(QPoint(x, y)) == aDay)
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    for (const QDate &day : {QDate::currentDate().addDays(1), QDate::currentDate().addDays(-1)}) {
+        const QPoint at = pointOf(day);
+        ASSERT_GE(at.x(), 0) << "The diary's navigator shows no " << day.toString(Qt::ISODate).toStdString()
+                             << " (" << navigator->width() << "x" << navigator->height() << ", shown "
+                             << navigator->isVisible() << ", " << navigator->First().toString().toStdString()
+                             << ")";
+        ASSERT_EQ(navigator->DateAt(at), day);
+        QTest::mouseClick(navigator, Qt::LeftButton, {}, at);
+        Settle();
+        EXPECT_EQ(surface->SelectedDate(), day) << day.toString(Qt::ISODate).toStdString();
+    }
+    Screenshot(QStringLiteral("daily-activity-diary"));
+    const int page = pages->indexOf(pages->PageByCaption(QStringLiteral("Daily Activity")));
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
+    Settle();
+    EXPECT_TRUE(surface->isVisible());
+    Screenshot(QStringLiteral("daily-activity"));
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
