@@ -335,6 +335,8 @@ bool LogOn(TvqDBObject *aDB)
             TvqDBLog::LogEditHistory(QStringLiteral("People"), QStringLiteral("Log On ") + version,
                                      aDB->FSecurityLevel, aDB->FAuthorID);
         result = aDB->FSecurityValid;
+        // Lists read for an earlier log-on may be of another database or show what its user saw.
+        ListStore()->MarkStale();
         if (TEngineConnection *c = aDB->Connection()) {
             try {
                 c->GetLock(PersonLockName(*c, aDB->FAuthorID), 0);

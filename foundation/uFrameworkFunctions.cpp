@@ -817,6 +817,7 @@ TvqStringObject *TvqIDStore::StringObject(int index) const
 void TvqIDStore::RefreshList()
 {
     static const QString noChoice = QStringLiteral("     ");
+    Stale = false;
     if (!FSQLStr.contains(QStringLiteral("SELECT"))) {
         Tell(QStringLiteral("No SQL supplied to fill list ..."));
         return;
@@ -858,13 +859,20 @@ TvqIDStore *TvqListStore::ReturnStore(const QString &sqlStr, bool newData)
     const int index = IndexOf(sqlStr);
     if (index >= 0) {
         TvqIDStore *store = Objects(index).value<std::shared_ptr<TvqIDStore>>().get();
-        if (newData)
+        if (newData || store->Stale)
             store->RefreshList();
         return store;
     }
     auto store = std::make_shared<TvqIDStore>(sqlStr);
     AddObject(sqlStr, QVariant::fromValue(store));
     return store.get();
+}
+
+void TvqListStore::MarkStale()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (const auto store = Objects(i).value<std::shared_ptr<TvqIDStore>>())
+            store->Stale = true;
 }
 
 TvqListStore *ListStore()

@@ -168,6 +168,7 @@ class TvqIDStore : public TStringList
     TvqStringObject *StringObject(int index) const;
 
     QString FSQLStr;
+    bool Stale = false;
 };
 
 // The ID stores shared per SQL text (compared ignoring case); it owns them.
@@ -179,6 +180,9 @@ class TvqListStore : public TStringList
     TvqListStore &operator=(const TvqListStore &) = delete;
 
     TvqIDStore *ReturnStore(const QString &sqlStr, bool newData);
+    // Every store is read again at its next use: what it holds came from another log-on's session,
+    // perhaps another database's.
+    void MarkStale();
 };
 
 TvqListStore *ListStore();

@@ -150,6 +150,24 @@ TEST(ListStore, SharesOneStorePerSQLText)
     EXPECT_EQ(rows.Ran.size(), 2);
 }
 
+TEST(ListStore, StaleStoresAreReadAgainOnceAtTheirNextUse)
+{
+    FakeRows rows;
+    const QString sql = FreshText("SELECT Name, ID FROM ListStoreStale");
+    rows.Answers[sql] = {{"Kelp Wafers", 1}};
+    TvqIDStore *store = ListStore()->ReturnStore(sql, false);
+    ASSERT_EQ(store->NameByID(1), "Kelp Wafers");
+
+    // Another log-on: another database's rows under the same text.
+    rows.Answers[sql] = {{"Oat Biscuits", 1}};
+    ListStore()->MarkStale();
+    EXPECT_EQ(ListStore()->ReturnStore(sql, false), store)
+        << "the same store, so lists holding it stay valid";
+    EXPECT_EQ(store->NameByID(1), "Oat Biscuits");
+    ListStore()->ReturnStore(sql, false);
+    EXPECT_EQ(rows.Ran.size(), 2) << "read again once, then cached";
+}
+
 TEST(HistoryList, BoundAndRepeats)
 {
     TvqHistoryList history(3);
