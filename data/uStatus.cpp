@@ -127,7 +127,9 @@ void TvqStatusQ::CopyRow()
     StatusItem->StatusName = FieldByName(QStringLiteral("Name"))->AsString();
     StatusItem->FullName = FieldByName(QStringLiteral("FullName"))->AsString();
     StatusItem->LinkTable = FieldByName(QStringLiteral("LinkTable"))->AsString();
-    StatusItem->Color = IncludeColor ? FieldByName(QStringLiteral("Color"))->AsInteger() : NoStateColor;
+    // A state without a colour of its own shows as one without colours, not black on black.
+    const TField *color = IncludeColor ? FieldByName(QStringLiteral("Color")) : nullptr;
+    StatusItem->Color = color && !color->IsNull() ? color->AsInteger() : NoStateColor;
     StatusItem->Populated = true;
 }
 

@@ -67,6 +67,23 @@ class CacheTest : public TDBTest
 
 } // namespace
 
+TEST_F(CacheTest, AStateStoredWithoutAColourShowsAsOneWithoutColours)
+{
+    // As the seed stores its states: no colour at all, which read as black hid the state's name.
+    const int plain =
+        Side->Query(QStringLiteral("INSERT INTO \"Status\" (\"Name\", \"LinkTable\", \"Current\") "
+                                   "VALUES ('Plain', 'CacheTestOrders', true) RETURNING \"ID\""))
+            .Rows.value(0)
+            .value(0)
+            .toInt();
+    const int black = AddStatus(QStringLiteral("Black"), 2, 0);
+    TvqStatusQ q;
+    ASSERT_TRUE(q.IncludeColor);
+    q.SetLinkTable(QStringLiteral("CacheTestOrders"));
+    EXPECT_EQ(q.ColorByID(plain), TvqStatusQ::NoStateColor);
+    EXPECT_EQ(q.ColorByID(black), 0) << "a colour chosen as black stays black";
+}
+
 TEST_F(CacheTest, StatesOfATableWithNamesIDsAndColours)
 {
     const int done = AddStatus(QStringLiteral("Done"), 2, 0x00ff00);
