@@ -30,6 +30,9 @@
 
 namespace {
 
+// A grid's columns are fitted to the values of its first rows, as many as these.
+constexpr int FitRowsMeasured = 50;
+
 void Trace(const QString &aText)
 {
     DebugLog(aText);
@@ -684,7 +687,13 @@ void TvqDataGrid::CreateView()
     connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &aCurrent) { SyncDataSetFromCurrent(aCurrent); });
     connect(FModel, &TvqGridModel::CurrentRowMoved, this, &TvqDataGrid::SyncCurrentFromDataSet);
+    connect(FViewModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (FFittedRows < FitRowsMeasured)
+            GrowFittedColumns();
+    });
     connect(FViewModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (FFittedRows < FitRowsMeasured)
+            GrowFittedColumns();
         FFooter->update();
         UpdateGroupPanel();
         if (TDataSet *ds = FModel->DataSet(); ds && ds->Active())
@@ -947,23 +956,37 @@ void TvqDataGrid::CreateColumns()
 
 void TvqDataGrid::FitColumnWidths()
 {
+    FFittedRows = 0;
+    FFittedWidths.fill(-1, FModel->columnCount());
+    GrowFittedColumns();
+}
+
+void TvqDataGrid::GrowFittedColumns()
+{
     // The designed width is the least; a column grows (to a limit) until its caption and the first
     // rows' values show whole in the fonts in use, so IDs, dates and captions are not cut short.
-    constexpr int Padding = 14, Widest = 360, RowsMeasured = 50;
+    constexpr int Padding = 14, Widest = 360;
+    const int rows = qMin(FModel->rowCount(), FitRowsMeasured);
+    if (FFittedWidths.size() != FModel->columnCount() || (FFittedRows > 0 && rows <= FFittedRows))
+        return;
     const QFontMetrics body(FView->font());
     const QFontMetrics head(FView->horizontalHeader()->font());
-    const int rows = qMin(FModel->rowCount(), RowsMeasured);
     for (int c = 0; c < FModel->columnCount(); ++c) {
+        if (FFittedWidths[c] >= 0 && FView->columnWidth(c) != FFittedWidths[c])
+            continue;
         const TvqGridColumn &col = FModel->Columns()[c];
         int need = head.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
                    2 * Padding;
         if (col.Kind != TvqColumnKind::Memo && col.Kind != TvqColumnKind::SQLMemo)
-            for (int r = 0; r < rows; ++r)
+            for (int r = FFittedRows; r < rows; ++r)
                 need =
                     qMax(need, body.horizontalAdvance(FModel->index(r, c).data(Qt::DisplayRole).toString()) +
                                    Padding);
-        FView->setColumnWidth(c, qMax(col.Width, qMin(need, Widest)));
+        const int width = qMax(qMax(col.Width, FFittedWidths[c]), qMin(need, Widest));
+        FView->setColumnWidth(c, width);
+        FFittedWidths[c] = width;
     }
+    FFittedRows = rows;
 }
 
 void TvqDataGrid::ApplyColumnLooks()

@@ -256,12 +256,16 @@ class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext
     void UpdateGroupPanel();
     void ApplyColumnLooks();
     void FitColumnWidths();
+    // Columns fitted while the grid had few rows grow for the rows that came since.
+    void GrowFittedColumns();
     void HeaderMenu(const QPoint &aPos);
     void HeaderClicked(int aSection);
     void ToggleGroupRow(int aRow);
     QList<int> DataRowsInOrder(bool aSelectedOnly) const;
 
     QPointer<TvqQuery> FQ;
+    int FFittedRows = 0;
+    QVector<int> FFittedWidths; // as the last fit left them; a width the user changed is the user's
     QString FSQLStr, FTableName, FCaption, FIniName;
     QColor FColor;
     int FSaveID = 0;

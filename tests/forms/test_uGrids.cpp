@@ -189,6 +189,31 @@ TEST(GridOutsideDataSet, TheNavigatorAndTheCurrentRowFollowIt)
     EXPECT_EQ(info->text(), QStringLiteral("Orders 1 of 3"));
 }
 
+TEST(GridOutsideDataSet, ColumnsFittedWhileEmptyGrowForTheRowsAddedSince)
+{
+    // As a grid opened empty shows the records then made in their edit windows.
+    const auto data = OutsideRows({});
+    TvqDataGrid grid(nullptr);
+    grid.resize(600, 300);
+    grid.show();
+    grid.Model()->SetDataSet(data.get());
+    grid.CreateColumns();
+    const int id = grid.ColumnIndex(QStringLiteral("ID"));
+    const int amount = grid.ColumnIndex(QStringLiteral("Amount"));
+    grid.GridView()->setColumnWidth(amount, 222); // the user's width stays the user's
+    for (const int value : {1234567890, 1234567891}) {
+        data->Append();
+        data->FieldByName(QStringLiteral("ID"))->SetAsInteger(value);
+        data->Post();
+    }
+    ASSERT_EQ(grid.ViewModel()->rowCount(), 2);
+    const QFontMetrics shown(grid.GridView()->font());
+    EXPECT_GT(grid.GridView()->columnWidth(id),
+              shown.horizontalAdvance(grid.ViewModel()->index(0, id).data().toString()))
+        << "an ID added after the grid opened shows whole";
+    EXPECT_EQ(grid.GridView()->columnWidth(amount), 222);
+}
+
 TEST(GridLooks, TheFontIsTheMainWindowsOneSizeUpOnceThereIsOne)
 {
     QWidget main;
