@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -269,16 +270,20 @@ void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
     Settle();
 }
 
-void TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
+qint64 TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
 {
     QToolButton *button = ToolButton(aCaption, aRoot);
     if (!button) {
         ADD_FAILURE() << "No toolbar button \"" << aCaption.toStdString() << "\"";
-        return;
+        return 0;
     }
     EXPECT_TRUE(button->isEnabled()) << aCaption.toStdString() << " is disabled";
+    QElapsedTimer clicked;
+    clicked.start();
     Guarded([button] { button->click(); });
+    const qint64 ms = clicked.elapsed();
     Settle();
+    return ms;
 }
 
 QList<TvqBOTileBar *> TProgramTest::TileBars() const

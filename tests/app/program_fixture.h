@@ -52,8 +52,9 @@ class TProgramTest : public TFormsTest
     // As Trigger, for a menu that fills itself as it opens (an edit form's "New Items", "Actions",
     // "Print / Export"): the menu is opened under its button first, as a person's click opens it.
     void TriggerOpened(const QStringList &aPath, QWidget *aRoot = nullptr);
-    // Clicks the toolbar button of that caption, as a person does.
-    void ClickButton(const QString &aCaption, QWidget *aRoot = nullptr);
+    // Clicks the toolbar button of that caption, as a person does; gives the milliseconds of the
+    // click itself, the settling after it left out.
+    qint64 ClickButton(const QString &aCaption, QWidget *aRoot = nullptr);
 
     // The tile bars of the "System Entities" page, and the tile of a business object's group.
     QList<TvqBOTileBar *> TileBars() const;

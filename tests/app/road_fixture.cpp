@@ -340,6 +340,7 @@ void TRoadDayTest::SalesInvoice()
     EXPECT_EQ(made.Rows[0][1].toInt(), CustomerID) << "The invoice was stored without its customer";
     double net = 0;
     QMap<double, double> netByRate;
+    qint64 postingMs = 0; // the twenty lines' posts and the invoice's own
     for (int i = 0; i < RoadLines; ++i) {
         const TRoadProduct &p = RoadProducts[i % 3];
         const int qty = 1 + i % 7;
@@ -361,7 +362,7 @@ void TRoadDayTest::SalesInvoice()
             << "Line " << i + 1 << " shows the discount \""
             << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
         Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(qty));
-        ClickButton(QStringLiteral("Post"), line);
+        postingMs += ClickButton(QStringLiteral("Post"), line);
         const double value = LineValue(qty, p.Price, RoadDiscount);
         net += value;
         netByRate[p.VAT] += value;
@@ -374,7 +375,7 @@ void TRoadDayTest::SalesInvoice()
     posted.start();
     if (QToolButton *post = ToolButton(QStringLiteral("Post"), invoice); post && post->isEnabled())
         ClickButton(QStringLiteral("Post"), invoice);
-    Times.append({QStringLiteral("invoice_posted"), posted.elapsed()});
+    Times.append({QStringLiteral("invoice_posted"), postingMs + posted.elapsed()});
     Screenshot(QStringLiteral("04-invoice-form"), invoice->window());
     const TEngineResult lines = Side().Query(
         QStringLiteral(
