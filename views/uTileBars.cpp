@@ -265,12 +265,17 @@ TvqTileGroup::TvqTileGroup(QWidget *aParent, int aTag, const QString &aCaption) 
     f.setPointSize(s ? qMax(1, s->GUIGridFontSize) : 9);
     f.setBold(true);
     CaptionLabel->setFont(f);
+    // Wrapped at one known width and as tall as its lines there: a grid row laid out for the
+    // caption's one-line hint cut off the tiles under a caption of two lines.
+    CaptionLabel->setFixedWidth(CaptionLabel->maximumWidth());
+    CaptionLabel->setMinimumHeight(CaptionLabel->heightForWidth(CaptionLabel->width()));
     CaptionLabel->setMouseTracking(true);
     CaptionLabel->installEventFilter(this);
     column->addWidget(CaptionLabel);
     TileLayout = new QGridLayout();
     TileLayout->setSpacing(6);
     TileLayout->setContentsMargins(0, 0, 0, 0);
+    TileLayout->setColumnStretch(GroupTileColumns, 1); // tiles packed left under a wider caption
     column->addLayout(TileLayout);
     column->addStretch(1);
 }

@@ -169,3 +169,32 @@ TEST_F(ProgramPages, OnlyAWholeClickOnAGroupCaptionMovesItsGroup)
     EXPECT_TRUE(bar->SearchBar && bar->SearchBar->isVisible());
     Screenshot(QStringLiteral("group-caption-clicked"));
 }
+
+// The first page as the program shows it: every group's caption whole, its tiles under it and
+// inside the group, no group over another.
+TEST_F(ProgramPages, TileGroupsShowTheirWholeCaptionAboveTheirTiles)
+{
+    Settle(50);
+    Screenshot(QStringLiteral("system-entities"));
+    int groups = 0;
+    for (TvqBOTileBar *bar : TileBars()) {
+        QList<QRect> taken;
+        for (TvqTileGroup *g : bar->Groups()) {
+            if (!g->isVisible())
+                continue;
+            ++groups;
+            SCOPED_TRACE(g->Caption().toStdString());
+            const QLabel *caption = g->CaptionLabel;
+            EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "every line shown";
+            for (const TvqTile *t : g->Tiles) {
+                EXPECT_GT(t->geometry().top(), caption->geometry().bottom()) << t->toolTip().toStdString();
+                EXPECT_LE(t->geometry().bottom(), g->height()) << t->toolTip().toStdString();
+            }
+            const QRect at(g->mapTo(bar, QPoint(0, 0)), g->size());
+            for (const QRect &other : std::as_const(taken))
+                EXPECT_FALSE(at.intersects(other)) << "groups never overlap";
+            taken << at;
+        }
+    }
+    EXPECT_GT(groups, 10);
+}
