@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <xlsxwriter.h>
 
 namespace {
@@ -222,7 +223,7 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         return false;
     }
     // A report of many rows is a million commands: each style's part in a cell is found once, and
-    // the edges are kept in short sorted lists, found by halving.
+    // the edges, gathered in maps, are looked up in sorted lists.
     const auto key = [](double aMm) { return qint64(std::llround(aMm * 10)); };
     QVector<bool> rightOfStyle(aReport.Styles.size());
     for (qsizetype s = 0; s < aReport.Styles.size(); ++s)
@@ -233,47 +234,43 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
     const auto used = [&](int aPage, const TReportCommand &c) {
         return c.Kind == TReportCommand::ckText && !Skipped(aReport, aPage, c, aOptions);
     };
-    // Where aKey is or goes in a list sorted by its first members.
-    const auto place = [](auto &aList, qint64 aKey) {
-        return std::lower_bound(aList.begin(), aList.end(), aKey,
+    // Where aKey is in a list sorted by its first members that holds it.
+    const auto find = [](const auto &aList, qint64 aKey) {
+        return std::lower_bound(aList.cbegin(), aList.cend(), aKey,
                                 [](const auto &e, qint64 k) { return e.first < k; });
     };
 
     // Columns: texts that line up share one. Left-aligned and centred texts line up at their left
     // edges; right-aligned ones at their right edges, in the column of the narrowest of them (a
     // total under a column of values goes into that column, not into one of its own).
-    std::vector<std::pair<qint64, qint64>> leftOfRightEdge; // a right edge: the left edge of its column
+    std::map<qint64, qint64> leftOfRightEdge; // a right edge: the left edge of its column
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
             if (used(p, c) && rightAligned(c)) {
-                const qint64 right = key(c.Rect.right()), left = key(c.Rect.left());
-                auto at = place(leftOfRightEdge, right);
-                if (at == leftOfRightEdge.end() || at->first != right)
-                    leftOfRightEdge.insert(at, {right, left});
-                else
-                    at->second = std::max(at->second, left);
+                qint64 &left =
+                    leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
+                left = std::max(left, key(c.Rect.left()));
             }
+    const std::vector<std::pair<qint64, qint64>> rightEdges(leftOfRightEdge.cbegin(), leftOfRightEdge.cend());
     const auto edgeOf = [&](const TReportCommand &c) {
-        return rightAligned(c) ? place(leftOfRightEdge, key(c.Rect.right()))->second : key(c.Rect.left());
+        return rightAligned(c) ? find(rightEdges, key(c.Rect.right()))->second : key(c.Rect.left());
     };
     // Each column's edge, and its widest number so that none shows as "###".
-    std::vector<std::pair<qint64, int>> columns;
+    std::map<qint64, int> widestOfEdge;
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
             if (used(p, c)) {
-                const qint64 edge = edgeOf(c);
-                auto at = place(columns, edge);
-                if (at == columns.end() || at->first != edge)
-                    at = columns.insert(at, {edge, 0});
+                int &widest = widestOfEdge.try_emplace(edgeOf(c), 0).first->second;
                 if (c.IsNumber)
-                    at->second = std::max(at->second, int(c.Text.size()));
+                    widest = std::max(widest, int(c.Text.size()));
             }
-    if (columns.size() > 16384) {
+    if (widestOfEdge.size() > 16384) {
         Fail(aError, QStringLiteral("Too many columns for a worksheet"));
         return false;
     }
+    const std::vector<std::pair<qint64, int>> columns(widestOfEdge.cbegin(), widestOfEdge.cend());
     const auto columnOf = [&](const TReportCommand &c) {
-        return int(place(columns, edgeOf(c)) - columns.begin());
+        return int(find(columns, edgeOf(c)) - columns.cbegin());
     };
 
     const QByteArray name = QFile::encodeName(aFileName);
