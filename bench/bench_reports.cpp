@@ -2,10 +2,10 @@
 // and written by the engine, against the same rows as an HTML table in a QTextDocument printed to a
 // QPdfWriter of the same page; goal: pages per second at least 0.8 of the document's. Workbook:
 // 100,000 rows of 10 columns laid out and written by the engine, against raw libxlsxwriter writing
-// the same cells in constant-memory mode; goal: at most 1.2 times its time. Peak memories of both
-// sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water mark,
-// reset before each side). The workbook's processor-time ratio is printed beside its wall-clock one.
-// A text of a megabyte without a blank laid out in one stretching cell; goal: under a second.
+// the same cells, formats and column widths in constant-memory mode; goal: at most 1.2 times its time. Peak
+// memories of both sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water
+// mark, reset before each side). The workbook's processor-time ratio is printed beside its wall-clock one. A
+// text of a megabyte without a blank laid out in one stretching cell; goal: under a second.
 #include "platform/dataset/MemDataSet.h"
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
@@ -207,9 +207,19 @@ int main(int argc, char **argv)
         options.constant_memory = LXW_TRUE;
         lxw_workbook *book = workbook_new_opt(rawName.constData(), &options);
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+        // The sheet the engine makes of the report: its column widths (half the 19 mm between the
+        // edges, a column of numbers as wide as its widest and two, the last 16) and a bold heading.
+        for (int c = 0; c < Columns; ++c)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                 c == Columns - 1 ? 16.0
+                                 : c % 3 == 2     ? 11.0
+                                                  : 9.5,
+                                 nullptr);
+        lxw_format *bold = workbook_add_format(book);
+        format_set_bold(bold);
         for (int c = 0; c < Columns; ++c)
             worksheet_write_string(sheet, 0, lxw_col_t(c), QStringLiteral("C%1").arg(c).toUtf8().constData(),
-                                   nullptr);
+                                   bold);
         for (int row = 0; row < Rows; ++row) {
             const QVector<QVariant> &values = data.RowValues(row);
             for (int c = 0; c < Columns; ++c) {

@@ -411,6 +411,7 @@ class TPreparer
         return it->second;
     }
     std::map<int, TCharWidths> m_widths; // by style
+    QVector<TLineSpan> m_spans;          // a text's lines, kept from text to text for its room
 
     const TReportEngine &m_engine;
     TPreparedReport &m_out;
@@ -1265,7 +1266,7 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
             const bool wraps = (o.Stretch || (st.Wrap && !o.Late)) && !c.IsNumber;
             if (wraps && !c.Text.isEmpty() &&
                 !(!o.Stretch && Widths(o.Style).FitsOneLine(c.Text, o.Rect.width()))) {
-                QVector<TLineSpan> spans;
+                QVector<TLineSpan> &spans = m_spans;
                 if (!Widths(o.Style).Wrap(c.Text, o.Rect.width(), spans))
                     spans = WrapLines(c.Text, st, o.Rect.width());
                 const double laidHeight = spans.isEmpty() ? 0 : spans.last().Top + spans.last().Height;
@@ -1402,6 +1403,7 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
         return a.left() < aRight - 1e-6 && std::max(a.right(), a.left() + 1e-3) > aLeft + 1e-6;
     };
     QVector<qsizetype> order;
+    order.reserve(aItems.size() - first);
     for (qsizetype i = first; i < aItems.size(); ++i)
         order.append(i);
     std::stable_sort(order.begin(), order.end(),

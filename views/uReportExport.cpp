@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <xlsxwriter.h>
 
@@ -221,16 +222,27 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         Fail(aError, QStringLiteral("Nothing to write"));
         return false;
     }
-    // Columns: texts that line up share one. Left-aligned and centred texts line up at their left
-    // edges; right-aligned ones at their right edges, in the column of the narrowest of them (a
-    // total under a column of values goes into that column, not into one of its own).
+    // A report of many rows is a million commands: each style's part in a cell is found once, and
+    // the edges, gathered in maps, are looked up in sorted lists.
     const auto key = [](double aMm) { return qint64(std::llround(aMm * 10)); };
+    QVector<bool> rightOfStyle(aReport.Styles.size());
+    for (qsizetype s = 0; s < aReport.Styles.size(); ++s)
+        rightOfStyle[s] = (aReport.Styles[s].Align & Qt::AlignRight) != 0;
     const auto rightAligned = [&](const TReportCommand &c) {
-        return (aReport.Styles.value(c.Style).Align & Qt::AlignRight) != 0;
+        return c.Style >= 0 && c.Style < rightOfStyle.size() && rightOfStyle[c.Style];
     };
     const auto used = [&](int aPage, const TReportCommand &c) {
         return c.Kind == TReportCommand::ckText && !Skipped(aReport, aPage, c, aOptions);
     };
+    // Where aKey is in a list sorted by its first members that holds it.
+    const auto find = [](const auto &aList, qint64 aKey) {
+        return std::lower_bound(aList.cbegin(), aList.cend(), aKey,
+                                [](const auto &e, qint64 k) { return e.first < k; });
+    };
+
+    // Columns: texts that line up share one. Left-aligned and centred texts line up at their left
+    // edges; right-aligned ones at their right edges, in the column of the narrowest of them (a
+    // total under a column of values goes into that column, not into one of its own).
     std::map<qint64, qint64> leftOfRightEdge; // a right edge: the left edge of its column
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
@@ -239,29 +251,27 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
                     leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
                 left = std::max(left, key(c.Rect.left()));
             }
+    const std::vector<std::pair<qint64, qint64>> rightEdges(leftOfRightEdge.cbegin(), leftOfRightEdge.cend());
     const auto edgeOf = [&](const TReportCommand &c) {
-        return rightAligned(c) ? leftOfRightEdge[key(c.Rect.right())] : key(c.Rect.left());
+        return rightAligned(c) ? find(rightEdges, key(c.Rect.right()))->second : key(c.Rect.left());
     };
-    std::map<qint64, int> columns;
+    // Each column's edge, and its widest number so that none shows as "###".
+    std::map<qint64, int> widestOfEdge;
     for (int p = 0; p < aReport.PageCount(); ++p)
         for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (used(p, c))
-                columns.emplace(edgeOf(c), 0);
-    int index = 0;
-    for (auto &[edge, column] : columns)
-        column = index++;
-    if (columns.size() > 16384) {
+            if (used(p, c)) {
+                int &widest = widestOfEdge.try_emplace(edgeOf(c), 0).first->second;
+                if (c.IsNumber)
+                    widest = std::max(widest, int(c.Text.size()));
+            }
+    if (widestOfEdge.size() > 16384) {
         Fail(aError, QStringLiteral("Too many columns for a worksheet"));
         return false;
     }
-    // The widest number of each column, so none shows as "###".
-    QVector<int> widestNumber(int(columns.size()), 0);
-    for (int p = 0; p < aReport.PageCount(); ++p)
-        for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (used(p, c) && c.IsNumber) {
-                int &w = widestNumber[columns[edgeOf(c)]];
-                w = std::max(w, int(c.Text.size()));
-            }
+    const std::vector<std::pair<qint64, int>> columns(widestOfEdge.cbegin(), widestOfEdge.cend());
+    const auto columnOf = [&](const TReportCommand &c) {
+        return int(find(columns, edgeOf(c)) - columns.cbegin());
+    };
 
     const QByteArray name = QFile::encodeName(aFileName);
     lxw_workbook_options options{};
@@ -272,7 +282,6 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    // One cell format per text style used.
     // One cell format per look (bold, italic, alignment), none for the plain one; each style's
     // format is found once.
     QHash<int, lxw_format *> looks;
@@ -307,62 +316,73 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
     };
     // Column widths from the gaps between the edges (a character is about 2 mm), at least as wide
     // as the column's numbers.
-    {
-        double previous = -1;
-        int previousColumn = -1;
-        const auto width = [&](int aColumn, double aGap) {
-            return std::max({2.0, aGap, widestNumber[aColumn] + 2.0});
-        };
-        for (const auto &[edge, column] : columns) {
-            if (previousColumn >= 0)
-                worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn),
-                                     width(previousColumn, (edge / 10.0 - previous) / 2.0), nullptr);
-            previous = edge / 10.0;
-            previousColumn = column;
-        }
-        if (previousColumn >= 0)
-            worksheet_set_column(sheet, lxw_col_t(previousColumn), lxw_col_t(previousColumn),
-                                 width(previousColumn, 16), nullptr);
+    for (qsizetype i = 0; i < qsizetype(columns.size()); ++i) {
+        const double gap = i + 1 < qsizetype(columns.size())
+                               ? (columns[i + 1].first / 10.0 - columns[i].first / 10.0) / 2.0
+                               : 16;
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max({2.0, gap, columns[i].second + 2.0}),
+                             nullptr);
     }
 
     lxw_error failed = LXW_NO_ERROR;
     lxw_row_t row = 0;
+    // A text laid out over lines is one cell, its first line's, holding all of them as far as a
+    // cell holds text: the further lines are kept as pieces, joined only when the cell is written.
     struct TCell
     {
         qint64 Top;
         int Column;
         const TReportCommand *Command;
+        int First = -1, Last = -1; // pieces
+        qsizetype Size = 0;        // of the text joined so far
+    };
+    struct TPiece
+    {
+        const TReportCommand *Command;
+        int Next = -1;
     };
     QVector<TCell> cells;
-    QHash<const TReportCommand *, QString> joined;
-    QHash<int, const TReportCommand *> headOf;
+    QVector<TPiece> pieces;
+    QVector<int> cellOfText; // by the number of a text over lines, less the page's lowest
+    QString joined;
     for (int p = 0; p < aReport.PageCount() && failed == LXW_NO_ERROR; ++p) {
+        const QVector<TReportCommand> &commands = aReport.Pages[p].Commands;
         cells.clear();
-        // A text laid out over lines is one cell, its first line's, holding all of them as far as a
-        // cell holds text.
-        joined.clear();
-        headOf.clear();
-        for (const TReportCommand &c : aReport.Pages[p].Commands) {
+        pieces.clear();
+        int lowest = std::numeric_limits<int>::max(), highest = 0;
+        for (const TReportCommand &c : commands)
+            if (c.Wrapped > 0) {
+                lowest = std::min(lowest, c.Wrapped);
+                highest = std::max(highest, c.Wrapped);
+            }
+        if (highest > 0)
+            cellOfText.fill(-1, highest - lowest + 1);
+        for (const TReportCommand &c : commands) {
             if (c.Kind != TReportCommand::ckText || c.Text.isEmpty() || Skipped(aReport, p, c, aOptions))
                 continue;
             if (c.Wrapped > 0) {
-                if (const TReportCommand *head = headOf.value(c.Wrapped)) {
-                    QString &text = joined[head];
-                    if (text.size() + c.Text.size() < CellTextLimit) {
-                        if (!text.isEmpty() && !text.back().isSpace())
-                            text += u'\n';
-                        text += c.Text;
+                int &head = cellOfText[c.Wrapped - lowest];
+                if (head >= 0) {
+                    TCell &cell = cells[head];
+                    if (cell.Size + c.Text.size() < CellTextLimit) {
+                        const TReportCommand &last =
+                            cell.Last >= 0 ? *pieces[cell.Last].Command : *cell.Command;
+                        cell.Size += c.Text.size() + (last.Text.back().isSpace() ? 0 : 1);
+                        pieces.append({&c});
+                        (cell.Last >= 0 ? pieces[cell.Last].Next : cell.First) = int(pieces.size()) - 1;
+                        cell.Last = int(pieces.size()) - 1;
                         continue;
                     }
                 }
-                headOf.insert(c.Wrapped, &c);
-                joined.insert(&c, c.Text);
+                head = int(cells.size());
             }
-            cells.append({key(c.Rect.top()), columns[edgeOf(c)], &c});
+            cells.append({key(c.Rect.top()), columnOf(c), &c, -1, -1, c.Text.size()});
         }
-        std::stable_sort(cells.begin(), cells.end(), [](const TCell &a, const TCell &b) {
+        const auto before = [](const TCell &a, const TCell &b) {
             return a.Top != b.Top ? a.Top < b.Top : a.Column < b.Column;
-        });
+        };
+        if (!std::is_sorted(cells.cbegin(), cells.cend(), before))
+            std::stable_sort(cells.begin(), cells.end(), before);
         qint64 lastTop = -1;
         int lastColumn = -1;
         bool first = true;
@@ -378,11 +398,23 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
             lastColumn = cell.Column;
             const TReportCommand &c = *cell.Command;
             lxw_format *f = formatOf(c.Style);
-            const QString &text = c.Wrapped > 0 ? joined[&c] : c.Text;
-            const lxw_error e = c.IsNumber
-                                    ? worksheet_write_number(sheet, row, lxw_col_t(cell.Column), c.Number, f)
-                                    : worksheet_write_string(sheet, row, lxw_col_t(cell.Column),
-                                                             text.toUtf8().constData(), f);
+            lxw_error e;
+            if (c.IsNumber) {
+                e = worksheet_write_number(sheet, row, lxw_col_t(cell.Column), c.Number, f);
+            } else if (cell.First < 0) {
+                e = worksheet_write_string(sheet, row, lxw_col_t(cell.Column), c.Text.toUtf8().constData(),
+                                           f);
+            } else {
+                joined.resize(0);
+                joined += c.Text;
+                for (int i = cell.First; i >= 0; i = pieces[i].Next) {
+                    if (!joined.back().isSpace())
+                        joined += u'\n';
+                    joined += pieces[i].Command->Text;
+                }
+                e = worksheet_write_string(sheet, row, lxw_col_t(cell.Column), joined.toUtf8().constData(),
+                                           f);
+            }
             if (e != LXW_NO_ERROR) {
                 failed = e;
                 break;

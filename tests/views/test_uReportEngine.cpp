@@ -7,10 +7,12 @@
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
 
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -48,6 +50,61 @@ QString RunTool(const QString &aProgram, const QStringList &aArguments)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>").arg(aProgram, QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A workbook's cells, by their references, read back from its sheet and styles: "s" or "n", the
+// look of the cell's format ("bold", "italic", "right", "center", joined by blanks) and its value.
+struct TSheetCell
+{
+    QString Type, Look, Value;
+};
+QMap<QString, TSheetCell> SheetCells(const QString &aFile)
+{
+    QDomDocument styles, sheet;
+    styles.setContent(
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), aFile, QStringLiteral("xl/styles.xml")}));
+    sheet.setContent(RunTool(QStringLiteral("unzip"),
+                             {QStringLiteral("-p"), aFile, QStringLiteral("xl/worksheets/sheet1.xml")}));
+    QStringList fonts, looks;
+    const QDomNodeList fontNodes = styles.elementsByTagName(QStringLiteral("font"));
+    for (int i = 0; i < fontNodes.size(); ++i) {
+        const QDomElement f = fontNodes.at(i).toElement();
+        QStringList look;
+        if (!f.firstChildElement(QStringLiteral("b")).isNull())
+            look << QStringLiteral("bold");
+        if (!f.firstChildElement(QStringLiteral("i")).isNull())
+            look << QStringLiteral("italic");
+        fonts << look.join(u' ');
+    }
+    const QDomNodeList xfs = styles.elementsByTagName(QStringLiteral("cellXfs"))
+                                 .at(0)
+                                 .toElement()
+                                 .elementsByTagName(QStringLiteral("xf"));
+    for (int i = 0; i < xfs.size(); ++i) {
+        const QDomElement xf = xfs.at(i).toElement();
+        QStringList look;
+        if (const QString font = fonts.value(xf.attribute(QStringLiteral("fontId")).toInt()); !font.isEmpty())
+            look << font;
+        if (const QString align =
+                xf.firstChildElement(QStringLiteral("alignment")).attribute(QStringLiteral("horizontal"));
+            !align.isEmpty())
+            look << align;
+        looks << look.join(u' ');
+    }
+    QMap<QString, TSheetCell> cells;
+    const QDomNodeList cellNodes = sheet.elementsByTagName(QStringLiteral("c"));
+    for (int i = 0; i < cellNodes.size(); ++i) {
+        const QDomElement c = cellNodes.at(i).toElement();
+        const bool number = c.attribute(QStringLiteral("t")).isEmpty();
+        cells.insert(
+            c.attribute(QStringLiteral("r")),
+            {number ? QStringLiteral("n") : QStringLiteral("s"),
+             looks.value(c.attribute(QStringLiteral("s"), QStringLiteral("0")).toInt()),
+             number
+                 ? c.firstChildElement(QStringLiteral("v")).text()
+                 : c.firstChildElement(QStringLiteral("is")).firstChildElement(QStringLiteral("t")).text()});
+    }
+    return cells;
 }
 
 // Regions of sales: 3 in North, 50 in South (over a page), 2 in West.
@@ -164,6 +221,85 @@ TEST_F(ReportEngine, WorkbookMatchesItsGoldenCellsWithNumbersAsNumbers)
                  u'\n';
     }
     EXPECT_EQ(cells, GoldenText(QStringLiteral("sales.xlsx.txt"), cells));
+}
+
+TEST_F(ReportEngine, WorkbookCellsCarryTheLookOfTheirTexts)
+{
+    const QString file = Dir.filePath(QStringLiteral("looks.xlsx"));
+    ASSERT_TRUE(WriteReportXlsx(Engine.Prepare(), file, TReportFileOptions()));
+    const QMap<QString, TSheetCell> cells = SheetCells(file);
+    const struct
+    {
+        const char *Ref, *Type, *Look, *Value;
+    } expected[] = {
+        {"A1", "s", "bold center", "Sales by Region"},
+        {"A2", "s", "bold", "Customer"},
+        {"C2", "s", "bold right", "Amount"},
+        {"A3", "s", "bold", "Region North"},
+        {"B4", "s", "", "North 1"},
+        {"C4", "n", "right", "10.5"},
+        {"B7", "s", "italic", "3 sales in North"},
+        {"C7", "n", "bold right", "63"},
+        {"C30", "s", "right", "Page 1 of 3"},
+        {"C68", "n", "bold right", "4338.25"},
+    };
+    for (const auto &e : expected) {
+        const TSheetCell c = cells.value(QString::fromLatin1(e.Ref));
+        EXPECT_EQ(c.Type + u'|' + c.Look + u'|' + c.Value, QString::fromLatin1(e.Type) + u'|' +
+                                                               QString::fromLatin1(e.Look) + u'|' +
+                                                               QString::fromUtf8(e.Value))
+            << e.Ref;
+    }
+}
+
+TEST(ReportWorkbook, ATextOverLinesIsOneCellAndOneOverPagesFillsCellsDownItsColumn)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Note"), ftMemo);
+    data.AddFieldDef(QStringLiteral("Qty"), ftInteger);
+    data.CreateDataSet();
+    QString longText; // over pages, and over what one cell holds
+    for (int i = 0; longText.size() < 70000; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa");
+    const QString run = QString(30, u'x') + QString(30, u'y'); // no blank: cut where the box ends
+    for (const QString &v : {words, run, longText}) {
+        data.Append();
+        data.FieldByName(QStringLiteral("Note"))->SetAsString(v);
+        data.FieldByName(QStringLiteral("Qty"))->SetAsInteger(int(v.size()));
+        data.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page><band type=\"data\" height=\"6\"><text width=\"30\" height=\"6\" stretch=\"1\">"
+        "[frDB.\"Note\"]</text><text left=\"150\" width=\"20\" height=\"6\" "
+        "align=\"right\">[frDB.\"Qty\"]</text>"
+        "</band></page></report>")));
+    e.DataSet = &data;
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_GT(r.PageCount(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("notes.xlsx"));
+    ASSERT_TRUE(WriteReportXlsx(r, file, TReportFileOptions()));
+    const QMap<QString, TSheetCell> cells = SheetCells(file);
+    // Each note's first cell is on its quantity's row.
+    EXPECT_EQ(cells.value(QStringLiteral("A1")).Value, words);
+    EXPECT_EQ(cells.value(QStringLiteral("B1")).Value, QString::number(words.size()));
+    const TSheetCell cut = cells.value(QStringLiteral("A2"));
+    EXPECT_TRUE(cut.Value.contains(u'\n')) << cut.Value.toStdString();
+    EXPECT_EQ(QString(cut.Value).remove(u'\n'), run);
+    EXPECT_EQ(cells.value(QStringLiteral("B2")).Value, QString::number(run.size()));
+    EXPECT_EQ(cells.value(QStringLiteral("B3")).Type, QStringLiteral("n"));
+    // The long one: the cells down column A from row 3, in order, hold it all, none more than a cell holds.
+    QString all;
+    int pieces = 0;
+    for (int row = 3; cells.contains(QStringLiteral("A%1").arg(row)); ++row, ++pieces) {
+        const QString text = cells.value(QStringLiteral("A%1").arg(row)).Value;
+        EXPECT_LT(text.size(), 32767);
+        all += text;
+    }
+    EXPECT_GT(pieces, 2);
+    EXPECT_EQ(all, longText);
 }
 
 TEST_F(ReportEngine, GroupsSumsAndPageNumbers)
