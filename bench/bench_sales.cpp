@@ -3,7 +3,8 @@
 // each line), against the statements a line must run written by hand, one transaction a line as a
 // posted line must be stored: its new ID, its history rows, the price and discount lookup, its
 // insert and the order read again. Prints "sales_post_500_lines" as the ratio of the two times
-// (goal at most 1.5); the same rows inserted in one transaction for all 500 are printed beside it.
+// (goal at most 1.5). Beside it: the same statements with the new ID committed on its own first, as
+// the dataset takes it when the line is started, and the rows inserted in one transaction for all.
 #include "bench/app_fixture.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
@@ -94,18 +95,20 @@ int main(int argc, char **argv)
         historyBefore;
     const int perLine = int((historyRows + Lines - 1) / Lines);
 
-    // The statements a line must run, one transaction a line.
-    const int refOrder = NewOrder(*side);
+    // The statements a line must run, one transaction a line; aIDApart: the new ID and its insert
+    // history committed first, as a line started on a form must (the ID generator's row stays
+    // locked until the commit), the row and its post history in a second transaction.
     TEngineConnection *c = DBObject()->Connection();
     const QString history =
         QStringLiteral("INSERT INTO \"EditHistory\" (\"LinkID\", \"AuthorID\", \"StatusID\", \"LinkTable\", "
                        "\"ChangeType\") VALUES (:ID, 1, 0, 'SalesInvoiceItems', :T)");
-    t.restart();
-    for (int i = 0; i < Lines; ++i) {
+    const auto postLine = [&](int aOrder, int aLine, bool aIDApart) {
         c->Begin();
         const int id = c->Query(QStringLiteral("SELECT UID()")).Rows.value(0).value(0).toInt();
         for (int h = 0; h < perLine / 2; ++h)
             c->Exec(history, {{QStringLiteral("ID"), id}, {QStringLiteral("T"), QStringLiteral("Ins")}});
+        if (aIDApart)
+            c->Commit();
         const QVector<QVariant> price =
             c->Query(
                  QStringLiteral(
@@ -119,8 +122,10 @@ int main(int argc, char **argv)
                  {{QStringLiteral("P"), Product},
                   {QStringLiteral("P2"), Product},
                   {QStringLiteral("P3"), Product},
-                  {QStringLiteral("O"), refOrder}})
+                  {QStringLiteral("O"), aOrder}})
                 .Rows.value(0);
+        if (aIDApart)
+            c->Begin();
         c->Query(QStringLiteral(
                      "INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
                      "\"SalePrice\", \"DiscountPercent\", \"QtyOrdered\", \"QtySent\") VALUES (:ID, :O, "
@@ -128,19 +133,28 @@ int main(int argc, char **argv)
                      "\"SalePrice\", \"DiscountsID\", \"DiscountPercent\", \"QtyOrdered\", \"QtySent\", "
                      "\"StockPurchaseItemsID\", \"DateCreated\", \"LineValue\""),
                  {{QStringLiteral("ID"), id},
-                  {QStringLiteral("O"), refOrder},
+                  {QStringLiteral("O"), aOrder},
                   {QStringLiteral("P"), Product},
                   {QStringLiteral("Price"), price.value(2)},
                   {QStringLiteral("D"), price.value(4)},
-                  {QStringLiteral("Q"), i + 1},
-                  {QStringLiteral("Q2"), i + 1}});
+                  {QStringLiteral("Q"), aLine + 1},
+                  {QStringLiteral("Q2"), aLine + 1}});
         for (int h = perLine / 2; h < perLine; ++h)
             c->Exec(history, {{QStringLiteral("ID"), id}, {QStringLiteral("T"), QStringLiteral("Edt")}});
         c->Query(QStringLiteral("SELECT * FROM \"SalesInvoices\" WHERE \"ID\" = :O"),
-                 {{QStringLiteral("O"), refOrder}});
+                 {{QStringLiteral("O"), aOrder}});
         c->Commit();
-    }
+    };
+    const int refOrder = NewOrder(*side);
+    t.restart();
+    for (int i = 0; i < Lines; ++i)
+        postLine(refOrder, i, false);
     const qint64 reference = std::max<qint64>(1, t.elapsed());
+    const int apartOrder = NewOrder(*side);
+    t.restart();
+    for (int i = 0; i < Lines; ++i)
+        postLine(apartOrder, i, true);
+    const qint64 apart = std::max<qint64>(1, t.elapsed());
 
     // The same rows as prepared statements in one transaction for all of them.
     const int rawOrder = NewOrder(*side);
@@ -171,6 +185,8 @@ int main(int argc, char **argv)
     std::printf("sales_post_500_lines_history_rows_per_line %d\n", perLine);
     std::printf("RATIO sales_post_500_lines %.2f\n", double(framework) / double(reference));
     std::printf("RATIO sales_post_500_lines_goal 1.5\n");
+    std::printf("sales_post_500_lines_id_apart_ms %lld\n", static_cast<long long>(apart));
+    std::printf("RATIO sales_post_500_lines_vs_id_apart %.2f\n", double(framework) / double(apart));
     std::printf("RATIO sales_post_500_lines_vs_one_transaction %.2f\n", double(framework) / double(raw));
     std::printf("RATIO sales_post_line_ms %.2f\n", double(framework) / Lines);
     std::printf("RATIO sales_post_line_ms_goal 2\n");

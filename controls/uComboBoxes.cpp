@@ -513,7 +513,10 @@ TvqDBSearchableIDCombo::TvqDBSearchableIDCombo(QWidget *aOwner, const QString &a
     HoldPickListInPopup(*this, *SearchableList, FPicked);
     SetControlHint(this, toolTip());
     SetTextReadOnly(true);
-    PopupMenu = RefreshDataMenu(*this, [this] { RefreshList(*SearchableList); });
+    PopupMenu = RefreshDataMenu(*this, [this] {
+        FReadSQL.clear();
+        RefreshList(*SearchableList);
+    });
 
     FDataLink.OnDataChange = [this] { DataChange(); };
     FDataLink.OnUpdateData = [this] { UpdateData(); };
@@ -546,13 +549,20 @@ void TvqDBSearchableIDCombo::SetID(int aValue)
     if (aValue == FID)
         return;
     QString text;
-    if (aValue > 0 && !SQLStr.isEmpty() && DBConnected) {
-        TvqQuery *q = ExecQ();
-        if (q) {
+    if (Nameable(aValue) && !SQLStr.isEmpty() && DBConnected) {
+        const QString sql = FormatSQL(SQLStr, {aValue});
+        if (sql == FReadSQL) {
+            text = FReadText;
+        } else if (TvqQuery *q = ExecQ()) {
+            FReadSQL.clear();
             try {
-                q->RefreshData(FormatSQL(SQLStr, {aValue}));
+                q->RefreshData(sql);
                 if (q->Active() && !q->IsEmpty() && q->FieldCount() > 0)
                     text = q->Fields()[0]->AsString();
+                if (q->Active()) {
+                    FReadSQL = sql;
+                    FReadText = text;
+                }
             } catch (const std::exception &E) {
                 DebugLog(QString::fromUtf8(E.what()));
             }

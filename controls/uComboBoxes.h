@@ -181,7 +181,9 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
     TFieldDataLink &DataLink() { return FDataLink; }
 
     int ID() const { return FID; }
-    // A new ID above 0 runs the display SQL for its text; 0 or below empties the text.
+    // A new ID above 0 runs the display SQL for its text; 0 or below empties the text. The ID
+    // shown last before a clear shows its text again unread (a record's next line names the same
+    // order); the menu's Refresh Data reads it anew.
     virtual void SetID(int aValue);
 
     // Replaces the combo's own popup handling (the dependent lookups fill their list here).
@@ -196,6 +198,8 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
   protected:
     virtual void DataChange();
     virtual void UpdateData();
+    // Whether the display SQL can name this ID (the edit form's own record, being made, cannot).
+    virtual bool Nameable(int aValue) const { return aValue > 0; }
     void CloseUp() override;
     void InitPopup() override;
     void Popup() override;
@@ -210,6 +214,9 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
     bool FShowing = false;
     bool FPicked = false;
     int FRefusedID = 0; // the pick the record refused, told already
+    // The display statement run last and the text it gave.
+    QString FReadSQL;
+    QString FReadText;
 };
 
 // The searchable list's holder as a popup's control, 250 wide and 300 high.

@@ -553,7 +553,10 @@ TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), TvqSaveableLo
     FLink.Show = [this](TField *f) {
         if (f && IsTextType(f->DataType()) && f->Size() > 0)
             setMaxLength(f->Size());
-        setText(!f ? QString() : hasFocus() ? FieldEditText(*f) : DisplayText(*f));
+        const QString shown = !f ? QString() : hasFocus() ? FieldEditText(*f) : DisplayText(*f);
+        // Setting the text lays the line out again even when it is the same (a record read again).
+        if (shown != text())
+            setText(shown);
         setCursorPosition(0);
     };
     FLink.Write = [this](TField &f) { SetFieldFromText(f, text()); };

@@ -185,6 +185,13 @@ void TvqEditFormSearchPanel::EditExit()
     Edit()->setPalette(p);
 }
 
+bool TvqEditFormSearchPanel::Nameable(int aValue) const
+{
+    const TField *id = FDataLink.Field();
+    const TDataSet *ds = id ? id->DataSet() : nullptr;
+    return TvqDBSearchableIDCombo::Nameable(aValue) && !(ds && ds->State() == dsInsert);
+}
+
 void TvqEditFormSearchPanel::InitPopup()
 {
     TvqDBSearchableIDCombo::InitPopup();

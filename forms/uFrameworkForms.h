@@ -40,6 +40,8 @@ class TvqEditFormSearchPanel : public TvqDBSearchableIDCombo
 
   protected:
     void UpdateData() override {}
+    // A record being made is not stored yet: its new ID names nothing.
+    bool Nameable(int aValue) const override;
     void InitPopup() override;
     void CloseUp() override;
     // Black while it has the focus, grey otherwise.

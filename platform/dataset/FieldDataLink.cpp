@@ -49,7 +49,8 @@ void TFieldDataLink::LayoutChanged()
 
 void TFieldDataLink::RecordChanged(TField *field)
 {
-    if (field && field != Field())
+    // Another field's change: told by its name, without looking this one up.
+    if (field && (field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) != 0 || field != Field()))
         return;
     m_modified = false;
     if (OnDataChange)

@@ -121,6 +121,29 @@ TEST_F(Lookups, NoDisplayQueryRunsForIDZeroOrMinusOne)
     EXPECT_FALSE(combo->SearchableList->Filled) << "the list waits for the first drop-down";
 }
 
+TEST_F(Lookups, TheIDShownLastShowsItsTextAgainAfterAClearUntilTheDataIsRefreshed)
+{
+    auto *combo = new TvqDBSearchableIDCombo(Window.get(), QStringLiteral("SampleCustomer"));
+    combo->SetID(1);
+    combo->SetID(57);
+    const int before = Selects();
+    combo->SetID(0); // a new line clears it, then names the same record
+    combo->SetID(57);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Fifty-Seven & Sons"));
+    EXPECT_EQ(Selects(), before) << "the text read last is shown again";
+    combo->SetID(1);
+    combo->SetID(57);
+    EXPECT_EQ(Selects(), before + 2) << "only the last ID's text is kept";
+    auto *menu = static_cast<TvqPopupMenu *>(combo->PopupMenu);
+    ASSERT_NE(menu->ItemByCaption(QStringLiteral("Refresh Data")), nullptr);
+    menu->ItemByCaption(QStringLiteral("Refresh Data"))->trigger();
+    const int refreshed = Selects();
+    combo->SetID(0);
+    combo->SetID(57);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Fifty-Seven & Sons"));
+    EXPECT_EQ(Selects(), refreshed + 1) << "Refresh Data reads the text anew";
+}
+
 TEST_F(Lookups, AFieldShowsItsRecordAndNullOrZeroShowNothing)
 {
     const int withOwner = AddSample({{QStringLiteral("OwnerID"), 1}});
