@@ -710,16 +710,16 @@ class TImportPipe
 };
 
 // The rows of the file as statements: each row's values checked and written as literals, rows joined
-// into INSERTs up to aLimit bytes.
+// into INSERTs of about aSize bytes, none beyond aLimit.
 class TImportMaker
 {
   public:
     TImportMaker(TImportPipe &aPipe, const QList<TTransferColumn> &aColumns, const QString &aTableFileName,
                  const QString &aFileName, const QStringList &aFields, const QString &aDateFormat,
-                 bool aUseHeaders, bool aBackslashEscapes, qint64 aLimit)
+                 bool aUseHeaders, bool aBackslashEscapes, qint64 aSize, qint64 aLimit)
         : FPipe(aPipe), FColumns(aColumns), FTable(aTableFileName), FFileName(aFileName), FFields(aFields),
           FDateFormat(aDateFormat), FHeaderRead(!aUseHeaders), FBackslashEscapes(aBackslashEscapes),
-          FLimit(aLimit)
+          FSize(qMin(aSize, aLimit)), FLimit(aLimit)
     {
         if (!aUseHeaders)
             SetFields();
@@ -732,7 +732,7 @@ class TImportMaker
             const TCsvProblem &p = reader.Problem();
             return Exception(AtLine(p.Line, p.Field, QString(), p.Reason));
         };
-        FSQL.reserve(qsizetype(FLimit));
+        FSQL.reserve(qsizetype(FSize));
         while (const std::optional<QByteArray> piece = FPipe.TakePiece()) {
             if (!reader.Feed(*piece, FRecords))
                 throw refused();
@@ -807,7 +807,7 @@ class TImportMaker
     }
     void Add(qint64 aLine)
     {
-        if (FRows > 0 && FSQL.size() + 1 + FRow.size() > FLimit)
+        if (FRows > 0 && FSQL.size() + 1 + FRow.size() > FSize)
             Flush();
         if (FRows == 0) {
             FSQL = FHead;
@@ -833,7 +833,7 @@ class TImportMaker
         FPipe.PutBatch(std::move(b));
         FRows = 0;
         FSQL = QByteArray();
-        FSQL.reserve(qsizetype(FLimit));
+        FSQL.reserve(qsizetype(FSize));
     }
 
     TImportPipe &FPipe;
@@ -843,7 +843,7 @@ class TImportMaker
     const QString FDateFormat;
     bool FHeaderRead;
     const bool FBackslashEscapes;
-    const qint64 FLimit;
+    const qint64 FSize, FLimit;
     QList<std::optional<TImportTarget>> FTargets;
     QByteArray FHead, FSQL, FRow;
     QList<TCsvRecord> FRecords;
@@ -872,12 +872,13 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             QStringLiteral("SELECT @@max_allowed_packet, @@SESSION.sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'"));
         const qint64 packet = facts.Rows.value(0).value(0).toLongLong();
         const bool backslashEscapes = !facts.Rows.value(0).value(1).toBool();
-        // Room is kept for the protocol; a few megabytes gain nothing more in speed.
+        // Room is kept for the protocol. A statement of about a megabyte (some ten thousand rows) is
+        // the server's quickest: one of 8 MB took it three times as long a row.
         const qint64 limit = qBound(qint64(64 * 1024), packet - 64 * 1024, qint64(8 * 1024 * 1024));
         TImportPipe pipe;
         // Fields given are checked before anything is read.
         TImportMaker maker(pipe, columns, aTableFileName, aFileName, fields, dateFormat, aUseHeaders,
-                           backslashEscapes, limit);
+                           backslashEscapes, 1024 * 1024, limit);
         std::thread making([&] {
             TImportPipe::TBatch last;
             last.End = true;

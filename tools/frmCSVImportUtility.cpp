@@ -103,23 +103,40 @@ const QString NoTableMessage = QStringLiteral("\"Target\" table does not exist o
 
 TCSVFileModel::TCSVFileModel(QObject *aParent) : QAbstractTableModel(aParent) {}
 
-void TCSVFileModel::SetRecords(QList<QList<TCsvCell>> aRecords)
+void TCSVFileModel::SetFile(TCsvIndex aFile)
 {
     beginResetModel();
-    FRecords = std::move(aRecords);
-    if (FRecords.isEmpty())
-        FRecords.append(QList<TCsvCell>{TCsvCell()});
-    FColumns = 1;
-    for (const QList<TCsvCell> &record : FRecords)
-        FColumns = qMax(FColumns, int(record.size()));
+    FFile = std::move(aFile);
+    FEdited.clear();
+    FReadRow = -1;
+    FReadCells.clear();
     endResetModel();
+}
+
+const QList<TCsvCell> &TCSVFileModel::Cells(int aRow) const
+{
+    const auto edited = FEdited.constFind(aRow);
+    if (edited != FEdited.constEnd())
+        return *edited;
+    if (aRow != FReadRow) {
+        // An empty file shows one empty record.
+        FReadCells = FFile.Count() == 0 ? QList<TCsvCell>{TCsvCell()} : FFile.Record(aRow);
+        FReadRow = aRow;
+    }
+    return FReadCells;
+}
+
+QList<TCsvCell> TCSVFileModel::Record(int aRow) const
+{
+    return aRow < 0 || aRow >= rowCount() ? QList<TCsvCell>() : Cells(aRow);
 }
 
 QString TCSVFileModel::Cell(int aColumn, int aRow) const
 {
-    if (aRow < 0 || aRow >= FRecords.size() || aColumn < 0 || aColumn >= FRecords[aRow].size())
+    if (aRow < 0 || aRow >= rowCount() || aColumn < 0)
         return QString();
-    return FRecords[aRow][aColumn].Text;
+    const QList<TCsvCell> &cells = Cells(aRow);
+    return aColumn < cells.size() ? cells[aColumn].Text : QString();
 }
 
 void TCSVFileModel::SetCell(int aColumn, int aRow, const QString &aText)
@@ -129,12 +146,12 @@ void TCSVFileModel::SetCell(int aColumn, int aRow, const QString &aText)
 
 int TCSVFileModel::rowCount(const QModelIndex &aParent) const
 {
-    return aParent.isValid() ? 0 : int(FRecords.size());
+    return aParent.isValid() ? 0 : int(qMax<qsizetype>(1, FFile.Count()));
 }
 
 int TCSVFileModel::columnCount(const QModelIndex &aParent) const
 {
-    return aParent.isValid() ? 0 : FColumns;
+    return aParent.isValid() ? 0 : qMax(1, FFile.MostCells);
 }
 
 QVariant TCSVFileModel::data(const QModelIndex &aIndex, int aRole) const
@@ -149,7 +166,7 @@ bool TCSVFileModel::setData(const QModelIndex &aIndex, const QVariant &aValue, i
     if (!aIndex.isValid() || aRole != Qt::EditRole)
         return false;
     const QString text = aValue.toString();
-    QList<TCsvCell> &record = FRecords[aIndex.row()];
+    QList<TCsvCell> record = Cells(aIndex.row());
     if (aIndex.column() >= record.size()) {
         if (text.isEmpty())
             return false;
@@ -160,6 +177,7 @@ bool TCSVFileModel::setData(const QModelIndex &aIndex, const QVariant &aValue, i
         return false;
     cell.Text = text;
     cell.Quoted = false;
+    FEdited.insert(aIndex.row(), std::move(record));
     emit dataChanged(aIndex, aIndex, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -553,36 +571,40 @@ bool TfrmCSVImportUtility::LoadCSVFileToStringGrid(const QString &aStore, const 
         Tell(ExceptionMessage(e));
         return false;
     }
-    TCsvFileContent content = CsvReadBytes(bytes);
+    // Only where the records start is found now: the grid reads those it shows.
+    TCsvIndex file = CsvIndexBytes(bytes);
     bytes.clear();
-    if (content.Refused()) {
+    if (file.Refused()) {
         const QString why =
             Format(QStringLiteral("The file \"%s\" cannot be read: line %d, field %d: %s"),
-                   {aFileName, content.Problem.Line, content.Problem.Field, content.Problem.Reason});
+                   {aFileName, file.Problem.Line, file.Problem.Field, file.Problem.Reason});
         Log(why);
         Tell(why);
         return false;
     }
-    QList<QList<TCsvCell>> records;
-    records.reserve(content.Records.size());
-    for (TCsvRecord &record : content.Records)
-        records.append(std::move(record.Cells));
-    content.Records.clear();
-    CSVFile->SetRecords(std::move(records));
+    CSVFile->SetFile(std::move(file));
     GridStore = aStore;
     GridFile = aFileName;
     SetCSVFileChanged(false);
     if (Ask(QStringLiteral("Auto-size columns?") + CR +
             QStringLiteral("Take care: May take time if there is a lot of data!"))) {
-        for (int column = 0; column < CSVFile->columnCount(); ++column) {
-            QStringList cells;
-            for (int row = 0; row < CSVFile->rowCount(); ++row) {
-                cells << CSVFile->Cell(column, row);
-                if (cells.last().size() > 50)
-                    break;
+        // Each record read once for all columns; a column's longest cell is all its width needs, and
+        // a cell beyond 50 characters ends the column's search.
+        QStringList longest(CSVFile->columnCount());
+        qsizetype open = longest.size();
+        for (int row = 0; row < CSVFile->rowCount() && open > 0; ++row) {
+            const QList<TCsvCell> record = CSVFile->Record(row);
+            for (qsizetype column = 0; column < qMin(record.size(), longest.size()); ++column) {
+                const QString &text = record[column].Text;
+                if (longest[column].size() > 50 || text.size() <= longest[column].size())
+                    continue;
+                longest[column] = text;
+                if (text.size() > 50)
+                    --open;
             }
-            sgCSVFile->setColumnWidth(column, AutoSizeWidth(cells));
         }
+        for (int column = 0; column < longest.size(); ++column)
+            sgCSVFile->setColumnWidth(column, AutoSizeWidth({longest[column]}));
     }
     return true;
 }
@@ -722,7 +744,8 @@ bool TfrmCSVImportUtility::SaveCSVFileClick()
     const QString local = dir.filePath(QStringLiteral("grid.csv"));
     TCsvWriter writer;
     writer.Open(local);
-    for (const QList<TCsvCell> &record : CSVFile->Records()) {
+    for (int row = 0; row < CSVFile->rowCount(); ++row) {
+        const QList<TCsvCell> record = CSVFile->Record(row);
         // A row that holds nothing at all is left out.
         const bool empty = std::all_of(record.cbegin(), record.cend(), [](const TCsvCell &aCell) {
             return aCell.Text.isEmpty() && !aCell.Quoted;

@@ -6,6 +6,7 @@
 #include "platform/rtl/Csv.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,14 +24,15 @@ class QTableView;
 class QAction;
 
 // The records of a CSV file as a table: as many columns as the longest record, a short record's
-// missing cells empty (and written back only when they were given a value).
+// missing cells empty (and written back only when they were given a value). A record is read from
+// the file's text only when it is looked at; an edited one is kept as cells.
 class TCSVFileModel : public QAbstractTableModel
 {
     Q_OBJECT
   public:
     explicit TCSVFileModel(QObject *aParent = nullptr);
-    void SetRecords(QList<QList<TCsvCell>> aRecords);
-    const QList<QList<TCsvCell>> &Records() const { return FRecords; }
+    void SetFile(TCsvIndex aFile);
+    QList<TCsvCell> Record(int aRow) const;
     QString Cell(int aColumn, int aRow) const;
     void SetCell(int aColumn, int aRow, const QString &aText);
 
@@ -43,8 +45,13 @@ class TCSVFileModel : public QAbstractTableModel
                         int aRole = Qt::DisplayRole) const override;
 
   private:
-    QList<QList<TCsvCell>> FRecords;
-    int FColumns = 1;
+    const QList<TCsvCell> &Cells(int aRow) const;
+
+    TCsvIndex FFile;
+    QHash<int, QList<TCsvCell>> FEdited;
+    // The record read last: a view asks for each of its cells in turn.
+    mutable int FReadRow = -1;
+    mutable QList<TCsvCell> FReadCells;
 };
 
 class TfrmCSVImportUtility : public QWidget

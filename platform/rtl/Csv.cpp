@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 bool CsvFormulaLike(const QString &cell)
 {
     if (cell.isEmpty())
@@ -301,6 +303,120 @@ TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter)
     if (!reader.Feed(aBytes, content.Records) || !reader.Finish(content.Records))
         content.Problem = reader.Problem();
     return content;
+}
+
+namespace {
+
+// Finds the records of UTF-8 text with TCsvReader's rules (quotes, CR, LF or CR LF); false at a NUL or
+// a quote left open, which the reader refuses.
+bool IndexRecords(TCsvIndex &aIndex)
+{
+    const char *const text = aIndex.Text.constData();
+    const qsizetype n = aIndex.Text.size();
+    const char delimiter = char(aIndex.Delimiter.unicode());
+    // The bytes that may end a run of plain ones.
+    bool special[256] = {};
+    for (const char c : {'\0', '"', '\r', '\n', delimiter})
+        special[uchar(c)] = true;
+    aIndex.Starts.reserve(n / 64 + 2);
+    bool inQuotes = false, cellStarted = false;
+    int cells = 0;
+    qsizetype start = 0;
+    const auto endRecord = [&](qsizetype aNext) {
+        aIndex.MostCells = qMax(aIndex.MostCells, cells + 1);
+        aIndex.Starts.append(start);
+        start = aNext;
+        cells = 0;
+        cellStarted = false;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '\0')
+            return false;
+        if (inQuotes) {
+            const void *quote = std::memchr(text + i, '"', size_t(n - i));
+            if (!quote)
+                return false;
+            const qsizetype q = static_cast<const char *>(quote) - text;
+            if (std::memchr(text + i, '\0', size_t(q - i)))
+                return false;
+            if (q + 1 < n && text[q + 1] == '"') {
+                i = q + 2; // a doubled quote
+                continue;
+            }
+            inQuotes = false;
+            i = q + 1;
+            continue;
+        }
+        if (!special[uchar(c)]) {
+            cellStarted = true;
+            while (++i < n && !special[uchar(text[i])]) {
+            }
+            continue;
+        }
+        if (c == '"' && !cellStarted) {
+            inQuotes = cellStarted = true;
+        } else if (c == delimiter) {
+            ++cells;
+            cellStarted = false;
+        } else if (c == '\r' || c == '\n') {
+            endRecord(c == '\r' && i + 1 < n && text[i + 1] == '\n' ? i + 2 : i + 1);
+            i = start;
+            continue;
+        } else {
+            cellStarted = true;
+        }
+        ++i;
+    }
+    if (inQuotes)
+        return false;
+    if (start < n)
+        endRecord(n);
+    aIndex.Starts.append(n);
+    return true;
+}
+
+} // namespace
+
+TCsvIndex CsvIndexBytes(const QByteArray &aBytes, QChar delimiter)
+{
+    Q_ASSERT(delimiter.unicode() < 0x80);
+    TCsvIndex index;
+    index.Delimiter = delimiter;
+    const auto refused = [&] {
+        index.Problem = CsvReadBytes(aBytes, delimiter).Problem;
+        if (!index.Refused()) // the reader and the index disagree: take nothing rather than half
+            index.Problem = {1, 1, QStringLiteral("a text the reader could not index")};
+        index.Text.clear();
+        index.Starts.clear();
+        return index;
+    };
+    if (aBytes.startsWith("\xFF\xFE") || aBytes.startsWith("\xFE\xFF")) {
+        // Rare enough to be read whole first: the reader says whether it is UTF-16 at all.
+        const TCsvFileContent read = CsvReadBytes(aBytes, delimiter);
+        if (read.Refused())
+            return refused();
+        QStringDecoder decoder(aBytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                              : QStringConverter::Utf16BE);
+        index.Text = QString(decoder(QByteArrayView(aBytes).sliced(2))).toUtf8();
+    } else {
+        index.Text = aBytes.startsWith("\xEF\xBB\xBF") ? aBytes.sliced(3) : aBytes;
+        if (!index.Text.isValidUtf8())
+            return refused();
+    }
+    if (!IndexRecords(index))
+        return refused();
+    index.MostCells = qMax(index.MostCells, 1);
+    return index;
+}
+
+QList<TCsvCell> TCsvIndex::Record(qsizetype aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count())
+        return {};
+    const qsizetype from = Starts[aIndex];
+    return CsvRecords(QString::fromUtf8(Text.constData() + from, Starts[aIndex + 1] - from), Delimiter)
+        .value(0, QList<TCsvCell>{TCsvCell()});
 }
 
 TCsvWriter::TCsvWriter(QChar delimiter, TCsvFor aFor) : m_delimiter(delimiter), m_for(aFor) {}

@@ -94,6 +94,23 @@ struct TCsvFileContent
 };
 TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter = u',');
 
+// Where each record of a CSV file starts, found without making its cells, so that a grid of a large
+// file makes only the records it shows. Text is the file as UTF-8 (a BOM left out, UTF-16 written
+// again as UTF-8); a file TCsvReader refuses is refused with the same problem. The delimiter is ASCII.
+struct TCsvIndex
+{
+    QByteArray Text;
+    QList<qsizetype> Starts; // each record's first byte in Text, then the end of Text
+    int MostCells = 0;
+    QChar Delimiter = u',';
+    TCsvProblem Problem;
+    bool Refused() const { return !Problem.Reason.isEmpty(); }
+    qsizetype Count() const { return Starts.isEmpty() ? 0 : Starts.size() - 1; }
+    // The cells of a record as TCsvReader reads them.
+    QList<TCsvCell> Record(qsizetype aIndex) const;
+};
+TCsvIndex CsvIndexBytes(const QByteArray &aBytes, QChar delimiter = u',');
+
 class TCsvWriter
 {
   public:

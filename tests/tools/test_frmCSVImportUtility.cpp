@@ -89,7 +89,7 @@ TEST_F(TCSVImportUtilityTest, GridShowsEveryCharacterAndSavesTheEditExactly)
     Responder.Answer(false);
     Utility->OpenCSVFileClick();
     EXPECT_EQ(Cells(), edited);
-    EXPECT_EQ(Utility->CSVFile->Records()[2][2].Quoted, true) << "\"\" stays an empty text, not nothing";
+    EXPECT_EQ(Utility->CSVFile->Record(2)[2].Quoted, true) << "\"\" stays an empty text, not nothing";
 }
 
 TEST_F(TCSVImportUtilityTest, AHostileFileIsRefusedAndTheGridKeepsWhatItShowed)
