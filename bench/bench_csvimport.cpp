@@ -3,7 +3,7 @@
 // LOAD DATA LOCAL INFILE of the same file into an identical table on the same server, and both
 // tables compared. "RATIO csv_import_vs_load_data" has the goal 2; the peak memory of the import is
 // printed against twice the file's size, and the time from opening the file in the utility to its grid
-// painted (goal 1 s).
+// painted (goal 1 s; the rest of the file is read while the grid is looked at).
 #include "bench/bench_fixture.h"
 #include "data/uDB.h"
 #include "data/uFileStores.h"
@@ -204,6 +204,9 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents(); // the page shown and laid out
     utility.sgCSVFile->viewport()->grab();
     const double gridMs = double(t.nsecsElapsed()) / 1e6;
+    // The rest of the file, read while the grid is looked at.
+    utility.FinishLoading();
+    const double gridWholeMs = double(t.nsecsElapsed()) / 1e6;
     const bool opened = utility.CSVFile->rowCount() == Rows &&
                         utility.CSVFile->Cell(0, Rows - 1) == QString::number(Rows) &&
                         utility.PageControl->currentWidget() == utility.tsCSVFile;
@@ -220,6 +223,7 @@ int main(int argc, char **argv)
     std::printf("csv_tables_equal %d\n", equal ? 1 : 0);
     std::printf("RATIO csv_import_grid_open_ms %.0f\n", gridMs);
     std::printf("RATIO csv_import_grid_open_ms_goal 1000\n");
+    std::printf("csv_grid_whole_file_ms %.0f\n", gridWholeMs);
     std::printf("csv_grid_opened %d\n", opened ? 1 : 0);
     stores.DropStore(store);
     EndBench();

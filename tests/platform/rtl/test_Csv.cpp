@@ -245,15 +245,14 @@ TEST(Csv, ReaderGivesEveryCellOrRefusesWithLineAndField)
     }
 }
 
-// The index finds the records the reader reads, cell for cell, and refuses what it refuses.
+// The index finds the records the reader reads, cell for cell, and refuses what it refuses, whether
+// the bytes come at once or one at a time.
 TEST(Csv, IndexFindsTheReadersRecordsOrItsRefusal)
 {
-    for (const TReadCase &c : ReadCases) {
-        SCOPED_TRACE(c.Name);
-        const TCsvIndex index = CsvIndexBytes(c.Bytes);
+    const auto check = [](const TReadCase &c, const TCsvIndex &index) {
         EXPECT_EQ(index.Refused() ? RefusalText(index.Problem) : QString(), c.Refusal);
         if (!c.Refusal.isEmpty())
-            continue;
+            return;
         QList<TCsvRecord> records;
         int most = 1;
         for (qsizetype i = 0; i < index.Count(); ++i) {
@@ -265,6 +264,17 @@ TEST(Csv, IndexFindsTheReadersRecordsOrItsRefusal)
             expected << QStringLiteral("0:") + record.mid(record.indexOf(u':') + 1);
         EXPECT_EQ(Shown(records), expected);
         EXPECT_EQ(index.MostCells, most);
+    };
+    for (const TReadCase &c : ReadCases) {
+        SCOPED_TRACE(c.Name);
+        check(c, CsvIndexBytes(c.Bytes));
+        TCsvIndexer indexer;
+        bool ok = true;
+        for (qsizetype i = 0; i < c.Bytes.size() && ok; ++i)
+            ok = indexer.Feed(QByteArrayView(c.Bytes).sliced(i, 1));
+        if (ok)
+            indexer.Finish();
+        check(c, indexer.Index());
     }
 }
 
