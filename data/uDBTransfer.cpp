@@ -625,22 +625,25 @@ class TImportPipe
     // Pieces read ahead and statements made ahead: enough to keep both sides busy.
     static constexpr qsizetype MostPieces = 4, MostBatches = 2;
 
-    // Puts a piece for the maker; false once the maker has ended (then the caller stops reading).
-    // While the pieces are many, hands the statements made meanwhile to aSend.
-    template <typename TSend> bool PutPiece(QByteArray aPiece, const TSend &aSend)
+    // Puts a piece for the maker; false once the maker has ended or the sending side has given up
+    // (then the caller stops reading). While the pieces are many, hands the statements made meanwhile
+    // to aSend, when the caller sends them too.
+    template <typename TSend> bool PutPiece(QByteArray aPiece, const TSend *aSend)
     {
         std::unique_lock lock(FMutex);
         for (;;) {
-            if (!FBatches.empty() && !FBatches.front().End) {
+            if (FStopped)
+                return false;
+            if (aSend && !FBatches.empty() && !FBatches.front().End) {
                 TBatch b = std::move(FBatches.front());
                 FBatches.pop_front();
                 FChanged.notify_all();
                 lock.unlock();
-                aSend(b);
+                (*aSend)(b);
                 lock.lock();
                 continue;
             }
-            if (!FBatches.empty() && FBatches.front().End)
+            if (!FBatches.empty() && (aSend ? FBatches.front() : FBatches.back()).End)
                 return false;
             if (FPieces.size() < MostPieces)
                 break;
@@ -650,10 +653,12 @@ class TImportPipe
         FChanged.notify_all();
         return true;
     }
-    void EndPieces()
+    // The end of the file, or the fault that stopped its reading (which the maker then stops at).
+    void EndPieces(std::exception_ptr aFailed = nullptr)
     {
         const std::lock_guard lock(FMutex);
         FPiecesDone = true;
+        FReadFailed = aFailed;
         FChanged.notify_all();
     }
     // The next statement, waiting for it.
@@ -674,6 +679,8 @@ class TImportPipe
         FChanged.wait(lock, [&] { return FStopped || !FPieces.empty() || FPiecesDone; });
         if (FStopped)
             throw TStopped();
+        if (FPieces.empty() && FReadFailed)
+            std::rethrow_exception(FReadFailed);
         if (FPieces.empty())
             return std::nullopt;
         QByteArray piece = std::move(FPieces.front());
@@ -707,6 +714,7 @@ class TImportPipe
     std::deque<QByteArray> FPieces;
     std::deque<TBatch> FBatches;
     bool FPiecesDone = false, FStopped = false;
+    std::exception_ptr FReadFailed;
 };
 
 // The rows of the file as statements: each row's values checked and written as literals, rows joined
@@ -894,11 +902,6 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             } catch (const TImportPipe::TStopped &) {
             }
         });
-        // However the sending ends, the maker is stopped and waited for.
-        const auto joined = qScopeGuard([&] {
-            pipe.Stop();
-            making.join();
-        });
         qint64 inserted = 0;
         const auto send = [&](const TImportPipe::TBatch &aBatch) {
             try {
@@ -910,16 +913,49 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
                                     .arg(ExceptionMessage(e)));
             }
         };
-        c.Begin();
-        try {
-            try {
-                TvqFileStores(c, SystemDBName).Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
-                    if (!pipe.PutPiece(aPiece, send))
+        const auto read = [&](TEngineConnection &aConnection, const auto *aSend) {
+            TvqFileStores(aConnection, SystemDBName)
+                .Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
+                    if (!pipe.PutPiece(aPiece, aSend))
                         throw TImportPipe::TStopped(); // the maker has ended: the rest is not read
                 });
-            } catch (const TImportPipe::TStopped &) {
+        };
+        // The file is read on a session of its own where the server allows one, so the server reads
+        // it while it inserts the rows made before; without one, this session reads between sends.
+        std::unique_ptr<TEngineConnection> reader;
+        try {
+            if (Sess)
+                reader = Sess->NewConnection();
+        } catch (const std::exception &) {
+        }
+        std::thread reading;
+        // However the sending ends, the maker and the reader are stopped and waited for.
+        const auto joined = qScopeGuard([&] {
+            pipe.Stop();
+            making.join();
+            if (reading.joinable())
+                reading.join();
+        });
+        if (reader)
+            reading = std::thread([&] {
+                try {
+                    read(*reader, static_cast<const decltype(send) *>(nullptr));
+                    pipe.EndPieces();
+                } catch (const TImportPipe::TStopped &) {
+                    pipe.EndPieces();
+                } catch (...) {
+                    pipe.EndPieces(std::current_exception());
+                }
+            });
+        c.Begin();
+        try {
+            if (!reader) {
+                try {
+                    read(c, &send);
+                } catch (const TImportPipe::TStopped &) {
+                }
+                pipe.EndPieces();
             }
-            pipe.EndPieces();
             TImportPipe::TBatch b = pipe.TakeBatch();
             for (; !b.End; b = pipe.TakeBatch())
                 send(b);
