@@ -883,6 +883,14 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
         // Room is kept for the protocol. A statement of about a megabyte (some ten thousand rows) is
         // the server's quickest: one of 8 MB took it three times as long a row.
         const qint64 limit = qBound(qint64(64 * 1024), packet - 64 * 1024, qint64(8 * 1024 * 1024));
+        // The file is read on a session of its own where the server allows one, so the server reads
+        // it while it inserts the rows made before; without one, this session reads between sends.
+        std::unique_ptr<TEngineConnection> reader;
+        try {
+            if (Sess)
+                reader = Sess->NewConnection();
+        } catch (const std::exception &) {
+        }
         TImportPipe pipe;
         // Fields given are checked before anything is read.
         TImportMaker maker(pipe, columns, aTableFileName, aFileName, fields, dateFormat, aUseHeaders,
@@ -920,14 +928,6 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
                         throw TImportPipe::TStopped(); // the maker has ended: the rest is not read
                 });
         };
-        // The file is read on a session of its own where the server allows one, so the server reads
-        // it while it inserts the rows made before; without one, this session reads between sends.
-        std::unique_ptr<TEngineConnection> reader;
-        try {
-            if (Sess)
-                reader = Sess->NewConnection();
-        } catch (const std::exception &) {
-        }
         std::thread reading;
         // However the sending ends, the maker and the reader are stopped and waited for.
         const auto joined = qScopeGuard([&] {
