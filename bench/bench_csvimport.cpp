@@ -2,7 +2,8 @@
 // texts with quotes, commas, line breaks and Unicode) into an empty table, against the server's own
 // LOAD DATA LOCAL INFILE of the same file into an identical table on the same server, and both
 // tables compared. "RATIO csv_import_vs_load_data" has the goal 2; the peak memory of the import is
-// printed against twice the file's size, and the time to open the file in the utility's grid.
+// printed against twice the file's size, and the time from opening the file in the utility to its grid
+// painted (goal 1 s; the rest of the file is read while the grid is looked at).
 #include "bench/bench_fixture.h"
 #include "data/uDB.h"
 #include "data/uFileStores.h"
@@ -16,6 +17,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
@@ -184,11 +189,27 @@ int main(int argc, char **argv)
             }
     }
 
+    // What a person waits for: from the click on "Open CSV File" to the grid's first rows painted.
     TfrmCSVImportUtility utility;
+    utility.resize(1200, 800);
+    utility.show();
+    QCoreApplication::processEvents();
+    const QList<QListWidgetItem *> found = utility.StoreList->findItems(store, Qt::MatchExactly);
+    if (!found.isEmpty())
+        utility.StoreList->setCurrentItem(found.first());
+    utility.edtSource->setText(QStringLiteral("bench.csv"));
     process.Responder.Answer(false); // no auto-size
     t.restart();
-    const bool opened = utility.LoadCSVFileToStringGrid(store, QStringLiteral("bench.csv"));
+    utility.OpenCSVFileClick();
+    QCoreApplication::processEvents(); // the page shown and laid out
+    utility.sgCSVFile->viewport()->grab();
     const double gridMs = double(t.nsecsElapsed()) / 1e6;
+    // The rest of the file, read while the grid is looked at.
+    utility.FinishLoading();
+    const double gridWholeMs = double(t.nsecsElapsed()) / 1e6;
+    const bool opened = utility.CSVFile->rowCount() == Rows &&
+                        utility.CSVFile->Cell(0, Rows - 1) == QString::number(Rows) &&
+                        utility.PageControl->currentWidget() == utility.tsCSVFile;
 
     std::printf("csv_rows %d\n", Rows);
     std::printf("csv_file_bytes %lld\n", fileSize);
@@ -200,9 +221,11 @@ int main(int argc, char **argv)
     std::printf("csv_import_peak_memory_before_bytes %lld\n", before);
     std::printf("csv_import_peak_memory_goal_bytes %lld\n", 2 * fileSize);
     std::printf("csv_tables_equal %d\n", equal ? 1 : 0);
-    std::printf("csv_grid_open_ms %.0f\n", gridMs);
+    std::printf("RATIO csv_import_grid_open_ms %.0f\n", gridMs);
+    std::printf("RATIO csv_import_grid_open_ms_goal 1000\n");
+    std::printf("csv_grid_whole_file_ms %.0f\n", gridWholeMs);
     std::printf("csv_grid_opened %d\n", opened ? 1 : 0);
     stores.DropStore(store);
     EndBench();
-    return equal ? 0 : 1;
+    return equal && opened ? 0 : 1;
 }

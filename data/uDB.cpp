@@ -315,20 +315,31 @@ void TvqSession::SetConnected(bool aConnected)
     if (Connected())
         return;
     FConnection.reset();
+    FConnection = Connect(true);
+    if (SessionType == stRemote && RemotePing && RemotePingInterval > 0)
+        FPingTimer.start(RemotePingInterval * 1000);
+}
+
+std::unique_ptr<TEngineConnection> TvqSession::Connect(bool aKeepScreenDrawn) const
+{
     if (SessionType == stLocal) {
         TLocalServerOptions options;
         options.DatabaseFolder = LocalConfigPath;
         options.Password = LoginPassword;
         options.PrepareNewFolder = PrepareNewFolder;
         // The splash and the messages stay drawn while the server starts.
-        options.WhileWaiting = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-        FConnection = TEngineConnection::ConnectLocal(options, QString());
-    } else {
-        FConnection =
-            TEngineConnection::ConnectRemote(RemoteAddress, RemotePort, LoginUser, LoginPassword, QString());
+        if (aKeepScreenDrawn)
+            options.WhileWaiting = [] {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            };
+        return TEngineConnection::ConnectLocal(options, QString());
     }
-    if (SessionType == stRemote && RemotePing && RemotePingInterval > 0)
-        FPingTimer.start(RemotePingInterval * 1000);
+    return TEngineConnection::ConnectRemote(RemoteAddress, RemotePort, LoginUser, LoginPassword, QString());
+}
+
+std::unique_ptr<TEngineConnection> TvqSession::NewConnection() const
+{
+    return Connect(false);
 }
 
 void TvqSession::DropConnections()

@@ -86,6 +86,9 @@ class TvqSession : public QObject
     void DropConnections();
     // The live connection, or none.
     TEngineConnection *Connection() const { return FConnection.get(); }
+    // Another session on the server of this one with its log-in, for work on a thread of its own;
+    // raises the engine's error when the log-in fails.
+    std::unique_ptr<TEngineConnection> NewConnection() const;
     // Called each time the server has not answered within RemoteTimeout; answers whether to wait on.
     bool NotifyRemoteTimeout();
 
@@ -112,6 +115,9 @@ class TvqSession : public QObject
 
   private:
     void Ping();
+    // A new connection of the session's kind; the session's own keeps the screen drawn while a local
+    // server starts.
+    std::unique_ptr<TEngineConnection> Connect(bool aKeepScreenDrawn) const;
 
     std::unique_ptr<TEngineConnection> FConnection;
     QTimer FPingTimer;

@@ -625,22 +625,25 @@ class TImportPipe
     // Pieces read ahead and statements made ahead: enough to keep both sides busy.
     static constexpr qsizetype MostPieces = 4, MostBatches = 2;
 
-    // Puts a piece for the maker; false once the maker has ended (then the caller stops reading).
-    // While the pieces are many, hands the statements made meanwhile to aSend.
-    template <typename TSend> bool PutPiece(QByteArray aPiece, const TSend &aSend)
+    // Puts a piece for the maker; false once the maker has ended or the sending side has given up
+    // (then the caller stops reading). While the pieces are many, hands the statements made meanwhile
+    // to aSend, when the caller sends them too.
+    template <typename TSend> bool PutPiece(QByteArray aPiece, const TSend *aSend)
     {
         std::unique_lock lock(FMutex);
         for (;;) {
-            if (!FBatches.empty() && !FBatches.front().End) {
+            if (FStopped)
+                return false;
+            if (aSend && !FBatches.empty() && !FBatches.front().End) {
                 TBatch b = std::move(FBatches.front());
                 FBatches.pop_front();
                 FChanged.notify_all();
                 lock.unlock();
-                aSend(b);
+                (*aSend)(b);
                 lock.lock();
                 continue;
             }
-            if (!FBatches.empty() && FBatches.front().End)
+            if (!FBatches.empty() && (aSend ? FBatches.front() : FBatches.back()).End)
                 return false;
             if (FPieces.size() < MostPieces)
                 break;
@@ -650,10 +653,12 @@ class TImportPipe
         FChanged.notify_all();
         return true;
     }
-    void EndPieces()
+    // The end of the file, or the fault that stopped its reading (which the maker then stops at).
+    void EndPieces(std::exception_ptr aFailed = nullptr)
     {
         const std::lock_guard lock(FMutex);
         FPiecesDone = true;
+        FReadFailed = aFailed;
         FChanged.notify_all();
     }
     // The next statement, waiting for it.
@@ -674,6 +679,8 @@ class TImportPipe
         FChanged.wait(lock, [&] { return FStopped || !FPieces.empty() || FPiecesDone; });
         if (FStopped)
             throw TStopped();
+        if (FPieces.empty() && FReadFailed)
+            std::rethrow_exception(FReadFailed);
         if (FPieces.empty())
             return std::nullopt;
         QByteArray piece = std::move(FPieces.front());
@@ -707,19 +714,20 @@ class TImportPipe
     std::deque<QByteArray> FPieces;
     std::deque<TBatch> FBatches;
     bool FPiecesDone = false, FStopped = false;
+    std::exception_ptr FReadFailed;
 };
 
 // The rows of the file as statements: each row's values checked and written as literals, rows joined
-// into INSERTs up to aLimit bytes.
+// into INSERTs of about aSize bytes, none beyond aLimit.
 class TImportMaker
 {
   public:
     TImportMaker(TImportPipe &aPipe, const QList<TTransferColumn> &aColumns, const QString &aTableFileName,
                  const QString &aFileName, const QStringList &aFields, const QString &aDateFormat,
-                 bool aUseHeaders, bool aBackslashEscapes, qint64 aLimit)
+                 bool aUseHeaders, bool aBackslashEscapes, qint64 aSize, qint64 aLimit)
         : FPipe(aPipe), FColumns(aColumns), FTable(aTableFileName), FFileName(aFileName), FFields(aFields),
           FDateFormat(aDateFormat), FHeaderRead(!aUseHeaders), FBackslashEscapes(aBackslashEscapes),
-          FLimit(aLimit)
+          FSize(qMin(aSize, aLimit)), FLimit(aLimit)
     {
         if (!aUseHeaders)
             SetFields();
@@ -732,7 +740,7 @@ class TImportMaker
             const TCsvProblem &p = reader.Problem();
             return Exception(AtLine(p.Line, p.Field, QString(), p.Reason));
         };
-        FSQL.reserve(qsizetype(FLimit));
+        FSQL.reserve(qsizetype(FSize));
         while (const std::optional<QByteArray> piece = FPipe.TakePiece()) {
             if (!reader.Feed(*piece, FRecords))
                 throw refused();
@@ -807,7 +815,7 @@ class TImportMaker
     }
     void Add(qint64 aLine)
     {
-        if (FRows > 0 && FSQL.size() + 1 + FRow.size() > FLimit)
+        if (FRows > 0 && FSQL.size() + 1 + FRow.size() > FSize)
             Flush();
         if (FRows == 0) {
             FSQL = FHead;
@@ -833,7 +841,7 @@ class TImportMaker
         FPipe.PutBatch(std::move(b));
         FRows = 0;
         FSQL = QByteArray();
-        FSQL.reserve(qsizetype(FLimit));
+        FSQL.reserve(qsizetype(FSize));
     }
 
     TImportPipe &FPipe;
@@ -843,7 +851,7 @@ class TImportMaker
     const QString FDateFormat;
     bool FHeaderRead;
     const bool FBackslashEscapes;
-    const qint64 FLimit;
+    const qint64 FSize, FLimit;
     QList<std::optional<TImportTarget>> FTargets;
     QByteArray FHead, FSQL, FRow;
     QList<TCsvRecord> FRecords;
@@ -872,12 +880,21 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             QStringLiteral("SELECT @@max_allowed_packet, @@SESSION.sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'"));
         const qint64 packet = facts.Rows.value(0).value(0).toLongLong();
         const bool backslashEscapes = !facts.Rows.value(0).value(1).toBool();
-        // Room is kept for the protocol; a few megabytes gain nothing more in speed.
+        // Room is kept for the protocol. A statement of about a megabyte (some ten thousand rows) is
+        // the server's quickest: one of 8 MB took it three times as long a row.
         const qint64 limit = qBound(qint64(64 * 1024), packet - 64 * 1024, qint64(8 * 1024 * 1024));
+        // The file is read on a session of its own where the server allows one, so the server reads
+        // it while it inserts the rows made before; without one, this session reads between sends.
+        std::unique_ptr<TEngineConnection> reader;
+        try {
+            if (Sess)
+                reader = Sess->NewConnection();
+        } catch (const std::exception &) {
+        }
         TImportPipe pipe;
         // Fields given are checked before anything is read.
         TImportMaker maker(pipe, columns, aTableFileName, aFileName, fields, dateFormat, aUseHeaders,
-                           backslashEscapes, limit);
+                           backslashEscapes, 1024 * 1024, limit);
         std::thread making([&] {
             TImportPipe::TBatch last;
             last.End = true;
@@ -893,11 +910,6 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
             } catch (const TImportPipe::TStopped &) {
             }
         });
-        // However the sending ends, the maker is stopped and waited for.
-        const auto joined = qScopeGuard([&] {
-            pipe.Stop();
-            making.join();
-        });
         qint64 inserted = 0;
         const auto send = [&](const TImportPipe::TBatch &aBatch) {
             try {
@@ -909,16 +921,41 @@ QString TvqDBObject::ImportToTableFromCSV(const QString &aTableFileName, const Q
                                     .arg(ExceptionMessage(e)));
             }
         };
-        c.Begin();
-        try {
-            try {
-                TvqFileStores(c, SystemDBName).Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
-                    if (!pipe.PutPiece(aPiece, send))
+        const auto read = [&](TEngineConnection &aConnection, const auto *aSend) {
+            TvqFileStores(aConnection, SystemDBName)
+                .Read(aStoreName, aFileName, [&](const QByteArray &aPiece) {
+                    if (!pipe.PutPiece(aPiece, aSend))
                         throw TImportPipe::TStopped(); // the maker has ended: the rest is not read
                 });
-            } catch (const TImportPipe::TStopped &) {
+        };
+        std::thread reading;
+        // However the sending ends, the maker and the reader are stopped and waited for.
+        const auto joined = qScopeGuard([&] {
+            pipe.Stop();
+            making.join();
+            if (reading.joinable())
+                reading.join();
+        });
+        if (reader)
+            reading = std::thread([&] {
+                try {
+                    read(*reader, static_cast<const decltype(send) *>(nullptr));
+                    pipe.EndPieces();
+                } catch (const TImportPipe::TStopped &) {
+                    pipe.EndPieces();
+                } catch (...) {
+                    pipe.EndPieces(std::current_exception());
+                }
+            });
+        c.Begin();
+        try {
+            if (!reader) {
+                try {
+                    read(c, &send);
+                } catch (const TImportPipe::TStopped &) {
+                }
+                pipe.EndPieces();
             }
-            pipe.EndPieces();
             TImportPipe::TBatch b = pipe.TakeBatch();
             for (; !b.End; b = pipe.TakeBatch())
                 send(b);

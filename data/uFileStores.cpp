@@ -218,8 +218,7 @@ void TvqFileStores::PutFile(const QString &aStore, const QString &aName, const Q
     Put(aStore, aName, file);
 }
 
-qint64 TvqFileStores::Read(const QString &aStore, const QString &aName,
-                           const std::function<void(const QByteArray &aPiece)> &aTake)
+TvqFileStores::TPieces TvqFileStores::Pieces(const QString &aStore, const QString &aName)
 {
     const TEngineResult r = FConnection.Query(
         QStringLiteral(
@@ -229,34 +228,49 @@ qint64 TvqFileStores::Read(const QString &aStore, const QString &aName,
         {{QStringLiteral("Store"), aStore}, {QStringLiteral("Name"), aName}});
     if (r.Rows.isEmpty())
         throw Exception(QStringLiteral("The store \"%1\" has no file \"%2\"").arg(aStore, aName));
-    const qint64 id = r.Rows.first().value(0).toLongLong();
-    const qint64 size = r.Rows.first().value(1).toLongLong();
-    const int parts =
+    TPieces file;
+    file.Name = aName;
+    file.ID = r.Rows.first().value(0).toLongLong();
+    file.Size = r.Rows.first().value(1).toLongLong();
+    file.Count =
         FConnection
             .Query(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"FileID\" = :ID").arg(Table("StoreFileParts")),
-                {{QStringLiteral("ID"), id}})
+                {{QStringLiteral("ID"), file.ID}})
             .Rows.value(0)
             .value(0)
             .toInt();
-    qint64 read = 0;
-    const QString readPart =
+    return file;
+}
+
+QByteArray TvqFileStores::ReadPiece(const TPieces &aFile, int aPiece)
+{
+    TEngineResult piece = FConnection.Query(
         QStringLiteral("SELECT \"Content\" FROM %1 WHERE \"FileID\" = :ID AND \"Part\" = :Part")
-            .arg(Table("StoreFileParts"));
-    for (int part = 0; part < parts; ++part) {
-        TEngineResult piece =
-            FConnection.Query(readPart, {{QStringLiteral("ID"), id}, {QStringLiteral("Part"), part}});
-        if (piece.Rows.isEmpty())
-            throw Exception(QStringLiteral("The store file \"%1\" lacks its piece %2").arg(aName).arg(part));
-        const QByteArray bytes = piece.Rows.first().value(0).toByteArray();
-        piece.Rows.clear();
+            .arg(Table("StoreFileParts")),
+        {{QStringLiteral("ID"), aFile.ID}, {QStringLiteral("Part"), aPiece}});
+    if (piece.Rows.isEmpty())
+        throw Exception(
+            QStringLiteral("The store file \"%1\" lacks its piece %2").arg(aFile.Name).arg(aPiece));
+    return piece.Rows.first().value(0).toByteArray();
+}
+
+qint64 TvqFileStores::Read(const QString &aStore, const QString &aName,
+                           const std::function<void(const QByteArray &aPiece)> &aTake)
+{
+    const TPieces file = Pieces(aStore, aName);
+    qint64 read = 0;
+    for (int part = 0; part < file.Count; ++part) {
+        const QByteArray bytes = ReadPiece(file, part);
         read += bytes.size();
         aTake(bytes);
     }
-    if (read != size)
-        throw Exception(
-            QStringLiteral("The store file \"%1\" holds %2 bytes, not %3").arg(aName).arg(read).arg(size));
-    return size;
+    if (read != file.Size)
+        throw Exception(QStringLiteral("The store file \"%1\" holds %2 bytes, not %3")
+                            .arg(aName)
+                            .arg(read)
+                            .arg(file.Size));
+    return file.Size;
 }
 
 void TvqFileStores::Get(const QString &aStore, const QString &aName, QIODevice &aTarget)

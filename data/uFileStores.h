@@ -52,6 +52,16 @@ class TvqFileStores
     // there is no such file. The file's size in bytes.
     qint64 Read(const QString &aStore, const QString &aName,
                 const std::function<void(const QByteArray &aPiece)> &aTake);
+    // A file's pieces, for a reader that takes them one at a time (a grid that shows the first
+    // while the rest are read); raises when there is no such file.
+    struct TPieces
+    {
+        QString Name;
+        qint64 ID = 0, Size = 0;
+        int Count = 0;
+    };
+    TPieces Pieces(const QString &aStore, const QString &aName);
+    QByteArray ReadPiece(const TPieces &aFile, int aPiece);
     // Appends the file's content to the stream; raises when there is no such file.
     void Get(const QString &aStore, const QString &aName, QIODevice &aTarget);
     QByteArray GetData(const QString &aStore, const QString &aName);

@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -103,23 +104,72 @@ const QString NoTableMessage = QStringLiteral("\"Target\" table does not exist o
 
 TCSVFileModel::TCSVFileModel(QObject *aParent) : QAbstractTableModel(aParent) {}
 
-void TCSVFileModel::SetRecords(QList<QList<TCsvCell>> aRecords)
+void TCSVFileModel::SetFile(TCsvIndexer aFile)
 {
     beginResetModel();
-    FRecords = std::move(aRecords);
-    if (FRecords.isEmpty())
-        FRecords.append(QList<TCsvCell>{TCsvCell()});
-    FColumns = 1;
-    for (const QList<TCsvCell> &record : FRecords)
-        FColumns = qMax(FColumns, int(record.size()));
+    FFile = std::move(aFile);
+    FShown = int(FFile.Index().Count());
+    FColumns = FFile.Index().MostCells;
+    FEdited.clear();
+    FReadRow = -1;
+    FReadCells.clear();
     endResetModel();
+}
+
+TCsvProblem TCSVFileModel::Feed(QByteArrayView aBytes, bool aLast)
+{
+    if (!FFile.Feed(aBytes) || (aLast && !FFile.Finish())) {
+        const TCsvProblem problem = FFile.Index().Problem;
+        SetFile(TCsvIndexer());
+        return problem;
+    }
+    const TCsvIndex &file = FFile.Index();
+    if (file.MostCells > FColumns) {
+        beginInsertColumns(QModelIndex(), FColumns, file.MostCells - 1);
+        FColumns = file.MostCells;
+        endInsertColumns();
+    }
+    if (file.Count() > FShown) {
+        const bool first = FShown == 0; // the empty row shown so far becomes the first record
+        const int from = qMax(1, FShown);
+        if (file.Count() > from) {
+            beginInsertRows(QModelIndex(), from, int(file.Count()) - 1);
+            FShown = int(file.Count());
+            endInsertRows();
+        }
+        FShown = int(file.Count());
+        if (first) {
+            FReadRow = -1;
+            emit dataChanged(index(0, 0), index(0, FColumns - 1));
+        }
+    }
+    return {};
+}
+
+const QList<TCsvCell> &TCSVFileModel::Cells(int aRow) const
+{
+    const auto edited = FEdited.constFind(aRow);
+    if (edited != FEdited.constEnd())
+        return *edited;
+    if (aRow != FReadRow) {
+        // An empty file shows one empty record.
+        FReadCells = FShown == 0 ? QList<TCsvCell>{TCsvCell()} : FFile.Index().Record(aRow);
+        FReadRow = aRow;
+    }
+    return FReadCells;
+}
+
+QList<TCsvCell> TCSVFileModel::Record(int aRow) const
+{
+    return aRow < 0 || aRow >= rowCount() ? QList<TCsvCell>() : Cells(aRow);
 }
 
 QString TCSVFileModel::Cell(int aColumn, int aRow) const
 {
-    if (aRow < 0 || aRow >= FRecords.size() || aColumn < 0 || aColumn >= FRecords[aRow].size())
+    if (aRow < 0 || aRow >= rowCount() || aColumn < 0)
         return QString();
-    return FRecords[aRow][aColumn].Text;
+    const QList<TCsvCell> &cells = Cells(aRow);
+    return aColumn < cells.size() ? cells[aColumn].Text : QString();
 }
 
 void TCSVFileModel::SetCell(int aColumn, int aRow, const QString &aText)
@@ -129,7 +179,7 @@ void TCSVFileModel::SetCell(int aColumn, int aRow, const QString &aText)
 
 int TCSVFileModel::rowCount(const QModelIndex &aParent) const
 {
-    return aParent.isValid() ? 0 : int(FRecords.size());
+    return aParent.isValid() ? 0 : qMax(1, FShown);
 }
 
 int TCSVFileModel::columnCount(const QModelIndex &aParent) const
@@ -149,7 +199,7 @@ bool TCSVFileModel::setData(const QModelIndex &aIndex, const QVariant &aValue, i
     if (!aIndex.isValid() || aRole != Qt::EditRole)
         return false;
     const QString text = aValue.toString();
-    QList<TCsvCell> &record = FRecords[aIndex.row()];
+    QList<TCsvCell> record = Cells(aIndex.row());
     if (aIndex.column() >= record.size()) {
         if (text.isEmpty())
             return false;
@@ -160,6 +210,7 @@ bool TCSVFileModel::setData(const QModelIndex &aIndex, const QVariant &aValue, i
         return false;
     cell.Text = text;
     cell.Quoted = false;
+    FEdited.insert(aIndex.row(), std::move(record));
     emit dataChanged(aIndex, aIndex, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -541,50 +592,128 @@ bool TfrmCSVImportUtility::LoadCSVFileToStringGrid(const QString &aStore, const 
     TEngineConnection *c = Connection();
     if (!c)
         return false;
-    QByteArray bytes;
+    // Only where the records start is found, and the first piece is shown at once: the rest is read
+    // while the grid is looked at, and the grid reads the records it shows.
+    TvqFileStores::TPieces pieces;
+    TCsvIndexer file;
+    bool read = true;
     try {
         TvqFileStores stores(*c, SystemDBName);
         if (!stores.File(aStore, aFileName)) {
             Tell(Format(QStringLiteral("Unable to find file in store: \"%s\" ... exiting"), {aFileName}));
             return false;
         }
-        bytes = stores.GetData(aStore, aFileName);
+        pieces = stores.Pieces(aStore, aFileName);
+        if (pieces.Count > 0) {
+            const QByteArray first = stores.ReadPiece(pieces, 0);
+            if (pieces.Count == 1 && first.size() != pieces.Size)
+                throw Exception(QStringLiteral("The store file \"%1\" holds %2 bytes, not %3")
+                                    .arg(aFileName)
+                                    .arg(first.size())
+                                    .arg(pieces.Size));
+            read = file.Feed(first);
+            FLoaded = first.size();
+        }
     } catch (const std::exception &e) {
         Tell(ExceptionMessage(e));
         return false;
     }
-    TCsvFileContent content = CsvReadBytes(bytes);
-    bytes.clear();
-    if (content.Refused()) {
-        const QString why =
-            Format(QStringLiteral("The file \"%s\" cannot be read: line %d, field %d: %s"),
-                   {aFileName, content.Problem.Line, content.Problem.Field, content.Problem.Reason});
-        Log(why);
-        Tell(why);
+    if (read && pieces.Count <= 1)
+        read = file.Finish();
+    if (!read) {
+        RefusedFile(aFileName, file.Index().Problem);
         return false;
     }
-    QList<QList<TCsvCell>> records;
-    records.reserve(content.Records.size());
-    for (TCsvRecord &record : content.Records)
-        records.append(std::move(record.Cells));
-    content.Records.clear();
-    CSVFile->SetRecords(std::move(records));
+    ++FLoadings; // a reading still going on for the file shown before ends
+    FLoading = pieces;
+    FNextPiece = 1;
+    FLoadingActive = pieces.Count > 1;
+    CSVFile->SetFile(std::move(file));
+    if (FLoadingActive)
+        LoadLater(FLoadings);
     GridStore = aStore;
     GridFile = aFileName;
     SetCSVFileChanged(false);
     if (Ask(QStringLiteral("Auto-size columns?") + CR +
             QStringLiteral("Take care: May take time if there is a lot of data!"))) {
-        for (int column = 0; column < CSVFile->columnCount(); ++column) {
-            QStringList cells;
-            for (int row = 0; row < CSVFile->rowCount(); ++row) {
-                cells << CSVFile->Cell(column, row);
-                if (cells.last().size() > 50)
-                    break;
+        FinishLoading();
+        // Each record read once for all columns; a column's longest cell is all its width needs, and
+        // a cell beyond 50 characters ends the column's search.
+        QStringList longest(CSVFile->columnCount());
+        qsizetype open = longest.size();
+        for (int row = 0; row < CSVFile->rowCount() && open > 0; ++row) {
+            const QList<TCsvCell> record = CSVFile->Record(row);
+            for (qsizetype column = 0; column < qMin(record.size(), longest.size()); ++column) {
+                const QString &text = record[column].Text;
+                if (longest[column].size() > 50 || text.size() <= longest[column].size())
+                    continue;
+                longest[column] = text;
+                if (text.size() > 50)
+                    --open;
             }
-            sgCSVFile->setColumnWidth(column, AutoSizeWidth(cells));
         }
+        for (int column = 0; column < longest.size(); ++column)
+            sgCSVFile->setColumnWidth(column, AutoSizeWidth({longest[column]}));
     }
     return true;
+}
+
+void TfrmCSVImportUtility::RefusedFile(const QString &aFileName, const TCsvProblem &aProblem)
+{
+    const QString why = Format(QStringLiteral("The file \"%s\" cannot be read: line %d, field %d: %s"),
+                               {aFileName, aProblem.Line, aProblem.Field, aProblem.Reason});
+    Log(why);
+    Tell(why);
+}
+
+bool TfrmCSVImportUtility::LoadNextPiece()
+{
+    if (!FLoadingActive)
+        return false;
+    const QString fileName = GridFile;
+    try {
+        TEngineConnection *c = Connection();
+        if (!c)
+            throw Exception(QStringLiteral("The database is not connected"));
+        const QByteArray piece = TvqFileStores(*c, SystemDBName).ReadPiece(FLoading, FNextPiece++);
+        FLoaded += piece.size();
+        const bool last = FNextPiece >= FLoading.Count;
+        if (last && FLoaded != FLoading.Size)
+            throw Exception(QStringLiteral("The store file \"%1\" holds %2 bytes, not %3")
+                                .arg(fileName)
+                                .arg(FLoaded)
+                                .arg(FLoading.Size));
+        const TCsvProblem problem = CSVFile->Feed(piece, last);
+        FLoadingActive = !last && problem.Reason.isEmpty();
+        if (problem.Reason.isEmpty())
+            return FLoadingActive;
+        RefusedFile(fileName, problem);
+    } catch (const std::exception &e) {
+        FLoadingActive = false;
+        CSVFile->SetFile(TCsvIndexer());
+        Tell(ExceptionMessage(e));
+    }
+    // What was shown of a file that cannot be read whole is not kept, nor saved over it.
+    GridStore.clear();
+    GridFile.clear();
+    SetCSVFileChanged(false);
+    PageControl->setTabText(1, QStringLiteral("View and edit content of CSV File"));
+    return false;
+}
+
+void TfrmCSVImportUtility::LoadLater(int aLoading)
+{
+    // One piece at a time between the user's own events.
+    QTimer::singleShot(0, this, [this, aLoading] {
+        if (aLoading == FLoadings && LoadNextPiece())
+            LoadLater(aLoading);
+    });
+}
+
+void TfrmCSVImportUtility::FinishLoading()
+{
+    while (LoadNextPiece()) {
+    }
 }
 
 void TfrmCSVImportUtility::OpenCSVFileClick()
@@ -683,6 +812,7 @@ void TfrmCSVImportUtility::ImportNowClick()
 
 void TfrmCSVImportUtility::FindReplaceClick()
 {
+    FinishLoading();
     TvqGlobalDialogs *d = Dialogs();
     if (!d)
         return;
@@ -711,6 +841,7 @@ void TfrmCSVImportUtility::FindReplaceClick()
 
 bool TfrmCSVImportUtility::SaveCSVFileClick()
 {
+    FinishLoading();
     if (GridFile.isEmpty())
         return true;
     if (!Ask(QStringLiteral("Save CSV File?")))
@@ -722,7 +853,8 @@ bool TfrmCSVImportUtility::SaveCSVFileClick()
     const QString local = dir.filePath(QStringLiteral("grid.csv"));
     TCsvWriter writer;
     writer.Open(local);
-    for (const QList<TCsvCell> &record : CSVFile->Records()) {
+    for (int row = 0; row < CSVFile->rowCount(); ++row) {
+        const QList<TCsvCell> record = CSVFile->Record(row);
         // A row that holds nothing at all is left out.
         const bool empty = std::all_of(record.cbegin(), record.cend(), [](const TCsvCell &aCell) {
             return aCell.Text.isEmpty() && !aCell.Quoted;

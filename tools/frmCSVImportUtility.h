@@ -3,9 +3,11 @@
 // saves what it shows; importing and exporting go through the database object.
 #pragma once
 
+#include "data/uFileStores.h"
 #include "platform/rtl/Csv.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,14 +25,18 @@ class QTableView;
 class QAction;
 
 // The records of a CSV file as a table: as many columns as the longest record, a short record's
-// missing cells empty (and written back only when they were given a value).
+// missing cells empty (and written back only when they were given a value). A record is read from
+// the file's text only when it is looked at; an edited one is kept as cells. The rows grow as the
+// file's later pieces are fed.
 class TCSVFileModel : public QAbstractTableModel
 {
     Q_OBJECT
   public:
     explicit TCSVFileModel(QObject *aParent = nullptr);
-    void SetRecords(QList<QList<TCsvCell>> aRecords);
-    const QList<QList<TCsvCell>> &Records() const { return FRecords; }
+    void SetFile(TCsvIndexer aFile);
+    // The next piece of the file (aLast: its end); a refused file empties the grid and says why.
+    TCsvProblem Feed(QByteArrayView aBytes, bool aLast);
+    QList<TCsvCell> Record(int aRow) const;
     QString Cell(int aColumn, int aRow) const;
     void SetCell(int aColumn, int aRow, const QString &aText);
 
@@ -43,8 +49,14 @@ class TCSVFileModel : public QAbstractTableModel
                         int aRole = Qt::DisplayRole) const override;
 
   private:
-    QList<QList<TCsvCell>> FRecords;
-    int FColumns = 1;
+    const QList<TCsvCell> &Cells(int aRow) const;
+
+    TCsvIndexer FFile;
+    int FShown = 0, FColumns = 1; // the records and columns the view has been told of
+    QHash<int, QList<TCsvCell>> FEdited;
+    // The record read last: a view asks for each of its cells in turn.
+    mutable int FReadRow = -1;
+    mutable QList<TCsvCell> FReadCells;
 };
 
 class TfrmCSVImportUtility : public QWidget
@@ -93,7 +105,14 @@ class TfrmCSVImportUtility : public QWidget
     // The store and file the grid shows.
     QString GridStore, GridFile;
 
+    // The rest of the file the grid is reading, read now (before it is searched, sized or saved).
+    void FinishLoading();
+
   private:
+    // The grid's next piece of its file; false when the reading has ended (whole, or refused).
+    bool LoadNextPiece();
+    void LoadLater(int aLoading);
+    void RefusedFile(const QString &aFileName, const TCsvProblem &aProblem);
     void FillStoreList();
     void UpdateButtons();
     // The typed source, a file of the selected store; '' after saying why not.
@@ -104,6 +123,11 @@ class TfrmCSVImportUtility : public QWidget
     QStringList FTablesList;
     bool FTablesListRead = false;
     QPointer<QWidget> RawDataGrid;
+    // The file whose later pieces the grid reads while it is looked at.
+    TvqFileStores::TPieces FLoading;
+    int FNextPiece = 0, FLoadings = 0;
+    qint64 FLoaded = 0;
+    bool FLoadingActive = false;
 };
 
 // The utility as a page of the application window.

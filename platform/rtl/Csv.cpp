@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+#include <utility>
+
 bool CsvFormulaLike(const QString &cell)
 {
     if (cell.isEmpty())
@@ -301,6 +304,174 @@ TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter)
     if (!reader.Feed(aBytes, content.Records) || !reader.Finish(content.Records))
         content.Problem = reader.Problem();
     return content;
+}
+
+TCsvIndexer::TCsvIndexer(QChar delimiter)
+{
+    Q_ASSERT(delimiter.unicode() < 0x80);
+    m_index.Delimiter = delimiter;
+}
+
+bool TCsvIndexer::Refuse()
+{
+    // The reader finds the problem; the index only knows there is one.
+    m_index.Problem = CsvReadBytes(m_encoding == 16 ? m_head : m_index.Text, m_index.Delimiter).Problem;
+    if (!m_index.Refused()) // the reader and the index disagree: take nothing rather than half
+        m_index.Problem = {1, 1, QStringLiteral("a text the reader could not index")};
+    m_index.Text.clear();
+    m_index.Starts.clear();
+    m_index.End = 0;
+    return false;
+}
+
+bool TCsvIndexer::Feed(QByteArrayView aBytes)
+{
+    if (m_index.Refused())
+        return false;
+    if (m_encoding != 8) {
+        m_head.append(aBytes.data(), aBytes.size());
+        if (m_encoding == 16 || m_head.size() < 3)
+            return true;
+        if (m_head.startsWith("\xFF\xFE") || m_head.startsWith("\xFE\xFF")) {
+            m_encoding = 16; // rare enough to be read whole first
+            return true;
+        }
+        m_encoding = 8;
+        m_index.Text = m_head.startsWith("\xEF\xBB\xBF") ? m_head.sliced(3) : m_head;
+        m_head.clear();
+    } else {
+        m_index.Text.append(aBytes.data(), aBytes.size());
+    }
+    // Only whole UTF-8 sequences are checked: the last may go on in the next piece.
+    const QByteArray &text = m_index.Text;
+    qsizetype whole = text.size();
+    for (qsizetype back = 1; back <= qMin<qsizetype>(4, text.size()); ++back) {
+        const uchar b = uchar(text[text.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length > back)
+            whole = text.size() - back;
+        break;
+    }
+    if (!QByteArrayView(text).sliced(m_valid, whole - m_valid).isValidUtf8())
+        return Refuse();
+    m_valid = whole;
+    return Scan(whole) || Refuse();
+}
+
+bool TCsvIndexer::Scan(qsizetype aEnd)
+{
+    const char *const text = m_index.Text.constData();
+    const char delimiter = char(m_index.Delimiter.unicode());
+    // The bytes that may end a run of plain ones.
+    bool special[256] = {};
+    for (const char c : {'\0', '"', '\r', '\n', delimiter})
+        special[uchar(c)] = true;
+    qsizetype i = m_scanned;
+    const auto endRecord = [&](qsizetype aNext) {
+        m_index.MostCells = qMax(m_index.MostCells, m_cells + 1);
+        m_index.Starts.append(m_start);
+        m_start = m_index.End = aNext;
+        m_cells = 0;
+        m_cellStarted = false;
+    };
+    while (i < aEnd) {
+        const char c = text[i];
+        if (c == '\0')
+            return false;
+        if (m_inQuotes) {
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (c == '"') { // a doubled quote
+                    ++i;
+                    continue;
+                }
+                m_inQuotes = false; // that quote closed the cell; c is read as outside quotes
+            } else {
+                const void *quote = std::memchr(text + i, '"', size_t(aEnd - i));
+                const qsizetype q = quote ? static_cast<const char *>(quote) - text : aEnd;
+                if (std::memchr(text + i, '\0', size_t(q - i)))
+                    return false;
+                m_quoteSeen = quote != nullptr;
+                i = quote ? q + 1 : aEnd;
+                continue;
+            }
+        }
+        if (std::exchange(m_afterCR, false) && c == '\n') {
+            m_start = m_index.End = ++i; // the record ended at the CR
+            continue;
+        }
+        if (!special[uchar(c)]) {
+            m_cellStarted = true;
+            while (++i < aEnd && !special[uchar(text[i])]) {
+            }
+            continue;
+        }
+        if (c == '"' && !m_cellStarted) {
+            m_inQuotes = m_cellStarted = true;
+        } else if (c == delimiter) {
+            ++m_cells;
+            m_cellStarted = false;
+        } else if (c == '\r' || c == '\n') {
+            endRecord(i + 1);
+            m_afterCR = c == '\r';
+        } else {
+            m_cellStarted = true;
+        }
+        ++i;
+    }
+    m_scanned = i;
+    return true;
+}
+
+bool TCsvIndexer::Finish()
+{
+    if (m_index.Refused())
+        return false;
+    if (m_encoding != 8) {
+        const bool utf16 = m_head.startsWith("\xFF\xFE") || m_head.startsWith("\xFE\xFF");
+        if (utf16) {
+            // The reader says whether it is UTF-16 at all.
+            if (CsvReadBytes(m_head, m_index.Delimiter).Refused())
+                return Refuse();
+            QStringDecoder decoder(m_head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                                 : QStringConverter::Utf16BE);
+            m_index.Text = QString(decoder(QByteArrayView(m_head).sliced(2))).toUtf8();
+        } else {
+            m_index.Text = m_head; // shorter than a BOM
+        }
+        m_head.clear();
+        m_encoding = 8;
+        if (!m_index.Text.isValidUtf8() || !Scan(m_index.Text.size()))
+            return Refuse();
+        m_valid = m_index.Text.size();
+    }
+    if (m_valid != m_index.Text.size() || (m_inQuotes && !m_quoteSeen))
+        return Refuse(); // a sequence cut off at the end, or a quote left open
+    if (m_start < m_index.Text.size()) {
+        m_index.MostCells = qMax(m_index.MostCells, m_cells + 1);
+        m_index.Starts.append(m_start);
+        m_start = m_index.End = m_index.Text.size();
+    }
+    return true;
+}
+
+TCsvIndex CsvIndexBytes(const QByteArray &aBytes, QChar delimiter)
+{
+    TCsvIndexer indexer(delimiter);
+    if (indexer.Feed(aBytes))
+        indexer.Finish();
+    return indexer.Index();
+}
+
+QList<TCsvCell> TCsvIndex::Record(qsizetype aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count())
+        return {};
+    const qsizetype from = Starts[aIndex], to = aIndex + 1 < Count() ? Starts[aIndex + 1] : End;
+    return CsvRecords(QString::fromUtf8(Text.constData() + from, to - from), Delimiter)
+        .value(0, QList<TCsvCell>{TCsvCell()});
 }
 
 TCsvWriter::TCsvWriter(QChar delimiter, TCsvFor aFor) : m_delimiter(delimiter), m_for(aFor) {}

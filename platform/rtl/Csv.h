@@ -94,6 +94,49 @@ struct TCsvFileContent
 };
 TCsvFileContent CsvReadBytes(QByteArrayView aBytes, QChar delimiter = u',');
 
+// Where each record of a CSV file starts, found without making its cells, so that a grid of a large
+// file makes only the records it shows. Text is the file as UTF-8 (a BOM left out, UTF-16 written
+// again as UTF-8); a file TCsvReader refuses is refused with the same problem. The delimiter is ASCII.
+struct TCsvIndex
+{
+    QByteArray Text;
+    QList<qsizetype> Starts; // each whole record's first byte in Text
+    qsizetype End = 0;       // where the last whole record ends
+    int MostCells = 1;
+    QChar Delimiter = u',';
+    TCsvProblem Problem;
+    bool Refused() const { return !Problem.Reason.isEmpty(); }
+    qsizetype Count() const { return Starts.size(); }
+    // The cells of a record as TCsvReader reads them.
+    QList<TCsvCell> Record(qsizetype aIndex) const;
+};
+
+// The index made as the file's bytes arrive: the records found so far can be shown while the rest
+// is read.
+class TCsvIndexer
+{
+  public:
+    explicit TCsvIndexer(QChar delimiter = u',');
+    // False once the text is refused (Index().Problem says why).
+    bool Feed(QByteArrayView aBytes);
+    bool Finish();
+    const TCsvIndex &Index() const { return m_index; }
+
+  private:
+    bool Scan(qsizetype aEnd);
+    bool Refuse();
+
+    TCsvIndex m_index;
+    QByteArray m_head;     // the first bytes, until the encoding is known; all of a UTF-16 file
+    int m_encoding = 0;    // 0 not known yet, 8 UTF-8, 16 UTF-16
+    qsizetype m_valid = 0; // bytes of Text known to be UTF-8
+    qsizetype m_scanned = 0;
+    qsizetype m_start = 0; // of the record being read
+    int m_cells = 0;
+    bool m_inQuotes = false, m_quoteSeen = false, m_cellStarted = false, m_afterCR = false;
+};
+TCsvIndex CsvIndexBytes(const QByteArray &aBytes, QChar delimiter = u',');
+
 class TCsvWriter
 {
   public:

@@ -573,6 +573,12 @@ TEST_F(FileStoresTest, HostileCsvImportsOrIsRefusedWithItsLineAndNothingWritten)
                                          QStringLiteral("\"Nope\""), QString(), false);
     EXPECT_TRUE(wrongField.contains(QStringLiteral("\"Nope\" is not a column of \"CsvHostile\"")))
         << wrongField.toStdString();
+    // The file is read on a session of its own: its fault still ends the import, and says so.
+    const QString noFile = DBObject()->ImportToTableFromCSV(
+        QStringLiteral("CsvHostile"), QStringLiteral("nowhere.csv"), store, fields, QString(), false);
+    EXPECT_TRUE(
+        noFile.contains(QStringLiteral("\rERROR: The store \"%1\" has no file \"nowhere.csv\"\r").arg(store)))
+        << noFile.toStdString();
     files.DropStore(store);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -89,7 +90,7 @@ TEST_F(TCSVImportUtilityTest, GridShowsEveryCharacterAndSavesTheEditExactly)
     Responder.Answer(false);
     Utility->OpenCSVFileClick();
     EXPECT_EQ(Cells(), edited);
-    EXPECT_EQ(Utility->CSVFile->Records()[2][2].Quoted, true) << "\"\" stays an empty text, not nothing";
+    EXPECT_EQ(Utility->CSVFile->Record(2)[2].Quoted, true) << "\"\" stays an empty text, not nothing";
 }
 
 TEST_F(TCSVImportUtilityTest, AHostileFileIsRefusedAndTheGridKeepsWhatItShowed)
@@ -138,6 +139,40 @@ TEST_F(TCSVImportUtilityTest, ARefusedImportLeavesTheTableAndAGoodOneExportsTheS
     Responder.Answer(true);
     Utility->ExportNowClick();
     EXPECT_EQ(Files().GetData(Store, QStringLiteral("back.csv")), good);
+}
+
+// A file of several pieces shows its first records at once and the rest as they are read; bytes
+// refused in a later piece take back what was shown and say where they are.
+TEST_F(TCSVImportUtilityTest, ALargeFileShowsItsFirstRecordsAtOnceAndTheRestAsTheyAreRead)
+{
+    QByteArray file;
+    int lines = 0;
+    while (file.size() < 2 * TvqFileStores::PieceSize + 1000)
+        file += "row " + QByteArray::number(++lines) + ",\"two\nlines\"\n";
+    Files().PutData(Store, QStringLiteral("large.csv"), file);
+    Files().PutData(Store, QStringLiteral("bad.csv"), file + "caf\xE9,x\n");
+    Open(QStringLiteral("large.csv"));
+    Responder.Answer(false);
+    Utility->OpenCSVFileClick();
+    const int first = Utility->CSVFile->rowCount();
+    EXPECT_GT(first, 1);
+    EXPECT_LT(first, lines) << "only the first piece is read before the grid shows";
+    EXPECT_EQ(Utility->CSVFile->Cell(1, first - 1), QStringLiteral("two\nlines"));
+    for (int i = 0; i < 100 && Utility->CSVFile->rowCount() < lines; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Utility->CSVFile->rowCount(), lines) << "the rest is read between the user's events";
+    EXPECT_EQ(Utility->CSVFile->Cell(0, lines - 1), QStringLiteral("row %1").arg(lines));
+
+    Open(QStringLiteral("bad.csv"));
+    Utility->OpenCSVFileClick();
+    EXPECT_LT(Utility->CSVFile->rowCount(), lines);
+    EXPECT_TRUE(Utility->SaveCSVFileClick()) << "nothing to save";
+    EXPECT_EQ(
+        LastMessage(),
+        QStringLiteral("The file \"bad.csv\" cannot be read: line %1, field 1: bytes that are not UTF-8")
+            .arg(2 * lines + 1));
+    EXPECT_EQ(Cells(), QStringList{QString()});
+    EXPECT_EQ(Files().GetData(Store, QStringLiteral("bad.csv")), file + "caf\xE9,x\n");
 }
 
 TEST_F(TCSVImportUtilityTest, FindAndReplaceTakeTheCaseAsTyped)

@@ -209,6 +209,10 @@ const TReadCase ReadCases[] = {
     {"UTF-16 big endian", QByteArray("\xFE\xFF\0a\0,\0b", 8), {"1:[a][b]"}, {}},
     {"four fields under three", "a,b,c\n1,2,3,4\n", {"1:[a][b][c]", "2:[1][2][3][4]"}, {}},
     {"empty file", "", {}, {}},
+    {"a quote inside a cell, text after a closing quote, an empty line",
+     "a\"b,\"c\"d\n\n",
+     {"1:[a\"b][cd]", "2:[]"},
+     {}},
     {"Latin-1 bytes refused", "ok,1\ncaf\xE9,2\n", {}, "2,1: bytes that are not UTF-8"},
     {"a sequence cut off at the end", "ok,\xC3", {}, "1,2: bytes that are not UTF-8"},
     {"an unclosed quote refused at its line", "a,b\nc,\"open\nmore\n", {}, "2,2: a quote that is not closed"},
@@ -238,6 +242,39 @@ TEST(Csv, ReaderGivesEveryCellOrRefusesWithLineAndField)
         if (ok) {
             EXPECT_EQ(Shown(records), c.Records);
         }
+    }
+}
+
+// The index finds the records the reader reads, cell for cell, and refuses what it refuses, whether
+// the bytes come at once or one at a time.
+TEST(Csv, IndexFindsTheReadersRecordsOrItsRefusal)
+{
+    const auto check = [](const TReadCase &c, const TCsvIndex &index) {
+        EXPECT_EQ(index.Refused() ? RefusalText(index.Problem) : QString(), c.Refusal);
+        if (!c.Refusal.isEmpty())
+            return;
+        QList<TCsvRecord> records;
+        int most = 1;
+        for (qsizetype i = 0; i < index.Count(); ++i) {
+            records.append({index.Record(i), 0});
+            most = qMax(most, int(records.last().Cells.size()));
+        }
+        QStringList expected;
+        for (const QString &record : c.Records)
+            expected << QStringLiteral("0:") + record.mid(record.indexOf(u':') + 1);
+        EXPECT_EQ(Shown(records), expected);
+        EXPECT_EQ(index.MostCells, most);
+    };
+    for (const TReadCase &c : ReadCases) {
+        SCOPED_TRACE(c.Name);
+        check(c, CsvIndexBytes(c.Bytes));
+        TCsvIndexer indexer;
+        bool ok = true;
+        for (qsizetype i = 0; i < c.Bytes.size() && ok; ++i)
+            ok = indexer.Feed(QByteArrayView(c.Bytes).sliced(i, 1));
+        if (ok)
+            indexer.Finish();
+        check(c, indexer.Index());
     }
 }
 
