@@ -459,7 +459,17 @@ TvqTile *TvqBOTileBar::NewTile(TvqTileGroup *aGroup, int aTag, const QString &aC
     QFont f(InterfaceFontName());
     const TvqSystemSettings *s = Settings();
     f.setPointSize(qMax(6, (s ? s->GUIFontSize : 10) - 1));
-    tile->setText(FitTileCaption(aCaption, f, HasTilePicture(aToolbarImages, aImageIndex) ? 2 : 3));
+    // Every group has its "Search / Recent" tile and most their "Actions": each caption is fitted once.
+    const int lines = HasTilePicture(aToolbarImages, aImageIndex) ? 2 : 3;
+    const QString key = f.key() + u'\n' + QString::number(lines) + u'\n' + aCaption;
+    auto fitted = FFittedCaptions.constFind(key);
+    if (fitted == FFittedCaptions.cend()) {
+        const QString text = FitTileCaption(aCaption, f, lines);
+        fitted = FFittedCaptions.insert(key, {text, f.pointSize()});
+    } else {
+        f.setPointSize(fitted->second);
+    }
+    tile->setText(fitted->first);
     tile->setFont(f);
     tile->setToolTip(aCaption);
     tile->SetPicture(aToolbarImages, aImageIndex);

@@ -163,6 +163,8 @@ class TvqBOTileBar : public QFrame, public ISaveable
     QPointer<TvqSaveablePanel> FHolderPanel;
     std::unique_ptr<TvqMemIni> FIni;
     QHash<TvqTile *, TMenuKind> FTileKinds;
+    // A caption fitted to a tile (by font, lines and caption): its text and the font's size.
+    QHash<QString, std::pair<QString, int>> FFittedCaptions;
     int FColumnsShown = 0;
 };
 
