@@ -133,12 +133,16 @@ int main(int argc, char **argv)
     ReconnectBench(database);
     BusinessObjectList()->CreateBOsFromDB();
 
-    // Fonts, style and the picture lists are the process's, not the page's: both sides find them ready.
+    // Fonts, style and the picture lists are the process's, not the page's: both sides find them ready
+    // (a button that draws its text, as an icon-only one loads no font), and what the start left for
+    // the event loop has run, as it does while the log-on window is up.
     {
         QToolButton warm;
+        warm.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         warm.setIcon(ImageResources()->FrameworkImageList->Icon(1));
         warm.setText(QStringLiteral("warm"));
         warm.show();
+        QCoreApplication::processEvents();
         (void)warm.grab();
     }
     int tiles = 0;

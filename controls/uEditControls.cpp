@@ -167,10 +167,10 @@ bool TypeIntoDateText(QLineEdit *aText, const QString &aSpecial, const QKeyEvent
 
 // The picker's parts: Tab goes to the next editor, not through the date's or time's sections; the
 // date is typed as free text, as in the date edit.
-class TSectionTabDateEdit : public QDateEdit
+class TSectionTabDateEdit : public TvqLazyCalendarDateEdit
 {
   public:
-    using QDateEdit::QDateEdit;
+    using TvqLazyCalendarDateEdit::TvqLazyCalendarDateEdit;
     QString Typed() const { return lineEdit()->text(); }
     QValidator::State validate(QString &input, int &) const override
     {
@@ -199,7 +199,7 @@ class TSectionTabDateEdit : public QDateEdit
                 return;
             }
         }
-        QDateEdit::keyPressEvent(event);
+        TvqLazyCalendarDateEdit::keyPressEvent(event);
     }
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the sections' own Tab is what is skipped
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
@@ -601,10 +601,39 @@ void TvqDBTextEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+// ---- TvqLazyCalendarDateEdit -----------------------------------------------------------------
+
+void TvqLazyCalendarDateEdit::MakeCalendar()
+{
+    if (FCalendarMade || !calendarPopup())
+        return;
+    FCalendarMade = true;
+    QCalendarWidget *calendar = calendarWidget();
+    if (OnCalendarMade)
+        OnCalendarMade(calendar);
+}
+
+void TvqLazyCalendarDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    // A press may be on the arrow that opens the calendar.
+    if (event->button() == Qt::LeftButton)
+        MakeCalendar();
+    QDateEdit::mousePressEvent(event);
+}
+
+void TvqLazyCalendarDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    // The keys that open the calendar.
+    if (event->key() == Qt::Key_F4 || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+                                       (event->modifiers() & Qt::AltModifier)))
+        MakeCalendar();
+    QDateEdit::keyPressEvent(event);
+}
+
 // ---- TvqDBDateEdit ---------------------------------------------------------------------------
 
 TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QString &aDataField)
-    : QDateEdit(aOwner), TvqSaveableLook(this, FLink, false)
+    : TvqLazyCalendarDateEdit(aOwner), TvqSaveableLook(this, FLink, false)
 {
     setFrame(true);
     setCalendarPopup(true);
@@ -612,7 +641,11 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(ShortDateDisplayFormat());
     SetEditorBackground(this, EditorColours::Normal);
-    calendarWidget()->setGridVisible(true);
+    OnCalendarMade = [this](QCalendarWidget *aCalendar) {
+        FCalendar = aCalendar;
+        aCalendar->setGridVisible(true);
+        aCalendar->installEventFilter(this);
+    };
     // The typed text becomes the date when the edit is left, not at every key.
     setKeyboardTracking(false);
     SetValue(QDate());
@@ -628,7 +661,6 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
     };
     FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
-    calendarWidget()->installEventFilter(this);
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
 }
@@ -661,7 +693,7 @@ void TvqDBDateEdit::OpenCalendar()
     const QPointF at(width() - 5, height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QDateEdit::mousePressEvent(&press);
+    TvqLazyCalendarDateEdit::mousePressEvent(&press);
 }
 
 void TvqDBDateEdit::contextMenuEvent(QContextMenuEvent *event)
@@ -693,8 +725,8 @@ bool TvqDBDateEdit::focusNextPrevChild(bool next)
 bool TvqDBDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // The calendar of an empty date shows this month, not the stand-in's year 100.
-    if (watched == calendarWidget() && event->type() == QEvent::Show && Value().isNull())
-        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    if (FCalendar && watched == FCalendar && event->type() == QEvent::Show && Value().isNull())
+        FCalendar->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     return QDateEdit::eventFilter(watched, event);
 }
 
@@ -738,7 +770,7 @@ void TvqDBDateEdit::keyPressEvent(QKeyEvent *event)
         }
         break;
     }
-    QDateEdit::keyPressEvent(event);
+    TvqLazyCalendarDateEdit::keyPressEvent(event);
 }
 
 // ---- TvqInt64SpinBox -------------------------------------------------------------------------
@@ -1194,19 +1226,21 @@ void TvqDateTimePicker::Build()
     DatePick->setMinimumSize(86, 21);
     DatePick->setDate(TvqDBDateEdit::NullDate());
     // The calendar's "Today" button.
-    if (QWidget *bar =
-            DatePick->calendarWidget()->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
-        if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout())) {
-            auto *today = new QToolButton(bar);
-            today->setText(QStringLiteral("Today"));
-            today->setObjectName(QStringLiteral("TodayButton"));
-            today->setAutoRaise(true);
-            connect(today, &QToolButton::clicked, this, [this] {
-                DatePick->setDate(QDate::currentDate());
-                DatePick->calendarWidget()->setSelectedDate(QDate::currentDate());
-            });
-            barLayout->addWidget(today);
-        }
+    static_cast<TSectionTabDateEdit *>(DatePick)->OnCalendarMade = [this](QCalendarWidget *aCalendar) {
+        QWidget *bar = aCalendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+        auto *barLayout = bar ? qobject_cast<QHBoxLayout *>(bar->layout()) : nullptr;
+        if (!barLayout)
+            return;
+        auto *today = new QToolButton(bar);
+        today->setText(QStringLiteral("Today"));
+        today->setObjectName(QStringLiteral("TodayButton"));
+        today->setAutoRaise(true);
+        connect(today, &QToolButton::clicked, this, [this, aCalendar] {
+            DatePick->setDate(QDate::currentDate());
+            aCalendar->setSelectedDate(QDate::currentDate());
+        });
+        barLayout->addWidget(today);
+    };
     TimePick = new TSectionTabTimeEdit(this);
     TimePick->setObjectName(QStringLiteral("TimePick"));
     TimePick->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QCalendarWidget;
 class QMenu;
 class QLabel;
 class QPushButton;
@@ -204,7 +205,25 @@ class TvqDBTextEdit : public QLineEdit, public TvqFieldEditor, public TvqSaveabl
 
 // The date edit: an empty field shows an empty edit; F2 asks the dialog service for a date;
 // Enter or Space opens the calendar.
-class TvqDBDateEdit : public QDateEdit, public TvqFieldEditor, public TvqSaveableLook
+// A date edit whose calendar is made as it first opens, not with the edit: a calendar is a grid,
+// buttons and menus, and a form of many dates would build one per date before it shows.
+class TvqLazyCalendarDateEdit : public QDateEdit
+{
+  public:
+    using QDateEdit::QDateEdit;
+    // Told once, with the calendar just made, before it first shows.
+    std::function<void(QCalendarWidget *)> OnCalendarMade;
+
+  protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+  private:
+    void MakeCalendar();
+    bool FCalendarMade = false;
+};
+
+class TvqDBDateEdit : public TvqLazyCalendarDateEdit, public TvqFieldEditor, public TvqSaveableLook
 {
     Q_OBJECT
     Q_INTERFACES(ISaveable)
@@ -232,6 +251,9 @@ class TvqDBDateEdit : public QDateEdit, public TvqFieldEditor, public TvqSaveabl
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab leaves the edit (the platform's would walk its sections first).
     bool focusNextPrevChild(bool next) override;
+
+  private:
+    QPointer<QCalendarWidget> FCalendar;
 };
 
 // A whole-number spin editor over the full 64-bit range.

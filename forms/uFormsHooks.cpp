@@ -182,12 +182,15 @@ TvqFormsSeam &FormsSeam()
 
 namespace {
 
-// The fonts the first edit form draws with are loaded when the event loop is next idle, not while
-// the user waits for the form.
+// The fonts and toolbar pictures the first edit form draws with are loaded when the event loop is
+// next idle, not while the user waits for the form.
 void WarmFormFontsSoon()
 {
     if (qGuiApp)
-        QTimer::singleShot(0, qGuiApp, [] { WarmLayoutFonts(); });
+        QTimer::singleShot(0, qGuiApp, [] {
+            WarmLayoutFonts();
+            WarmEditFormPictures();
+        });
 }
 
 } // namespace

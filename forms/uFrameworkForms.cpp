@@ -123,6 +123,13 @@ QString PageStart(const QString &aTitle)
     return QStringLiteral("<html><body><h1>") + HtmlEscape(aTitle) + QStringLiteral("</h1>");
 }
 
+// The pictures of an edit form's data buttons (of the toolbar pictures).
+constexpr int DeleteImage = 2;
+constexpr int CancelImage = 8;
+constexpr int PostImage = 6;
+constexpr int NewImage = 4;
+constexpr int AuditTrailImage = 128;
+
 bool HasMethod(const TvqRegisteredClass *aClass, const QString &aName)
 {
     return aClass && aClass->MetaObject &&
@@ -140,6 +147,16 @@ const TvqRegisteredClass *RecordActionClass(const QString &aQualifiedName)
     const QString unit = aQualifiedName.left(dot);
     const TvqRegisteredClass *c = RegisteredClasses().FindClass(aQualifiedName.mid(dot + 1));
     return c && RecordActionGroup(*c) == unit ? c : nullptr;
+}
+
+void WarmEditFormPictures()
+{
+    TImageResourcesForm *res = ImageResources();
+    TvqImageList *list = res ? res->ToolbarImages : nullptr;
+    if (!list)
+        return;
+    for (const int index : {DeleteImage, CancelImage, PostImage, NewImage, AuditTrailImage})
+        (void)list->Icon(index).pixmap(list->Size());
 }
 
 QWidget *CreateBusinessObjectEditForm(TvqBusinessObject &aBO, bool aLinkTableForm)
@@ -261,23 +278,23 @@ void TvqBusObjForm::CreateGUI()
         Format(QStringLiteral("\"%s\" %s: Start of BusObjForm CreateGUI"), {ClassNameOf(this), IniName}));
     ToolbarSpacer1 = MainToolbar->AddSpacer(8);
     tbDelete = MainToolbar->AddButton(
-        QStringLiteral("&Delete"), 2, [this](QObject *s) { tbDeleteClick(s); },
+        QStringLiteral("&Delete"), DeleteImage, [this](QObject *s) { tbDeleteClick(s); },
         QStringLiteral("Delete record (short-cut ALT+\"D\")"));
     tbCancel = MainToolbar->AddButton(
-        QStringLiteral("C&ancel"), 8, [this](QObject *s) { tbCancelClick(s); },
+        QStringLiteral("C&ancel"), CancelImage, [this](QObject *s) { tbCancelClick(s); },
         QStringLiteral("Cancel current changes (short-cut ALT+\"A\")"));
     tbCancel->setEnabled(false);
     ToolbarSpacer2 = MainToolbar->AddSpacer(8);
     tbPost = MainToolbar->AddButton(
-        QStringLiteral("&Post"), 6, [this](QObject *s) { tbPostClick(s); },
+        QStringLiteral("&Post"), PostImage, [this](QObject *s) { tbPostClick(s); },
         QStringLiteral("Post/Save changes to database (short-cut ALT+\"P\")"));
     tbPost->setEnabled(false);
     tbNew = MainToolbar->AddButton(
-        QStringLiteral("&New"), 4, [this](QObject *s) { tbNewClick(s); },
+        QStringLiteral("&New"), NewImage, [this](QObject *s) { tbNewClick(s); },
         QStringLiteral("Insert new record (short-cut ALT+\"N\")"));
     ToolbarSpacer3 = MainToolbar->AddSpacer(8);
     tbAuditTrail = MainToolbar->AddButton(
-        QStringLiteral("&Audit Trail"), 128, [this](QObject *s) { AuditTrailClick(s); },
+        QStringLiteral("&Audit Trail"), AuditTrailImage, [this](QObject *s) { AuditTrailClick(s); },
         QStringLiteral("Edit history, audit trail, changes to this record"));
     MainToolbar->SetTextOptions(0);
 

@@ -385,3 +385,6 @@ const TvqRegisteredClass *RecordActionClass(const QString &aQualifiedName);
 // The edit form the business-object layer creates when no "T<Table>FF" class is registered (the
 // data layer's seam).
 QWidget *CreateBusinessObjectEditForm(TvqBusinessObject &aBO, bool aLinkTableForm);
+// Draws the pictures of an edit form's data buttons, so the first form a user opens does not read
+// and draw them.
+void WarmEditFormPictures();

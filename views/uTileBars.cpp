@@ -60,11 +60,23 @@ QString Spaced(const QString &aName)
     return aName.toUpper() == aName ? aName : TvqFrameworkFunctions::AddSpacesToMultiCapWords(aName);
 }
 
+TvqImageList *TileImages(bool aToolbarImages)
+{
+    TImageResourcesForm *res = ImageResources();
+    return res ? (aToolbarImages ? res->ToolbarImages : res->FrameworkImageList) : nullptr;
+}
+
+// Whether the tile has a picture, without drawing it.
+bool HasTilePicture(bool aToolbarImages, int aIndex)
+{
+    const TvqImageList *list = TileImages(aToolbarImages);
+    return list && list->ValidIndex(aIndex) && !list->Icon(aIndex).isNull();
+}
+
 // A picture of the shared lists at the tile's size: a small drawing is scaled up, not left small.
 QPixmap TilePixmap(bool aToolbarImages, int aIndex)
 {
-    TImageResourcesForm *res = ImageResources();
-    TvqImageList *list = res ? (aToolbarImages ? res->ToolbarImages : res->FrameworkImageList) : nullptr;
+    TvqImageList *list = TileImages(aToolbarImages);
     if (!list || !list->ValidIndex(aIndex))
         return QPixmap();
     const QIcon icon = list->Icon(aIndex);
@@ -229,6 +241,24 @@ TvqTile::TvqTile(QWidget *aParent, int aTag) : QToolButton(aParent), Tag(aTag)
     setAutoRaise(false);
 }
 
+void TvqTile::SetPicture(bool aToolbarImages, int aImageIndex)
+{
+    FToolbarImages = aToolbarImages;
+    FImageIndex = aImageIndex;
+    FPicture = QIcon();
+    update();
+}
+
+QIcon TvqTile::Picture()
+{
+    if (FPicture.isNull() && FImageIndex >= 0) {
+        FPicture = QIcon(TilePixmap(FToolbarImages, FImageIndex));
+        // Drawn once: a picture the lists do not have is not looked for again.
+        FImageIndex = -1;
+    }
+    return FPicture;
+}
+
 // Painted here rather than by a style sheet per tile, which made a page of many tiles slow to show.
 void TvqTile::paintEvent(QPaintEvent *)
 {
@@ -244,6 +274,7 @@ void TvqTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing, false);
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    option.icon = Picture();
     option.rect = rect().adjusted(2, 4, -2, -2);
     option.state &= ~(QStyle::State_Sunken | QStyle::State_MouseOver);
     option.palette.setColor(QPalette::ButtonText, Qt::black);
@@ -433,11 +464,20 @@ TvqTile *TvqBOTileBar::NewTile(TvqTileGroup *aGroup, int aTag, const QString &aC
     QFont f(InterfaceFontName());
     const TvqSystemSettings *s = Settings();
     f.setPointSize(qMax(6, (s ? s->GUIFontSize : 10) - 1));
-    const QPixmap picture = TilePixmap(aToolbarImages, aImageIndex);
-    tile->setText(FitTileCaption(aCaption, f, picture.isNull() ? 3 : 2));
+    // Every group has its "Search / Recent" tile and most their "Actions": each caption is fitted once.
+    const int lines = HasTilePicture(aToolbarImages, aImageIndex) ? 2 : 3;
+    const QString key = f.key() + u'\n' + QString::number(lines) + u'\n' + aCaption;
+    auto fitted = FFittedCaptions.constFind(key);
+    if (fitted == FFittedCaptions.cend()) {
+        const QString text = FitTileCaption(aCaption, f, lines);
+        fitted = FFittedCaptions.insert(key, {text, f.pointSize()});
+    } else {
+        f.setPointSize(fitted->second);
+    }
+    tile->setText(fitted->first);
     tile->setFont(f);
     tile->setToolTip(aCaption);
-    tile->setIcon(QIcon(picture));
+    tile->SetPicture(aToolbarImages, aImageIndex);
     connect(tile, &QToolButton::clicked, this, [this, tile] { TileClick(tile); });
     return tile;
 }

@@ -58,9 +58,18 @@ class TvqTile : public QToolButton
     TvqTile(QWidget *aParent, int aTag);
     int Tag;
     QColor Colour;
+    // The picture of that entry of the shared lists, drawn at the tile's size when it is first
+    // wanted: a tile out of sight on the page never loads its picture.
+    void SetPicture(bool aToolbarImages, int aImageIndex);
+    QIcon Picture();
 
   protected:
     void paintEvent(QPaintEvent *aEvent) override;
+
+  private:
+    QIcon FPicture;
+    bool FToolbarImages = false;
+    int FImageIndex = -1;
 };
 
 // One group of tiles with its caption, which underlines under the mouse.
@@ -154,6 +163,8 @@ class TvqBOTileBar : public QFrame, public ISaveable
     QPointer<TvqSaveablePanel> FHolderPanel;
     std::unique_ptr<TvqMemIni> FIni;
     QHash<TvqTile *, TMenuKind> FTileKinds;
+    // A caption fitted to a tile (by font, lines and caption): its text and the font's size.
+    QHash<QString, std::pair<QString, int>> FFittedCaptions;
     int FColumnsShown = 0;
 };
 

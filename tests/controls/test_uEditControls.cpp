@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -434,6 +435,28 @@ TEST_F(Editors, ADateTypedInTheUsersFormatIsTheFieldsDate)
             delete other;
         }
     }
+}
+
+TEST_F(Editors, ADatesCalendarIsMadeAsItFirstOpensWithItsGridAndTodayButton)
+{
+    OpenSample(AddSample({}));
+    auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+    auto *picker = new TvqDateTimePicker(Window.get(), Source.get(), QStringLiteral("Stamp"));
+    born->show();
+    picker->show();
+    for (QDateEdit *edit : {static_cast<QDateEdit *>(born), picker->DatePick}) {
+        EXPECT_EQ(edit->findChild<QCalendarWidget *>(), nullptr) << "no calendar before it is wanted";
+        // A press on the drop-down arrow at the edit's right end.
+        QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+        ASSERT_TRUE(edit->calendarWidget()->isVisible());
+    }
+    EXPECT_TRUE(born->calendarWidget()->isGridVisible());
+    auto *today = picker->DatePick->calendarWidget()->findChild<QToolButton *>(QStringLiteral("TodayButton"));
+    ASSERT_NE(today, nullptr);
+    today->click();
+    EXPECT_EQ(picker->DatePick->date(), QDate::currentDate());
+    for (QDateEdit *edit : {static_cast<QDateEdit *>(born), picker->DatePick})
+        edit->calendarWidget()->window()->hide();
 }
 
 TEST_F(Editors, TheCalendarOfAnEmptyDateOpensAtToday)

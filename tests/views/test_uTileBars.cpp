@@ -256,7 +256,7 @@ TEST_F(TileBars, EveryMainTileShowsItsBusinessObjectsOwnPicture)
             TvqBusinessObject *bo = bar->BOOfTag(g->Tag);
             ASSERT_NE(bo, nullptr);
             ASSERT_FALSE(g->Tiles.isEmpty());
-            const QPixmap picture = g->Tiles.first()->icon().pixmap(QSize(26, 26));
+            const QPixmap picture = g->Tiles.first()->Picture().pixmap(QSize(26, 26));
             EXPECT_FALSE(picture.isNull()) << bo->TableName().toStdString();
             EXPECT_GE(picture.width(), 24) << bo->TableName().toStdString();
         }
