@@ -71,6 +71,18 @@ const QVector<QVariant> &TDataSetRows::At(int row) const
     return m_blocks[size_t(row / BlockRows)][row % BlockRows];
 }
 
+QVariant TDataSetRows::Value(int row, int column) const
+{
+    if (m_fetched) {
+        const int where = m_where[size_t(row)];
+        if (where == NotRead)
+            return m_fetched->Value(row, column);
+        if (where != Held)
+            return m_cache[where].Values.value(column);
+    }
+    return m_blocks[size_t(row / BlockRows)][row % BlockRows].value(column);
+}
+
 void TDataSetRows::Unlink(int entry) const
 {
     TCached &e = m_cache[entry];
@@ -783,10 +795,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < fields.size() && match; ++i) {
-            const QVariant &cell = row[fields[i]->Index()];
+            const QVariant cell = m_records.Value(v[pos], fields[i]->Index());
             if (keys[i].isNull() || cell.isNull())
                 match = keys[i].isNull() && cell.isNull();
             else if (textKey[i]) {
@@ -812,10 +823,9 @@ int TDataSet::FindRowByKey(const QList<int> &keyIndexes, const QVariantList &key
 {
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < keyIndexes.size() && match; ++i)
-            match = SameValue(row[keyIndexes[i]], keys[i]);
+            match = SameValue(m_records.Value(v[pos], keyIndexes[i]), keys[i]);
         if (match)
             return pos;
     }

@@ -33,6 +33,8 @@ class TDataSetRows
     void Clear();
     int Count() const { return m_count; }
     const QVector<QVariant> &At(int row) const;
+    // One value of a row; a fetched row not kept as values is not made into them (for searches).
+    QVariant Value(int row, int column) const;
     void Set(int row, QVector<QVariant> &&values);
     int Append(QVector<QVariant> &&values);
 

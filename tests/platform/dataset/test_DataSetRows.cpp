@@ -372,6 +372,10 @@ TEST_F(ManyRowsTest, RowsReadAgainAreAsFirstRead)
         << posted[699].toStdString();
     EXPECT_TRUE(posted.last().contains(QStringLiteral("[1.5"))) << posted.last().toStdString();
     EXPECT_EQ(ReadAll(true), expected);
+    ASSERT_TRUE(Query->Locate(QStringLiteral("DT"), QDateTime(QDate(2024, 3, 31), QTime(3, 0))));
+    EXPECT_EQ(Query->RecNo(), 700);
+    ASSERT_TRUE(Query->Locate(QStringLiteral("ID"), ManyRows + 1));
+    EXPECT_EQ(Query->RecNo(), ManyRows + 1);
 }
 
 // The row being edited keeps the values it was read with however many rows are read meanwhile: the
@@ -389,6 +393,33 @@ TEST_F(ManyRowsTest, AnEditPostsAfterEveryRowIsRead)
               QStringLiteral("77.31"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM \"Many\" WHERE \"Amount\" = 77.31")).toInt(), 1);
     EXPECT_EQ(Query->FieldByName(QStringLiteral("Amount"))->AsString(), QStringLiteral("77.31"));
+}
+
+// A search reads the rows kept as values and those only fetched alike.
+TEST_F(ManyRowsTest, LocateFindsRowsReadOrNot)
+{
+    ASSERT_TRUE(Query->Locate(QStringLiteral("ID"), ManyRows - 2));
+    EXPECT_EQ(Query->RecNo(), ManyRows - 2);
+    const QVariant stamp = Query->RowValues(1999)[2]; // a date-time, later no longer kept as values
+    ReadAll();
+    const struct
+    {
+        const char *Field;
+        QVariant Key;
+        int RecNo;
+    } cases[] = {{"DT", stamp, 2000},
+                 {"Txt", QStringLiteral("row 3001"), 3001},
+                 {"Txt", QStringLiteral("row 2"), 2},
+                 {"Amount", QVariant(), 5},
+                 {"DT", QVariant(), 7}};
+    for (const auto &c : cases) {
+        Query->First();
+        ASSERT_TRUE(Query->Locate(QString::fromLatin1(c.Field), c.Key)) << c.Field << " " << c.RecNo;
+        EXPECT_EQ(Query->RecNo(), c.RecNo) << c.Field;
+    }
+    ASSERT_TRUE(
+        Query->Locate(QStringLiteral("Txt;Amount"), QVariantList{QStringLiteral("row 1001"), 250.25}));
+    EXPECT_EQ(Query->RecNo(), 1001);
 }
 
 } // namespace
