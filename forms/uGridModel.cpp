@@ -525,14 +525,21 @@ void TvqGridViewModel::Rebuild()
     if (FSorted) {
         FOrder.resize(n);
         std::iota(FOrder.begin(), FOrder.end(), 0);
-        // Keys read once per row: numbers as doubles, everything else as text.
+        // Keys read once per row: numbers as doubles, everything else as text. The texts lie side by
+        // side in one string: a string each would cost more than a fetched row itself.
         struct TKey
         {
             bool Numeric;
             bool Descending;
             QVector<double> Numbers;
-            QVector<QString> Texts;
+            QString Texts;
+            QVector<qsizetype> TextEnds;
             QVector<bool> Nulls;
+            QStringView Text(int aRow) const
+            {
+                const qsizetype begin = aRow > 0 ? TextEnds[aRow - 1] : 0;
+                return QStringView(Texts).sliced(begin, TextEnds[aRow] - begin);
+            }
         };
         QVector<TKey> sortKeys;
         for (const auto &k : std::as_const(keys)) {
@@ -545,13 +552,16 @@ void TvqGridViewModel::Rebuild()
             if (key.Numeric)
                 key.Numbers.resize(n);
             else
-                key.Texts.resize(n);
+                key.TextEnds.resize(n);
             for (int r = 0; r < n; ++r) {
                 const QVariant v = FSource->Value(r, k.first);
                 key.Nulls[r] = v.isNull();
-                if (!key.Numeric)
-                    key.Texts[r] = v.toString();
-                else if (c.DataType == ftDate)
+                if (!key.Numeric) {
+                    key.Texts += v.toString();
+                    key.TextEnds[r] = key.Texts.size();
+                    continue;
+                }
+                if (c.DataType == ftDate)
                     key.Numbers[r] = double(v.toDate().toJulianDay());
                 else if (c.DataType == ftDateTime)
                     key.Numbers[r] = double(v.toDateTime().toMSecsSinceEpoch());
@@ -570,7 +580,7 @@ void TvqGridViewModel::Rebuild()
                 else if (k.Numeric)
                     cmp = k.Numbers[a] < k.Numbers[b] ? -1 : (k.Numbers[b] < k.Numbers[a] ? 1 : 0);
                 else
-                    cmp = k.Texts[a].compare(k.Texts[b], Qt::CaseInsensitive);
+                    cmp = k.Text(a).compare(k.Text(b), Qt::CaseInsensitive);
                 if (cmp != 0)
                     return k.Descending ? cmp > 0 : cmp < 0;
             }

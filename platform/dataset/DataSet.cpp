@@ -23,8 +23,11 @@ TDataSetRows::~TDataSetRows() = default;
 void TDataSetRows::Clear()
 {
     m_blocks.clear();
-    m_held.clear();
     m_fetched.reset();
+    m_where.clear();
+    m_cache.reset();
+    m_cacheSize = m_cacheUsed = 0;
+    m_newest = m_oldest = -1;
     m_count = 0;
 }
 
@@ -33,7 +36,6 @@ void TDataSetRows::Assign(QVector<QVector<QVariant>> &&rows)
     Clear();
     m_count = int(rows.size());
     m_blocks.resize(size_t((m_count + BlockRows - 1) / BlockRows));
-    m_held.assign(size_t(m_count), true);
     for (int i = 0; i < m_count; ++i)
         Slot(i) = std::move(rows[i]);
 }
@@ -42,12 +44,16 @@ void TDataSetRows::Assign(std::shared_ptr<const TEngineFetchedRows> fetched)
 {
     Clear();
     m_count = fetched ? fetched->Count() : 0;
+    if (m_count == 0)
+        return;
     m_fetched = std::move(fetched);
     m_blocks.resize(size_t((m_count + BlockRows - 1) / BlockRows));
-    m_held.assign(size_t(m_count), false);
+    m_where.assign(size_t(m_count), NotRead);
+    m_cacheSize = qMin(m_count, CachedRows);
+    m_cache = std::make_unique<TCached[]>(size_t(m_cacheSize));
 }
 
-QVector<QVariant> &TDataSetRows::Slot(int row) const
+QVector<QVariant> &TDataSetRows::Slot(int row)
 {
     std::unique_ptr<QVector<QVariant>[]> &block = m_blocks[size_t(row / BlockRows)];
     if (!block)
@@ -57,18 +63,84 @@ QVector<QVariant> &TDataSetRows::Slot(int row) const
 
 const QVector<QVariant> &TDataSetRows::At(int row) const
 {
-    QVector<QVariant> &slot = Slot(row);
-    if (!m_held[size_t(row)]) {
-        slot = m_fetched->Row(row);
-        m_held[size_t(row)] = true;
+    if (m_fetched) {
+        const int where = m_where[size_t(row)];
+        if (where != Held)
+            return where == m_newest ? m_cache[where].Values : Read(row);
     }
-    return slot;
+    return m_blocks[size_t(row / BlockRows)][row % BlockRows];
+}
+
+QVariant TDataSetRows::Value(int row, int column) const
+{
+    if (m_fetched) {
+        const int where = m_where[size_t(row)];
+        if (where == NotRead)
+            return m_fetched->Value(row, column);
+        if (where != Held)
+            return m_cache[where].Values.value(column);
+    }
+    return m_blocks[size_t(row / BlockRows)][row % BlockRows].value(column);
+}
+
+void TDataSetRows::Unlink(int entry) const
+{
+    TCached &e = m_cache[entry];
+    (e.Newer >= 0 ? m_cache[e.Newer].Older : m_newest) = e.Older;
+    (e.Older >= 0 ? m_cache[e.Older].Newer : m_oldest) = e.Newer;
+    e.Newer = e.Older = -1;
+}
+
+void TDataSetRows::MakeNewest(int entry) const
+{
+    TCached &e = m_cache[entry];
+    e.Older = m_newest;
+    e.Newer = -1;
+    (m_newest >= 0 ? m_cache[m_newest].Newer : m_oldest) = entry;
+    m_newest = entry;
+}
+
+// A fetched row not read last: from the cache, or made into values in place of the row read longest ago.
+const QVector<QVariant> &TDataSetRows::Read(int row) const
+{
+    int entry = m_where[size_t(row)];
+    if (entry != NotRead) {
+        Unlink(entry);
+        MakeNewest(entry);
+        return m_cache[entry].Values;
+    }
+    if (m_cacheUsed < m_cacheSize) {
+        entry = m_cacheUsed++;
+    } else {
+        entry = m_oldest;
+        Unlink(entry);
+        if (m_cache[entry].Row >= 0)
+            m_where[size_t(m_cache[entry].Row)] = NotRead;
+    }
+    TCached &e = m_cache[entry];
+    e.Values = m_fetched->Row(row);
+    e.Row = row;
+    m_where[size_t(row)] = quint16(entry);
+    MakeNewest(entry);
+    return e.Values;
 }
 
 void TDataSetRows::Set(int row, QVector<QVariant> &&values)
 {
+    if (m_fetched) {
+        if (const int entry = m_where[size_t(row)]; entry != NotRead && entry != Held) {
+            // The entry is taken first by the next row read.
+            Unlink(entry);
+            TCached &e = m_cache[entry];
+            e.Row = -1;
+            e.Older = -1;
+            e.Newer = m_oldest;
+            (m_oldest >= 0 ? m_cache[m_oldest].Older : m_newest) = entry;
+            m_oldest = entry;
+        }
+        m_where[size_t(row)] = Held;
+    }
     Slot(row) = std::move(values);
-    m_held[size_t(row)] = true;
 }
 
 int TDataSetRows::Append(QVector<QVariant> &&values)
@@ -76,7 +148,8 @@ int TDataSetRows::Append(QVector<QVariant> &&values)
     const int row = m_count++;
     if (size_t(row / BlockRows) >= m_blocks.size())
         m_blocks.emplace_back();
-    m_held.push_back(true);
+    if (m_fetched)
+        m_where.push_back(Held);
     Slot(row) = std::move(values);
     return row;
 }
@@ -188,7 +261,7 @@ const QVector<QVariant> *TDataSet::CurrentRecord() const
 
 const QVector<QVariant> *TDataSet::OldValues() const
 {
-    return m_state == dsEdit || (m_state == dsCalcFields && m_calcSavedState == dsEdit) ? CurrentRecord()
+    return m_state == dsEdit || (m_state == dsCalcFields && m_calcSavedState == dsEdit) ? &m_oldValues
                                                                                         : nullptr;
 }
 
@@ -489,6 +562,7 @@ void TDataSet::CloseData()
     m_filterActive = false;
     m_filterExpr.reset();
     m_editBuffer.clear();
+    m_oldValues.clear();
     m_assigned.clear();
     m_calcBuffer.clear();
     m_current = -1;
@@ -721,10 +795,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < fields.size() && match; ++i) {
-            const QVariant &cell = row[fields[i]->Index()];
+            const QVariant cell = m_records.Value(v[pos], fields[i]->Index());
             if (keys[i].isNull() || cell.isNull())
                 match = keys[i].isNull() && cell.isNull();
             else if (textKey[i]) {
@@ -750,10 +823,9 @@ int TDataSet::FindRowByKey(const QList<int> &keyIndexes, const QVariantList &key
 {
     const QVector<int> &v = View();
     for (int pos = 0; pos < v.size(); ++pos) {
-        const QVector<QVariant> &row = m_records.At(v[pos]);
         bool match = true;
         for (int i = 0; i < keyIndexes.size() && match; ++i)
-            match = SameValue(row[keyIndexes[i]], keys[i]);
+            match = SameValue(m_records.Value(v[pos], keyIndexes[i]), keys[i]);
         if (match)
             return pos;
     }
@@ -882,7 +954,8 @@ void TDataSet::Edit()
     CheckCanModify();
     DoBeforeEdit();
     RunGuarded([this] { InternalEdit(); }, &TDataSet::DoOnEditError);
-    m_editBuffer = *CurrentRecord();
+    m_oldValues = *CurrentRecord();
+    m_editBuffer = m_oldValues;
     m_assigned = QVector<quint8>(m_dataFieldCount, 0);
     SetState(dsEdit);
     DataEvent(deRecordChange);
@@ -942,6 +1015,7 @@ void TDataSet::EndEditState()
 {
     m_editBuffer.clear();
     m_insertedValues.clear();
+    m_oldValues.clear();
     m_assigned.clear();
     m_insertPos = -1;
     SetState(dsBrowse);

@@ -16,12 +16,16 @@
 class TDataSource;
 class TEngineFetchedRows;
 
-// The rows of one opening of a dataset. Rows fetched from the server stay as their bytes until a
-// row is first read; then its values are kept. Rows are held in blocks, so a reference to a row's
-// values stays valid while rows are added.
+// The rows of one opening of a dataset. Rows fetched from the server stay as their bytes; a row read
+// is made into values kept among the CachedRows rows read last, so a reference to a row's values
+// stays valid while fewer than CachedRows other fetched rows are read. Rows given as values (set,
+// appended, assigned) are kept as values, in blocks, so a reference to one stays valid while rows
+// are added.
 class TDataSetRows
 {
   public:
+    static constexpr int CachedRows = 1024;
+
     TDataSetRows();
     ~TDataSetRows();
     void Assign(QVector<QVector<QVariant>> &&rows);
@@ -29,16 +33,35 @@ class TDataSetRows
     void Clear();
     int Count() const { return m_count; }
     const QVector<QVariant> &At(int row) const;
+    // One value of a row; a fetched row not kept as values is not made into them (for searches).
+    QVariant Value(int row, int column) const;
     void Set(int row, QVector<QVariant> &&values);
     int Append(QVector<QVariant> &&values);
 
   private:
     static constexpr int BlockRows = 256;
-    QVector<QVariant> &Slot(int row) const;
+    // A row's place: a cache entry, or one of these.
+    static constexpr quint16 NotRead = 0xFFFF, Held = 0xFFFE;
+    static_assert(CachedRows < Held);
+    struct TCached
+    {
+        QVector<QVariant> Values;
+        int Row = -1;
+        int Newer = -1, Older = -1; // neighbours in the order of use
+    };
+    QVector<QVariant> &Slot(int row);
+    const QVector<QVariant> &Read(int row) const;
+    void Unlink(int entry) const;
+    void MakeNewest(int entry) const;
 
-    mutable std::vector<std::unique_ptr<QVector<QVariant>[]>> m_blocks;
-    mutable std::vector<bool> m_held; // the row's values are in its slot
+    std::vector<std::unique_ptr<QVector<QVariant>[]>> m_blocks; // the rows held as values
     std::shared_ptr<const TEngineFetchedRows> m_fetched;
+    // With fetched rows, where each row's values are: Held, NotRead or its cache entry.
+    mutable std::vector<quint16> m_where;
+    mutable std::unique_ptr<TCached[]> m_cache; // never reallocated: references stay
+    int m_cacheSize = 0;
+    mutable int m_cacheUsed = 0;
+    mutable int m_newest = -1, m_oldest = -1;
     int m_count = 0;
 };
 
@@ -270,6 +293,7 @@ class TDataSet : public QObject
 
     QVector<QVariant> m_editBuffer;
     QVector<QVariant> m_insertedValues; // the new record as its insert left it
+    QVector<QVariant> m_oldValues; // of the row being edited, as read: the row may leave the cache
     QVector<quint8> m_assigned;
     int m_insertPos = -1;
     QVector<QVariant> m_calcBuffer;

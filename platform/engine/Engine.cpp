@@ -567,6 +567,39 @@ QVector<QVariant> TEngineFetchedRows::Row(int index) const
     return values;
 }
 
+QVariant TEngineFetchedRows::Value(int index, int column) const
+{
+    const int count = int(m_layout->Readers.size());
+    const TColumnReader &rd = m_layout->Readers[column];
+    const char *p = m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock];
+    const int width = static_cast<unsigned char>(*p);
+    const char *ends = p + 1;
+    const unsigned char *nulls = reinterpret_cast<const unsigned char *>(ends + qsizetype(width) * count);
+    if (nulls[column / 8] & (1u << (column % 8)))
+        return rd.Null;
+    const auto endOf = [ends, width](int c) -> quint32 {
+        if (c < 0)
+            return 0;
+        if (width == 1)
+            return quint8(ends[c]);
+        if (width == 2) {
+            quint16 e = 0;
+            std::memcpy(&e, ends + 2 * c, 2);
+            return e;
+        }
+        quint32 e = 0;
+        std::memcpy(&e, ends + 4 * c, 4);
+        return e;
+    };
+    const quint32 start = endOf(column - 1);
+    const char *data = p + 1 + qsizetype(width) * count + (count + 7) / 8;
+    TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
+    QVector<QVariant> value;
+    value.reserve(1);
+    AppendCell(rd, data + start, endOf(column) - start, stamps, value);
+    return value.first();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // EEngineError
 

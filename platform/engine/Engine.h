@@ -119,6 +119,8 @@ class TEngineFetchedRows
     int Count() const { return m_count; }
     // The values of one row, in the zone of the time it is read.
     QVector<QVariant> Row(int index) const;
+    // One value of a row, as Row would give it.
+    QVariant Value(int index, int column) const;
     // Keeps one row of a fetch (cells null where a pointer is null).
     void Append(const char *const *cells, const unsigned long *lengths);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -278,6 +279,147 @@ TEST_F(DataSetRows, RowsOfEverySizeReadBackWhole)
         EXPECT_EQ(row[1].toString(), QString(sizes[i], QChar(u'a' + i))) << i;
         EXPECT_EQ(row[2].isNull(), i % 2 == 1) << i;
     }
+}
+
+// More rows than the dataset keeps as values, with nulls, texts, decimals and date-times across the
+// spring change of clock: (ID, Txt, DT, Amount).
+constexpr int ManyRows = 3 * TDataSetRows::CachedRows + 5;
+
+class ManyRowsTest : public DataSetRows
+{
+  protected:
+    void SetUp() override
+    {
+        DataSetRows::SetUp();
+        ASSERT_ENGINE(Conn->ExecuteScript(QStringLiteral(R"(
+            CREATE TABLE "Many" ("ID" INT NOT NULL PRIMARY KEY, "Txt" VARCHAR(20), "DT" DATETIME(3),
+              "Amount" DECIMAL(10,2));
+            INSERT INTO "Many" SELECT seq, IF(seq MOD 3 = 0, NULL, CONCAT('row ', seq)),
+              IF(seq MOD 7 = 0, NULL, '2024-03-30 22:00:00.250' + INTERVAL (seq * 7) MINUTE),
+              IF(seq MOD 5 = 0, NULL, seq / 4) FROM seq_1_to_%1;
+        )")
+                                              .arg(ManyRows)));
+        ASSERT_ENGINE(Query = Open(QStringLiteral("SELECT * FROM \"Many\" ORDER BY \"ID\"")));
+        ASSERT_EQ(Query->RecordCount(), ManyRows);
+    }
+
+    static QString ShowRow(const QVector<QVariant> &row)
+    {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << Show(v);
+        return cells.join(QStringLiteral(" | "));
+    }
+
+    // Every row as the painting models read it, in the order given.
+    QStringList ReadAll(bool backwards = false) const
+    {
+        QStringList rows;
+        for (int i = 0; i < Query->RecordCount(); ++i)
+            rows << ShowRow(Query->RowValues(backwards ? Query->RecordCount() - 1 - i : i));
+        if (backwards)
+            std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
+
+    std::unique_ptr<TEngineQuery> Query;
+};
+
+TEST_F(ManyRowsTest, ARowReadStaysValidWhileOtherRowsAreReadAndAdded)
+{
+    const QVector<QVariant> &first = Query->RowValues(0);
+    const QString shown = ShowRow(first);
+    const QVector<QVariant> &last = Query->RowValues(ManyRows - 1);
+    const QString lastShown = ShowRow(last);
+    for (int i = 1; i < TDataSetRows::CachedRows / 2; ++i)
+        ASSERT_EQ(Query->RowValues(i).size(), 4);
+    for (int id : {ManyRows + 1, ManyRows + 2}) {
+        Query->Append();
+        Query->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        Query->FieldByName(QStringLiteral("Txt"))->SetAsString(QStringLiteral("added"));
+        ASSERT_ENGINE(Query->Post());
+    }
+    for (int i = TDataSetRows::CachedRows / 2; i < TDataSetRows::CachedRows - 3; ++i)
+        ASSERT_EQ(Query->RowValues(i).size(), 4);
+    EXPECT_EQ(ShowRow(first), shown);
+    EXPECT_EQ(ShowRow(last), lastShown);
+    EXPECT_EQ(ShowRow(Query->RowValues(0)), shown);
+}
+
+// Rows no longer kept as values are made again from what was fetched, alike; rows posted stay as
+// the server stored them.
+TEST_F(ManyRowsTest, RowsReadAgainAreAsFirstRead)
+{
+    QStringList expected = ReadAll();
+    EXPECT_EQ(ReadAll(true), expected);
+    // Row 700 edited, one appended, while every row is read between.
+    Query->SetRecNo(700);
+    Query->Edit();
+    Query->FieldByName(QStringLiteral("Txt"))->Clear();
+    Query->FieldByName(QStringLiteral("DT"))->SetAsString(QStringLiteral("2024-03-31 03:00:00"));
+    ASSERT_ENGINE(Query->Post());
+    Query->Append();
+    Query->FieldByName(QStringLiteral("ID"))->SetAsInteger(ManyRows + 1);
+    Query->FieldByName(QStringLiteral("Amount"))->SetAsString(QStringLiteral("1.5"));
+    ASSERT_ENGINE(Query->Post());
+    const QStringList posted = ReadAll();
+    ASSERT_EQ(posted.size(), ManyRows + 1);
+    expected[699] = posted[699];
+    expected << posted.last();
+    EXPECT_EQ(posted, expected);
+    EXPECT_TRUE(
+        posted[699].startsWith(QStringLiteral("int [700] | QString null | QDateTime [2024-03-31 03:00")))
+        << posted[699].toStdString();
+    EXPECT_TRUE(posted.last().contains(QStringLiteral("[1.5"))) << posted.last().toStdString();
+    EXPECT_EQ(ReadAll(true), expected);
+    ASSERT_TRUE(Query->Locate(QStringLiteral("DT"), QDateTime(QDate(2024, 3, 31), QTime(3, 0))));
+    EXPECT_EQ(Query->RecNo(), 700);
+    ASSERT_TRUE(Query->Locate(QStringLiteral("ID"), ManyRows + 1));
+    EXPECT_EQ(Query->RecNo(), ManyRows + 1);
+}
+
+// The row being edited keeps the values it was read with however many rows are read meanwhile: the
+// post finds its row on the server by them.
+TEST_F(ManyRowsTest, AnEditPostsAfterEveryRowIsRead)
+{
+    Query->SetRecNo(11);
+    Query->Edit();
+    Query->FieldByName(QStringLiteral("Amount"))->SetAsString(QStringLiteral("77.31"));
+    EXPECT_EQ(ReadAll(true).size(), ManyRows);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("ID"))->OldValue().toInt(), 11);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("Amount"))->OldValue().toString(), QStringLiteral("2.75"));
+    ASSERT_ENGINE(Query->Post());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT \"Amount\" FROM \"Many\" WHERE \"ID\" = 11")).toString(),
+              QStringLiteral("77.31"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM \"Many\" WHERE \"Amount\" = 77.31")).toInt(), 1);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("Amount"))->AsString(), QStringLiteral("77.31"));
+}
+
+// A search reads the rows kept as values and those only fetched alike.
+TEST_F(ManyRowsTest, LocateFindsRowsReadOrNot)
+{
+    ASSERT_TRUE(Query->Locate(QStringLiteral("ID"), ManyRows - 2));
+    EXPECT_EQ(Query->RecNo(), ManyRows - 2);
+    const QVariant stamp = Query->RowValues(1999)[2]; // a date-time, later no longer kept as values
+    ReadAll();
+    const struct
+    {
+        const char *Field;
+        QVariant Key;
+        int RecNo;
+    } cases[] = {{"DT", stamp, 2000},
+                 {"Txt", QStringLiteral("row 3001"), 3001},
+                 {"Txt", QStringLiteral("row 2"), 2},
+                 {"Amount", QVariant(), 5},
+                 {"DT", QVariant(), 7}};
+    for (const auto &c : cases) {
+        Query->First();
+        ASSERT_TRUE(Query->Locate(QString::fromLatin1(c.Field), c.Key)) << c.Field << " " << c.RecNo;
+        EXPECT_EQ(Query->RecNo(), c.RecNo) << c.Field;
+    }
+    ASSERT_TRUE(
+        Query->Locate(QStringLiteral("Txt;Amount"), QVariantList{QStringLiteral("row 1001"), 250.25}));
+    EXPECT_EQ(Query->RecNo(), 1001);
 }
 
 } // namespace
