@@ -14,7 +14,34 @@
 #include <QTabBar>
 #include <QTest>
 
-using RoadDay = TRoadDayTest;
+class RoadDay : public TRoadDayTest
+{
+  protected:
+    // A customer, a sold product and an invoice of no lines, stored behind the program's back.
+    int StoredInvoice(const QString &aCustomer, const QString &aOrgCode, const QString &aProduct,
+                      const QString &aProdCode, double aPrice)
+    {
+        const int org = Value(QStringLiteral("INSERT INTO \"Organisations\" (\"Name\", \"OrgCode\") VALUES "
+                                             "(:N, :C) RETURNING \"ID\""),
+                              {{"N", aCustomer}, {"C", aOrgCode}})
+                            .toInt();
+        EXPECT_GT(org, 0);
+        Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"), {{"ID", org}});
+        const int product =
+            Value(QStringLiteral("INSERT INTO \"Products\" (\"Name\", \"ProdCode\", \"StatusID\") "
+                                 "VALUES (:N, :C, 10451) RETURNING \"ID\""),
+                  {{"N", aProduct}, {"C", aProdCode}})
+                .toInt();
+        EXPECT_GT(product, 0);
+        Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
+                                   "(:ID, :P, 20)"),
+                    {{"ID", product}, {"P", aPrice}});
+        return Value(QStringLiteral(
+                         "INSERT INTO \"SalesInvoices\" (\"CustomersID\") VALUES (:C) RETURNING \"ID\""),
+                     {{"C", org}})
+            .toInt();
+    }
+};
 
 TEST_F(RoadDay, TheFirmsDay)
 {
@@ -25,23 +52,8 @@ TEST_F(RoadDay, TheFirmsDay)
 // record action, a new communication.
 TEST_F(RoadDay, ClosedInvoiceLineWindowStaysClosed)
 {
-    const int org = Value(QStringLiteral("INSERT INTO \"Organisations\" (\"Name\", \"OrgCode\") VALUES "
-                                         "('Quay Stores', 'QUAY01') RETURNING \"ID\""))
-                        .toInt();
-    ASSERT_GT(org, 0);
-    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"), {{"ID", org}});
-    const int product =
-        Value(QStringLiteral("INSERT INTO \"Products\" (\"Name\", \"ProdCode\", \"StatusID\") "
-                             "VALUES ('Rye Crackers', 'RC100', 10451) RETURNING \"ID\""))
-            .toInt();
-    ASSERT_GT(product, 0);
-    Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
-                               "(:ID, 2.5, 20)"),
-                {{"ID", product}});
-    const int invoice = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\") VALUES (:C) "
-                                             "RETURNING \"ID\""),
-                              {{"C", org}})
-                            .toInt();
+    const int invoice = StoredInvoice(QStringLiteral("Quay Stores"), QStringLiteral("QUAY01"),
+                                      QStringLiteral("Rye Crackers"), QStringLiteral("RC100"), 2.5);
     ASSERT_GT(invoice, 0);
     TvqBusObjForm *form =
         OpenFromGrid(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
@@ -86,23 +98,8 @@ TEST_F(RoadDay, ClosedInvoiceLineWindowStaysClosed)
 // closed after typing keeps what was typed, as closing always posted.
 TEST_F(RoadDay, NewLineWindowClosedUntouchedWritesNothing)
 {
-    const int org = Value(QStringLiteral("INSERT INTO \"Organisations\" (\"Name\", \"OrgCode\") VALUES "
-                                         "('Harbour Deli', 'HARB01') RETURNING \"ID\""))
-                        .toInt();
-    ASSERT_GT(org, 0);
-    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"), {{"ID", org}});
-    const int product =
-        Value(QStringLiteral("INSERT INTO \"Products\" (\"Name\", \"ProdCode\", \"StatusID\") "
-                             "VALUES ('Kelp Wafers', 'KW200', 10451) RETURNING \"ID\""))
-            .toInt();
-    ASSERT_GT(product, 0);
-    Side().Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\", \"VATRate\") VALUES "
-                               "(:ID, 1.75, 20)"),
-                {{"ID", product}});
-    const int invoice = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\") VALUES (:C) "
-                                             "RETURNING \"ID\""),
-                              {{"C", org}})
-                            .toInt();
+    const int invoice = StoredInvoice(QStringLiteral("Harbour Deli"), QStringLiteral("HARB01"),
+                                      QStringLiteral("Kelp Wafers"), QStringLiteral("KW200"), 1.75);
     ASSERT_GT(invoice, 0);
     const auto lines = [&] {
         return Value(QStringLiteral(
