@@ -275,6 +275,9 @@ void TvqTile::paintEvent(QPaintEvent *)
     QStyleOptionToolButton option;
     initStyleOption(&option);
     option.icon = Picture();
+    // The button holds no icon of its own, for which the option falls back to its text alone.
+    if (!option.icon.isNull())
+        option.toolButtonStyle = toolButtonStyle();
     option.rect = rect().adjusted(2, 4, -2, -2);
     option.state &= ~(QStyle::State_Sunken | QStyle::State_MouseOver);
     option.palette.setColor(QPalette::ButtonText, Qt::black);

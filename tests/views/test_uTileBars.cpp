@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +260,11 @@ TEST_F(TileBars, EveryMainTileShowsItsBusinessObjectsOwnPicture)
             const QPixmap picture = g->Tiles.first()->Picture().pixmap(QSize(26, 26));
             EXPECT_FALSE(picture.isNull()) << bo->TableName().toStdString();
             EXPECT_GE(picture.width(), 24) << bo->TableName().toStdString();
+            // And it is drawn: the tile painted with it differs from the tile painted without one.
+            TvqTile *tile = g->Tiles.first();
+            const QImage drawn = tile->grab().toImage();
+            tile->SetPicture(false, -1);
+            EXPECT_NE(drawn, tile->grab().toImage()) << bo->TableName().toStdString() << ": no picture drawn";
         }
     }
 }
