@@ -293,7 +293,7 @@ class TDataSet : public QObject
 
     QVector<QVariant> m_editBuffer;
     QVector<QVariant> m_insertedValues; // the new record as its insert left it
-    QVector<QVariant> m_oldValues; // of the row being edited, as read: the row may leave the cache
+    QVector<QVariant> m_oldValues;      // of the row being edited, as read: the row may leave the cache
     QVector<quint8> m_assigned;
     int m_insertPos = -1;
     QVector<QVariant> m_calcBuffer;
