@@ -658,7 +658,7 @@ class TImportPipe
     {
         const std::lock_guard lock(FMutex);
         FPiecesDone = true;
-        FReadFailed = aFailed;
+        FReadFailed = std::move(aFailed);
         FChanged.notify_all();
     }
     // The next statement, waiting for it.

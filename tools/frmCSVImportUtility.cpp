@@ -119,7 +119,7 @@ void TCSVFileModel::SetFile(TCsvIndexer aFile)
 TCsvProblem TCSVFileModel::Feed(QByteArrayView aBytes, bool aLast)
 {
     if (!FFile.Feed(aBytes) || (aLast && !FFile.Finish())) {
-        const TCsvProblem problem = FFile.Index().Problem;
+        TCsvProblem problem = FFile.Index().Problem;
         SetFile(TCsvIndexer());
         return problem;
     }
@@ -210,7 +210,7 @@ bool TCSVFileModel::setData(const QModelIndex &aIndex, const QVariant &aValue, i
         return false;
     cell.Text = text;
     cell.Quoted = false;
-    FEdited.insert(aIndex.row(), std::move(record));
+    FEdited[aIndex.row()] = std::move(record);
     emit dataChanged(aIndex, aIndex, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -77,13 +77,15 @@ qint64 Pence(double aPounds)
 double LineValue(int aQty, double aPrice, double aDiscount)
 {
     const qint64 tenThousandths = aQty * Pence(aPrice) * (100 - std::llround(aDiscount));
-    return double((tenThousandths + 50) / 100) / 100;
+    const qint64 pence = (tenThousandths + 50) / 100; // whole pence, halves up
+    return double(pence) / 100;
 }
 
 // A sum of money to the penny, halves up.
 double Money(double aValue)
 {
-    return double((std::llround(aValue * 10000) + 50) / 100) / 100;
+    const qint64 pence = (std::llround(aValue * 10000) + 50) / 100; // whole pence, halves up
+    return double(pence) / 100;
 }
 
 // A date as typed into a date editor's sections: the digits of the user's short format, each
