@@ -293,7 +293,6 @@ TvqTileGroup::TvqTileGroup(QWidget *aParent, int aTag, const QString &aCaption) 
     CaptionLabel->setObjectName(QStringLiteral("GroupCaption"));
     CaptionLabel->setWordWrap(true);
     CaptionLabel->setTextFormat(Qt::PlainText);
-    CaptionLabel->setMaximumWidth(GroupTileColumns * (TileWidth + 6));
     const TvqSystemSettings *s = Settings();
     QFont f(InterfaceFontName());
     f.setPointSize(s ? qMax(1, s->GUIGridFontSize) : 9);
@@ -301,7 +300,7 @@ TvqTileGroup::TvqTileGroup(QWidget *aParent, int aTag, const QString &aCaption) 
     CaptionLabel->setFont(f);
     // Wrapped at one known width and as tall as its lines there: a grid row laid out for the
     // caption's one-line hint cut off the tiles under a caption of two lines.
-    CaptionLabel->setFixedWidth(CaptionLabel->maximumWidth());
+    CaptionLabel->setFixedWidth(GroupTileColumns * (TileWidth + 6));
     CaptionLabel->setMinimumHeight(CaptionLabel->heightForWidth(CaptionLabel->width()));
     CaptionLabel->setMouseTracking(true);
     CaptionLabel->installEventFilter(this);
