@@ -727,16 +727,18 @@ void TSalesInvoiceItemsQ::ProductsIDChange(TField &aField)
 {
     const int product = aField.AsInteger();
     // One read for the product's status and price, the invoice's status and the customer's discounts.
-    const QVariantList row = FirstRow(
+    const QVariantList row = FirstRowBound(
         QStringLiteral(" SELECT S.StatusID, D.SalePrice, "
                        " (SELECT MIN(CP.ID) FROM CustomerProducts CP WHERE CP.CustomersID = S.CustomersID "
-                       "   AND CP.ProductsID = %d AND CP.DiscountTypeID = %d AND CP.\"Current\" = true), "
+                       "   AND CP.ProductsID = :Product AND CP.DiscountTypeID = :DiscountType "
+                       "   AND CP.\"Current\" = true), "
                        " C.ID, C.SalesDiscount, P.StatusID "
-                       " FROM SalesInvoices S LEFT JOIN SalesDetails D ON D.ID = %d "
-                       " LEFT JOIN Products P ON P.ID = %d "
-                       " LEFT JOIN Customers C ON C.ID = S.CustomersID WHERE S.ID = %d "),
-        {product, int(tyCustomerDiscount), product, product,
-         FieldByName(QStringLiteral("SalesInvoicesID"))->AsInteger()});
+                       " FROM SalesInvoices S LEFT JOIN SalesDetails D ON D.ID = :Product "
+                       " LEFT JOIN Products P ON P.ID = :Product "
+                       " LEFT JOIN Customers C ON C.ID = S.CustomersID WHERE S.ID = :Invoice "),
+        {{QStringLiteral("Product"), product},
+         {QStringLiteral("DiscountType"), int(tyCustomerDiscount)},
+         {QStringLiteral("Invoice"), FieldByName(QStringLiteral("SalesInvoicesID"))->AsInteger()}});
     // A line whose invoice is not found reads the product alone.
     const bool active =
         row.isEmpty() ? ProductActive() : product >= 1 && ActiveProductStatus(row.value(5).toInt());

@@ -119,6 +119,10 @@ TvqSaveablePanel *MakeControlHolder(QWidget *aControl, int aSideMargin)
 void PaintCombo(QWidget *aWidget, const QColor &aColour)
 {
     QPalette p = aWidget->palette();
+    // A new palette is sent to the widget and its children even when it is the same.
+    if (p.color(QPalette::Base) == aColour && p.color(QPalette::Window) == aColour &&
+        p.color(QPalette::Button) == aColour && aWidget->testAttribute(Qt::WA_SetPalette))
+        return;
     p.setColor(QPalette::Base, aColour);
     p.setColor(QPalette::Window, aColour);
     p.setColor(QPalette::Button, aColour);

@@ -393,8 +393,16 @@ TvqEditorLink::TvqEditorLink()
 {
     UnitTrace();
     m_link.OnDataChange = [this] {
-        if (!m_entering)
-            Refresh();
+        if (m_entering)
+            return;
+        // A record read again, posted or put into editing mostly holds the values already shown:
+        // laying them out again is most of what a line's post costs.
+        if (!m_link.ShowForced() && ShowsFieldValue()) {
+            if (OnWritable)
+                OnWritable(Writable());
+            return;
+        }
+        Refresh();
     };
     m_link.OnEditingChange = [this] {
         if (OnWritable)
@@ -416,16 +424,29 @@ TvqLiveQuery *TvqEditorLink::LiveQuery() const
 void TvqEditorLink::Refresh()
 {
     m_showing = true;
+    m_shown = false;
+    TField *field = m_link.Field();
     try {
         if (Show)
-            Show(m_link.Field());
+            Show(field);
     } catch (...) {
         m_showing = false;
         throw;
     }
     m_showing = false;
+    m_shownField = field;
+    m_shownValue = field ? field->Value() : QVariant();
+    m_shown = true;
     if (OnWritable)
         OnWritable(Writable());
+}
+
+bool TvqEditorLink::ShowsFieldValue() const
+{
+    if (!m_shown)
+        return false;
+    TField *field = m_link.Field();
+    return field == m_shownField && (!field || field->Value() == m_shownValue);
 }
 
 void TvqEditorLink::SetReadOnly(bool aReadOnly)
@@ -439,6 +460,7 @@ void TvqEditorLink::UserChanged()
 {
     if (Showing() || !m_link.DataSource())
         return;
+    m_shown = false; // the widget now holds the user's text, not the field's
     if (m_readOnly) {
         // A change that reached the widget anyway (a paste, a script) is not the field's.
         Refresh();
@@ -659,7 +681,11 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetValue(d);
     };
-    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    // A spin box sends its read-only change to the whole widget even when nothing changes.
+    FLink.OnWritable = [this](bool w) {
+        if (isReadOnly() == w)
+            setReadOnly(!w);
+    };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
@@ -884,7 +910,10 @@ TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetAsLargeInt(Value());
     };
-    FLink.OnWritable = [this](bool w) { setReadOnly(!w); };
+    FLink.OnWritable = [this](bool w) {
+        if (isReadOnly() == w)
+            setReadOnly(!w);
+    };
     connect(this, &TvqInt64SpinBox::UserEdited, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
@@ -1283,8 +1312,10 @@ void TvqDateTimePicker::Build()
     };
     auto writable = [this](bool) {
         const bool w = !FReadOnly && FDateLink.Writable();
-        DatePick->setReadOnly(!w);
-        TimePick->setReadOnly(!w);
+        if (DatePick->isReadOnly() == w)
+            DatePick->setReadOnly(!w);
+        if (TimePick->isReadOnly() == w)
+            TimePick->setReadOnly(!w);
     };
     FDateLink.OnWritable = writable;
     connect(DatePick, &QDateEdit::dateChanged, this, [this] { FDateLink.UserChanged(); });

@@ -93,10 +93,16 @@ class TvqEditorLink
     void Refresh();
 
   private:
+    // Whether the widget shows the field's value as Refresh last read it.
+    bool ShowsFieldValue() const;
+
     TFieldDataLink m_link;
     bool m_readOnly = false;
     bool m_showing = false;
     bool m_entering = false;
+    bool m_shown = false;
+    TField *m_shownField = nullptr;
+    QVariant m_shownValue;
 };
 
 // The look every saveable editor shares: the popup menu, its three entries and the section of

@@ -121,10 +121,11 @@ void TvqIDLabel::DataChange()
     // An ID is a name, not an amount: written whole, without thousands separators; 0 is none.
     const qint64 id = f->IsNull() ? 0 : f->AsLargeInt();
     const QString value = id == 0 ? QString() : QString::number(id);
-    if (!TableName.isEmpty())
-        setText(QStringLiteral("%1: data %2: %3").arg(TableName, f->FieldName(), value));
-    else
-        setText(QStringLiteral("%1: %2").arg(f->FieldName(), value));
+    const QString shown = TableName.isEmpty()
+                              ? QStringLiteral("%1: %2").arg(f->FieldName(), value)
+                              : QStringLiteral("%1: data %2: %3").arg(TableName, f->FieldName(), value);
+    if (shown != text())
+        setText(shown);
 }
 
 void TvqIDLabel::CopyID()

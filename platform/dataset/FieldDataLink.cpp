@@ -1,12 +1,14 @@
 #include "platform/dataset/FieldDataLink.h"
 
+#include <QScopeGuard>
+
 void TFieldDataLink::SetFieldName(const QString &name)
 {
     if (name == m_fieldName)
         return;
     m_fieldName = name;
     UpdateEditing();
-    RecordChanged(nullptr);
+    Notify(nullptr, true);
 }
 
 TField *TFieldDataLink::Field() const
@@ -37,24 +39,32 @@ void TFieldDataLink::ActiveChanged()
     UpdateEditing();
     if (OnActiveChange)
         OnActiveChange();
-    RecordChanged(nullptr);
+    Notify(nullptr, true);
 }
 
 void TFieldDataLink::LayoutChanged()
 {
     // The columns may have changed: the field is found again and may now be read-only or gone.
     UpdateEditing();
-    RecordChanged(nullptr);
+    Notify(nullptr, true);
 }
 
 void TFieldDataLink::RecordChanged(TField *field)
+{
+    Notify(field, false);
+}
+
+void TFieldDataLink::Notify(TField *field, bool forced)
 {
     // Another field's change: told by its name, without looking this one up.
     if (field && (field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) != 0 || field != Field()))
         return;
     m_modified = false;
-    if (OnDataChange)
-        OnDataChange();
+    if (!OnDataChange)
+        return;
+    const auto restore = qScopeGuard([this, was = m_forced] { m_forced = was; });
+    m_forced = forced;
+    OnDataChange();
 }
 
 void TFieldDataLink::UpdateData()

@@ -34,7 +34,10 @@ class TFieldDataLink : public TDataLink
     void Modified() { m_modified = true; }
     bool IsModified() const { return m_modified; }
     // Drops the pending text: the control shows the field's value again.
-    void Reset() { RecordChanged(nullptr); }
+    void Reset() { Notify(nullptr, true); }
+    // True while OnDataChange runs for another reason than a record's values (opened, closed,
+    // rebound, a pending text dropped): the control shows the field whatever it showed before.
+    bool ShowForced() const { return m_forced; }
 
     // Show the field's value (Field() may be null: show nothing).
     std::function<void()> OnDataChange;
@@ -55,8 +58,10 @@ class TFieldDataLink : public TDataLink
 
   private:
     void UpdateEditing();
+    void Notify(TField *field, bool forced);
 
     QString m_fieldName;
     bool m_modified = false;
     bool m_fieldEditing = false;
+    bool m_forced = false;
 };

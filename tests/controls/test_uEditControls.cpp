@@ -154,6 +154,52 @@ TEST_F(Editors, ARefusedTextStaysPendingAndThePostRefusesIt)
     EXPECT_EQ(Stored(id, QStringLiteral("Big")).toInt(), 5);
 }
 
+TEST_F(Editors, ARecordReadAgainShowsOnlyWhatChangedAndStillFollowsItsField)
+{
+    const int id = AddSample(
+        {{QStringLiteral("Name"), QStringLiteral("old")}, {QStringLiteral("Born"), QDate(1969, 7, 20)}});
+    OpenSample(id);
+    auto *born = new TvqDBDateEdit(Window.get(), Source.get(), QStringLiteral("Born"));
+    auto *name = new TvqDBTextEdit(Window.get());
+    name->SetDataField(QStringLiteral("Name"));
+    name->SetDataSource(Source.get());
+    int shown = 0;
+    const auto show = born->EditorLink().Show;
+    born->EditorLink().Show = [&](TField *f) {
+        ++shown;
+        show(f);
+    };
+
+    // Read again, edited and posted unchanged: nothing to lay out again.
+    Q->Refresh();
+    Q->Edit();
+    Post();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(born->Value(), QDate(1969, 7, 20));
+
+    // A changed value shows, and so does the field's value over what a user typed.
+    Q->Edit();
+    Q->FieldByName(QStringLiteral("Born"))->SetValue(QDate(2001, 2, 3));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(born->Value(), QDate(2001, 2, 3));
+    Q->Cancel();
+    EXPECT_EQ(born->Value(), QDate(1969, 7, 20));
+    Type(name, QStringLiteral("typed"));
+    EXPECT_EQ(Q->State(), dsEdit);
+    Q->Cancel();
+    EXPECT_EQ(name->text(), QStringLiteral("old"));
+
+    // The editor still follows whether its field can be changed.
+    Q->FieldByName(QStringLiteral("Born"))->SetReadOnly(true);
+    const int before = shown;
+    Q->Refresh();
+    EXPECT_EQ(shown, before);
+    EXPECT_TRUE(born->isReadOnly());
+    Q->FieldByName(QStringLiteral("Born"))->SetReadOnly(false);
+    Q->Refresh();
+    EXPECT_FALSE(born->isReadOnly());
+}
+
 TEST_F(Editors, DateEditAsksTheDialogServiceOnF2)
 {
     const int id = AddSample({});
