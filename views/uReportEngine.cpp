@@ -1563,7 +1563,7 @@ void TPreparer::MakeNumberTexts()
         for (qsizetype i = aFrom; i < aTo; ++i)
             *texts[i] = m_numbers[i].Number.Text();
     };
-    constexpr qsizetype PerTask = 8192; // fewer are made at once here than a thread costs to start
+    constexpr qsizetype PerTask = 8192; // fewer cost less made here than a thread costs to start
     const qsizetype n = m_numbers.size();
     if (n <= PerTask) {
         make(0, n);
