@@ -13,12 +13,15 @@
 #include <QPageSize>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QThreadPool>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -41,13 +44,12 @@ const QImage &MeasureDevice()
 
 // A printed text's line ends: CR LF and a lone CR (as some stored texts keep them) end a line as
 // LF does.
-QString PrintedLineEnds(QString aText)
+void PrintedLineEnds(QString &aText)
 {
     if (aText.contains(u'\r')) {
         aText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         aText.replace(u'\r', u'\n');
     }
-    return aText;
 }
 
 struct TLineSpan
@@ -118,7 +120,11 @@ QVector<TLineSpan> WrapLines(const QString &aText, const TReportStyle &aStyle, d
 class TCharWidths
 {
   public:
-    explicit TCharWidths(const QFont &aFont) : m_metrics(aFont, &MeasureDevice()) { m_widths.fill(-1); }
+    explicit TCharWidths(const QFont &aFont)
+        : m_metrics(aFont, &MeasureDevice()), m_lineHeight(m_metrics.height() * MmPerPixel)
+    {
+        m_widths.fill(-1);
+    }
     // Whether the text is one line that fits aWidth (mm) without a layout of its own.
     bool FitsOneLine(const QString &aText, double aWidth)
     {
@@ -154,7 +160,7 @@ class TCharWidths
             if (ch.unicode() >= m_widths.size() || ch == u'\t')
                 return false;
         const double room = (aWidth - 2 * TextPadding - 0.05) / 1.03;
-        const double height = m_metrics.height() * MmPerPixel;
+        const double height = m_lineHeight;
         aLines.clear();
         const auto width = [&](QChar ch) {
             double &w = m_widths[ch.unicode()];
@@ -200,6 +206,7 @@ class TCharWidths
 
   private:
     QFontMetricsF m_metrics;
+    double m_lineHeight; // mm
     std::array<double, 256> m_widths;
 };
 
@@ -338,6 +345,20 @@ const QHash<QString, TReportBandKind> &BandKinds()
     return kinds;
 }
 
+QString FormatNumber(double aValue, const QString &aFormat);
+
+// A number a text shows, made into text once every page is laid out: the layout never measures a
+// number (it is never wrapped), and the texts of many are made side by side.
+struct TNumberText
+{
+    QVariant Value;                  // a field's value, shown as the field shows it; or
+    double Number = 0;               // a result, shown in Format
+    const QString *Format = nullptr; // none: Value
+    TFieldType Type = ftUnknown;
+    bool Set = false;
+    QString Text() const { return Format ? FormatNumber(Number, *Format) : VariantToFieldText(Value, Type); }
+};
+
 // Lays out one template against one dataset.
 class TPreparer
 {
@@ -358,10 +379,11 @@ class TPreparer
     int FieldRef(const QString &aDataSet, const QString &aName, QString &aError);
     void Fail(const QString &aError);
 
+    // With aDeferred, a text that is one number is told there and left empty.
     QString Evaluate(const TObject &aObject, const QVector<TSegment> &aSegments, TReportBandKind aBand,
-                     bool *aIsNumber = nullptr, double *aNumber = nullptr);
+                     bool *aIsNumber = nullptr, double *aNumber = nullptr, TNumberText *aDeferred = nullptr);
     QString Value(const TSegment &aSeg, const QString &aFormat, TReportBandKind aBand, bool *aIsNumber,
-                  double *aNumber);
+                  double *aNumber, TNumberText *aDeferred = nullptr);
     // The field's value at the row being printed; none when there is no such row.
     const QVariant *FieldValue(int aField) const;
     // A node's number; none for a null field, or after an error (told once).
@@ -382,7 +404,18 @@ class TPreparer
         int Object = -1;            // the band's object it was made from
         int Table = -1;             // a table's cell: the table within the band
         bool Heading = false;       // a table's column heading, printed again on each page it runs to
+        TNumberText Number;         // the number the command's text is to show
     };
+    // Puts the item's command on the last page.
+    void Emit(TItem &aItem);
+    // The numbers' texts, into the commands that show them.
+    void MakeNumberTexts();
+    struct TPendingNumber
+    {
+        int Page, Command;
+        TNumberText Number;
+    };
+    QVector<TPendingNumber> m_numbers;
     void BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &aHeight);
     // Item lists kept between bands (a band placed while another is, a page header, takes the next).
     std::deque<QVector<TItem>> m_itemPool; // a deque: the lists in use stay where they are
@@ -405,13 +438,14 @@ class TPreparer
     void AddAccumulated(int aRow);
     TCharWidths &Widths(int aStyle)
     {
-        auto it = m_widths.find(aStyle);
-        if (it == m_widths.end())
-            it = m_widths.try_emplace(aStyle, m_out.Styles[aStyle].Font).first;
-        return it->second;
+        if (aStyle >= int(m_widths.size()))
+            m_widths.resize(aStyle + 1);
+        if (!m_widths[aStyle])
+            m_widths[aStyle] = std::make_unique<TCharWidths>(m_out.Styles[aStyle].Font);
+        return *m_widths[aStyle];
     }
-    std::map<int, TCharWidths> m_widths; // by style
-    QVector<TLineSpan> m_spans;          // a text's lines, kept from text to text for its room
+    std::vector<std::unique_ptr<TCharWidths>> m_widths; // by style, made when first measured
+    QVector<TLineSpan> m_spans;                         // a text's lines, kept from text to text for its room
 
     const TReportEngine &m_engine;
     TPreparedReport &m_out;
@@ -1137,13 +1171,19 @@ std::optional<double> TPreparer::Compute(int aNode, TReportBandKind aBand)
 }
 
 QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBandKind aBand, bool *aIsNumber,
-                         double *aNumber)
+                         double *aNumber, TNumberText *aDeferred)
 {
     const auto number = [&](double v) {
         if (aIsNumber)
             *aIsNumber = true;
         if (aNumber)
             *aNumber = v;
+        if (aDeferred) {
+            aDeferred->Number = v;
+            aDeferred->Format = &aFormat;
+            aDeferred->Set = true;
+            return QString();
+        }
         return FormatNumber(v, aFormat);
     };
     const auto dateTime = [&](const QDateTime &v, const QString &aDefault) {
@@ -1189,6 +1229,12 @@ QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBa
                     *aIsNumber = true;
                 if (aNumber)
                     *aNumber = v.toDouble();
+                if (aDeferred) {
+                    aDeferred->Value = v;
+                    aDeferred->Type = f.Type;
+                    aDeferred->Set = true;
+                    return QString();
+                }
                 return VariantToFieldText(v, f.Type);
             }
             return number(v.toDouble());
@@ -1208,10 +1254,10 @@ QString TPreparer::Value(const TSegment &aSeg, const QString &aFormat, TReportBa
 }
 
 QString TPreparer::Evaluate(const TObject &aObject, const QVector<TSegment> &aSegments, TReportBandKind aBand,
-                            bool *aIsNumber, double *aNumber)
+                            bool *aIsNumber, double *aNumber, TNumberText *aDeferred)
 {
     if (aSegments.size() == 1)
-        return Value(aSegments[0], aObject.Format, aBand, aIsNumber, aNumber);
+        return Value(aSegments[0], aObject.Format, aBand, aIsNumber, aNumber, aDeferred);
     QString out;
     for (const TSegment &s : aSegments)
         out += Value(s, aObject.Format, aBand, nullptr, nullptr);
@@ -1229,7 +1275,7 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
         int Object;
         double OldBottom, Left, Right, By;
     };
-    QVector<TGrowth> growths;
+    QVarLengthArray<TGrowth, 16> growths;
     for (const TObject &o : aBand.Objects) {
         const int object = int(&o - aBand.Objects.constData());
         TItem item;
@@ -1241,7 +1287,8 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
         switch (o.Kind) {
         case TObject::okText: {
             c.Kind = TReportCommand::ckText;
-            c.Text = Evaluate(o, o.Segments, aBand.Kind, &c.IsNumber, &c.Number);
+            c.Text =
+                Evaluate(o, o.Segments, aBand.Kind, &c.IsNumber, &c.Number, o.Late ? nullptr : &item.Number);
             if (o.Late) {
                 // Everything but the page count is known now and kept as text.
                 QVector<TSegment> parts;
@@ -1257,7 +1304,7 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 m_late.append(TLate{-1, 0, parts});
                 item.Late = int(m_late.size()) - 1;
             }
-            c.Text = PrintedLineEnds(c.Text);
+            PrintedLineEnds(c.Text);
             const TReportStyle &st = m_out.Styles[o.Style];
             // A text that may wrap and does not fit its box is laid out here, each line its own
             // command, so the layout is the same on every device, the band grows to hold it and a
@@ -1341,7 +1388,8 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 const TReportStyle &rs = m_out.Styles[aStyle];
                 double height = rowHeight;
                 for (int i = 0; i < fields.size(); ++i) {
-                    const QString text = PrintedLineEnds(texts[i]);
+                    QString &text = texts[i];
+                    PrintedLineEnds(text);
                     QVector<TLineSpan> spans;
                     if (text.isEmpty() || Widths(aStyle).FitsOneLine(text, colWidth))
                         spans.append(TLineSpan{0, text.size(), 0, rowHeight});
@@ -1402,17 +1450,19 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
     const auto across = [](const QRectF &a, double aLeft, double aRight) {
         return a.left() < aRight - 1e-6 && std::max(a.right(), a.left() + 1e-3) > aLeft + 1e-6;
     };
-    QVector<qsizetype> order;
-    order.reserve(aItems.size() - first);
+    // Top down, as made where tops are level.
+    QVarLengthArray<std::pair<double, qsizetype>, 64> byTop;
     for (qsizetype i = first; i < aItems.size(); ++i)
+        byTop.append({aItems[i].Top, i});
+    std::sort(byTop.begin(), byTop.end());
+    QVarLengthArray<qsizetype, 64> order;
+    for (const auto &[top, i] : std::as_const(byTop))
         order.append(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return aItems[a].Top < aItems[b].Top; });
     struct TMoved
     {
         double Bottom, Left, Right, By; // as drawn
     };
-    QVector<TMoved> moved;
+    QVarLengthArray<TMoved, 64> moved;
     const auto grown = [&](int aObject) {
         return std::any_of(growths.cbegin(), growths.cend(),
                            [&](const TGrowth &g) { return g.Object == aObject; });
@@ -1484,15 +1534,47 @@ void TPreparer::FinishPage()
     double height = 0;
     BuildItems(footer, items, height);
     const double top = m_page.height() - m_bottom - footer.Height;
-    TPreparedPage &page = m_out.Pages.last();
     for (TItem &it : items) {
         it.Command.Rect.translate(m_left, top);
-        if (it.Late >= 0) {
-            m_late[it.Late].Page = int(m_out.Pages.size()) - 1;
-            m_late[it.Late].Command = int(page.Commands.size());
-        }
-        page.Commands.append(std::move(it.Command));
+        Emit(it);
     }
+}
+
+void TPreparer::Emit(TItem &aItem)
+{
+    TPreparedPage &page = m_out.Pages.last();
+    const int at = int(page.Commands.size());
+    if (aItem.Late >= 0) {
+        m_late[aItem.Late].Page = int(m_out.Pages.size()) - 1;
+        m_late[aItem.Late].Command = at;
+    }
+    if (aItem.Number.Set)
+        m_numbers.append({int(m_out.Pages.size()) - 1, at, std::move(aItem.Number)});
+    page.Commands.append(std::move(aItem.Command));
+}
+
+void TPreparer::MakeNumberTexts()
+{
+    // Each task its own run of commands; the pages no longer grow.
+    QVector<QString *> texts(m_numbers.size());
+    for (qsizetype i = 0; i < m_numbers.size(); ++i)
+        texts[i] = &m_out.Pages[m_numbers[i].Page].Commands[m_numbers[i].Command].Text;
+    const auto make = [&](qsizetype aFrom, qsizetype aTo) {
+        for (qsizetype i = aFrom; i < aTo; ++i)
+            *texts[i] = m_numbers[i].Number.Text();
+    };
+    constexpr qsizetype PerTask = 8192; // fewer cost less made here than a thread costs to start
+    const qsizetype n = m_numbers.size();
+    if (n <= PerTask) {
+        make(0, n);
+    } else {
+        QThreadPool pool;
+        for (qsizetype from = PerTask; from < n; from += PerTask)
+            pool.start([&make, from, n] { make(from, std::min(n, from + PerTask)); });
+        make(0, PerTask);
+        pool.waitForDone();
+    }
+    m_numbers.clear();
 }
 
 void TPreparer::PlaceBand(const TBand &aBand)
@@ -1514,16 +1596,23 @@ void TPreparer::PlaceBand(const TBand &aBand)
         items.clear();
         BuildItems(aBand, items, height);
     }
-    const auto byTop = [](const TItem &a, const TItem &b) { return a.Top < b.Top; };
-    if (!std::is_sorted(items.cbegin(), items.cend(), byTop))
-        std::stable_sort(items.begin(), items.end(), byTop);
+    // Top down, as made where tops are level: the items stay where they are, their order is sorted.
+    QVarLengthArray<std::pair<double, int>, 64> order(items.size());
+    bool sorted = true;
+    for (int i = 0; i < int(items.size()); ++i) {
+        order[i] = {items[i].Top, i};
+        sorted = sorted && (i == 0 || items[i - 1].Top <= items[i].Top);
+    }
+    if (!sorted)
+        std::sort(order.begin(), order.end());
     // A table's column headings, as made, to print again above the rest of the table on each page.
     QVector<TItem> headings;
-    for (const TItem &it : std::as_const(items))
-        if (it.Heading)
-            headings.append(it);
+    for (const auto &[top, i] : std::as_const(order))
+        if (items[i].Heading)
+            headings.append(items[i]);
     double offset = 0; // band position at the top of the current page
-    for (TItem &it : items) {
+    for (const auto &[top, i] : std::as_const(order)) {
+        TItem &it = items[i];
         if (!header && m_y + (it.Bottom - offset) > bottom() + 1e-6 && it.Top > offset + 1e-6) {
             m_y += std::max(0.0, it.Top - offset);
             FinishPage();
@@ -1548,12 +1637,7 @@ void TPreparer::PlaceBand(const TBand &aBand)
             }
         }
         it.Command.Rect.translate(m_left, m_y - offset);
-        TPreparedPage &page = m_out.Pages.last();
-        if (it.Late >= 0) {
-            m_late[it.Late].Page = int(m_out.Pages.size()) - 1;
-            m_late[it.Late].Command = int(page.Commands.size());
-        }
-        page.Commands.append(std::move(it.Command));
+        Emit(it);
     }
     m_y += height - offset;
 }
@@ -1658,6 +1742,7 @@ void TPreparer::Run()
     if (m_summary >= 0)
         PlaceBand(m_bands[m_summary]);
     FinishPage();
+    MakeNumberTexts();
     // [TotalPages] now has its value.
     const int total = int(m_out.Pages.size());
     for (const TLate &late : std::as_const(m_late)) {

@@ -3,6 +3,7 @@
 // hostile and very long values; the table of a cross-tab; the other exports.
 #include "platform/dataset/MemDataSet.h"
 #include "platform/rtl/DateFormats.h"
+#include "platform/rtl/FormatFloat.h"
 #include "testmain/TestPaths.h"
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
@@ -844,6 +845,73 @@ TEST(ReportLayout, AMegabyteWithoutABlankLaysOutInWellUnderASecond)
             EXPECT_LE(c.Rect.right(), 200 + 1e-6);
         }
     EXPECT_EQ(joined, word); // every character, and nothing added
+}
+
+// Numbers are made into text after the layout, many side by side: each text is the one its field
+// or format shows, in its place, on reports of few numbers and of many.
+TEST(ReportLayout, EveryNumberShowsTheTextOfItsFieldOrFormatInItsPlace)
+{
+    for (const int rows : {3, 4000}) {
+        SCOPED_TRACE(rows);
+        TMemDataSet data;
+        data.AddFieldDef(QStringLiteral("Qty"), ftInteger);
+        data.AddFieldDef(QStringLiteral("Big"), ftLargeint);
+        data.AddFieldDef(QStringLiteral("Price"), ftFloat);
+        data.CreateDataSet();
+        for (int r = 0; r < rows; ++r) {
+            data.Append();
+            data.FieldByName(QStringLiteral("Qty"))->SetAsInteger(r - 1500);
+            data.FieldByName(QStringLiteral("Big"))->SetAsLargeInt(Q_INT64_C(9007199254740993) + r);
+            data.FieldByName(QStringLiteral("Price"))->SetAsFloat(r / 7.0);
+            data.Post();
+        }
+        TReportEngine e;
+        ASSERT_TRUE(e.Template.Load(QStringLiteral(
+            "<report><page><band type=\"data\" height=\"6\">"
+            "<text width=\"30\" height=\"6\">[frDB.\"Qty\"]</text>"
+            "<text left=\"30\" width=\"40\" height=\"6\">[frDB.\"Big\"]</text>"
+            "<text left=\"70\" width=\"40\" height=\"6\">[frDB.\"Price\"]</text>"
+            "<text left=\"110\" width=\"30\" height=\"6\" format=\"#,##0.00\">[frDB.\"Price\"]</text>"
+            "<text left=\"140\" width=\"30\" height=\"6\">[frDB.\"Qty\" * 2]</text>"
+            "<text left=\"170\" width=\"20\" height=\"6\">No [Line]</text></band></page></report>")));
+        e.DataSet = &data;
+        const TPreparedReport &r = e.Prepare();
+        ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+        QStringList texts;
+        for (const TPreparedPage &p : r.Pages)
+            for (const TReportCommand &c : p.Commands)
+                if (c.Kind == TReportCommand::ckText)
+                    texts.append(c.Text);
+        ASSERT_EQ(texts.size(), rows * 6);
+        // Whole rows as written out by hand, then every row against its field's own text.
+        EXPECT_EQ(texts.mid(0, 6), QStringList({QStringLiteral("-1500"), QStringLiteral("9007199254740993"),
+                                                QStringLiteral("0"), QStringLiteral("0.00"),
+                                                QStringLiteral("-3000"), QStringLiteral("No 1")}));
+        EXPECT_EQ(texts.mid(6, 6), QStringList({QStringLiteral("-1499"), QStringLiteral("9007199254740994"),
+                                                QStringLiteral("0.142857142857143"), QStringLiteral("0.14"),
+                                                QStringLiteral("-2998"), QStringLiteral("No 2")}));
+        for (int row = 0; row < rows; ++row) {
+            const QVector<QVariant> &values = data.RowValues(row);
+            const QStringList expected{VariantToFieldText(values[0], ftInteger),
+                                       VariantToFieldText(values[1], ftLargeint),
+                                       VariantToFieldText(values[2], ftFloat),
+                                       FormatFloat(QStringLiteral("#,##0.00"), values[2].toDouble()),
+                                       QString::number(2 * (row - 1500)),
+                                       QStringLiteral("No %1").arg(row + 1)};
+            ASSERT_EQ(texts.mid(row * 6, 6), expected) << "row " << row;
+        }
+        if (rows > 3) {
+            // Numbers on the last page too, read back from the PDF as printed.
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("numbers.pdf"));
+            ASSERT_TRUE(WriteReportPdf(r, file, TReportFileOptions()));
+            const QString last =
+                RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(r.PageCount()),
+                                                      QStringLiteral("-layout"), file, QStringLiteral("-")});
+            EXPECT_TRUE(last.contains(QStringLiteral("9007199254744992"))) << last.toStdString();
+            EXPECT_TRUE(last.contains(QStringLiteral("571.29"))) << last.toStdString();
+        }
+    }
 }
 
 TEST(ReportWorkbook, ATotalUnderAColumnOfValuesGoesIntoThatColumnWideEnoughForItsNumbers)
