@@ -19,6 +19,8 @@
 namespace {
 
 const int Lines = 500;
+const int BlockLines = 50; // lines a side posts before the next takes its turn
+const int WarmLines = 20;
 const int Customer = 7300001;
 const int Product = 7300101;
 
@@ -76,16 +78,16 @@ int main(int argc, char **argv)
             .Rows.value(0)
             .value(0)
             .toLongLong();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Lines; ++i) {
+    const auto postFrameworkLine = [&](int aLine) {
         q->Append();
         q->FieldByName(QStringLiteral("SalesInvoicesID"))->SetAsInteger(order);
         q->FieldByName(QStringLiteral("ProductsID"))->SetAsInteger(Product);
-        q->FieldByName(QStringLiteral("QtyOrdered"))->SetAsFloat(i + 1);
+        q->FieldByName(QStringLiteral("QtyOrdered"))->SetAsFloat(aLine + 1);
         q->Post();
-    }
-    const qint64 framework = t.elapsed();
+    };
+    // A few lines first, untimed: how many history rows a line writes, for the reference.
+    for (int i = 0; i < WarmLines; ++i)
+        postFrameworkLine(i);
     const qint64 historyRows =
         side->Query(QStringLiteral(
                         "SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems'"))
@@ -93,7 +95,7 @@ int main(int argc, char **argv)
             .value(0)
             .toLongLong() -
         historyBefore;
-    const int perLine = int((historyRows + Lines - 1) / Lines);
+    const int perLine = int((historyRows + WarmLines - 1) / WarmLines);
 
     // The statements a line must run, one transaction a line; aIDApart: the new ID and its insert
     // history committed first, as a line started on a form must (the ID generator's row stays
@@ -145,20 +147,33 @@ int main(int argc, char **argv)
                  {{QStringLiteral("O"), aOrder}});
         c->Commit();
     };
+    // The three take turns in blocks, so each sees the disk's flushes as the others do.
     const int refOrder = NewOrder(*side);
-    t.restart();
-    for (int i = 0; i < Lines; ++i)
-        postLine(refOrder, i, false);
-    const qint64 reference = std::max<qint64>(1, t.elapsed());
     const int apartOrder = NewOrder(*side);
-    t.restart();
-    for (int i = 0; i < Lines; ++i)
-        postLine(apartOrder, i, true);
-    const qint64 apart = std::max<qint64>(1, t.elapsed());
+    qint64 frameworkNs = 0, referenceNs = 0, apartNs = 0;
+    QElapsedTimer t;
+    for (int block = 0; block < Lines / BlockLines; ++block) {
+        const int from = block * BlockLines;
+        t.start();
+        for (int i = from; i < from + BlockLines; ++i)
+            postFrameworkLine(WarmLines + i);
+        frameworkNs += t.nsecsElapsed();
+        t.start();
+        for (int i = from; i < from + BlockLines; ++i)
+            postLine(refOrder, i, false);
+        referenceNs += t.nsecsElapsed();
+        t.start();
+        for (int i = from; i < from + BlockLines; ++i)
+            postLine(apartOrder, i, true);
+        apartNs += t.nsecsElapsed();
+    }
+    const double framework = double(frameworkNs) / 1e6;
+    const double reference = std::max(1e-3, double(referenceNs) / 1e6);
+    const double apart = std::max(1e-3, double(apartNs) / 1e6);
 
     // The same rows as prepared statements in one transaction for all of them.
     const int rawOrder = NewOrder(*side);
-    t.restart();
+    t.start();
     c->Begin();
     for (int i = 0; i < Lines; ++i) {
         const int id =
@@ -177,18 +192,18 @@ int main(int argc, char **argv)
             c->Exec(history, {{QStringLiteral("ID"), id}, {QStringLiteral("T"), QStringLiteral("Edt")}});
     }
     c->Commit();
-    const qint64 raw = std::max<qint64>(1, t.elapsed());
+    const double raw = std::max(1e-3, double(t.nsecsElapsed()) / 1e6);
 
-    std::printf("sales_post_500_lines_framework_ms %lld\n", static_cast<long long>(framework));
-    std::printf("sales_post_500_lines_reference_ms %lld\n", static_cast<long long>(reference));
-    std::printf("sales_post_500_lines_one_transaction_ms %lld\n", static_cast<long long>(raw));
+    std::printf("sales_post_500_lines_framework_ms %.0f\n", framework);
+    std::printf("sales_post_500_lines_reference_ms %.0f\n", reference);
+    std::printf("sales_post_500_lines_one_transaction_ms %.0f\n", raw);
     std::printf("sales_post_500_lines_history_rows_per_line %d\n", perLine);
-    std::printf("RATIO sales_post_500_lines %.2f\n", double(framework) / double(reference));
+    std::printf("RATIO sales_post_500_lines %.2f\n", framework / reference);
     std::printf("RATIO sales_post_500_lines_goal 1.5\n");
-    std::printf("sales_post_500_lines_id_apart_ms %lld\n", static_cast<long long>(apart));
-    std::printf("RATIO sales_post_500_lines_vs_id_apart %.2f\n", double(framework) / double(apart));
-    std::printf("RATIO sales_post_500_lines_vs_one_transaction %.2f\n", double(framework) / double(raw));
-    std::printf("RATIO sales_post_line_ms %.2f\n", double(framework) / Lines);
+    std::printf("sales_post_500_lines_id_apart_ms %.0f\n", apart);
+    std::printf("RATIO sales_post_500_lines_vs_id_apart %.2f\n", framework / apart);
+    std::printf("RATIO sales_post_500_lines_vs_one_transaction %.2f\n", framework / raw);
+    std::printf("RATIO sales_post_line_ms %.2f\n", framework / Lines);
     std::printf("RATIO sales_post_line_ms_goal 2\n");
     BusinessObjectList()->FreeBOs();
     EndBench();
