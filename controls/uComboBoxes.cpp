@@ -388,10 +388,13 @@ void TvqBaseDBCombo::DataChange()
 {
     if (FDataLink.FieldName().isEmpty())
         return;
-    if (const int id = FieldID(FDataLink.Field()); id < 1)
-        SetID(-1);
-    else if (!DataModified)
+    // A record read again holds the ID already shown: its name and colour are not looked up again.
+    if (const int id = FieldID(FDataLink.Field()); id < 1) {
+        if (FID != -1)
+            SetID(-1);
+    } else if (!DataModified && id != FID) {
         SetID(id);
+    }
     if (!DataModified)
         OldID = FID;
     if (ViewButton())
