@@ -403,18 +403,6 @@ void TvqDBModeller::LoadModel()
 
     ViewsOfTables.reset();
     CatalogOfTables.reset();
-    rows = ExecQRows(QStringLiteral(
-        " SELECT \"TableName\", \"TargetTable\", \"Name\" FROM Information.Constraints WHERE NOT "
-        "\"Type\" = 'Primary Key' AND (\"TargetTable\" = 'Types' OR \"TargetTable\" = 'Status') "
-        "AND \"TableName\" IN (SELECT \"Name\" FROM \"BusinessObjects\") ORDER BY \"TableName\" "));
-    if (rows->Active())
-        for (rows->First(); !rows->Eof(); rows->Next())
-            if (TvqTableBlock *b = blocks.value(Str(*rows, "TableName"))) {
-                if (Str(*rows, "TargetTable") == QLatin1String("Types"))
-                    b->HasTypeConstraints = true;
-                else
-                    b->HasStatusConstraints = true;
-            }
 
     DebugLog(QStringLiteral("DBModeller-Load Bring SQL Blocks To Front"));
     for (TvqDiagramBlock *b : Blocks())
@@ -437,6 +425,7 @@ void TvqDBModeller::LoadModel()
                             {table, name});
                 continue;
             }
+            // The one read of the constraints: it also tells which tables point at types and states.
             if (target == QLatin1String("Types"))
                 from->HasTypeConstraints = true;
             else if (target == QLatin1String("Status"))

@@ -286,6 +286,8 @@ class TvqDiagram : public QGraphicsView
     void AddControl(TvqDiagramControl *aControl);
     // Removes and frees the control (a block takes its lines with it).
     void RemoveControl(TvqDiagramControl *aControl);
+    // The same for many, freed together later.
+    void RemoveControls(const QList<TvqDiagramControl *> &aControls);
     QList<TvqDiagramControl *> Controls() const;
     QList<TvqDiagramBlock *> Blocks() const;
     QList<TvqDiagramLine *> Lines() const;
@@ -353,6 +355,7 @@ class TvqDiagram : public QGraphicsView
 
   private:
     friend class TvqDiagramBlock;
+    void TakeOut(TvqDiagramControl *aControl, QObject *aOwner);
     QGraphicsScene *FScene;
     QUndoStack *FUndo;
     int FZoom = 100;

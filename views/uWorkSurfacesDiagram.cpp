@@ -620,6 +620,22 @@ void TvqDiagram::AddControl(TvqDiagramControl *aControl)
 
 void TvqDiagram::RemoveControl(TvqDiagramControl *aControl)
 {
+    RemoveControls({aControl});
+}
+
+void TvqDiagram::RemoveControls(const QList<TvqDiagramControl *> &aControls)
+{
+    if (aControls.isEmpty())
+        return;
+    // One owner holds all that leave and goes later: a reload of thousands posts one deferred delete.
+    auto *gone = new QObject(this);
+    for (TvqDiagramControl *c : aControls)
+        TakeOut(c, gone);
+    gone->deleteLater();
+}
+
+void TvqDiagram::TakeOut(TvqDiagramControl *aControl, QObject *aOwner)
+{
     // A line goes with its block, so a list of controls may name it after it went.
     if (!aControl || aControl->scene() != FScene)
         return;
@@ -627,7 +643,7 @@ void TvqDiagram::RemoveControl(TvqDiagramControl *aControl)
         const auto lines = block->Lines;
         for (const auto &line : lines)
             if (line)
-                RemoveControl(line);
+                TakeOut(line, aOwner);
     }
     if (auto *line = qobject_cast<TvqDiagramLine *>(aControl)) {
         if (line->Source)
@@ -636,7 +652,7 @@ void TvqDiagram::RemoveControl(TvqDiagramControl *aControl)
             line->Target->Lines.removeAll(line);
     }
     FScene->removeItem(aControl);
-    aControl->deleteLater();
+    aControl->setParent(aOwner);
     // Items gone from the scene must not be drawn or found again before the deferred delete.
     aControl->setParentItem(nullptr);
 }
@@ -698,9 +714,11 @@ QList<TvqDiagramLine *> TvqDiagram::SelectedLines() const
 
 void TvqDiagram::Clear()
 {
+    QList<TvqDiagramControl *> gone;
     for (TvqDiagramControl *c : Controls())
         if (!c->parentItem())
-            RemoveControl(c);
+            gone << c;
+    RemoveControls(gone);
 }
 
 void TvqDiagram::BringToFront(TvqDiagramControl *aControl)

@@ -643,14 +643,16 @@ QList<TvqDesigningItemBlock *> TvqBOWorkSurfaceForm::DesigningBlocks() const
 
 void TvqBOWorkSurfaceForm::ClearItems()
 {
+    QList<TvqDiagramControl *> gone;
     for (TvqDiagramControl *c : Diagram->Controls()) {
         if (c->parentItem())
             continue;
         if (qobject_cast<TvqItemBlock *>(c) || qobject_cast<TvqCommentBlock *>(c) ||
             qobject_cast<TvqLinkLine *>(c) || qobject_cast<TvqImageBlock *>(c) ||
             qobject_cast<TvqGroupBlock *>(c))
-            Diagram->RemoveControl(c);
+            gone << c;
     }
+    Diagram->RemoveControls(gone);
     for (TvqItemBlockProperties *k : std::as_const(FKinds))
         k->ResetCursor();
 }
@@ -792,11 +794,12 @@ void TvqBOWorkSurfaceForm::PlaceLinkedBlock(TvqDiagramBlock *aBlock, TvqItemBloc
     if (FFrozen)
         aBlock->Restrictions |= crNoMove;
     aBlock->ApplyRestrictions();
-    Diagram->AddControl(aBlock);
     auto *line = new TvqLinkLine;
-    Diagram->AddControl(line);
     line->Connect(aRecord, recordPoint, aBlock, blockPoint);
+    // Collapsed before they join the scene: hidden items ask the scene for no polish or repaint.
     aRecord->SetCollapsed(recordPoint, true);
+    Diagram->AddControl(aBlock);
+    Diagram->AddControl(line);
 }
 
 void TvqBOWorkSurfaceForm::AddCommentBlock(int aUserClickedID, const QString &aTitle, const QString &aMemo,
@@ -851,10 +854,12 @@ void TvqBOWorkSurfaceForm::AddImageBlock(int aUserClickedID, const QByteArray &a
 
 void TvqBOWorkSurfaceForm::AddLinkedBlocks()
 {
+    QList<TvqDiagramControl *> gone;
     for (TvqDiagramControl *c : Diagram->Controls())
         if (!c->parentItem() && (qobject_cast<TvqCommentBlock *>(c) || qobject_cast<TvqImageBlock *>(c) ||
                                  qobject_cast<TvqLinkLine *>(c)))
-            Diagram->RemoveControl(c);
+            gone << c;
+    Diagram->RemoveControls(gone);
     // One statement per table and kind of link for a batch of records rather than three per record.
     QHash<QString, QList<TvqItemBlock *>> byTable;
     QList<QString> tables;
@@ -890,21 +895,24 @@ void TvqBOWorkSurfaceForm::AddLinkedBlocks()
     QHash<TvqItemBlock *, TLinked> linked;
     auto run = [&](const QString &aSQL, const QString &aTable, const QList<TvqItemBlock *> &aBlocks,
                    QList<QVariantList> TLinked::*aList) {
-        constexpr int Batch = 500;
+        // Thousands of IDs to a statement: each statement costs the server more than its rows do.
+        constexpr int Batch = 5000;
         for (int from = 0; from < aBlocks.size(); from += Batch) {
             QMultiHash<int, TvqItemBlock *> byID;
-            TEngineParams params{{QStringLiteral("LinkTable"), aTable}};
-            QStringList marks;
+            // The IDs are numbers, written into the list: hundreds of named values cost more to bind
+            // than the rows cost to read.
+            QString ids;
             for (int i = from; i < std::min<int>(from + Batch, int(aBlocks.size())); ++i) {
-                const QString name = QStringLiteral("L%1").arg(i - from);
                 if (!byID.contains(aBlocks[i]->ID)) {
-                    marks << u':' + name;
-                    params.insert(name, aBlocks[i]->ID);
+                    if (!ids.isEmpty())
+                        ids += u',';
+                    ids += QString::number(aBlocks[i]->ID);
                 }
                 byID.insert(aBlocks[i]->ID, aBlocks[i]);
             }
             try {
-                const std::unique_ptr<TMemDataSet> rows = ExecQRows(aSQL.arg(marks.join(u',')), params);
+                const std::unique_ptr<TMemDataSet> rows =
+                    ExecQRows(aSQL.arg(ids), {{QStringLiteral("LinkTable"), aTable}});
                 if (!rows)
                     continue;
                 for (rows->First(); !rows->Eof(); rows->Next()) {

@@ -551,6 +551,37 @@ TEST_F(WorkSurfaceData, LinkedBlocksHangBesideTheRecordCollapsed)
     EXPECT_TRUE(linked[0]->isVisible());
 }
 
+// Many records read their comments together; each comment still hangs, hidden, on its own record,
+// and a reload replaces them rather than adding to them.
+TEST_F(WorkSurfaceData, EachOfManyRecordsKeepsItsOwnCommentAcrossReloads)
+{
+    Tasks(700);
+    Side().Exec(QStringLiteral("INSERT INTO \"Comments\" (\"LinkTable\", \"LinkID\", \"Name\", \"Memo\") "
+                               "SELECT 'WsTasks', \"ID\", CONCAT('On ', \"ID\"), 'm' FROM \"WsTasks\""));
+    auto form = Surface({{QStringLiteral("WsTasks"), TasksSQL}});
+    for (int load = 0; load < 2; ++load) {
+        form->LoadDiagramItems();
+        const QList<TvqItemBlock *> records = Records(*form);
+        ASSERT_EQ(records.size(), 700);
+        QList<TvqCommentBlock *> comments;
+        for (TvqDiagramBlock *b : form->Diagram->Blocks())
+            if (auto *c = qobject_cast<TvqCommentBlock *>(b))
+                comments << c;
+        EXPECT_EQ(comments.size(), 700) << load;
+        EXPECT_EQ(form->Diagram->Lines().size(), 700) << load;
+        for (TvqItemBlock *rec : records) {
+            ASSERT_EQ(rec->Lines.size(), 1) << rec->ID;
+            auto *c = qobject_cast<TvqCommentBlock *>(rec->Lines[0]->Target.data());
+            ASSERT_TRUE(c) << rec->ID;
+            EXPECT_EQ(c->Text(), QStringLiteral("On %1\r\rm").arg(rec->ID));
+            EXPECT_EQ(c->pos(), QPointF(rec->x() + rec->Width() + 50, rec->y() + 50));
+            EXPECT_FALSE(c->isVisible());
+            EXPECT_FALSE(rec->Lines[0]->isVisible());
+            EXPECT_TRUE(rec->LinkPoints.value(0).Collapsed);
+        }
+    }
+}
+
 TEST_F(WorkSurfaceData, RowsAboveTheUsersLevelAreSkipped)
 {
     Side().Exec(QStringLiteral("INSERT INTO \"WsSecret\" VALUES (5, 'hidden')"));
