@@ -527,8 +527,10 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
             r.Title = fTitle->AsString();
             r.ReadOnly = fReadOnly->AsBoolean();
             r.DateStart = fStart->AsDateTime();
-            if (fEnd && !fEnd->IsNull())
-                r.DateEnd = fEnd->AsDateTime();
+            // NULL reads as no date, which the layout takes as no end.
+            if (fEnd)
+                if (QDateTime end = fEnd->AsDateTime(); end.isValid())
+                    r.DateEnd = std::move(end);
             if (fTable)
                 r.TableName = fTable->AsString();
             if (fColour && !fColour->IsNull())
@@ -540,13 +542,16 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
             if (fMemo)
                 r.Memo = fMemo->AsString();
             if (r.DateStart.isValid())
-                rows << r;
+                rows << std::move(r);
         }
         LocalQ->CloseUnprepare();
-        for (TvqDiaryEvent &e : LayoutDiaryRows(rows, fEnd != nullptr)) {
+        QList<TvqDiaryEvent> events = LayoutDiaryRows(std::move(rows), fEnd != nullptr);
+        for (TvqDiaryEvent &e : events)
             e.Source = caption;
-            FEvents << e;
-        }
+        if (FEvents.isEmpty())
+            FEvents = std::move(events);
+        else
+            FEvents.append(std::move(events));
     }
 }
 

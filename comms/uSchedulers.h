@@ -73,7 +73,7 @@ struct TvqDiaryEvent
 
 // The events of one source's rows, in their order: untimed rows (hour 0) of one start stand one
 // hour each from 08:00, after 22:00 from 08:00 again; a row with no usable end lasts an hour.
-QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSourceHasDateEnd);
+QList<TvqDiaryEvent> LayoutDiaryRows(QList<TvqDiaryRow> aRows, bool aSourceHasDateEnd);
 
 // Where an event stands in a view of day columns: the all-day band or the time grid.
 struct TvqEventBox

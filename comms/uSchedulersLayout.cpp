@@ -19,13 +19,14 @@ QDateTime WallAdd(const QDateTime &aTime, int aSeconds)
 
 } // namespace
 
-QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSourceHasDateEnd)
+QList<TvqDiaryEvent> LayoutDiaryRows(QList<TvqDiaryRow> aRows, bool aSourceHasDateEnd)
 {
     QList<TvqDiaryEvent> out;
     out.reserve(aRows.size());
     int slotHour = 8;
     qint64 previous = WallSeconds(QDateTime(QDate(1950, 1, 1), QTime(0, 0)));
-    for (const TvqDiaryRow &row : aRows) {
+    // The rows' texts move into the events: a shared list is copied once, here.
+    for (TvqDiaryRow &row : aRows) {
         const qint64 start = WallSeconds(row.DateStart);
         if (start != previous) {
             slotHour = 8;
@@ -33,11 +34,11 @@ QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSour
         }
         TvqDiaryEvent e;
         e.ID = row.ID;
-        e.Caption = row.Title;
-        e.Message = row.Memo;
-        e.TableName = row.TableName;
-        e.Hint = row.Hint;
-        e.ResourceName = row.ResourceName;
+        e.Caption = std::move(row.Title);
+        e.Message = std::move(row.Memo);
+        e.TableName = std::move(row.TableName);
+        e.Hint = std::move(row.Hint);
+        e.ResourceName = std::move(row.ResourceName);
         e.ReadOnly = row.ReadOnly;
         e.LabelColor =
             row.ColorNumber >= 0 ? TvqFrameworkFunctions::FrameworkColor(row.ColorNumber) : QColor(Qt::white);
@@ -56,7 +57,7 @@ QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSour
             e.Finish = WallAdd(row.DateStart, 3600);
         if (WallSeconds(e.Start) > WallSeconds(e.Finish))
             e.Finish = WallAdd(e.Start, 3600);
-        out << e;
+        out << std::move(e);
     }
     return out;
 }
