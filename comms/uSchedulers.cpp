@@ -30,6 +30,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -519,8 +520,12 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
         TField *fHint = FirstField(*LocalQ, {"Hint", "Memo"});
         TField *fResource = LocalQ->FindField(QStringLiteral("ResourceName"));
         TField *fMemo = LocalQ->FindField(QStringLiteral("Memo"));
-        QList<TvqDiaryRow> rows;
-        rows.reserve(count);
+        // Each row becomes its event as it is read, into the list kept from the last load.
+        TvqDiaryRowLayout layout(fEnd != nullptr);
+        const qsizetype before = FEvents.size();
+        FEvents.reserve(before + count);
+        // A row that fails to read leaves none of its source's events.
+        auto undo = qScopeGuard([this, before] { FEvents.resize(before); });
         for (LocalQ->First(); !LocalQ->Eof(); LocalQ->Next()) {
             TvqDiaryRow r;
             r.ID = fID->AsInteger();
@@ -541,17 +546,13 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
                 r.ResourceName = fResource->AsString();
             if (fMemo)
                 r.Memo = fMemo->AsString();
-            if (r.DateStart.isValid())
-                rows << std::move(r);
+            if (r.DateStart.isValid()) {
+                FEvents << layout.Event(std::move(r));
+                FEvents.last().Source = caption;
+            }
         }
+        undo.dismiss();
         LocalQ->CloseUnprepare();
-        QList<TvqDiaryEvent> events = LayoutDiaryRows(std::move(rows), fEnd != nullptr);
-        for (TvqDiaryEvent &e : events)
-            e.Source = caption;
-        if (FEvents.isEmpty())
-            FEvents = std::move(events);
-        else
-            FEvents.append(std::move(events));
     }
 }
 

@@ -576,6 +576,18 @@ void TvqSchedulerView::PaintWeeks(QPainter &p, const QRectF &aArea) const
         p.drawText(head, Qt::AlignCenter, locale.dayName(c + 1, QLocale::LongFormat));
     }
     const QDate today = QDate::currentDate();
+    // A font set on the painter is looked up again for the next text: one is set only when the
+    // font wanted differs.
+    const QFont plain = font();
+    QFont dayFont = plain, todayFont = plain;
+    dayFont.setBold(false);
+    todayFont.setBold(true);
+    const QFont *current = &plain;
+    auto use = [&](const QFont &aFont) {
+        if (!(*current == aFont))
+            p.setFont(aFont);
+        current = &aFont;
+    };
     for (int i = 0; i < days.size(); ++i) {
         const QDate d = days[i];
         const int row = i / cols;
@@ -587,13 +599,11 @@ void TvqSchedulerView::PaintWeeks(QPainter &p, const QRectF &aArea) const
         DrawFramedRect(p, cell, GridLine, Qt::NoBrush);
         const QRectF head(cell.left() + 3, cell.top(), cell.width() - 6, 18);
         p.setPen(!holiday.isEmpty() ? HolidayColour : palette().text().color());
-        QFont f = font();
-        f.setBold(d == today);
-        p.setFont(f);
+        use(d == today ? todayFont : dayFont);
         p.drawText(head, Qt::AlignRight | Qt::AlignVCenter,
                    d.day() == 1 || i == 0 ? locale.toString(d, QStringLiteral("d MMMM"))
                                           : QString::number(d.day()));
-        p.setFont(font());
+        use(plain);
         if (!holiday.isEmpty())
             p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, holiday);
     }

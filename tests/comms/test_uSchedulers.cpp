@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -414,6 +415,60 @@ TEST_F(Diary, TheWeeksViewListsEachDaysEventsByStartALineEach)
                                        {busy, 6, 2},
                                        {busy, 6, 3},
                                        {QStringLiteral("to midnight"), 7, 0}}));
+}
+
+TEST_F(Diary, TheWeeksViewNumbersTodayInBoldAndTheOtherDaysPlain)
+{
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    const QDate today = QDate::currentDate();
+    diary.SelectDays(today.addDays(-7), today); // today past the first row
+    TvqSchedulerView weeks(&diary, svWeeks, nullptr);
+    const int days = int(weeks.FirstDay().daysTo(weeks.LastDay())) + 1, rows = days / 7;
+    weeks.resize(700, int(TvqSchedulerView::HeaderHeight) + rows * 100);
+    QImage shown(weeks.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&shown);
+        weeks.PaintView(p, QRectF(shown.rect()));
+    }
+    // Each day's number painted again over a clean head of its cell, in the font it should have.
+    int checked = 0;
+    for (int i = 1; i < days; ++i) {
+        const QDate d = weeks.FirstDay().addDays(i);
+        if (!diary.HolidayOf(d).isEmpty() || (d != today && checked > 3))
+            continue;
+        const QRectF cell((i % 7) * 100, TvqSchedulerView::HeaderHeight + (i / 7) * 100, 100, 100);
+        const QRectF head(cell.left() + 3, cell.top(), cell.width() - 6, 18);
+        QImage expected = shown;
+        {
+            QPainter p(&expected);
+            p.fillRect(QRectF(head.left(), head.top() + 1, head.width(), head.height() - 1),
+                       expected.pixelColor(int(head.left()), int(head.top()) + 1));
+            QFont f = weeks.font();
+            f.setBold(d == today);
+            p.setFont(f);
+            p.setPen(weeks.palette().text().color());
+            p.drawText(
+                head, Qt::AlignRight | Qt::AlignVCenter,
+                d.day() == 1
+                    ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(d, QStringLiteral("d MMMM"))
+                    : QString::number(d.day()));
+        }
+        EXPECT_TRUE(expected == shown) << d.toString(Qt::ISODate).toStdString();
+        checked += d == today ? 10 : 1;
+    }
+    EXPECT_GT(checked, 10); // today and others
+}
+
+TEST_F(Diary, ARowThatCannotBeReadLeavesNoneOfItsSourcesEvents)
+{
+    AddSource(QStringLiteral("Diary test unreadable"),
+              QStringLiteral("SELECT CASE WHEN seq = 3 THEN 'three' ELSE seq END AS ID, 'Lost' AS Title, "
+                             "TIMESTAMP'2031-03-04 10:00:00' AS DateStart, false AS ReadOnly FROM seq_1_to_5 "
+                             "WHERE '%s' < '%s'"));
+    TvqScheduler diary;
+    EXPECT_ANY_THROW(diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7)));
+    EXPECT_FALSE(Titles(diary).contains(QStringLiteral("Lost")));
 }
 
 // The point of the view under which the grid's half hour aTime stands.
