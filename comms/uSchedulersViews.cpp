@@ -476,7 +476,13 @@ void TvqSchedulerView::paintEvent(QPaintEvent *)
 void TvqSchedulerView::PaintView(QPainter &aPainter, const QRectF &aArea) const
 {
     aPainter.save();
-    aPainter.fillRect(aArea, FScheduler->BackgroundColor);
+    // The weeks view fills every cell below its header: an opaque background goes under the header
+    // alone, not twice over the whole view.
+    const bool cellsCover = FKind == svWeeks && FScheduler->BackgroundColor.alpha() == 255;
+    aPainter.fillRect(
+        cellsCover ? QRectF(aArea.left(), aArea.top(), aArea.width(), std::min(HeaderHeight, aArea.height()))
+                   : aArea,
+        FScheduler->BackgroundColor);
     aPainter.setFont(font());
     switch (FKind) {
     case svDays:

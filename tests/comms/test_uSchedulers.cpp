@@ -460,6 +460,41 @@ TEST_F(Diary, TheWeeksViewNumbersTodayInBoldAndTheOtherDaysPlain)
     EXPECT_GT(checked, 10); // today and others
 }
 
+// The weeks view's background is filled under its header alone: its cells must cover the rest.
+TEST_F(Diary, TheWeeksViewLeavesNoPixelUnpainted)
+{
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    for (const QDate &first : {QDate(2033, 1, 3), QDate(2032, 12, 1), QDate(2033, 3, 1)})
+        for (bool weekendHidden : {false, true}) {
+            diary.SelectDays(first, first);
+            if (diary.WeekendHidden() != weekendHidden)
+                diary.HideWeekendClick();
+            TvqSchedulerView weeks(&diary, svWeeks, nullptr);
+            for (const QSize &size :
+                 {QSize(1400, 900), QSize(1399, 877), QSize(901, 613), QSize(333, 250), QSize(700, 20)}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4")
+                                 .arg(first.toString(Qt::ISODate))
+                                 .arg(weekendHidden)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .toStdString());
+                weeks.resize(size);
+                QImage picture(size, QImage::Format_RGB32);
+                picture.fill(Qt::magenta);
+                {
+                    QPainter p(&picture);
+                    weeks.PaintView(p, QRectF(picture.rect()));
+                }
+                int unpainted = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        unpainted += picture.pixel(x, y) == QColor(Qt::magenta).rgb() ? 1 : 0;
+                EXPECT_EQ(unpainted, 0);
+            }
+        }
+}
+
 TEST_F(Diary, ARowThatCannotBeReadLeavesNoneOfItsSourcesEvents)
 {
     AddSource(QStringLiteral("Diary test unreadable"),
