@@ -372,8 +372,11 @@ void TvqScheduler::HideWeekendClick()
 
 void TvqScheduler::ViewsChanged()
 {
-    FDayView->updateGeometry();
-    FDayView->adjustSize();
+    // The day view's height follows its all-day rows; out of sight it is sized when shown again.
+    if (FViewKind == svDays) {
+        FDayView->updateGeometry();
+        FDayView->adjustSize();
+    }
     for (TvqSchedulerView *v : {FDayView, FWeeksView, FYearView})
         v->update();
 }

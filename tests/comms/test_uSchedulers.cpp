@@ -495,6 +495,25 @@ TEST_F(Diary, TheWeeksViewLeavesNoPixelUnpainted)
         }
 }
 
+TEST_F(Diary, TheDayViewTakesTheHeightOfItsAllDayRowsWhenShownAgain)
+{
+    // Three days long each, overlapping: three rows of the all-day band.
+    AddSource(
+        QStringLiteral("Diary test away"),
+        QStringLiteral("SELECT seq AS ID, 'away' AS Title, TIMESTAMP'2033-01-03 09:00:00' AS DateStart, "
+                       "TIMESTAMP'2033-01-06 09:00:00' AS DateEnd, false AS ReadOnly FROM seq_1_to_3 "
+                       "WHERE '%s' < '%s'"));
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    diary.SelectDays(QDate(2033, 1, 3), QDate(2033, 1, 4));
+    ASSERT_EQ(diary.Events().size(), 3);
+    diary.ViewClick(0);
+    const auto *day = diary.findChild<TvqSchedulerView *>(QStringLiteral("DayView"));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->height(),
+              int(TvqSchedulerView::HeaderHeight + 3 * 18 + 4 + 24 * TvqSchedulerView::HourHeight));
+}
+
 TEST_F(Diary, ARowThatCannotBeReadLeavesNoneOfItsSourcesEvents)
 {
     AddSource(QStringLiteral("Diary test unreadable"),
