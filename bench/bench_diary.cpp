@@ -1,9 +1,11 @@
 // What the diary costs over reading its rows: 5,000 events of one month from a source on the tests'
 // server, loaded into the weeks view (rows read, laid out, turned into events) and its first paint,
 // against reading the same rows through the query alone, in one run; also the busiest day (400
-// events) in the day view. Best of fifteen, interleaved, timed in nanoseconds (a whole millisecond is
-// a tenth of the read). Goals: layout and paint under 100 ms; read, layout and paint at most 1.5x the
-// read alone. Printed as "RATIO <name> <value>" lines.
+// events) in the day view. Timed in nanoseconds (a whole millisecond is a tenth of the read) over 41
+// runs, the diary's and the read's taken in turn: the times are the best runs, the ratio the median
+// of each run's diary over its read, as the machine's other work weighs on both alike. Goals: layout
+// and paint under 100 ms; read, layout and paint at most 1.5x the read alone. Printed as
+// "RATIO <name> <value>" lines.
 #include "bench/bench_fixture.h"
 #include "comms/uCommsHooks.h"
 #include "comms/uSchedulers.h"
@@ -18,13 +20,14 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int Runs = 15;
+constexpr int Runs = 41;
 
 const QString SourceSQL = QStringLiteral("SELECT ID, 'BenchEvents' AS TableName, Title, DateStart, DateEnd, "
                                          "ReadOnly, StateID, Hint FROM \"BenchEvents\" "
@@ -116,12 +119,13 @@ int main(int argc, char **argv)
     diary.SelectDays(first, last);
     const QDate shownFirst = diary.FirstVisibleDate(), shownLast = diary.LastVisibleDate();
 
-    qint64 read = -1, loadPaint = -1, layoutPaint = -1;
+    qint64 read = -1, layoutPaint = -1;
+    QList<double> ratios;
     for (int run = 0; run < Runs; ++run) {
         const qint64 r = ReadAlone(shownFirst, shownLast);
         const TDiaryTimes d = LoadAndPaint(diary, shownFirst, shownLast);
         read = read < 0 ? r : std::min(read, r);
-        loadPaint = loadPaint < 0 ? d.Load + d.Paint : std::min(loadPaint, d.Load + d.Paint);
+        ratios << double(d.Load + d.Paint) / double(std::max<qint64>(1, r));
         const qint64 lp = std::max<qint64>(0, d.Load - r) + d.Paint;
         layoutPaint = layoutPaint < 0 ? lp : std::min(layoutPaint, lp);
     }
@@ -129,7 +133,8 @@ int main(int argc, char **argv)
     std::printf("RATIO diary_month_read_ms %.2f\n", double(read) / 1e6);
     std::printf("RATIO diary_month_layout_paint_ms %.2f\n", double(layoutPaint) / 1e6);
     std::printf("RATIO diary_month_layout_paint_ms_goal 100\n");
-    std::printf("RATIO diary_month_vs_read %.2f\n", double(loadPaint) / double(std::max<qint64>(1, read)));
+    std::nth_element(ratios.begin(), ratios.begin() + Runs / 2, ratios.end());
+    std::printf("RATIO diary_month_vs_read %.2f\n", ratios[Runs / 2]);
     std::printf("RATIO diary_month_vs_read_goal 1.5\n");
 
     diary.ViewClick(0); // days

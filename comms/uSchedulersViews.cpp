@@ -73,15 +73,19 @@ void DrawFramedRect(QPainter &aPainter, const QRectF &aRect, const QColor &aPen,
         aPainter.drawRect(aRect);
         return;
     }
-    if (aBrush.style() != Qt::NoBrush) {
+    // The raster engine's one-pixel pen takes the rows and columns at the floors of the edges; its
+    // fill, the pixels whose centres are inside, shows only within them.
+    const int left = int(std::floor(aRect.left())), right = int(std::floor(aRect.right()));
+    const int top = int(std::floor(aRect.top())), bottom = int(std::floor(aRect.bottom()));
+    const int across = right - left + 1, down = bottom - top - 1;
+    if (aBrush.style() == Qt::SolidPattern) {
+        if (down > 0 && across > 2)
+            aPainter.fillRect(QRect(left + 1, top + 1, across - 2, down), aBrush.color());
+    } else if (aBrush.style() != Qt::NoBrush) {
         aPainter.setPen(Qt::NoPen);
         aPainter.setBrush(aBrush);
         aPainter.drawRect(aRect);
     }
-    // The raster engine's one-pixel pen takes the rows and columns at the floors of the edges.
-    const int left = int(std::floor(aRect.left())), right = int(std::floor(aRect.right()));
-    const int top = int(std::floor(aRect.top())), bottom = int(std::floor(aRect.bottom()));
-    const int across = right - left + 1, down = bottom - top - 1;
     aPainter.fillRect(QRect(left, top, across, 1), aPen);
     aPainter.fillRect(QRect(left, bottom, across, 1), aPen);
     if (down > 0) {

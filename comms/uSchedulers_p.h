@@ -12,7 +12,8 @@
 QString DiaryTimeText(const QDateTime &aTime);
 
 // QPainter::drawRect(aRect) with a one-pixel pen of aPen and aBrush, the same pixels; on a raster
-// device the outline is filled as four strips, since its pen draws pixel by pixel.
+// device the outline is filled as four strips, since its pen draws pixel by pixel, and a solid
+// brush as the rectangle inside them.
 void DrawFramedRect(QPainter &aPainter, const QRectF &aRect, const QColor &aPen, const QBrush &aBrush);
 
 // A column of small months; a press and drag picks a range of days, the arrows page by month.

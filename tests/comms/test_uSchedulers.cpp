@@ -149,6 +149,9 @@ TEST(DiaryPaint, FramedRectsMatchThePaintersRectangles)
         {"just under halves", QRectF(10.49, 10.51, 39.99, 20.01), label, {}},
         {"partly off the picture", QRectF(-3.3, 90.7, 30, 30), label, {}},
         {"a translucent brush", QRectF(12.25, 30.75, 33, 9.5), QBrush(QColor(0, 0, 255, 90)), {}},
+        {"a hatched brush", QRectF(12.25, 30.75, 33, 9.5), QBrush(Qt::blue, Qt::DiagCrossPattern), {}},
+        {"two pixels wide", QRectF(40.6, 30.2, 2, 9.5), label, {}},
+        {"two pixels high", QRectF(40.6, 30.2, 19.5, 2), label, {}},
         {"thinner than two pixels", QRectF(20.3, 20.6, 1.4, 30), label, {}},
         {"flatter than two pixels", QRectF(20.3, 20.6, 30, 1.2), label, {}},
         {"moved by whole pixels", QRectF(5.6, 7.2, 30.1, 12.9), label, QTransform::fromTranslate(11, 4)},
@@ -158,11 +161,13 @@ TEST(DiaryPaint, FramedRectsMatchThePaintersRectangles)
     };
     // And a sweep of sizes and places.
     QRandomGenerator random(11);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 600; ++i)
         cases.append({"swept",
                       QRectF(random.bounded(6000) / 100.0, random.bounded(6000) / 100.0,
                              random.bounded(6000) / 100.0, random.bounded(4000) / 100.0),
-                      i % 3 ? label : Qt::NoBrush,
+                      i % 3 == 0   ? QBrush(Qt::NoBrush)
+                      : i % 3 == 1 ? label
+                                   : QBrush(QColor(0, 0, 255, 90)),
                       {}});
     const QColor pen(0x60, 0x60, 0x60);
     for (const TCase &c : cases) {
