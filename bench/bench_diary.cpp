@@ -1,8 +1,11 @@
 // What the diary costs over reading its rows: 5,000 events of one month from a source on the tests'
 // server, loaded into the weeks view (rows read, laid out, turned into events) and its first paint,
 // against reading the same rows through the query alone, in one run; also the busiest day (400
-// events) in the day view. Best of five. Goals: layout and paint under 100 ms; read, layout and paint
-// at most 1.5x the read alone. Printed as "RATIO <name> <value>" lines.
+// events) in the day view. Timed in nanoseconds (a whole millisecond is a tenth of the read) over 41
+// runs, the diary's and the read's taken in turn: the times are the best runs, the ratio the median
+// of each run's diary over its read, as the machine's other work weighs on both alike. Goals: layout
+// and paint under 100 ms; read, layout and paint at most 1.5x the read alone. Printed as
+// "RATIO <name> <value>" lines.
 #include "bench/bench_fixture.h"
 #include "comms/uCommsHooks.h"
 #include "comms/uSchedulers.h"
@@ -17,17 +20,20 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
+constexpr int Runs = 41;
+
 const QString SourceSQL = QStringLiteral("SELECT ID, 'BenchEvents' AS TableName, Title, DateStart, DateEnd, "
                                          "ReadOnly, StateID, Hint FROM \"BenchEvents\" "
                                          "WHERE DateStart BETWEEN '%s' AND '%s' ORDER BY DateStart");
 
-// The query alone: the rows opened and every column the diary uses read once.
+// The query alone: the rows opened and every column the diary uses read once; nanoseconds.
 qint64 ReadAlone(const QDate &aFirst, const QDate &aLast)
 {
     QElapsedTimer t;
@@ -46,12 +52,13 @@ qint64 ReadAlone(const QDate &aFirst, const QDate &aLast)
                fields[3]->AsDateTime().date().day() + fields[4]->AsBoolean() + fields[5]->AsInteger() +
                fields[6]->AsString().size() + fields[7]->AsString().size();
     }
-    const qint64 elapsed = t.elapsed();
+    const qint64 elapsed = t.nsecsElapsed();
     if (sum == 42)
         std::printf("#\n");
     return elapsed;
 }
 
+// Nanoseconds.
 struct TDiaryTimes
 {
     qint64 Load = 0, Paint = 0;
@@ -63,14 +70,14 @@ TDiaryTimes LoadAndPaint(TvqScheduler &aDiary, const QDate &aFirst, const QDate 
     QElapsedTimer t;
     t.start();
     aDiary.LoadEvents(aFirst, aLast);
-    times.Load = t.elapsed();
+    times.Load = t.nsecsElapsed();
     QImage picture(1400, 900, QImage::Format_RGB32);
     t.restart();
     {
         QPainter p(&picture);
         aDiary.CurrentView()->PaintView(p, QRectF(picture.rect()));
     }
-    times.Paint = t.elapsed();
+    times.Paint = t.nsecsElapsed();
     return times;
 }
 
@@ -112,30 +119,32 @@ int main(int argc, char **argv)
     diary.SelectDays(first, last);
     const QDate shownFirst = diary.FirstVisibleDate(), shownLast = diary.LastVisibleDate();
 
-    qint64 read = -1, loadPaint = -1, layoutPaint = -1;
-    for (int run = 0; run < 5; ++run) {
+    qint64 read = -1, layoutPaint = -1;
+    QList<double> ratios;
+    for (int run = 0; run < Runs; ++run) {
         const qint64 r = ReadAlone(shownFirst, shownLast);
         const TDiaryTimes d = LoadAndPaint(diary, shownFirst, shownLast);
         read = read < 0 ? r : std::min(read, r);
-        loadPaint = loadPaint < 0 ? d.Load + d.Paint : std::min(loadPaint, d.Load + d.Paint);
+        ratios << double(d.Load + d.Paint) / double(std::max<qint64>(1, r));
         const qint64 lp = std::max<qint64>(0, d.Load - r) + d.Paint;
         layoutPaint = layoutPaint < 0 ? lp : std::min(layoutPaint, lp);
     }
     std::printf("RATIO diary_month_events %lld\n", static_cast<long long>(diary.Events().size()));
-    std::printf("RATIO diary_month_read_ms %lld\n", static_cast<long long>(read));
-    std::printf("RATIO diary_month_layout_paint_ms %lld\n", static_cast<long long>(layoutPaint));
+    std::printf("RATIO diary_month_read_ms %.2f\n", double(read) / 1e6);
+    std::printf("RATIO diary_month_layout_paint_ms %.2f\n", double(layoutPaint) / 1e6);
     std::printf("RATIO diary_month_layout_paint_ms_goal 100\n");
-    std::printf("RATIO diary_month_vs_read %.2f\n", double(loadPaint) / double(std::max<qint64>(1, read)));
+    std::nth_element(ratios.begin(), ratios.begin() + Runs / 2, ratios.end());
+    std::printf("RATIO diary_month_vs_read %.2f\n", ratios[Runs / 2]);
     std::printf("RATIO diary_month_vs_read_goal 1.5\n");
 
     diary.ViewClick(0); // days
     diary.SelectDays(QDate(2031, 3, 12), QDate(2031, 3, 12));
     qint64 busiest = -1;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < Runs; ++run) {
         const TDiaryTimes d = LoadAndPaint(diary, diary.FirstVisibleDate(), diary.LastVisibleDate());
         busiest = busiest < 0 ? d.Load + d.Paint : std::min(busiest, d.Load + d.Paint);
     }
-    std::printf("RATIO diary_busiest_day_ms %lld\n", static_cast<long long>(busiest));
+    std::printf("RATIO diary_busiest_day_ms %.2f\n", double(busiest) / 1e6);
     std::printf("RATIO diary_busiest_day_ms_goal 100\n");
     EndBench();
     return 0;

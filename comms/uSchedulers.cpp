@@ -30,6 +30,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -371,8 +372,11 @@ void TvqScheduler::HideWeekendClick()
 
 void TvqScheduler::ViewsChanged()
 {
-    FDayView->updateGeometry();
-    FDayView->adjustSize();
+    // The day view's height follows its all-day rows; out of sight it is sized when shown again.
+    if (FViewKind == svDays) {
+        FDayView->updateGeometry();
+        FDayView->adjustSize();
+    }
     for (TvqSchedulerView *v : {FDayView, FWeeksView, FYearView})
         v->update();
 }
@@ -519,16 +523,22 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
         TField *fHint = FirstField(*LocalQ, {"Hint", "Memo"});
         TField *fResource = LocalQ->FindField(QStringLiteral("ResourceName"));
         TField *fMemo = LocalQ->FindField(QStringLiteral("Memo"));
-        QList<TvqDiaryRow> rows;
-        rows.reserve(count);
+        // Each row becomes its event as it is read, into the list kept from the last load.
+        TvqDiaryRowLayout layout(fEnd != nullptr);
+        const qsizetype before = FEvents.size();
+        FEvents.reserve(before + count);
+        // A row that fails to read leaves none of its source's events.
+        auto undo = qScopeGuard([this, before] { FEvents.resize(before); });
         for (LocalQ->First(); !LocalQ->Eof(); LocalQ->Next()) {
             TvqDiaryRow r;
             r.ID = fID->AsInteger();
             r.Title = fTitle->AsString();
             r.ReadOnly = fReadOnly->AsBoolean();
             r.DateStart = fStart->AsDateTime();
-            if (fEnd && !fEnd->IsNull())
-                r.DateEnd = fEnd->AsDateTime();
+            // NULL reads as no date, which the layout takes as no end.
+            if (fEnd)
+                if (QDateTime end = fEnd->AsDateTime(); end.isValid())
+                    r.DateEnd = std::move(end);
             if (fTable)
                 r.TableName = fTable->AsString();
             if (fColour && !fColour->IsNull())
@@ -539,14 +549,13 @@ void TvqScheduler::LoadEvents(const QDate &aStart, const QDate &aFinish)
                 r.ResourceName = fResource->AsString();
             if (fMemo)
                 r.Memo = fMemo->AsString();
-            if (r.DateStart.isValid())
-                rows << r;
+            if (r.DateStart.isValid()) {
+                FEvents << layout.Event(std::move(r));
+                FEvents.last().Source = caption;
+            }
         }
+        undo.dismiss();
         LocalQ->CloseUnprepare();
-        for (TvqDiaryEvent &e : LayoutDiaryRows(rows, fEnd != nullptr)) {
-            e.Source = caption;
-            FEvents << e;
-        }
     }
 }
 

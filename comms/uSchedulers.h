@@ -74,6 +74,18 @@ struct TvqDiaryEvent
 // The events of one source's rows, in their order: untimed rows (hour 0) of one start stand one
 // hour each from 08:00, after 22:00 from 08:00 again; a row with no usable end lasts an hour.
 QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSourceHasDateEnd);
+// The same a row at a time, for rows turned into events as they are read.
+class TvqDiaryRowLayout
+{
+  public:
+    explicit TvqDiaryRowLayout(bool aSourceHasDateEnd);
+    TvqDiaryEvent Event(TvqDiaryRow &&aRow);
+
+  private:
+    bool FSourceHasDateEnd;
+    int FSlotHour = 8;
+    qint64 FPrevious; // the wall seconds of the last row's start
+};
 
 // Where an event stands in a view of day columns: the all-day band or the time grid.
 struct TvqEventBox

@@ -19,45 +19,53 @@ QDateTime WallAdd(const QDateTime &aTime, int aSeconds)
 
 } // namespace
 
+TvqDiaryRowLayout::TvqDiaryRowLayout(bool aSourceHasDateEnd)
+    : FSourceHasDateEnd(aSourceHasDateEnd), FPrevious(WallSeconds(QDateTime(QDate(1950, 1, 1), QTime(0, 0))))
+{
+}
+
+TvqDiaryEvent TvqDiaryRowLayout::Event(TvqDiaryRow &&aRow)
+{
+    const qint64 start = WallSeconds(aRow.DateStart);
+    if (start != FPrevious) {
+        FSlotHour = 8;
+        FPrevious = start;
+    }
+    TvqDiaryEvent e;
+    e.ID = aRow.ID;
+    e.Caption = std::move(aRow.Title);
+    e.Message = std::move(aRow.Memo);
+    e.TableName = std::move(aRow.TableName);
+    e.Hint = std::move(aRow.Hint);
+    e.ResourceName = std::move(aRow.ResourceName);
+    e.ReadOnly = aRow.ReadOnly;
+    e.LabelColor =
+        aRow.ColorNumber >= 0 ? TvqFrameworkFunctions::FrameworkColor(aRow.ColorNumber) : QColor(Qt::white);
+    if (aRow.DateStart.time().hour() == 0) {
+        // Untimed: the next free hour of that start.
+        if (FSlotHour > 22)
+            FSlotHour = 8;
+        e.Start = WallAdd(aRow.DateStart, FSlotHour * 3600);
+        ++FSlotHour;
+    } else {
+        e.Start = aRow.DateStart;
+    }
+    if (FSourceHasDateEnd && aRow.DateEnd && aRow.DateEnd->isValid())
+        e.Finish = WallSeconds(*aRow.DateEnd) != start ? *aRow.DateEnd : WallAdd(e.Start, 3600);
+    else
+        e.Finish = WallAdd(aRow.DateStart, 3600);
+    if (WallSeconds(e.Start) > WallSeconds(e.Finish))
+        e.Finish = WallAdd(e.Start, 3600);
+    return e;
+}
+
 QList<TvqDiaryEvent> LayoutDiaryRows(const QList<TvqDiaryRow> &aRows, bool aSourceHasDateEnd)
 {
     QList<TvqDiaryEvent> out;
     out.reserve(aRows.size());
-    int slotHour = 8;
-    qint64 previous = WallSeconds(QDateTime(QDate(1950, 1, 1), QTime(0, 0)));
-    for (const TvqDiaryRow &row : aRows) {
-        const qint64 start = WallSeconds(row.DateStart);
-        if (start != previous) {
-            slotHour = 8;
-            previous = start;
-        }
-        TvqDiaryEvent e;
-        e.ID = row.ID;
-        e.Caption = row.Title;
-        e.Message = row.Memo;
-        e.TableName = row.TableName;
-        e.Hint = row.Hint;
-        e.ResourceName = row.ResourceName;
-        e.ReadOnly = row.ReadOnly;
-        e.LabelColor =
-            row.ColorNumber >= 0 ? TvqFrameworkFunctions::FrameworkColor(row.ColorNumber) : QColor(Qt::white);
-        if (row.DateStart.time().hour() == 0) {
-            // Untimed: the next free hour of that start.
-            if (slotHour > 22)
-                slotHour = 8;
-            e.Start = WallAdd(row.DateStart, slotHour * 3600);
-            ++slotHour;
-        } else {
-            e.Start = row.DateStart;
-        }
-        if (aSourceHasDateEnd && row.DateEnd && row.DateEnd->isValid())
-            e.Finish = WallSeconds(*row.DateEnd) != start ? *row.DateEnd : WallAdd(e.Start, 3600);
-        else
-            e.Finish = WallAdd(row.DateStart, 3600);
-        if (WallSeconds(e.Start) > WallSeconds(e.Finish))
-            e.Finish = WallAdd(e.Start, 3600);
-        out << e;
-    }
+    TvqDiaryRowLayout layout(aSourceHasDateEnd);
+    for (TvqDiaryRow row : aRows)
+        out << layout.Event(std::move(row));
     return out;
 }
 

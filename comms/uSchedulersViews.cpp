@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextDocument>
 #include <QToolTip>
@@ -18,11 +19,6 @@ const QColor OffHours(0xEE, 0xEE, 0xEE);
 const QColor GridLine(0xD0, 0xD0, 0xD0);
 const QColor WeekendBack(0xF4, 0xF4, 0xF4);
 
-QString TimeText(const QDateTime &aTime)
-{
-    return aTime.toString(QStringLiteral("HH:mm"));
-}
-
 // Text on a colour: dark on light labels, light on dark ones.
 QColor TextOn(const QColor &aBack)
 {
@@ -32,9 +28,7 @@ QColor TextOn(const QColor &aBack)
 void PaintEventBox(QPainter &p, const QRectF &aRect, const TvqDiaryEvent &aEvent, const QString &aText)
 {
     const QRectF r = aRect.adjusted(1, 1, -1, -1);
-    p.setPen(QColor(0x60, 0x60, 0x60));
-    p.setBrush(aEvent.LabelColor);
-    p.drawRect(r);
+    DrawFramedRect(p, r, QColor(0x60, 0x60, 0x60), aEvent.LabelColor);
     if (aEvent.ReadOnly) {
         // A read-only event has a grey edge on its left.
         p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), QColor(0x90, 0x90, 0x90));
@@ -53,6 +47,54 @@ constexpr int YearColumns = 37; // a month from any weekday fits, aligned by wee
 constexpr int YearBarsPerDay = 4;
 
 } // namespace
+
+QString DiaryTimeText(const QDateTime &aTime)
+{
+    const QTime t = aTime.time();
+    if (!t.isValid())
+        return QString();
+    const char16_t text[] = {char16_t(u'0' + t.hour() / 10), char16_t(u'0' + t.hour() % 10), u':',
+                             char16_t(u'0' + t.minute() / 10), char16_t(u'0' + t.minute() % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 5);
+}
+
+void DrawFramedRect(QPainter &aPainter, const QRectF &aRect, const QColor &aPen, const QBrush &aBrush)
+{
+    const QTransform &t = aPainter.deviceTransform();
+    const bool raster = aPainter.paintEngine() && aPainter.paintEngine()->type() == QPaintEngine::Raster;
+    const bool fast = raster && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                      t.dy() == std::floor(t.dy()) && !aPainter.testRenderHint(QPainter::Antialiasing) &&
+                      aPainter.opacity() == 1 &&
+                      aPainter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                      aPen.alpha() == 255 && aRect.width() >= 2 && aRect.height() >= 2;
+    if (!fast) {
+        aPainter.setPen(aPen);
+        aPainter.setBrush(aBrush);
+        aPainter.drawRect(aRect);
+        return;
+    }
+    // The raster engine's one-pixel pen takes the rows and columns at the floors of the edges; its
+    // fill, the pixels whose centres are inside, shows only within them.
+    const int left = int(std::floor(aRect.left())), right = int(std::floor(aRect.right()));
+    const int top = int(std::floor(aRect.top())), bottom = int(std::floor(aRect.bottom()));
+    const int across = right - left + 1, down = bottom - top - 1;
+    if (aBrush.style() == Qt::SolidPattern) {
+        if (down > 0 && across > 2)
+            aPainter.fillRect(QRect(left + 1, top + 1, across - 2, down), aBrush.color());
+    } else if (aBrush.style() != Qt::NoBrush) {
+        aPainter.setPen(Qt::NoPen);
+        aPainter.setBrush(aBrush);
+        aPainter.drawRect(aRect);
+    }
+    aPainter.fillRect(QRect(left, top, across, 1), aPen);
+    aPainter.fillRect(QRect(left, bottom, across, 1), aPen);
+    if (down > 0) {
+        aPainter.fillRect(QRect(left, top + 1, 1, down), aPen);
+        aPainter.fillRect(QRect(right, top + 1, 1, down), aPen);
+    }
+    aPainter.setPen(aPen);
+    aPainter.setBrush(aBrush);
+}
 
 // ---- navigator
 
@@ -308,17 +350,26 @@ QList<TvqEventBox> TvqSchedulerView::Boxes(const QRectF &aArea) const
         QList<qint64> starts(events.size());
         for (int i = 0; i < events.size(); ++i)
             starts[i] = WallSeconds(events[i].Start);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return starts[a] < starts[b]; });
-        QHash<QDate, int> used;
+        // A source's rows mostly come in order already.
+        if (!std::is_sorted(starts.cbegin(), starts.cend()))
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return starts[a] < starts[b]; });
         const QDate firstShown = days.value(0), lastShown = LastDay();
+        // Each date's cell (-1: a weekend hidden) and the lines its cell has taken, by the date's
+        // distance from the first shown.
+        QList<int> cellOf(std::max<qint64>(0, firstShown.daysTo(lastShown) + 1), -1);
+        for (int at = 0; at < days.size(); ++at)
+            cellOf[firstShown.daysTo(days[at])] = at;
+        QList<int> used(days.size(), 0);
         for (int i : std::as_const(order)) {
             const TvqDiaryEvent &e = events[i];
             const QDate lastOfEvent = std::min(lastShown, LastDayOf(e.Start, e.Finish));
-            for (QDate d = std::max(e.Start.date(), firstShown); d <= lastOfEvent; d = d.addDays(1)) {
-                const qsizetype at = days.indexOf(d);
+            const qint64 from = firstShown.daysTo(std::max(e.Start.date(), firstShown));
+            const qint64 to = firstShown.daysTo(lastOfEvent);
+            for (qint64 offset = from; offset <= to; ++offset) {
+                const int at = cellOf[offset];
                 if (at < 0)
                     continue;
-                const int n = used[d]++;
+                const int n = used[at]++;
                 const qsizetype row = at / cols;
                 const QRectF cell(aArea.left() + (at % cols) * cw, aArea.top() + HeaderHeight + row * rh, cw,
                                   rh);
@@ -429,7 +480,13 @@ void TvqSchedulerView::paintEvent(QPaintEvent *)
 void TvqSchedulerView::PaintView(QPainter &aPainter, const QRectF &aArea) const
 {
     aPainter.save();
-    aPainter.fillRect(aArea, FScheduler->BackgroundColor);
+    // The weeks view fills every cell below its header: an opaque background goes under the header
+    // alone, not twice over the whole view.
+    const bool cellsCover = FKind == svWeeks && FScheduler->BackgroundColor.alpha() == 255;
+    aPainter.fillRect(
+        cellsCover ? QRectF(aArea.left(), aArea.top(), aArea.width(), std::min(HeaderHeight, aArea.height()))
+                   : aArea,
+        FScheduler->BackgroundColor);
     aPainter.setFont(font());
     switch (FKind) {
     case svDays:
@@ -507,7 +564,7 @@ void TvqSchedulerView::PaintDays(QPainter &p, const QRectF &aArea) const
         const TvqDiaryEvent &e = events[b.Event];
         QString text = e.Caption;
         if (ShowEventTimes && !b.AllDay)
-            text = TimeText(e.Start) + u'-' + TimeText(e.Finish) + u' ' + text;
+            text = DiaryTimeText(e.Start) + u'-' + DiaryTimeText(e.Finish) + u' ' + text;
         QRectF r = b.Rect;
         if (b.AllDay && !FScheduler->HolidayOf(g.FirstDay.addDays(b.Day)).isEmpty())
             r.translate(0, 0);
@@ -529,6 +586,18 @@ void TvqSchedulerView::PaintWeeks(QPainter &p, const QRectF &aArea) const
         p.drawText(head, Qt::AlignCenter, locale.dayName(c + 1, QLocale::LongFormat));
     }
     const QDate today = QDate::currentDate();
+    // A font set on the painter is looked up again for the next text: one is set only when the
+    // font wanted differs.
+    const QFont plain = font();
+    QFont dayFont = plain, todayFont = plain;
+    dayFont.setBold(false);
+    todayFont.setBold(true);
+    const QFont *current = &plain;
+    auto use = [&](const QFont &aFont) {
+        if (!(*current == aFont))
+            p.setFont(aFont);
+        current = &aFont;
+    };
     for (int i = 0; i < days.size(); ++i) {
         const QDate d = days[i];
         const int row = i / cols;
@@ -537,25 +606,21 @@ void TvqSchedulerView::PaintWeeks(QPainter &p, const QRectF &aArea) const
         p.fillRect(cell, !holiday.isEmpty()   ? HolidayBack
                          : d.dayOfWeek() >= 6 ? WeekendBack
                                               : FScheduler->BackgroundColor);
-        p.setPen(GridLine);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(cell);
+        DrawFramedRect(p, cell, GridLine, Qt::NoBrush);
         const QRectF head(cell.left() + 3, cell.top(), cell.width() - 6, 18);
         p.setPen(!holiday.isEmpty() ? HolidayColour : palette().text().color());
-        QFont f = font();
-        f.setBold(d == today);
-        p.setFont(f);
+        use(d == today ? todayFont : dayFont);
         p.drawText(head, Qt::AlignRight | Qt::AlignVCenter,
                    d.day() == 1 || i == 0 ? locale.toString(d, QStringLiteral("d MMMM"))
                                           : QString::number(d.day()));
-        p.setFont(font());
+        use(plain);
         if (!holiday.isEmpty())
             p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, holiday);
     }
     const QList<TvqDiaryEvent> &events = FScheduler->Events();
     for (const TvqEventBox &b : Boxes(aArea)) {
         const TvqDiaryEvent &e = events[b.Event];
-        PaintEventBox(p, b.Rect, e, TimeText(e.Start) + u' ' + e.Caption);
+        PaintEventBox(p, b.Rect, e, DiaryTimeText(e.Start) + u' ' + e.Caption);
     }
 }
 

@@ -3,8 +3,18 @@
 
 #include "comms/uSchedulers.h"
 
+#include <QBrush>
 #include <QDate>
 #include <QWidget>
+
+// An event's time on its box, as toString("HH:mm") gives it; put together by hand, since a format
+// is parsed again for every box painted.
+QString DiaryTimeText(const QDateTime &aTime);
+
+// QPainter::drawRect(aRect) with a one-pixel pen of aPen and aBrush, the same pixels; on a raster
+// device the outline is filled as four strips, since its pen draws pixel by pixel, and a solid
+// brush as the rectangle inside them.
+void DrawFramedRect(QPainter &aPainter, const QRectF &aRect, const QColor &aPen, const QBrush &aBrush);
 
 // A column of small months; a press and drag picks a range of days, the arrows page by month.
 class TvqSchedulerNavigator : public QWidget

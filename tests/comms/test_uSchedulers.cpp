@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +118,88 @@ TEST(DiaryLayout, DayViewPutsOverlapsSideBySideAndLongEventsInTheAllDayBand)
     EXPECT_EQ(box(3).Rect, QRectF(0, 80, 200, 18)); // clipped to the two days shown
     EXPECT_EQ(box(4).Rect, QRectF(100, 100 + 900, 100, 100));
     EXPECT_EQ(AllDayRowCount(events, grid.FirstDay, 2), 1);
+}
+
+TEST(DiaryPaint, TimesOnTheBoxesReadAsTheirFormat)
+{
+    for (int minute = 0; minute < 24 * 60; ++minute) {
+        const QDateTime t(QDate(2031, 3, 30), QTime(minute / 60, minute % 60, minute % 7));
+        ASSERT_EQ(DiaryTimeText(t), t.toString(QStringLiteral("HH:mm"))) << minute;
+    }
+    EXPECT_EQ(DiaryTimeText(QDateTime()), QDateTime().toString(QStringLiteral("HH:mm")));
+}
+
+// The boxes' outlines are filled as strips on a raster device: the pixels must be the painter's own.
+TEST(DiaryPaint, FramedRectsMatchThePaintersRectangles)
+{
+    struct TCase
+    {
+        const char *Name;
+        QRectF Rect;
+        QBrush Brush;
+        QTransform Transform;
+        bool Antialiased = false;
+    };
+    const QBrush label(QColor(0xC8, 0xE6, 0xFF));
+    QList<TCase> cases = {
+        {"a weeks view box", QRectF(201, 22 + 146.333333 + 18 + 1, 198, 15), label, {}},
+        {"a weeks view cell", QRectF(400, 22 + 2 * 146.333333, 200, 146.333333), Qt::NoBrush, {}},
+        {"whole pixels", QRectF(10, 10, 40, 20), label, {}},
+        {"halves", QRectF(10.5, 10.5, 40.5, 20.5), label, {}},
+        {"just under halves", QRectF(10.49, 10.51, 39.99, 20.01), label, {}},
+        {"partly off the picture", QRectF(-3.3, 90.7, 30, 30), label, {}},
+        {"a translucent brush", QRectF(12.25, 30.75, 33, 9.5), QBrush(QColor(0, 0, 255, 90)), {}},
+        {"a hatched brush", QRectF(12.25, 30.75, 33, 9.5), QBrush(Qt::blue, Qt::DiagCrossPattern), {}},
+        {"two pixels wide", QRectF(40.6, 30.2, 2, 9.5), label, {}},
+        {"two pixels high", QRectF(40.6, 30.2, 19.5, 2), label, {}},
+        {"thinner than two pixels", QRectF(20.3, 20.6, 1.4, 30), label, {}},
+        {"flatter than two pixels", QRectF(20.3, 20.6, 30, 1.2), label, {}},
+        {"moved by whole pixels", QRectF(5.6, 7.2, 30.1, 12.9), label, QTransform::fromTranslate(11, 4)},
+        {"moved by a fraction", QRectF(5.6, 7.2, 30.1, 12.9), label, QTransform::fromTranslate(0.5, 0.25)},
+        {"scaled for a printer page", QRectF(5.6, 7.2, 30.1, 12.9), label, QTransform::fromScale(1.7, 1.3)},
+        {"antialiased", QRectF(5.6, 7.2, 30.1, 12.9), label, {}, true},
+    };
+    // And a sweep of sizes and places.
+    QRandomGenerator random(11);
+    for (int i = 0; i < 600; ++i)
+        cases.append({"swept",
+                      QRectF(random.bounded(6000) / 100.0, random.bounded(6000) / 100.0,
+                             random.bounded(6000) / 100.0, random.bounded(4000) / 100.0),
+                      i % 3 == 0   ? QBrush(Qt::NoBrush)
+                      : i % 3 == 1 ? label
+                                   : QBrush(QColor(0, 0, 255, 90)),
+                      {}});
+    const QColor pen(0x60, 0x60, 0x60);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(c.Rect.x())
+                         .arg(c.Rect.y())
+                         .arg(c.Rect.width())
+                         .arg(c.Rect.height())
+                         .toStdString());
+        QImage expected(128, 128, QImage::Format_RGB32), painted(128, 128, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.setTransform(c.Transform);
+            p.setRenderHint(QPainter::Antialiasing, c.Antialiased);
+            p.setPen(pen);
+            p.setBrush(c.Brush);
+            p.drawRect(c.Rect);
+        }
+        {
+            QPainter p(&painted);
+            p.setTransform(c.Transform);
+            p.setRenderHint(QPainter::Antialiasing, c.Antialiased);
+            DrawFramedRect(p, c.Rect, pen, c.Brush);
+            // The painter is left as drawRect leaves it, for what is drawn next.
+            EXPECT_EQ(p.pen(), QPen(pen));
+            EXPECT_EQ(p.brush(), c.Brush);
+        }
+        EXPECT_TRUE(painted == expected);
+    }
 }
 
 TEST(DiaryLayout, HolidaysKeepTheirDatesAndFollowTheRulesAfter)
@@ -248,12 +333,16 @@ TEST_F(Diary, ResourceAndDiaryScriptsLoadForThePeriodWithTitlesAsTheyStand)
     EXPECT_EQ(job.Finish, At(4, 12));
     EXPECT_EQ(job.Hint, QStringLiteral("Van 2"));
     EXPECT_EQ(job.TableName, QStringLiteral("Jobs"));
+    EXPECT_EQ(job.Source, QStringLiteral("Jobs"));
     EXPECT_FALSE(job.ReadOnly);
     const TvqDiaryEvent &done = diary.Events()[IndexOf(diary, QStringLiteral("Done job"))];
     EXPECT_EQ(done.Start, At(5, 8));
+    EXPECT_EQ(done.Finish, At(5, 9)); // a NULL end: an hour
     EXPECT_TRUE(done.ReadOnly);
     EXPECT_FALSE(diary.BeforeDragEvent(done));
     EXPECT_EQ(diary.Events()[IndexOf(diary, QStringLiteral("Call back"))].TableName, QStringLiteral("Tasks"));
+    EXPECT_EQ(diary.Events()[IndexOf(diary, QStringLiteral("Staff party"))].Source,
+              QStringLiteral("Diary test holidays"));
 
     // Every view paints what it holds; the year view's twelve months reach the job of June.
     for (int view : {0, 1, 4}) {
@@ -263,6 +352,182 @@ TEST_F(Diary, ResourceAndDiaryScriptsLoadForThePeriodWithTitlesAsTheyStand)
         QPainter p(&picture);
         diary.PaintCurrentView(p, picture.rect());
     }
+}
+
+TEST_F(Diary, TheWeeksViewListsEachDaysEventsByStartALineEach)
+{
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    // January 2033 has no rows; its four weeks run from Monday the 3rd to Sunday the 30th.
+    diary.SelectDays(QDate(2033, 1, 3), QDate(2033, 1, 30));
+    auto at = [](int aDay, int aHour) { return QDateTime(QDate(2033, 1, aDay), QTime(aHour, 0)); };
+    auto add = [&](const char *aTitle, const QDateTime &aStart, const QDateTime &aFinish) {
+        diary.AddEvent(1, QString::fromLatin1(aTitle), QString(), QString(), aStart, aFinish, false,
+                       Qt::white, QString(), QString());
+    };
+    add("from the day before", at(2, 10), at(3, 11));
+    add("later", at(4, 10), at(4, 11));
+    add("earlier", at(4, 9), at(4, 10));
+    add("over the weekend", at(7, 15), at(9, 12));
+    for (int i = 0; i < 5; ++i) // four lines fit a cell: the fifth is left out
+        add(i < 4 ? "busy" : "no line left", at(11, 8 + i), at(11, 9 + i));
+    add("to midnight", at(12, 22), at(13, 0));
+    add("on the last Sunday", at(30, 23), at(31, 1));
+
+    TvqSchedulerView weeks(&diary, svWeeks, nullptr);
+    weeks.resize(700, int(TvqSchedulerView::HeaderHeight) + 4 * 100);
+    struct TBox
+    {
+        QString Title;
+        int Day, Line;
+        bool operator==(const TBox &) const = default;
+    };
+    auto boxes = [&](double aCellWidth) {
+        QList<TBox> out;
+        for (const TvqEventBox &b : weeks.Boxes(QRectF(weeks.rect()))) {
+            const double y = b.Rect.top() - TvqSchedulerView::HeaderHeight;
+            const int line = int(std::lround(y - std::floor(y / 100) * 100 - 18)) / 17;
+            out.append({diary.Events()[b.Event].Caption, b.Day, line});
+            const int columns = int(std::lround(700 / aCellWidth));
+            EXPECT_EQ(b.Rect,
+                      QRectF((b.Day % columns) * aCellWidth,
+                             TvqSchedulerView::HeaderHeight + (b.Day / columns) * 100 + 18 + line * 17,
+                             aCellWidth, 17));
+        }
+        return out;
+    };
+    const QString busy = QStringLiteral("busy");
+    EXPECT_EQ(boxes(100), (QList<TBox>{{QStringLiteral("from the day before"), 0, 0},
+                                       {QStringLiteral("earlier"), 1, 0},
+                                       {QStringLiteral("later"), 1, 1},
+                                       {QStringLiteral("over the weekend"), 4, 0},
+                                       {QStringLiteral("over the weekend"), 5, 0},
+                                       {QStringLiteral("over the weekend"), 6, 0},
+                                       {busy, 8, 0},
+                                       {busy, 8, 1},
+                                       {busy, 8, 2},
+                                       {busy, 8, 3},
+                                       {QStringLiteral("to midnight"), 9, 0},
+                                       {QStringLiteral("on the last Sunday"), 27, 0}}));
+    // Without the weekends the days close up, five a week.
+    diary.HideWeekendClick();
+    EXPECT_EQ(boxes(140), (QList<TBox>{{QStringLiteral("from the day before"), 0, 0},
+                                       {QStringLiteral("earlier"), 1, 0},
+                                       {QStringLiteral("later"), 1, 1},
+                                       {QStringLiteral("over the weekend"), 4, 0},
+                                       {busy, 6, 0},
+                                       {busy, 6, 1},
+                                       {busy, 6, 2},
+                                       {busy, 6, 3},
+                                       {QStringLiteral("to midnight"), 7, 0}}));
+}
+
+TEST_F(Diary, TheWeeksViewNumbersTodayInBoldAndTheOtherDaysPlain)
+{
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    const QDate today = QDate::currentDate();
+    diary.SelectDays(today.addDays(-7), today); // today past the first row
+    TvqSchedulerView weeks(&diary, svWeeks, nullptr);
+    const int days = int(weeks.FirstDay().daysTo(weeks.LastDay())) + 1, rows = days / 7;
+    weeks.resize(700, int(TvqSchedulerView::HeaderHeight) + rows * 100);
+    QImage shown(weeks.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&shown);
+        weeks.PaintView(p, QRectF(shown.rect()));
+    }
+    // Each day's number painted again over a clean head of its cell, in the font it should have.
+    int checked = 0;
+    for (int i = 1; i < days; ++i) {
+        const QDate d = weeks.FirstDay().addDays(i);
+        if (!diary.HolidayOf(d).isEmpty() || (d != today && checked > 3))
+            continue;
+        const QRectF cell((i % 7) * 100, TvqSchedulerView::HeaderHeight + (i / 7) * 100, 100, 100);
+        const QRectF head(cell.left() + 3, cell.top(), cell.width() - 6, 18);
+        QImage expected = shown;
+        {
+            QPainter p(&expected);
+            p.fillRect(QRectF(head.left(), head.top() + 1, head.width(), head.height() - 1),
+                       expected.pixelColor(int(head.left()), int(head.top()) + 1));
+            QFont f = weeks.font();
+            f.setBold(d == today);
+            p.setFont(f);
+            p.setPen(weeks.palette().text().color());
+            p.drawText(
+                head, Qt::AlignRight | Qt::AlignVCenter,
+                d.day() == 1
+                    ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(d, QStringLiteral("d MMMM"))
+                    : QString::number(d.day()));
+        }
+        EXPECT_TRUE(expected == shown) << d.toString(Qt::ISODate).toStdString();
+        checked += d == today ? 10 : 1;
+    }
+    EXPECT_GT(checked, 10); // today and others
+}
+
+// The weeks view's background is filled under its header alone: its cells must cover the rest.
+TEST_F(Diary, TheWeeksViewLeavesNoPixelUnpainted)
+{
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    for (const QDate &first : {QDate(2033, 1, 3), QDate(2032, 12, 1), QDate(2033, 3, 1)})
+        for (bool weekendHidden : {false, true}) {
+            diary.SelectDays(first, first);
+            if (diary.WeekendHidden() != weekendHidden)
+                diary.HideWeekendClick();
+            TvqSchedulerView weeks(&diary, svWeeks, nullptr);
+            for (const QSize &size :
+                 {QSize(1400, 900), QSize(1399, 877), QSize(901, 613), QSize(333, 250), QSize(700, 20)}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4")
+                                 .arg(first.toString(Qt::ISODate))
+                                 .arg(weekendHidden)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .toStdString());
+                weeks.resize(size);
+                QImage picture(size, QImage::Format_RGB32);
+                picture.fill(Qt::magenta);
+                {
+                    QPainter p(&picture);
+                    weeks.PaintView(p, QRectF(picture.rect()));
+                }
+                int unpainted = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        unpainted += picture.pixel(x, y) == QColor(Qt::magenta).rgb() ? 1 : 0;
+                EXPECT_EQ(unpainted, 0);
+            }
+        }
+}
+
+TEST_F(Diary, TheDayViewTakesTheHeightOfItsAllDayRowsWhenShownAgain)
+{
+    // Three days long each, overlapping: three rows of the all-day band.
+    AddSource(
+        QStringLiteral("Diary test away"),
+        QStringLiteral("SELECT seq AS ID, 'away' AS Title, TIMESTAMP'2033-01-03 09:00:00' AS DateStart, "
+                       "TIMESTAMP'2033-01-06 09:00:00' AS DateEnd, false AS ReadOnly FROM seq_1_to_3 "
+                       "WHERE '%s' < '%s'"));
+    TvqScheduler diary;
+    diary.ViewClick(1);
+    diary.SelectDays(QDate(2033, 1, 3), QDate(2033, 1, 4));
+    ASSERT_EQ(diary.Events().size(), 3);
+    diary.ViewClick(0);
+    const auto *day = diary.findChild<TvqSchedulerView *>(QStringLiteral("DayView"));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->height(),
+              int(TvqSchedulerView::HeaderHeight + 3 * 18 + 4 + 24 * TvqSchedulerView::HourHeight));
+}
+
+TEST_F(Diary, ARowThatCannotBeReadLeavesNoneOfItsSourcesEvents)
+{
+    AddSource(QStringLiteral("Diary test unreadable"),
+              QStringLiteral("SELECT CASE WHEN seq = 3 THEN 'three' ELSE seq END AS ID, 'Lost' AS Title, "
+                             "TIMESTAMP'2031-03-04 10:00:00' AS DateStart, false AS ReadOnly FROM seq_1_to_5 "
+                             "WHERE '%s' < '%s'"));
+    TvqScheduler diary;
+    EXPECT_ANY_THROW(diary.SelectDays(QDate(2031, 3, 3), QDate(2031, 3, 7)));
+    EXPECT_FALSE(Titles(diary).contains(QStringLiteral("Lost")));
 }
 
 // The point of the view under which the grid's half hour aTime stands.
