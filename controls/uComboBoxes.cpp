@@ -557,7 +557,9 @@ void TvqDBSearchableIDCombo::SetID(int aValue)
         return;
     QString text;
     if (Nameable(aValue) && !SQLStr.isEmpty() && DBConnected) {
-        const QString sql = FormatSQL(SQLStr, {aValue});
+        // The same ID again (a line cleared and set back) is not even written into its statement.
+        const bool known = !FReadSQL.isEmpty() && aValue == FReadID && SQLStr == FReadFrom;
+        const QString sql = known ? FReadSQL : FormatSQL(SQLStr, {aValue});
         if (sql == FReadSQL) {
             text = FReadText;
         } else if (TvqQuery *q = ExecQ()) {
@@ -568,6 +570,8 @@ void TvqDBSearchableIDCombo::SetID(int aValue)
                     text = q->Fields()[0]->AsString();
                 if (q->Active()) {
                     FReadSQL = sql;
+                    FReadFrom = SQLStr;
+                    FReadID = aValue;
                     FReadText = text;
                 }
             } catch (const std::exception &E) {

@@ -214,8 +214,10 @@ class TvqDBSearchableIDCombo : public TvqPopupEdit
     bool FShowing = false;
     bool FPicked = false;
     int FRefusedID = 0; // the pick the record refused, told already
-    // The display statement run last and the text it gave.
+    // The display statement run last, what it was made of, and the text it gave.
     QString FReadSQL;
+    QString FReadFrom;
+    int FReadID = 0;
     QString FReadText;
 };
 
