@@ -389,10 +389,10 @@ TEST_F(Diary, TheWeeksViewListsEachDaysEventsByStartALineEach)
             const int line = int(std::lround(y - std::floor(y / 100) * 100 - 18)) / 17;
             out.append({diary.Events()[b.Event].Caption, b.Day, line});
             const int columns = int(std::lround(700 / aCellWidth));
+            const int week = b.Day / columns; // the row of weeks the day is in
             EXPECT_EQ(b.Rect,
                       QRectF((b.Day % columns) * aCellWidth,
-                             TvqSchedulerView::HeaderHeight + (b.Day / columns) * 100 + 18 + line * 17,
-                             aCellWidth, 17));
+                             TvqSchedulerView::HeaderHeight + week * 100 + 18 + line * 17, aCellWidth, 17));
         }
         return out;
     };
@@ -442,7 +442,8 @@ TEST_F(Diary, TheWeeksViewNumbersTodayInBoldAndTheOtherDaysPlain)
         const QDate d = weeks.FirstDay().addDays(i);
         if (!diary.HolidayOf(d).isEmpty() || (d != today && checked > 3))
             continue;
-        const QRectF cell((i % 7) * 100, TvqSchedulerView::HeaderHeight + (i / 7) * 100, 100, 100);
+        const int week = i / 7; // the row of weeks the day is in
+        const QRectF cell((i % 7) * 100, TvqSchedulerView::HeaderHeight + week * 100, 100, 100);
         const QRectF head(cell.left() + 3, cell.top(), cell.width() - 6, 18);
         QImage expected = shown;
         {
