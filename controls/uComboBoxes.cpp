@@ -559,8 +559,8 @@ void TvqDBSearchableIDCombo::SetID(int aValue)
     if (Nameable(aValue) && !SQLStr.isEmpty() && DBConnected) {
         // The same ID again (a line cleared and set back) is not even written into its statement.
         const bool known = !FReadSQL.isEmpty() && aValue == FReadID && SQLStr == FReadFrom;
-        const QString sql = known ? FReadSQL : FormatSQL(SQLStr, {aValue});
-        if (sql == FReadSQL) {
+        const QString sql = known ? QString() : FormatSQL(SQLStr, {aValue});
+        if (known || sql == FReadSQL) {
             text = FReadText;
         } else if (TvqQuery *q = ExecQ()) {
             FReadSQL.clear();

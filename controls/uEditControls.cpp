@@ -215,6 +215,13 @@ class TSectionTabTimeEdit : public QTimeEdit
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
 
+// A spin box sends its read-only change to the whole widget even when nothing changes.
+void SetSpinWritable(QAbstractSpinBox *aBox, bool aWritable)
+{
+    if (aBox->isReadOnly() == aWritable)
+        aBox->setReadOnly(!aWritable);
+}
+
 } // namespace
 
 // ---- values as text ------------------------------------------------------------------------
@@ -681,11 +688,7 @@ TvqDBDateEdit::TvqDBDateEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetValue(d);
     };
-    // A spin box sends its read-only change to the whole widget even when nothing changes.
-    FLink.OnWritable = [this](bool w) {
-        if (isReadOnly() == w)
-            setReadOnly(!w);
-    };
+    FLink.OnWritable = [this](bool w) { SetSpinWritable(this, w); };
     connect(this, &QDateEdit::dateChanged, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
@@ -910,10 +913,7 @@ TvqDBSpinEdit::TvqDBSpinEdit(QWidget *aOwner, TDataSource *aDataSource, const QS
         else
             f.SetAsLargeInt(Value());
     };
-    FLink.OnWritable = [this](bool w) {
-        if (isReadOnly() == w)
-            setReadOnly(!w);
-    };
+    FLink.OnWritable = [this](bool w) { SetSpinWritable(this, w); };
     connect(this, &TvqInt64SpinBox::UserEdited, this, [this] { FLink.UserChanged(); });
     FLink.SetDataField(aDataField);
     FLink.SetDataSource(aDataSource);
@@ -1312,10 +1312,8 @@ void TvqDateTimePicker::Build()
     };
     auto writable = [this](bool) {
         const bool w = !FReadOnly && FDateLink.Writable();
-        if (DatePick->isReadOnly() == w)
-            DatePick->setReadOnly(!w);
-        if (TimePick->isReadOnly() == w)
-            TimePick->setReadOnly(!w);
+        SetSpinWritable(DatePick, w);
+        SetSpinWritable(TimePick, w);
     };
     FDateLink.OnWritable = writable;
     connect(DatePick, &QDateEdit::dateChanged, this, [this] { FDateLink.UserChanged(); });
