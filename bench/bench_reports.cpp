@@ -3,7 +3,8 @@
 // QPdfWriter of the same page; goal: pages per second at least 0.8 of the document's. Workbook:
 // 100,000 rows of 10 columns laid out and written by the engine, against raw libxlsxwriter writing
 // the same cells, formats and column widths in constant-memory mode; goal: at most 1.2 times its time.
-// The layout's milliseconds are printed beside it, and their share of the raw writer's time. Peak
+// The engine writes the workbook as the program does, while the pages are laid out; the time until
+// the last page is laid out is printed beside it, and whether the writing overlapped. Peak
 // memories of both sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water
 // mark, reset before each side). The workbook's processor-time ratio is printed beside its wall-clock one. A
 // text of a megabyte without a blank laid out in one stretching cell; goal: under a second.
@@ -242,6 +243,7 @@ int main(int argc, char **argv)
         t.restart();
         cpu = CpuMs();
         double layoutMs = 0;
+        bool overlapped = false;
         {
             TReportEngine engine;
             QString xml = Template(Columns);
@@ -249,9 +251,14 @@ int main(int argc, char **argv)
             xml.replace(QStringLiteral("Page [Page] of [TotalPages]"), QString());
             engine.Template.Load(xml);
             engine.DataSet = &data;
+            // As the program writes a report's workbook: while its pages are laid out.
+            TXlsxWhileLaidOut book(dir.filePath(QStringLiteral("ours.xlsx")), TReportFileOptions());
+            if (!qEnvironmentVariableIsSet("TMP_SEQ"))
+                engine.PageLaidOut = book.PageLaidOut();
             const TPreparedReport &prepared = engine.Prepare();
             layoutMs = t.nsecsElapsed() / 1e6;
-            WriteReportXlsx(prepared, dir.filePath(QStringLiteral("ours.xlsx")), TReportFileOptions());
+            book.Finish(prepared);
+            overlapped = book.WrittenWhileLaidOut;
         }
         const double oursMs = t.nsecsElapsed() / 1e6;
         const double oursCpu = CpuMs() - cpu;
@@ -261,9 +268,9 @@ int main(int argc, char **argv)
         Print("report_xlsx_time_goal", 1.2);
         Print("report_xlsx_ms", oursMs);
         Print("report_xlsx_raw_ms", rawMs);
-        // The layout's part of the workbook's time, against the raw writer's whole time.
+        // Until the last page is laid out, the workbook being written meanwhile.
         Print("report_xlsx_layout_ms", layoutMs);
-        Print("report_xlsx_layout_share", layoutMs / rawMs);
+        std::printf("WRITTEN_WHILE_LAID_OUT report_xlsx %d\n", overlapped ? 1 : 0);
         std::printf("PEAK report_xlsx_ours_kb %ld\nPEAK report_xlsx_raw_kb %ld\n", oursPeak, rawPeak);
     }
     return 0;

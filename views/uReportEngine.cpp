@@ -415,7 +415,10 @@ class TPreparer
         int Page, Command;
         TNumberText Number;
     };
-    QVector<TPendingNumber> m_numbers;
+    QVector<TPendingNumber> m_numbers; // on pages still open, or too few yet to hand out
+    // Hands the numbers of finished pages to m_pool once there are enough of them.
+    void HandOutNumberTexts(bool aAll);
+    QThreadPool m_pool;
     void BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &aHeight);
     // Item lists kept between bands (a band placed while another is, a page header, takes the next).
     std::deque<QVector<TItem>> m_itemPool; // a deque: the lists in use stay where they are
@@ -473,6 +476,7 @@ class TPreparer
     QDateTime m_now;
     double m_y = 0;
     bool m_pageOpen = false;
+    bool m_anyLate = false;                             // some text shows the page count
     QVector<TAccumulator> m_report, m_group, m_pageAcc; // per aggregate
     // The row of another data set an aggregate over it reads.
     const TDataSet *m_otherSet = nullptr;
@@ -905,6 +909,7 @@ TObject TPreparer::ReadObject(const QDomElement &aE, double aBandHeight)
             aE.text(),
             QStringLiteral("%1, the text at %2, %3 mm").arg(m_where).arg(o.Rect.left()).arg(o.Rect.top()),
             &o.Late);
+        m_anyLate = m_anyLate || o.Late;
     } else if (tag == QLatin1String("line")) {
         o.Kind = TObject::okLine;
         o.Rect = Box(aE, QRectF(0, 0, contentWidth, 0));
@@ -1526,18 +1531,21 @@ void TPreparer::FinishPage()
     if (!m_pageOpen)
         return;
     m_pageOpen = false;
-    if (m_pageFooter < 0)
-        return;
-    const TBand &footer = m_bands[m_pageFooter];
-    TItemsLease lease(*this);
-    QVector<TItem> &items = lease.Items;
-    double height = 0;
-    BuildItems(footer, items, height);
-    const double top = m_page.height() - m_bottom - footer.Height;
-    for (TItem &it : items) {
-        it.Command.Rect.translate(m_left, top);
-        Emit(it);
+    if (m_pageFooter >= 0) {
+        const TBand &footer = m_bands[m_pageFooter];
+        TItemsLease lease(*this);
+        QVector<TItem> &items = lease.Items;
+        double height = 0;
+        BuildItems(footer, items, height);
+        const double top = m_page.height() - m_bottom - footer.Height;
+        for (TItem &it : items) {
+            it.Command.Rect.translate(m_left, top);
+            Emit(it);
+        }
     }
+    HandOutNumberTexts(false);
+    if (m_engine.PageLaidOut && !m_anyLate)
+        m_engine.PageLaidOut(m_out, int(m_out.Pages.size()) - 1);
 }
 
 void TPreparer::Emit(TItem &aItem)
@@ -1553,28 +1561,36 @@ void TPreparer::Emit(TItem &aItem)
     page.Commands.append(std::move(aItem.Command));
 }
 
-void TPreparer::MakeNumberTexts()
+namespace {
+constexpr qsizetype NumbersPerTask = 8192; // fewer cost less made here than a thread costs to start
+}
+
+void TPreparer::HandOutNumberTexts(bool aAll)
 {
-    // Each task its own run of commands; the pages no longer grow.
+    // Each task its own run of commands, on pages that no longer grow: their commands stay where
+    // they are while the page list grows.
+    if (m_numbers.isEmpty() || (!aAll && m_numbers.size() < NumbersPerTask))
+        return;
     QVector<QString *> texts(m_numbers.size());
     for (qsizetype i = 0; i < m_numbers.size(); ++i)
         texts[i] = &m_out.Pages[m_numbers[i].Page].Commands[m_numbers[i].Command].Text;
-    const auto make = [&](qsizetype aFrom, qsizetype aTo) {
-        for (qsizetype i = aFrom; i < aTo; ++i)
-            *texts[i] = m_numbers[i].Number.Text();
-    };
-    constexpr qsizetype PerTask = 8192; // fewer cost less made here than a thread costs to start
-    const qsizetype n = m_numbers.size();
-    if (n <= PerTask) {
-        make(0, n);
+    m_pool.start([texts = std::move(texts), numbers = std::exchange(m_numbers, {})] {
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            *texts[i] = numbers[i].Number.Text();
+    });
+    m_numbers.reserve(NumbersPerTask);
+}
+
+void TPreparer::MakeNumberTexts()
+{
+    if (m_pool.activeThreadCount() == 0 && m_numbers.size() <= NumbersPerTask) {
+        for (TPendingNumber &n : m_numbers)
+            m_out.Pages[n.Page].Commands[n.Command].Text = n.Number.Text();
     } else {
-        QThreadPool pool;
-        for (qsizetype from = PerTask; from < n; from += PerTask)
-            pool.start([&make, from, n] { make(from, std::min(n, from + PerTask)); });
-        make(0, PerTask);
-        pool.waitForDone();
+        HandOutNumberTexts(true);
     }
     m_numbers.clear();
+    m_pool.waitForDone();
 }
 
 void TPreparer::PlaceBand(const TBand &aBand)

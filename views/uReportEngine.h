@@ -148,6 +148,11 @@ class TReportEngine
     // Font families a template names and the machine lacks.
     static void SubstituteFonts();
 
+    // Told of each page once it is laid out, on the thread that lays it out, so that a writer may
+    // work while the layout goes on: the page's commands no longer move or change, but for the
+    // texts of numbers, made once every page is. Not told at all when a text shows the page count.
+    std::function<void(const TPreparedReport &aReport, int aPage)> PageLaidOut;
+
     // Lays the report out; the pages replace any earlier ones.
     const TPreparedReport &Prepare();
     const TPreparedReport &Prepared() const { return m_prepared; }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Html.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,10 +12,17 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <xlsxwriter.h>
 
 namespace {
@@ -23,13 +31,18 @@ constexpr double TextPadding = 0.5;        // mm, as the layout keeps it
 constexpr int PdfDpi = 720;                // the resolution the layout measures at
 constexpr qsizetype CellTextLimit = 32767; // characters a worksheet cell holds
 
-bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC,
-             const TReportFileOptions &aO)
+bool SkippedAt(int aPage, bool aLastPage, const TReportCommand &aC, const TReportFileOptions &aO)
 {
     if (!aO.SuppressPageHeadersFooters)
         return false;
     return (aC.Band == TReportBandKind::PageHeader && aPage > 0) ||
-           (aC.Band == TReportBandKind::PageFooter && aPage < aReport.PageCount() - 1);
+           (aC.Band == TReportBandKind::PageFooter && !aLastPage);
+}
+
+bool Skipped(const TPreparedReport &aReport, int aPage, const TReportCommand &aC,
+             const TReportFileOptions &aO)
+{
+    return SkippedAt(aPage, aPage == aReport.PageCount() - 1, aC, aO);
 }
 
 // Page aPage as a report of its own (the report's styles and pictures), without the headers and
@@ -215,117 +228,247 @@ bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
     return true;
 }
 
-bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
-                     const TReportFileOptions &aOptions, QString *aError)
+namespace {
+
+qint64 EdgeKey(double aMm)
 {
-    if (aFileName.isEmpty()) {
-        Fail(aError, QStringLiteral("Nothing to write"));
-        return false;
-    }
-    // A report of many rows is a million commands: each style's part in a cell is found once, and
-    // the edges, gathered in maps, are looked up in sorted lists.
-    const auto key = [](double aMm) { return qint64(std::llround(aMm * 10)); };
-    QVector<bool> rightOfStyle(aReport.Styles.size());
-    for (qsizetype s = 0; s < aReport.Styles.size(); ++s)
-        rightOfStyle[s] = (aReport.Styles[s].Align & Qt::AlignRight) != 0;
-    const auto rightAligned = [&](const TReportCommand &c) {
-        return c.Style >= 0 && c.Style < rightOfStyle.size() && rightOfStyle[c.Style];
-    };
-    const auto used = [&](int aPage, const TReportCommand &c) {
-        return c.Kind == TReportCommand::ckText && !Skipped(aReport, aPage, c, aOptions);
-    };
-    // Where aKey is in a list sorted by its first members that holds it.
-    const auto find = [](const auto &aList, qint64 aKey) {
-        return std::lower_bound(aList.cbegin(), aList.cend(), aKey,
-                                [](const auto &e, qint64 k) { return e.first < k; });
-    };
+    return qint64(std::llround(aMm * 10));
+}
 
-    // Columns: texts that line up share one. Left-aligned and centred texts line up at their left
-    // edges; right-aligned ones at their right edges, in the column of the narrowest of them (a
-    // total under a column of values goes into that column, not into one of its own).
-    std::map<qint64, qint64> leftOfRightEdge; // a right edge: the left edge of its column
-    for (int p = 0; p < aReport.PageCount(); ++p)
-        for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (used(p, c) && rightAligned(c)) {
-                qint64 &left =
-                    leftOfRightEdge.try_emplace(key(c.Rect.right()), key(c.Rect.left())).first->second;
-                left = std::max(left, key(c.Rect.left()));
-            }
-    const std::vector<std::pair<qint64, qint64>> rightEdges(leftOfRightEdge.cbegin(), leftOfRightEdge.cend());
-    const auto edgeOf = [&](const TReportCommand &c) {
-        return rightAligned(c) ? find(rightEdges, key(c.Rect.right()))->second : key(c.Rect.left());
-    };
-    // Each column's edge, and its widest number so that none shows as "###".
-    std::map<qint64, int> widestOfEdge;
-    for (int p = 0; p < aReport.PageCount(); ++p)
-        for (const TReportCommand &c : aReport.Pages[p].Commands)
-            if (used(p, c)) {
-                int &widest = widestOfEdge.try_emplace(edgeOf(c), 0).first->second;
-                if (c.IsNumber)
-                    widest = std::max(widest, int(c.Text.size()));
-            }
-    if (widestOfEdge.size() > 16384) {
-        Fail(aError, QStringLiteral("Too many columns for a worksheet"));
-        return false;
-    }
-    const std::vector<std::pair<qint64, int>> columns(widestOfEdge.cbegin(), widestOfEdge.cend());
-    const auto columnOf = [&](const TReportCommand &c) {
-        return int(find(columns, edgeOf(c)) - columns.cbegin());
-    };
+// One laid-out page as the workbook reads it.
+struct TPageSpan
+{
+    const TReportCommand *Data = nullptr;
+    qsizetype Count = 0;
+    int Page = 0;
+    bool Last = false;
+    const TReportCommand *begin() const { return Data; }
+    const TReportCommand *end() const { return Data + Count; }
+};
 
-    const QByteArray name = QFile::encodeName(aFileName);
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *book = workbook_new_opt(name.constData(), &options);
-    if (!book) {
-        Fail(aError, QStringLiteral("Unable to create the workbook"));
-        return false;
+TPageSpan SpanOf(const TPreparedReport &aReport, int aPage)
+{
+    const QVector<TReportCommand> &commands = aReport.Pages[aPage].Commands;
+    return {commands.constData(), commands.size(), aPage, aPage == aReport.PageCount() - 1};
+}
+
+bool UsedInBook(const TPageSpan &aPage, const TReportCommand &aC, const TReportFileOptions &aO)
+{
+    return aC.Kind == TReportCommand::ckText && !SkippedAt(aPage.Page, aPage.Last, aC, aO);
+}
+
+// Texts that line up share a column. Left-aligned and centred texts line up at their left edges;
+// right-aligned ones at their right edges, in the column of the narrowest of them (a total under a
+// column of values goes into that column, not into one of its own).
+class TXlsxColumns
+{
+  public:
+    // Styles are only ever added.
+    void SetStyles(const QVector<TReportStyle> &aStyles)
+    {
+        for (qsizetype s = qsizetype(m_rightOfStyle.size()); s < aStyles.size(); ++s)
+            m_rightOfStyle.push_back((aStyles[s].Align & Qt::AlignRight) != 0);
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    // One cell format per look (bold, italic, alignment), none for the plain one; each style's
-    // format is found once.
-    QHash<int, lxw_format *> looks;
-    QVector<lxw_format *> formatOfStyle(aReport.Styles.size(), nullptr);
-    QVector<bool> known(aReport.Styles.size(), false);
-    const auto formatOf = [&](int aStyle) -> lxw_format * {
-        if (aStyle < 0 || aStyle >= known.size())
-            return nullptr;
-        if (known[aStyle])
-            return formatOfStyle[aStyle];
-        known[aStyle] = true;
-        const TReportStyle &st = aReport.Styles[aStyle];
-        const int align = (st.Align & Qt::AlignRight) ? 2 : (st.Align & Qt::AlignHCenter) ? 1 : 0;
-        const int look = (st.Font.bold() ? 1 : 0) | (st.Font.italic() ? 2 : 0) | align << 2;
-        if (look == 0)
-            return nullptr;
-        lxw_format *f = looks.value(look);
-        if (!f) {
-            f = workbook_add_format(book);
-            if (st.Font.bold())
-                format_set_bold(f);
-            if (st.Font.italic())
-                format_set_italic(f);
-            if (align == 2)
-                format_set_align(f, LXW_ALIGN_RIGHT);
-            else if (align == 1)
-                format_set_align(f, LXW_ALIGN_CENTER);
-            looks.insert(look, f);
+    // A report of many rows is a million commands: the edges are gathered in maps once, and
+    // looked up in sorted lists.
+    void Build(const std::vector<TPageSpan> &aPages, const TReportFileOptions &aO)
+    {
+        std::map<qint64, qint64> leftOfRightEdge; // a right edge: the left edge of its column
+        for (const TPageSpan &page : aPages)
+            for (const TReportCommand &c : page)
+                if (UsedInBook(page, c, aO) && RightAligned(c)) {
+                    qint64 &left =
+                        leftOfRightEdge.try_emplace(EdgeKey(c.Rect.right()), EdgeKey(c.Rect.left()))
+                            .first->second;
+                    left = std::max(left, EdgeKey(c.Rect.left()));
+                }
+        m_rightEdges.assign(leftOfRightEdge.cbegin(), leftOfRightEdge.cend());
+        std::set<qint64> edges;
+        for (const TPageSpan &page : aPages)
+            for (const TReportCommand &c : page)
+                if (UsedInBook(page, c, aO))
+                    edges.insert(EdgeOf(c));
+        m_edges.assign(edges.cbegin(), edges.cend());
+    }
+    // The column of a text; -1 when it falls at none of the edges or would move one.
+    int FittedColumnOf(const TReportCommand &aC) const
+    {
+        qint64 edge = EdgeKey(aC.Rect.left());
+        if (RightAligned(aC)) {
+            const qint64 right = EdgeKey(aC.Rect.right());
+            const auto at = FindRight(right);
+            if (at == m_rightEdges.cend() || at->first != right || edge > at->second)
+                return -1;
+            edge = at->second;
         }
-        formatOfStyle[aStyle] = f;
-        return f;
-    };
-    // Column widths from the gaps between the edges (a character is about 2 mm), at least as wide
-    // as the column's numbers.
-    for (qsizetype i = 0; i < qsizetype(columns.size()); ++i) {
-        const double gap = i + 1 < qsizetype(columns.size())
-                               ? (columns[i + 1].first / 10.0 - columns[i].first / 10.0) / 2.0
-                               : 16;
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max({2.0, gap, columns[i].second + 2.0}),
-                             nullptr);
+        const auto at = std::lower_bound(m_edges.cbegin(), m_edges.cend(), edge);
+        return at == m_edges.cend() || *at != edge ? -1 : int(at - m_edges.cbegin());
+    }
+    // Each column's widest number, so that none shows as "###"; false when a number has no text or
+    // no column.
+    bool Widest(const std::vector<TPageSpan> &aPages, const TReportFileOptions &aO,
+                std::vector<int> &aWidest) const
+    {
+        aWidest.assign(m_edges.size(), 0);
+        bool allShown = true;
+        for (const TPageSpan &page : aPages)
+            for (const TReportCommand &c : page)
+                if (c.IsNumber && UsedInBook(page, c, aO)) {
+                    const int column = FittedColumnOf(c);
+                    if (column < 0)
+                        return false;
+                    int &widest = aWidest[size_t(column)];
+                    widest = std::max(widest, int(c.Text.size()));
+                    allShown = allShown && !c.Text.isEmpty();
+                }
+        return allShown;
+    }
+    int Count() const { return int(m_edges.size()); }
+    qint64 Edge(int aColumn) const { return m_edges[size_t(aColumn)]; }
+
+  private:
+    bool RightAligned(const TReportCommand &aC) const
+    {
+        return aC.Style >= 0 && size_t(aC.Style) < m_rightOfStyle.size() && m_rightOfStyle[size_t(aC.Style)];
+    }
+    std::vector<std::pair<qint64, qint64>>::const_iterator FindRight(qint64 aKey) const
+    {
+        return std::lower_bound(m_rightEdges.cbegin(), m_rightEdges.cend(), aKey,
+                                [](const auto &e, qint64 k) { return e.first < k; });
+    }
+    qint64 EdgeOf(const TReportCommand &aC) const
+    {
+        return RightAligned(aC) ? FindRight(EdgeKey(aC.Rect.right()))->second : EdgeKey(aC.Rect.left());
     }
 
-    lxw_error failed = LXW_NO_ERROR;
-    lxw_row_t row = 0;
+    std::vector<bool> m_rightOfStyle;
+    std::vector<std::pair<qint64, qint64>> m_rightEdges;
+    std::vector<qint64> m_edges;
+};
+
+constexpr int MaxColumns = 16384;
+
+// One page's cells as the worksheet takes them.
+struct TPageCells
+{
+    struct TCell
+    {
+        lxw_row_t Row;
+        lxw_col_t Column;
+        int Style;
+        bool IsNumber;
+        double Number;
+        qsizetype Text; // into Texts, ended by a nul
+    };
+    std::vector<TCell> Cells;
+    QByteArray Texts;
+};
+
+// Puts the texts of pages on rows, page after page.
+class TXlsxCells
+{
+  public:
+    // With aNumberTextsMade false the texts of numbers are being made elsewhere and are not read.
+    // False when a text falls at none of the columns.
+    bool Page(const TPageSpan &aPage, const TXlsxColumns &aColumns, const TReportFileOptions &aO,
+              bool aNumberTextsMade, TPageCells &aOut, lxw_error &aError)
+    {
+        aOut.Cells.clear();
+        aOut.Texts.resize(0);
+        aError = LXW_NO_ERROR;
+        if (m_pages++ > 0 && m_row >= LXW_ROW_MAX) {
+            aError = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            return true;
+        }
+        m_cells.clear();
+        m_pieces.clear();
+        int lowest = std::numeric_limits<int>::max(), highest = 0;
+        for (const TReportCommand &c : aPage)
+            if (c.Wrapped > 0) {
+                lowest = std::min(lowest, c.Wrapped);
+                highest = std::max(highest, c.Wrapped);
+            }
+        if (highest > 0)
+            m_cellOfText.fill(-1, highest - lowest + 1);
+        for (const TReportCommand &c : aPage) {
+            if (c.Kind != TReportCommand::ckText || SkippedAt(aPage.Page, aPage.Last, c, aO))
+                continue;
+            const int column = aColumns.FittedColumnOf(c);
+            if (column < 0)
+                return false;
+            if ((aNumberTextsMade || !c.IsNumber) && c.Text.isEmpty())
+                continue;
+            if (c.Wrapped > 0) {
+                int &head = m_cellOfText[c.Wrapped - lowest];
+                if (head >= 0) {
+                    TCell &cell = m_cells[head];
+                    if (cell.Size + c.Text.size() < CellTextLimit) {
+                        const TReportCommand &last =
+                            cell.Last >= 0 ? *m_pieces[cell.Last].Command : *cell.Command;
+                        cell.Size += c.Text.size() + (last.Text.back().isSpace() ? 0 : 1);
+                        m_pieces.append({&c});
+                        (cell.Last >= 0 ? m_pieces[cell.Last].Next : cell.First) = int(m_pieces.size()) - 1;
+                        cell.Last = int(m_pieces.size()) - 1;
+                        continue;
+                    }
+                }
+                head = int(m_cells.size());
+            }
+            m_cells.append({EdgeKey(c.Rect.top()), column, &c, -1, -1, c.IsNumber ? 0 : c.Text.size()});
+        }
+        const auto before = [](const TCell &a, const TCell &b) {
+            return a.Top != b.Top ? a.Top < b.Top : a.Column < b.Column;
+        };
+        if (!std::is_sorted(m_cells.cbegin(), m_cells.cend(), before))
+            std::stable_sort(m_cells.begin(), m_cells.end(), before);
+        qint64 lastTop = -1;
+        int lastColumn = -1;
+        bool first = true;
+        for (const TCell &cell : std::as_const(m_cells)) {
+            if (!first && cell.Top != lastTop) {
+                ++m_row;
+                lastColumn = -1;
+            }
+            if (cell.Column == lastColumn)
+                continue; // two texts at one place: the first stays
+            first = false;
+            lastTop = cell.Top;
+            lastColumn = cell.Column;
+            const TReportCommand &c = *cell.Command;
+            TPageCells::TCell out{m_row, lxw_col_t(cell.Column), c.Style, c.IsNumber, c.Number, -1};
+            if (!c.IsNumber) {
+                if (cell.First < 0) {
+                    out.Text = Utf8(c.Text, aOut.Texts);
+                } else {
+                    m_joined.resize(0);
+                    m_joined += c.Text;
+                    for (int i = cell.First; i >= 0; i = m_pieces[i].Next) {
+                        if (!m_joined.back().isSpace())
+                            m_joined += u'\n';
+                        m_joined += m_pieces[i].Command->Text;
+                    }
+                    out.Text = Utf8(m_joined, aOut.Texts);
+                }
+            }
+            aOut.Cells.push_back(out);
+        }
+        if (!first)
+            ++m_row;
+        return true;
+    }
+
+  private:
+    // Where the text begins in aTexts, which it joins as the writer takes it.
+    qsizetype Utf8(const QString &aText, QByteArray &aTexts)
+    {
+        const qsizetype at = aTexts.size();
+        aTexts.resize(at + m_encoder.requiredSpace(aText.size()) + 1);
+        char *end = m_encoder.appendToBuffer(aTexts.data() + at, aText);
+        *end = '\0';
+        aTexts.resize(end + 1 - aTexts.constData());
+        return at;
+    }
+
     // A text laid out over lines is one cell, its first line's, holding all of them as far as a
     // cell holds text: the further lines are kept as pieces, joined only when the cell is written.
     struct TCell
@@ -341,98 +484,333 @@ bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
         const TReportCommand *Command;
         int Next = -1;
     };
-    QVector<TCell> cells;
-    QVector<TPiece> pieces;
-    QVector<int> cellOfText; // by the number of a text over lines, less the page's lowest
-    QString joined;
-    for (int p = 0; p < aReport.PageCount() && failed == LXW_NO_ERROR; ++p) {
-        const QVector<TReportCommand> &commands = aReport.Pages[p].Commands;
-        cells.clear();
-        pieces.clear();
-        int lowest = std::numeric_limits<int>::max(), highest = 0;
-        for (const TReportCommand &c : commands)
-            if (c.Wrapped > 0) {
-                lowest = std::min(lowest, c.Wrapped);
-                highest = std::max(highest, c.Wrapped);
-            }
-        if (highest > 0)
-            cellOfText.fill(-1, highest - lowest + 1);
-        for (const TReportCommand &c : commands) {
-            if (c.Kind != TReportCommand::ckText || c.Text.isEmpty() || Skipped(aReport, p, c, aOptions))
-                continue;
-            if (c.Wrapped > 0) {
-                int &head = cellOfText[c.Wrapped - lowest];
-                if (head >= 0) {
-                    TCell &cell = cells[head];
-                    if (cell.Size + c.Text.size() < CellTextLimit) {
-                        const TReportCommand &last =
-                            cell.Last >= 0 ? *pieces[cell.Last].Command : *cell.Command;
-                        cell.Size += c.Text.size() + (last.Text.back().isSpace() ? 0 : 1);
-                        pieces.append({&c});
-                        (cell.Last >= 0 ? pieces[cell.Last].Next : cell.First) = int(pieces.size()) - 1;
-                        cell.Last = int(pieces.size()) - 1;
-                        continue;
-                    }
-                }
-                head = int(cells.size());
-            }
-            cells.append({key(c.Rect.top()), columnOf(c), &c, -1, -1, c.Text.size()});
-        }
-        const auto before = [](const TCell &a, const TCell &b) {
-            return a.Top != b.Top ? a.Top < b.Top : a.Column < b.Column;
-        };
-        if (!std::is_sorted(cells.cbegin(), cells.cend(), before))
-            std::stable_sort(cells.begin(), cells.end(), before);
-        qint64 lastTop = -1;
-        int lastColumn = -1;
-        bool first = true;
-        for (const TCell &cell : std::as_const(cells)) {
-            if (!first && cell.Top != lastTop) {
-                ++row;
-                lastColumn = -1;
-            }
-            if (cell.Column == lastColumn)
-                continue; // two texts at one place: the first stays
-            first = false;
-            lastTop = cell.Top;
-            lastColumn = cell.Column;
-            const TReportCommand &c = *cell.Command;
-            lxw_format *f = formatOf(c.Style);
-            lxw_error e;
-            if (c.IsNumber) {
-                e = worksheet_write_number(sheet, row, lxw_col_t(cell.Column), c.Number, f);
-            } else if (cell.First < 0) {
-                e = worksheet_write_string(sheet, row, lxw_col_t(cell.Column), c.Text.toUtf8().constData(),
-                                           f);
-            } else {
-                joined.resize(0);
-                joined += c.Text;
-                for (int i = cell.First; i >= 0; i = pieces[i].Next) {
-                    if (!joined.back().isSpace())
-                        joined += u'\n';
-                    joined += pieces[i].Command->Text;
-                }
-                e = worksheet_write_string(sheet, row, lxw_col_t(cell.Column), joined.toUtf8().constData(),
-                                           f);
-            }
-            if (e != LXW_NO_ERROR) {
-                failed = e;
-                break;
-            }
-        }
-        if (!first)
-            ++row;
-        if (row >= LXW_ROW_MAX && p + 1 < aReport.PageCount()) {
-            failed = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            break;
-        }
+
+    lxw_row_t m_row = 0;
+    int m_pages = 0;
+    QVector<TCell> m_cells;
+    QVector<TPiece> m_pieces;
+    QVector<int> m_cellOfText; // by the number of a text over lines, less the page's lowest
+    QString m_joined;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+};
+
+// The workbook of one worksheet.
+class TXlsxBook
+{
+  public:
+    TXlsxBook() = default;
+    TXlsxBook(const TXlsxBook &) = delete;
+    TXlsxBook &operator=(const TXlsxBook &) = delete;
+    ~TXlsxBook() { Discard(); }
+
+    bool Open(const QString &aFileName)
+    {
+        const QByteArray name = QFile::encodeName(aFileName);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_book = workbook_new_opt(name.constData(), &options);
+        if (m_book)
+            m_sheet = workbook_add_worksheet(m_book, nullptr);
+        return m_book != nullptr;
     }
-    const lxw_error closed = workbook_close(book);
+    bool IsOpen() const { return m_book != nullptr; }
+    // Frees the workbook without writing it.
+    void Discard()
+    {
+        if (m_book)
+            lxw_workbook_free(m_book);
+        m_book = nullptr;
+    }
+
+    lxw_error Write(const TPageCells &aCells, const QVector<TReportStyle> &aStyles)
+    {
+        for (const TPageCells::TCell &cell : aCells.Cells) {
+            lxw_format *f = FormatOf(aStyles, cell.Style);
+            const lxw_error e = cell.IsNumber
+                                    ? worksheet_write_number(m_sheet, cell.Row, cell.Column, cell.Number, f)
+                                    : worksheet_write_string(m_sheet, cell.Row, cell.Column,
+                                                             aCells.Texts.constData() + cell.Text, f);
+            if (e != LXW_NO_ERROR)
+                return e;
+        }
+        return LXW_NO_ERROR;
+    }
+
+    // Column widths from the gaps between the edges (a character is about 2 mm), at least as wide
+    // as the column's numbers; then the file.
+    lxw_error Close(const TXlsxColumns &aColumns, const std::vector<int> &aWidest)
+    {
+        for (int i = 0; i < aColumns.Count(); ++i) {
+            const double gap =
+                i + 1 < aColumns.Count() ? (aColumns.Edge(i + 1) / 10.0 - aColumns.Edge(i) / 10.0) / 2.0 : 16;
+            worksheet_set_column(m_sheet, lxw_col_t(i), lxw_col_t(i),
+                                 std::max({2.0, gap, aWidest[size_t(i)] + 2.0}), nullptr);
+        }
+        lxw_workbook *book = std::exchange(m_book, nullptr);
+        return workbook_close(book);
+    }
+
+  private:
+    // One cell format per look (bold, italic, alignment), none for the plain one; each style's
+    // format is found once.
+    lxw_format *FormatOf(const QVector<TReportStyle> &aStyles, int aStyle)
+    {
+        if (aStyle < 0 || aStyle >= aStyles.size())
+            return nullptr;
+        if (aStyle >= m_known.size()) {
+            m_known.resize(aStyles.size(), false);
+            m_formatOfStyle.resize(aStyles.size(), nullptr);
+        }
+        if (m_known[aStyle])
+            return m_formatOfStyle[aStyle];
+        m_known[aStyle] = true;
+        const TReportStyle &st = aStyles[aStyle];
+        const int align = (st.Align & Qt::AlignRight) ? 2 : (st.Align & Qt::AlignHCenter) ? 1 : 0;
+        const int look = (st.Font.bold() ? 1 : 0) | (st.Font.italic() ? 2 : 0) | align << 2;
+        if (look == 0)
+            return nullptr;
+        lxw_format *f = m_looks.value(look);
+        if (!f) {
+            f = workbook_add_format(m_book);
+            if (st.Font.bold())
+                format_set_bold(f);
+            if (st.Font.italic())
+                format_set_italic(f);
+            if (align == 2)
+                format_set_align(f, LXW_ALIGN_RIGHT);
+            else if (align == 1)
+                format_set_align(f, LXW_ALIGN_CENTER);
+            m_looks.insert(look, f);
+        }
+        m_formatOfStyle[aStyle] = f;
+        return f;
+    }
+
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    QHash<int, lxw_format *> m_looks;
+    QVector<lxw_format *> m_formatOfStyle;
+    QVector<bool> m_known;
+};
+
+std::vector<TPageSpan> SpansOf(const TPreparedReport &aReport)
+{
+    std::vector<TPageSpan> pages;
+    pages.reserve(size_t(aReport.PageCount()));
+    for (int p = 0; p < aReport.PageCount(); ++p)
+        pages.push_back(SpanOf(aReport, p));
+    return pages;
+}
+
+// Hands work from one thread to the next, in order.
+template <class T> class THandOver
+{
+  public:
+    void Push(T &&aItem)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_items.push_back(std::move(aItem));
+        }
+        m_wake.notify_one();
+    }
+    // False once closed and empty.
+    bool Pop(T &aItem)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [this] { return m_closed || !m_items.empty(); });
+        if (m_items.empty())
+            return false;
+        aItem = std::move(m_items.front());
+        m_items.pop_front();
+        return true;
+    }
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_one();
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<T> m_items;
+    bool m_closed = false;
+};
+
+} // namespace
+
+bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
+                     const TReportFileOptions &aOptions, QString *aError)
+{
+    if (aFileName.isEmpty()) {
+        Fail(aError, QStringLiteral("Nothing to write"));
+        return false;
+    }
+    const std::vector<TPageSpan> pages = SpansOf(aReport);
+    TXlsxColumns columns;
+    columns.SetStyles(aReport.Styles);
+    columns.Build(pages, aOptions);
+    if (columns.Count() > MaxColumns) {
+        Fail(aError, QStringLiteral("Too many columns for a worksheet"));
+        return false;
+    }
+    std::vector<int> widest;
+    columns.Widest(pages, aOptions, widest);
+    TXlsxBook book;
+    if (!book.Open(aFileName)) {
+        Fail(aError, QStringLiteral("Unable to create the workbook"));
+        return false;
+    }
+    lxw_error failed = LXW_NO_ERROR;
+    TXlsxCells rows;
+    TPageCells cells;
+    for (const TPageSpan &page : pages) {
+        rows.Page(page, columns, aOptions, true, cells, failed); // every text has its column
+        if (failed == LXW_NO_ERROR)
+            failed = book.Write(cells, aReport.Styles);
+        if (failed != LXW_NO_ERROR)
+            break;
+    }
+    const lxw_error closed = book.Close(columns, widest);
     if (failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         Fail(aError, QString::fromUtf8(lxw_strerror(closed != LXW_NO_ERROR ? closed : failed)));
         return false;
     }
     return true;
+}
+
+// Two threads beside the layout: one puts each page's texts on rows, the other writes the rows.
+// Each page carries the styles as they were when it was laid out.
+struct TXlsxWhileLaidOut::TPrivate
+{
+    QString FileName;
+    TReportFileOptions Options;
+    QString PartName; // the file as it is written
+    TXlsxColumns Columns;
+    TXlsxBook Book;
+    std::vector<TPageSpan> Handed; // on the laying-out thread
+    using TStyles = QVector<TReportStyle>;
+    THandOver<std::pair<TPageSpan, TStyles>> Laid;
+    THandOver<std::pair<TPageCells, TStyles>> Rows;
+    std::atomic<bool> Failed = false;
+    bool Opened = false; // by the writing thread, read once it is joined
+    bool Used = false;
+    std::thread Arranger, Writer;
+
+    void Arrange()
+    {
+        TXlsxCells rows;
+        std::pair<TPageSpan, TStyles> next;
+        while (Laid.Pop(next)) {
+            if (Failed)
+                continue;
+            const auto &[page, styles] = next;
+            Columns.SetStyles(styles);
+            // The first page's columns stand for every page's until a page says otherwise.
+            if (page.Page == 0)
+                Columns.Build({page}, Options);
+            TPageCells cells;
+            lxw_error error = LXW_NO_ERROR;
+            if (Columns.Count() > MaxColumns || !rows.Page(page, Columns, Options, false, cells, error) ||
+                error != LXW_NO_ERROR)
+                Failed = true;
+            else
+                Rows.Push({std::move(cells), styles});
+        }
+        Rows.Close();
+    }
+    void Write()
+    {
+        std::pair<TPageCells, TStyles> next;
+        while (Rows.Pop(next)) {
+            if (Failed)
+                continue;
+            if (!Opened && !(Opened = Book.Open(PartName)))
+                Failed = true;
+            else if (Book.Write(next.first, next.second) != LXW_NO_ERROR)
+                Failed = true;
+        }
+    }
+    void Stop()
+    {
+        if (!Arranger.joinable())
+            return;
+        Laid.Close();
+        Arranger.join();
+        Writer.join();
+    }
+};
+
+TXlsxWhileLaidOut::TXlsxWhileLaidOut(const QString &aFileName, const TReportFileOptions &aOptions)
+    : d(std::make_unique<TPrivate>())
+{
+    d->FileName = aFileName;
+    d->Options = aOptions;
+    // Written beside the file and put in its place once whole, so that a report not saved
+    // leaves what was there.
+    const QFileInfo file(aFileName);
+    d->PartName = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".part");
+}
+
+TXlsxWhileLaidOut::~TXlsxWhileLaidOut()
+{
+    Discard();
+}
+
+std::function<void(const TPreparedReport &, int)> TXlsxWhileLaidOut::PageLaidOut()
+{
+    // Headers and footers left out depend on the page count, known only at the end.
+    if (d->Options.SuppressPageHeadersFooters || d->FileName.isEmpty() || d->Used ||
+        !QFileInfo(d->PartName).dir().exists())
+        return {};
+    d->Used = true;
+    d->Arranger = std::thread([this] { d->Arrange(); });
+    d->Writer = std::thread([this] { d->Write(); });
+    return [this](const TPreparedReport &aReport, int aPage) {
+        TPageSpan page = SpanOf(aReport, aPage);
+        page.Last = false; // left out only when headers and footers are
+        d->Handed.push_back(page);
+        d->Laid.Push({page, aReport.Styles});
+    };
+}
+
+bool TXlsxWhileLaidOut::Finish(const TPreparedReport &aReport, QString *aError)
+{
+    d->Stop();
+    bool whole = d->Used && !d->Failed && d->Opened && d->Handed.size() == size_t(aReport.PageCount());
+    for (int p = 0; whole && p < aReport.PageCount(); ++p) {
+        const TPageSpan now = SpanOf(aReport, p);
+        whole = d->Handed[size_t(p)].Page == p && d->Handed[size_t(p)].Data == now.Data &&
+                d->Handed[size_t(p)].Count == now.Count;
+    }
+    std::vector<int> widest;
+    // A number whose text is blank makes no cell: then the pages are written again.
+    whole = whole && d->Columns.Widest(SpansOf(aReport), d->Options, widest);
+    whole = whole && d->Book.Close(d->Columns, widest) == LXW_NO_ERROR;
+    if (whole) {
+        QFile::remove(d->FileName);
+        whole = QFile::rename(d->PartName, d->FileName);
+    }
+    d->Used = false;
+    WrittenWhileLaidOut = whole;
+    if (whole)
+        return true;
+    d->Book.Discard();
+    QFile::remove(d->PartName);
+    return WriteReportXlsx(aReport, d->FileName, d->Options, aError);
+}
+
+void TXlsxWhileLaidOut::Discard()
+{
+    d->Stop();
+    d->Book.Discard();
+    if (d->Used)
+        QFile::remove(d->PartName);
+    d->Used = false;
 }
 
 QString ReportToHtml(const TPreparedReport &aReport, const TReportFileOptions &aOptions)

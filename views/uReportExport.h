@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QPainter;
 class QPrinter;
@@ -28,6 +30,27 @@ bool WriteReportPdf(const TPreparedReport &aReport, const QString &aFileName,
 // The texts on a cell grid of their tops and of the edges they line up at; numbers stay numbers.
 bool WriteReportXlsx(const TPreparedReport &aReport, const QString &aFileName,
                      const TReportFileOptions &aOptions, QString *aError = nullptr);
+// The same workbook written while its report is laid out: give PageLaidOut() to the engine for
+// one Prepare, then Finish with what it prepared (or Discard, and no file is made). Where the
+// later pages' texts do not line up as the first page's do, Finish writes the finished pages.
+class TXlsxWhileLaidOut
+{
+  public:
+    TXlsxWhileLaidOut(const QString &aFileName, const TReportFileOptions &aOptions);
+    ~TXlsxWhileLaidOut();
+    TXlsxWhileLaidOut(const TXlsxWhileLaidOut &) = delete;
+    TXlsxWhileLaidOut &operator=(const TXlsxWhileLaidOut &) = delete;
+    // Empty where the pages cannot be written as they come.
+    std::function<void(const TPreparedReport &, int)> PageLaidOut();
+    bool Finish(const TPreparedReport &aReport, QString *aError = nullptr);
+    void Discard();
+    // Whether the last Finish kept what was written during the layout.
+    bool WrittenWhileLaidOut = false;
+
+  private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+};
 QString ReportToHtml(const TPreparedReport &aReport, const TReportFileOptions &aOptions);
 QByteArray ReportToRtf(const TPreparedReport &aReport, const TReportFileOptions &aOptions);
 bool WriteReportHtml(const TPreparedReport &aReport, const QString &aFileName,

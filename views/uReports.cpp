@@ -25,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -230,11 +231,14 @@ void TvqReport::RefreshData()
     Bind(q);
 }
 
-const TPreparedReport &TvqReport::Prepare()
+const TPreparedReport &
+TvqReport::Prepare(const std::function<void(const TPreparedReport &, int)> &aPageLaidOut)
 {
     FEngine.DataSet = FBound;
     FEngine.DataSets = NamedDataSets();
+    FEngine.PageLaidOut = aPageLaidOut;
     FEngine.Prepare();
+    FEngine.PageLaidOut = nullptr;
     FEngine.DataSets.clear();
     auto &prepared = const_cast<TPreparedReport &>(FEngine.Prepared());
     if (prepared.Title.isEmpty())
@@ -297,6 +301,8 @@ bool TvqReport::RunReport(TReportOutputType aOutput)
     case rotPrint:
         if (!FReportName.isEmpty())
             TvqDBLog::LogEditHistory(QStringLiteral("Resources"), FReportName, -1, FReportID);
+        if (ReportType == rtXL)
+            return WriteFile(true, SaveFileName, true);
         Prepare();
         if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
             Tell(refusal);
@@ -486,21 +492,29 @@ QString TvqReport::ExecuteExcel(const QString &aFileName)
     return ran && !FDesignedInstead && QFileInfo::exists(SaveFileName) ? SaveFileName : XlFailure;
 }
 
-bool TvqReport::WriteFile(bool aExcel, const QString &aFileName)
+bool TvqReport::WriteFile(bool aExcel, const QString &aFileName, bool aLayOut)
 {
     SaveFileName = aFileName.trimmed().isEmpty() ? DefaultFileName(aExcel) : aFileName;
     if (SaveFileName.isEmpty())
         return false;
-    if (!FEngine.IsPrepared() || FEngine.DataSet != FBound)
-        Prepare();
+    TReportFileOptions options;
+    options.Author = DBConnected ? AuthorName() : QString();
+    std::optional<TXlsxWhileLaidOut> early;
+    if (aLayOut || !FEngine.IsPrepared() || FEngine.DataSet != FBound) {
+        if (aExcel)
+            Prepare(early.emplace(SaveFileName, options).PageLaidOut());
+        else
+            Prepare();
+    }
     if (const QString refusal = PrintRefusal(); !refusal.isEmpty()) {
+        if (early)
+            early->Discard();
         Tell(refusal);
         return false;
     }
-    TReportFileOptions options;
-    options.Author = DBConnected ? AuthorName() : QString();
     QString error;
-    const bool written = aExcel ? WriteReportXlsx(Prepared(), SaveFileName, options, &error)
+    const bool written = aExcel ? (early ? early->Finish(Prepared(), &error)
+                                         : WriteReportXlsx(Prepared(), SaveFileName, options, &error))
                                 : WriteReportPdf(Prepared(), SaveFileName, options, &error);
     if (!written) {
         DebugLog(error);

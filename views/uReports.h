@@ -172,8 +172,9 @@ class TvqReport : public QObject
     QString DefaultPDFFileName();
     QString DefaultXLFileName();
 
-    // Prepares the pages from the bound data (the engine's layout).
-    const TPreparedReport &Prepare();
+    // Prepares the pages from the bound data (the engine's layout); aPageLaidOut is told of each page.
+    const TPreparedReport &
+    Prepare(const std::function<void(const TPreparedReport &, int)> &aPageLaidOut = {});
     // Empty when the prepared pages may be printed; else why not: the template's brackets the
     // engine could not read or compute.
     QString PrintRefusal() const;
@@ -194,7 +195,8 @@ class TvqReport : public QObject
     void LoadFromResource(int aID, const QString &aName, const QString &aSQLStr, const QString &aXml,
                           int aLevel);
     QString DefaultFileName(bool aExcel);
-    bool WriteFile(bool aExcel, const QString &aFileName);
+    // aLayOut: the pages are laid out again first (a workbook is written while they are).
+    bool WriteFile(bool aExcel, const QString &aFileName, bool aLayOut = false);
     bool AssignSharedPreview(const QString &aFailure);
 
     QPointer<TvqQuery> FQ;

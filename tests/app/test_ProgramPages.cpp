@@ -13,10 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using ProgramPages = TProgramTest;
@@ -197,4 +200,62 @@ TEST_F(ProgramPages, TileGroupsShowTheirWholeCaptionAboveTheirTiles)
         }
     }
     EXPECT_GT(groups, 10);
+}
+
+// A "Save Excel" resource run from the resources tree's Activate menu writes its workbook where
+// the user said, each row of the report a row of the sheet, and leaves no file beside it.
+TEST_F(ProgramPages, SaveExcelFromTheResourcesTreeWritesEveryRowOfTheReport)
+{
+    const QString name = QStringLiteral("Price list \"export\" 'ünï'");
+    const QString report = QStringLiteral(
+        "<report><page><band type=\"pageheader\" height=\"6\"><text width=\"80\" height=\"6\" bold=\"1\">"
+        "Name</text><text left=\"80\" width=\"30\" height=\"6\" bold=\"1\" align=\"right\">Amount</text>"
+        "</band><band type=\"data\" height=\"6\"><text width=\"80\" height=\"6\">[frDB.\"Name\"]</text>"
+        "<text left=\"80\" width=\"30\" height=\"6\" align=\"right\" format=\"#,##0.00\">[frDB.\"Amount\"]"
+        "</text></band><band type=\"pagefooter\" height=\"6\"><text width=\"190\" height=\"5\">Page [Page]"
+        "</text></band></page></report>");
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"LocationID\", \"ComponentID\", "
+                       "\"SecurityLevel\", \"ObjectProperties\") SELECT :N, :S, \"LocationID\", "
+                       "TypeID('Save Excel'), 0, :O FROM \"Resources\" WHERE \"Name\" = 'Sales Invoice'"),
+        {{QStringLiteral("N"), name},
+         {QStringLiteral("S"),
+          QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                         "SELECT CONCAT('O''Brien \"', i, '\" <&>') AS \"Name\", i * 1.25 AS \"Amount\" "
+                         "FROM n")},
+         {QStringLiteral("O"), report}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prices.xlsx"));
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        Trigger({QStringLiteral("Resources"), QStringLiteral("Show Resources Tree")});
+        auto *form = App()->ResourcesTreeForm.data();
+        ASSERT_TRUE(form);
+        TvqVirtualTree *tree = form->Tree;
+        tree->ToolBar->tbRefreshTree->click();
+        Settle(100);
+        const QModelIndex node = tree->FindNodeByName(name);
+        ASSERT_TRUE(node.isValid());
+        tree->SelectNode(node);
+        Settle(50);
+        emit form->pmOutput->aboutToShow();
+        ASSERT_TRUE(form->miShowReport->isEnabled());
+        Responder.AnswerFor(TvqDialogKind::SaveFile, file).AnswerFor(TvqDialogKind::Check, false);
+        form->miShowReport->trigger();
+        Settle(100);
+        EXPECT_EQ(Responder.Pending(), 0);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+        ASSERT_TRUE(unzip.waitForFinished(60000));
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        EXPECT_TRUE(sheet.contains(QStringLiteral("O'Brien \"300\" &lt;&amp;&gt;")))
+            << sheet.right(2000).toStdString();
+        EXPECT_EQ(sheet.count(QStringLiteral("<v>")), 300) << "each amount a number";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("prices.xlsx")});
+        form->close();
+        Settle(50);
+    }
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1011,3 +1012,150 @@ TEST(ReportPictures, OnlyTheProgramsOwnPicturesByAPlainName)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of a list over many pages: a name with characters a worksheet must escape, an amount and
+// a note that runs over lines on every fifth row.
+void FillList(TMemDataSet &aData, int aRows, double aZeroEvery = 0)
+{
+    aData.AddFieldDef(QStringLiteral("Name"), ftString, 200);
+    aData.AddFieldDef(QStringLiteral("Amount"), ftFloat);
+    aData.AddFieldDef(QStringLiteral("Note"), ftString, 2000);
+    aData.CreateDataSet();
+    for (int i = 1; i <= aRows; ++i) {
+        aData.Append();
+        aData.FieldByName(QStringLiteral("Name"))
+            ->SetAsString(QString::fromUtf8("O'Brien \"%1\" <&> \\ ünï 😀").arg(i));
+        aData.FieldByName(QStringLiteral("Amount"))
+            ->SetAsFloat(aZeroEvery > 0 && i % int(aZeroEvery) == 0 ? 0 : i * 1.25);
+        aData.FieldByName(QStringLiteral("Note"))
+            ->SetAsString(i % 5 == 0 ? QStringLiteral("a note long enough to run over lines ").repeated(6)
+                                     : QStringLiteral("short"));
+        aData.Post();
+    }
+}
+
+QString ListTemplate(const QString &aFormat, const QString &aSummary, const QString &aFooter)
+{
+    return QStringLiteral(
+               "<report><page><band type=\"pageheader\" height=\"6\">"
+               "<text width=\"60\" height=\"6\" bold=\"1\">Name</text>"
+               "<text left=\"60\" width=\"30\" height=\"6\" bold=\"1\" align=\"right\">Amount</text></band>"
+               "<band type=\"data\" height=\"6\"><text width=\"60\" height=\"6\">[frDB.\"Name\"]</text>"
+               "<text left=\"60\" width=\"30\" height=\"6\" align=\"right\" "
+               "format=\"%1\">[frDB.\"Amount\"]</text>"
+               "<text left=\"95\" width=\"40\" height=\"6\" italic=\"1\">[frDB.\"Note\"]</text></band>"
+               "<band type=\"summary\" height=\"6\">%2</band>"
+               "<band type=\"pagefooter\" height=\"6\"><text width=\"190\" height=\"5\" "
+               "align=\"center\">%3</text>"
+               "</band></page></report>")
+        .arg(aFormat, aSummary, aFooter);
+}
+
+QString WorkbookPart(const QString &aFile, const QString &aPart)
+{
+    return RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), aFile, aPart});
+}
+
+} // namespace
+
+// The workbook written while the pages are laid out is the one written from the finished pages.
+// Where a later page's texts line up otherwise than the first page's, where the page count shows,
+// where a number shows as nothing or headers and footers are left out, it is written afterwards.
+TEST(ReportWorkbook, WrittenWhileLaidOutItIsTheWorkbookOfTheFinishedPages)
+{
+    const QString total = QStringLiteral("[SUM(frDB.\"Amount\")]");
+    const struct
+    {
+        const char *Name;
+        QString Format, Summary, Footer;
+        double ZeroEvery;
+        bool Suppress, Overlapped;
+    } cases[] = {
+        {"list over pages", "#,##0.00",
+         "<text left=\"60\" width=\"30\" height=\"6\" align=\"right\" bold=\"1\" format=\"#,##0.00\">" +
+             total + "</text>",
+         "Page [Page]", 0, false, true},
+        {"a wider total keeps its column", "#,##0.00",
+         "<text left=\"40\" width=\"50\" height=\"6\" align=\"right\" format=\"#,##0.00\">" + total +
+             "</text>",
+         "Page [Page]", 0, false, true},
+        {"a narrower total moves its column", "#,##0.00",
+         "<text left=\"75\" width=\"15\" height=\"6\" align=\"right\" format=\"0\">" + total + "</text>",
+         "Page [Page]", 0, false, false},
+        {"a text at an edge of its own on the last page", "#,##0.00",
+         "<text left=\"30\" width=\"25\" height=\"6\">Net</text>", "Page [Page]", 0, false, false},
+        {"the page count", "#,##0.00", "", "Page [Page] of [TotalPages]", 0, false, false},
+        {"a zero shown as nothing", "0.00;-0.00;''", "", "Page [Page]", 7, false, false},
+        {"headers and footers left out", "#,##0.00", "", "Page [Page]", 0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemDataSet data;
+        FillList(data, 400, c.ZeroEvery);
+        TReportEngine e;
+        ASSERT_TRUE(e.Template.Load(ListTemplate(c.Format, c.Summary, c.Footer)));
+        e.DataSet = &data;
+        TReportFileOptions options;
+        options.SuppressPageHeadersFooters = c.Suppress;
+        QTemporaryDir dir;
+        const QString early = dir.filePath(QStringLiteral("early.xlsx"));
+        TXlsxWhileLaidOut book(early, options);
+        e.PageLaidOut = book.PageLaidOut();
+        const TPreparedReport &r = e.Prepare();
+        e.PageLaidOut = nullptr;
+        ASSERT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+        ASSERT_GT(r.PageCount(), 5);
+        QString error;
+        ASSERT_TRUE(book.Finish(r, &error)) << error.toStdString();
+        EXPECT_EQ(book.WrittenWhileLaidOut, c.Overlapped);
+        const QString after = dir.filePath(QStringLiteral("after.xlsx"));
+        ASSERT_TRUE(WriteReportXlsx(r, after, options, &error)) << error.toStdString();
+        for (const QString &part :
+             {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/styles.xml")}) {
+            const QString written = WorkbookPart(early, part);
+            ASSERT_TRUE(written.contains(QLatin1String("<?xml"))) << written.toStdString();
+            EXPECT_EQ(written, WorkbookPart(after, part)) << part.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("after.xlsx"), QStringLiteral("early.xlsx")}));
+    }
+}
+
+// A workbook written while its pages are laid out and then not kept leaves the file that was
+// there; one that is kept replaces it.
+TEST(ReportWorkbook, AWorkbookNotKeptLeavesTheFileThatWasThere)
+{
+    TMemDataSet data;
+    FillList(data, 200);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.xlsx"));
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the old file");
+        }
+        TReportEngine e;
+        ASSERT_TRUE(
+            e.Template.Load(ListTemplate(QStringLiteral("0.00"), QString(), QStringLiteral("[Page]"))));
+        e.DataSet = &data;
+        TXlsxWhileLaidOut book(file, TReportFileOptions());
+        e.PageLaidOut = book.PageLaidOut();
+        const TPreparedReport &r = e.Prepare();
+        if (keep) {
+            ASSERT_TRUE(book.Finish(r));
+            EXPECT_TRUE(book.WrittenWhileLaidOut);
+            const QString sheet = WorkbookPart(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+            EXPECT_TRUE(sheet.contains(QString::fromUtf8("O'Brien \"200\" &lt;&amp;&gt; \\ ünï 😀")))
+                << sheet.right(3000).toStdString();
+        } else {
+            book.Discard();
+            EXPECT_EQ(FileText(file), QStringLiteral("the old file"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("list.xlsx")});
+    }
+}
