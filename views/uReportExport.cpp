@@ -729,9 +729,9 @@ struct TXlsxWhileLaidOut::TPrivate
         while (Rows.Pop(next)) {
             if (Failed)
                 continue;
-            if (!Opened && !(Opened = Book.Open(PartName)))
-                Failed = true;
-            else if (Book.Write(next.first, next.second) != LXW_NO_ERROR)
+            if (!Opened)
+                Opened = Book.Open(PartName);
+            if (!Opened || Book.Write(next.first, next.second) != LXW_NO_ERROR)
                 Failed = true;
         }
     }

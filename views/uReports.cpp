@@ -236,9 +236,14 @@ TvqReport::Prepare(const std::function<void(const TPreparedReport &, int)> &aPag
 {
     FEngine.DataSet = FBound;
     FEngine.DataSets = NamedDataSets();
+    // Told of no page after this layout, even one that throws.
+    struct TForget
+    {
+        TReportEngine &Engine;
+        ~TForget() { Engine.PageLaidOut = nullptr; }
+    } forget{FEngine};
     FEngine.PageLaidOut = aPageLaidOut;
     FEngine.Prepare();
-    FEngine.PageLaidOut = nullptr;
     FEngine.DataSets.clear();
     auto &prepared = const_cast<TPreparedReport &>(FEngine.Prepared());
     if (prepared.Title.isEmpty())
