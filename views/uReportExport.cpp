@@ -606,13 +606,16 @@ std::vector<TPageSpan> SpansOf(const TPreparedReport &aReport)
 template <class T> class THandOver
 {
   public:
-    void Push(T &&aItem)
+    // Without aWake the item waits for a later push, or the close, to wake the other thread: a
+    // wake is a call into the system, dear beside a small item.
+    void Push(T &&aItem, bool aWake = true)
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_items.push_back(std::move(aItem));
         }
-        m_wake.notify_one();
+        if (aWake)
+            m_wake.notify_one();
     }
     // False once closed and empty.
     bool Pop(T &aItem)
@@ -774,7 +777,7 @@ std::function<void(const TPreparedReport &, int)> TXlsxWhileLaidOut::PageLaidOut
         TPageSpan page = SpanOf(aReport, aPage);
         page.Last = false; // left out only when headers and footers are
         d->Handed.push_back(page);
-        d->Laid.Push({page, aReport.Styles});
+        d->Laid.Push({page, aReport.Styles}, d->Handed.size() % 8 == 0);
     };
 }
 
