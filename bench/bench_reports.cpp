@@ -253,8 +253,7 @@ int main(int argc, char **argv)
             engine.DataSet = &data;
             // As the program writes a report's workbook: while its pages are laid out.
             TXlsxWhileLaidOut book(dir.filePath(QStringLiteral("ours.xlsx")), TReportFileOptions());
-            if (!qEnvironmentVariableIsSet("TMP_SEQ"))
-                engine.PageLaidOut = book.PageLaidOut();
+            engine.PageLaidOut = book.PageLaidOut();
             const TPreparedReport &prepared = engine.Prepare();
             layoutMs = t.nsecsElapsed() / 1e6;
             book.Finish(prepared);

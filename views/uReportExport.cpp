@@ -791,8 +791,9 @@ bool TXlsxWhileLaidOut::Finish(const TPreparedReport &aReport, QString *aError)
                 d->Handed[size_t(p)].Count == now.Count;
     }
     std::vector<int> widest;
-    // A number whose text is blank makes no cell: then the pages are written again.
-    whole = whole && d->Columns.Widest(SpansOf(aReport), d->Options, widest);
+    // A number whose text is blank makes no cell: then the pages are written again. The pages
+    // handed over are the report's, as just checked.
+    whole = whole && d->Columns.Widest(d->Handed, d->Options, widest);
     whole = whole && d->Book.Close(d->Columns, widest) == LXW_NO_ERROR;
     if (whole) {
         QFile::remove(d->FileName);
