@@ -4,7 +4,9 @@
 // posted line must be stored: its new ID, its history rows, the price and discount lookup, its
 // insert and the order read again. Prints "sales_post_500_lines" as the ratio of the two times
 // (goal at most 1.5). Beside it: the same statements with the new ID committed on its own first, as
-// the dataset takes it when the line is started, and the rows inserted in one transaction for all.
+// the dataset takes it when the line is started, and the rows inserted in one transaction for all;
+// the statements each side sends a line, the processor time each spends in the program, and the
+// time of one bare statement, the least a statement costs here.
 #include "bench/app_fixture.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
@@ -15,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -32,6 +35,13 @@ int NewOrder(TEngineConnection &aSide)
         .Rows.value(0)
         .value(0)
         .toInt();
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -151,16 +161,21 @@ int main(int argc, char **argv)
     const int refOrder = NewOrder(*side);
     const int apartOrder = NewOrder(*side);
     qint64 frameworkNs = 0, referenceNs = 0, apartNs = 0;
+    double frameworkCpuMs = 0, referenceCpuMs = 0; // this thread's own, the server's not in it
     QElapsedTimer t;
     for (int block = 0; block < Lines / BlockLines; ++block) {
         const int from = block * BlockLines;
         t.start();
+        double cpu = ThreadCpuMs();
         for (int i = from; i < from + BlockLines; ++i)
             postFrameworkLine(WarmLines + i);
+        frameworkCpuMs += ThreadCpuMs() - cpu;
         frameworkNs += t.nsecsElapsed();
         t.start();
+        cpu = ThreadCpuMs();
         for (int i = from; i < from + BlockLines; ++i)
             postLine(refOrder, i, false);
+        referenceCpuMs += ThreadCpuMs() - cpu;
         referenceNs += t.nsecsElapsed();
         t.start();
         for (int i = from; i < from + BlockLines; ++i)
@@ -194,6 +209,29 @@ int main(int argc, char **argv)
     c->Commit();
     const double raw = std::max(1e-3, double(t.nsecsElapsed()) / 1e6);
 
+    // What a line costs at the least on this machine: the statements it sends, each a wait for the
+    // server, counted by the server for a few more lines of each side.
+    const auto questions = [c] {
+        return c->Query(QStringLiteral("SHOW SESSION STATUS LIKE 'Questions'"))
+            .Rows.value(0)
+            .value(1)
+            .toLongLong();
+    };
+    const int Counted = 10;
+    qint64 before = questions();
+    for (int i = 0; i < Counted; ++i)
+        postFrameworkLine(WarmLines + Lines + i);
+    const double frameworkTrips = double(questions() - before - 1) / Counted;
+    before = questions();
+    for (int i = 0; i < Counted; ++i)
+        postLine(refOrder, Lines + i, false);
+    const double referenceTrips = double(questions() - before - 1) / Counted;
+    const int Trips = 1000;
+    t.start();
+    for (int i = 0; i < Trips; ++i)
+        c->Exec(QStringLiteral("DO 1"));
+    const double tripMs = double(t.nsecsElapsed()) / 1e6 / Trips;
+
     std::printf("sales_post_500_lines_framework_ms %.0f\n", framework);
     std::printf("sales_post_500_lines_reference_ms %.0f\n", reference);
     std::printf("sales_post_500_lines_one_transaction_ms %.0f\n", raw);
@@ -203,7 +241,12 @@ int main(int argc, char **argv)
     std::printf("sales_post_500_lines_id_apart_ms %.0f\n", apart);
     std::printf("RATIO sales_post_500_lines_vs_id_apart %.2f\n", framework / apart);
     std::printf("RATIO sales_post_500_lines_vs_one_transaction %.2f\n", framework / raw);
+    std::printf("sales_post_line_statements %.1f reference %.1f\n", frameworkTrips, referenceTrips);
+    std::printf("sales_round_trip_ms %.3f\n", tripMs);
     std::printf("RATIO sales_post_line_ms %.2f\n", framework / Lines);
+    std::printf("sales_post_line_reference_ms %.2f\n", reference / Lines);
+    std::printf("sales_post_line_cpu_ms %.2f reference %.2f\n", frameworkCpuMs / Lines,
+                referenceCpuMs / Lines);
     std::printf("RATIO sales_post_line_ms_goal 2\n");
     BusinessObjectList()->FreeBOs();
     EndBench();
