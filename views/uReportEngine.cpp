@@ -1325,6 +1325,8 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 // A stretching text is always laid out; one that only wraps keeps its box while it fits.
                 if (laidHeight > o.Rect.height() + 1e-6 || (o.Stretch && spans.size() > 1)) {
                     const int wrapped = ++m_wrapped;
+                    m_out.WrappedTexts.append(c.Text);
+                    const QChar *whole = m_out.WrappedTexts.constLast().constData();
                     for (const TLineSpan &span : spans) {
                         TItem l;
                         l.Object = object;
@@ -1332,7 +1334,7 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                         l.Command.Band = c.Band;
                         l.Command.Style = c.Style;
                         l.Late = item.Late;
-                        l.Command.Text = c.Text.mid(span.Start, span.Length);
+                        l.Command.Text = QString::fromRawData(whole + span.Start, span.Length);
                         const double top = o.Rect.top() + span.Top;
                         l.Command.Rect = QRectF(o.Rect.left(), top, o.Rect.width(), span.Height);
                         l.Top = top;

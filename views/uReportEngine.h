@@ -99,6 +99,8 @@ class TPreparedReport
     QVector<TReportStyle> Styles;
     QVector<QImage> Pictures;
     QString Title;
+    // Whole texts laid out over lines: each line's command shows its part of one without a copy.
+    QStringList WrappedTexts;
     // The brackets the engine could not read or compute, each once: what the designer shows and a
     // document is not printed with.
     QStringList Errors;

@@ -52,6 +52,7 @@ TPreparedReport PageAlone(const TPreparedReport &aReport, int aPage, const TRepo
     TPreparedReport one;
     one.Styles = aReport.Styles;
     one.Pictures = aReport.Pictures;
+    one.WrappedTexts = aReport.WrappedTexts; // what the page's lines show
     TPreparedPage page = aReport.Pages[aPage];
     page.Commands.erase(
         std::remove_if(page.Commands.begin(), page.Commands.end(),

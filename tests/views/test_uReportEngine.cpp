@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -443,6 +445,50 @@ TEST(ReportValues, HostileAndLongValuesKeepEveryCharacterAndRunOverPages)
     EXPECT_TRUE(sheet.contains(QStringLiteral("O'Brien \"Bob\" &lt;b&gt;&amp;amp; \\ [Page]")) ||
                 sheet.contains(QStringLiteral("O'Brien &quot;Bob&quot; &lt;b&gt;&amp;amp; \\ [Page]")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("漢字かな交じり文 한국어")));
+}
+
+// A text's lines show parts of the whole text the report keeps: a copy of the report keeps them
+// readable after its engine has laid out another report and is gone.
+TEST(ReportValues, ACopyOfAReportKeepsTheLinesOfItsTextsAfterItsEngineIsGone)
+{
+    const auto notes = [](const QString &aWord) {
+        QString text;
+        for (int i = 0; text.size() < 5000; ++i)
+            text += aWord + QString::number(i) + u' ';
+        return text;
+    };
+    const auto lines = [](const TPreparedReport &aReport) {
+        QString joined;
+        int count = 0;
+        for (const TPreparedPage &p : aReport.Pages)
+            for (const TReportCommand &c : p.Commands) {
+                joined += c.Text;
+                count += c.Wrapped > 0 ? 1 : 0;
+            }
+        return std::make_pair(joined, count);
+    };
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Note"), ftMemo);
+    data.CreateDataSet();
+    data.Append();
+    data.FieldByName(QStringLiteral("Note"))->SetAsString(notes(QStringLiteral("first")));
+    data.Post();
+    TPreparedReport kept;
+    {
+        auto e = std::make_unique<TReportEngine>();
+        ASSERT_TRUE(e->Template.Load(QStringLiteral(
+            "<report><page><band type=\"data\" height=\"6\"><text width=\"60\" height=\"6\" stretch=\"1\">"
+            "[frDB.\"Note\"]</text></band></page></report>")));
+        e->DataSet = &data;
+        kept = e->Prepare();
+        data.Edit();
+        data.FieldByName(QStringLiteral("Note"))->SetAsString(notes(QStringLiteral("second")));
+        data.Post();
+        EXPECT_EQ(lines(e->Prepare()).first.toStdString(), notes(QStringLiteral("second")).toStdString());
+    }
+    const auto [joined, count] = lines(kept);
+    EXPECT_GT(count, 20);
+    EXPECT_EQ(joined.toStdString(), notes(QStringLiteral("first")).toStdString());
 }
 
 TEST(ReportCrossTab, ATableOfTheDisplayLabelsThenOneRowPerRecord)
