@@ -208,6 +208,9 @@ Q_COREAPP_STARTUP_FUNCTION(UnitInitialization)
 
 void DebugLog(const QString &message)
 {
+    // Reading the clock asks the system for its time zone: not for a line nobody logs.
+    if (!lcTrace().isInfoEnabled())
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     qCInfo(lcTrace).noquote() << QGuiApplication::applicationDisplayName() + u' ' + message + u' ' +
                                      FormatDateTime(ShortDateFormat(), now) + u' ' +
@@ -221,7 +224,8 @@ void ErrorLog(const QString &message)
 
 void DebugLogFmt(const QString &format, const QVariantList &args)
 {
-    DebugLog(Format(format, args));
+    if (lcTrace().isInfoEnabled())
+        DebugLog(Format(format, args));
 }
 
 TvqFrameworkFunctions *FrameworkFunctions()
