@@ -8,6 +8,7 @@
 // memories of both sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water
 // mark, reset before each side). The workbook's processor-time ratio is printed beside its wall-clock one. A
 // text of a megabyte without a blank laid out in one stretching cell; goal: under a second.
+#include "bench/bench_cpu.h"
 #include "platform/dataset/MemDataSet.h"
 #include "views/uReportEngine.h"
 #include "views/uReportExport.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <cstdio>
-#include <ctime>
 #include <xlsxwriter.h>
 
 namespace {
@@ -42,14 +42,6 @@ long PeakKb()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
-}
-
-// The process's processor time, in milliseconds: steadier than the wall clock on a shared machine.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Pages of a PDF file, by its page objects.

@@ -8,6 +8,7 @@
 // the statements each side sends a line, the processor time each spends in the program, and the
 // time of one bare statement, the least a statement costs here.
 #include "bench/app_fixture.h"
+#include "bench/bench_cpu.h"
 #include "data/uDB.h"
 #include "data/uEntities.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -17,7 +18,6 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -35,13 +35,6 @@ int NewOrder(TEngineConnection &aSide)
         .Rows.value(0)
         .value(0)
         .toInt();
-}
-
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -166,16 +159,16 @@ int main(int argc, char **argv)
     for (int block = 0; block < Lines / BlockLines; ++block) {
         const int from = block * BlockLines;
         t.start();
-        double cpu = ThreadCpuMs();
+        double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         for (int i = from; i < from + BlockLines; ++i)
             postFrameworkLine(WarmLines + i);
-        frameworkCpuMs += ThreadCpuMs() - cpu;
+        frameworkCpuMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu;
         frameworkNs += t.nsecsElapsed();
         t.start();
-        cpu = ThreadCpuMs();
+        cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         for (int i = from; i < from + BlockLines; ++i)
             postLine(refOrder, i, false);
-        referenceCpuMs += ThreadCpuMs() - cpu;
+        referenceCpuMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu;
         referenceNs += t.nsecsElapsed();
         t.start();
         for (int i = from; i < from + BlockLines; ++i)
