@@ -347,6 +347,19 @@ const QHash<QString, TReportBandKind> &BandKinds()
 
 QString FormatNumber(double aValue, const QString &aFormat);
 
+// A table's cell: a fixed-point number with the decimals it holds, not the column's trailing zeros.
+QString CellText(const QVariant &aValue, TFieldType aType)
+{
+    QString text = VariantToFieldText(aValue, aType);
+    if (aType == ftBCD && text.contains(u'.') && !text.contains(u'e', Qt::CaseInsensitive)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 // A number a text shows, made into text once every page is laid out: the layout never measures a
 // number (it is never wrapped), and the texts of many are made side by side.
 struct TNumberText
@@ -890,6 +903,8 @@ int TPreparer::AddStyle(const QDomElement &aE)
                                              : Qt::AlignTop;
     s.Align = a;
     s.Wrap = Flag(aE, QStringLiteral("wrap"), true);
+    if (aE.tagName().toLower() == QLatin1String("text"))
+        s.NumberFormat = aE.attribute(QStringLiteral("format"));
     m_out.Styles.append(s);
     return int(m_out.Styles.size()) - 1;
 }
@@ -1431,9 +1446,8 @@ void TPreparer::BuildItems(const TBand &aBand, QVector<TItem> &aItems, double &a
                 const QVector<QVariant> &values = ds->RowValues(r);
                 for (int i = 0; i < fields.size(); ++i) {
                     const int index = fields[i]->Index();
-                    texts[i] = index < values.size()
-                                   ? VariantToFieldText(values[index], fields[i]->DataType())
-                                   : QString();
+                    texts[i] =
+                        index < values.size() ? CellText(values[index], fields[i]->DataType()) : QString();
                 }
                 row(o.Style, false);
             }
@@ -1706,9 +1720,11 @@ void TPreparer::Run()
     m_report.fill(TAccumulator(), m_aggregates.size());
     m_group.fill(TAccumulator(), m_aggregates.size());
     m_pageAcc.fill(TAccumulator(), m_aggregates.size());
-    NewPage();
     TDataSet *ds = m_engine.DataSet;
     const int rows = m_data >= 0 && !m_bands[m_data].Once && ds && ds->Active() ? ds->RecordCount() : 0;
+    // The first page's header shows the first record, as the later pages' show the record they start with.
+    m_row = rows > 0 ? 0 : -1;
+    NewPage();
     const int groups = int(m_groupHeaders.size());
     QStringList current(groups);
     const auto footerOf = [&](int aGroup) {

@@ -61,6 +61,7 @@ struct TReportStyle
     double FrameWidth = 0.2; // mm
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignTop;
     bool Wrap = true;
+    QString NumberFormat; // the text's display format, carried into a workbook's cells
 };
 
 struct TReportCommand

@@ -552,8 +552,8 @@ class TXlsxBook
     }
 
   private:
-    // One cell format per look (bold, italic, alignment), none for the plain one; each style's
-    // format is found once.
+    // One cell format per look (bold, italic, alignment, number format), none for the plain one;
+    // each style's format is found once.
     lxw_format *FormatOf(const QVector<TReportStyle> &aStyles, int aStyle)
     {
         if (aStyle < 0 || aStyle >= aStyles.size())
@@ -568,9 +568,10 @@ class TXlsxBook
         const TReportStyle &st = aStyles[aStyle];
         const int align = (st.Align & Qt::AlignRight) ? 2 : (st.Align & Qt::AlignHCenter) ? 1 : 0;
         const int look = (st.Font.bold() ? 1 : 0) | (st.Font.italic() ? 2 : 0) | align << 2;
-        if (look == 0)
+        if (look == 0 && st.NumberFormat.isEmpty())
             return nullptr;
-        lxw_format *f = m_looks.value(look);
+        const std::pair<int, QString> key{look, st.NumberFormat};
+        lxw_format *f = m_looks.value(key);
         if (!f) {
             f = workbook_add_format(m_book);
             if (st.Font.bold())
@@ -581,7 +582,9 @@ class TXlsxBook
                 format_set_align(f, LXW_ALIGN_RIGHT);
             else if (align == 1)
                 format_set_align(f, LXW_ALIGN_CENTER);
-            m_looks.insert(look, f);
+            if (!st.NumberFormat.isEmpty())
+                format_set_num_format(f, st.NumberFormat.toUtf8().constData());
+            m_looks.insert(key, f);
         }
         m_formatOfStyle[aStyle] = f;
         return f;
@@ -589,7 +592,7 @@ class TXlsxBook
 
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
-    QHash<int, lxw_format *> m_looks;
+    QHash<std::pair<int, QString>, lxw_format *> m_looks;
     QVector<lxw_format *> m_formatOfStyle;
     QVector<bool> m_known;
 };

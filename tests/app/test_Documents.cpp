@@ -1,12 +1,16 @@
 // The firm's documents as its customers, suppliers and accountant get them: every report template of
 // the firm's seed run through the report's own PDF path over fixed records (one with hostile names,
-// one of 70 lines that runs over a page), read back with pdftotext -layout and compared with its
-// golden text; the totals read from the text equal the sums of the lines the test wrote.
+// one of 70 lines that runs over pages), read back with pdftotext -layout. The facts each document
+// must show (its kind, number and party and the column headings on every page, its date, the
+// addresses, each line as stored, the VAT by rate, the totals) are checked from the records the test
+// wrote; the golden text checks the layout only and is written by scripts/write-document-goldens.sh,
+// never by the run that compares it.
 #include "tests/app/app_fixture.h"
 
 #include "app/uEditForms.h"
 #include "data/uEntities.h"
 #include "data/uResources.h"
+#include "data/uSystemDB.h"
 #include "foundation/uToolbars.h"
 #include "testmain/TestPaths.h"
 #include "views/uReports.h"
@@ -36,6 +40,8 @@ const int ShortProduction = 7261401, LongProduction = 7261402;
 const QString HostileName = QStringLiteral("O'Brien & \"Sons\" <Ltd> [Page] %s");
 const QString HostileProductName =
     QStringLiteral("Crème \"fraîche\" <b>&amp;</b> [SUM(frDB.\"LineValue\")] 100%");
+const QString FirmStreet = QStringLiteral("12 Quay Street"), FirmTown = QStringLiteral("Marrick"),
+              FirmPostCode = QStringLiteral("MR1 2TT"), FirmVATNumber = QStringLiteral("GB 123 4567 89");
 const QString LongProductName = QStringLiteral(
     "Organic rolled jumbo oats from the northern fields of the Vale, stone-milled, 25 kg sack");
 
@@ -44,18 +50,20 @@ QString Golden(const QString &aName)
     return TestSourceFolder(__FILE__) + QStringLiteral("/golden/documents/") + aName;
 }
 
-// The golden text; a missing one is written from the output (to be looked at and committed).
-QString GoldenText(const QString &aName, const QString &aActual)
+// The layout as blessed. With HALDEN_WRITE_GOLDENS set (scripts/write-document-goldens.sh) the
+// output is written instead, to be looked at and committed, and nothing is compared.
+void CompareWithGolden(const QString &aName, const QString &aActual)
 {
     QFile f(Golden(aName));
-    if (!f.exists()) {
+    if (qEnvironmentVariableIsSet("HALDEN_WRITE_GOLDENS")) {
         QDir().mkpath(QFileInfo(f).path());
-        if (f.open(QIODevice::WriteOnly))
-            f.write(aActual.toUtf8());
-        ADD_FAILURE() << "golden file written: " << aName.toStdString();
-        return aActual;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << aName.toStdString();
+        f.write(aActual.toUtf8());
+        return;
     }
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+        << "no golden layout " << aName.toStdString() << "; scripts/write-document-goldens.sh writes them";
+    EXPECT_EQ(aActual.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << aName.toStdString();
 }
 
 QString PdfLayoutText(const QString &aFileName)
@@ -82,6 +90,74 @@ QList<double> NumbersAfter(const QString &aText, const QString &aLabel)
     for (auto it = re.globalMatch(aText); it.hasNext();)
         out << it.next().captured(1).remove(u',').toDouble();
     return out;
+}
+
+// A number as a document shows one it keeps: at least aLeast and at most aMost decimals, no zeros
+// beyond those it holds.
+QString Shown(double aValue, int aLeast, int aMost)
+{
+    QString text = QString::number(aValue, 'f', aMost);
+    while (aMost-- > aLeast && text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// The pages of pdftotext's text, without the empty one after the last form feed.
+QStringList Pages(const QString &aText)
+{
+    QStringList pages = aText.split(u'\f');
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// One printed line holding the parts in order, blanks between them; an empty part stands for any
+// text of the line (a description that wraps where the column ends).
+QRegularExpression LineOf(const QStringList &aParts)
+{
+    QStringList escaped;
+    for (const QString &part : aParts)
+        escaped << (part.isEmpty() ? QStringLiteral("[^\\n]*?") : QRegularExpression::escape(part));
+    return QRegularExpression(QStringLiteral("(?:^|[ \\t])") + escaped.join(QStringLiteral("[ \\t]+")) +
+                                  QStringLiteral("(?:[ \\t]|$)"),
+                              QRegularExpression::MultilineOption);
+}
+
+// What every page of a document shows.
+struct THeading
+{
+    QString Kind, Number, Party;
+    QStringList Columns;
+};
+
+void ExpectEveryPageHeaded(const QString &aText, const THeading &aHeading)
+{
+    const QStringList pages = Pages(aText);
+    ASSERT_FALSE(pages.isEmpty());
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const QString &page = pages[i];
+        EXPECT_TRUE(page.contains(aHeading.Kind)) << page.toStdString();
+        EXPECT_TRUE(page.contains(aHeading.Number)) << page.toStdString();
+        EXPECT_TRUE(page.contains(aHeading.Party)) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())))
+            << page.toStdString();
+        EXPECT_TRUE(page.contains(LineOf(aHeading.Columns))) << page.toStdString();
+    }
+}
+
+// Each line's parts on one printed line, the lines in the order written, none lost between pages.
+void ExpectLinesInOrder(const QString &aText, const QList<QStringList> &aLines)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < aLines.size(); ++i) {
+        const QRegularExpressionMatch m = LineOf(aLines[i]).match(aText, from);
+        ASSERT_TRUE(m.hasMatch()) << "line " << i + 1 << ": " << aLines[i].join(u' ').toStdString() << "\n"
+                                  << aText.mid(from, 400).toStdString();
+        from = m.capturedEnd();
+    }
 }
 
 struct TLine
@@ -117,15 +193,23 @@ class Documents : public TAppDBTest
                 QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
                                "\"TownCity\", \"PostCode\") VALUES ('Organisations', :ID, :S, :T, :P)"),
                 {{"ID", id}, {"S", street}, {"T", town}, {"P", code}});
+        // The firm itself: its address with its organisation, its VAT number in its settings.
+        Side().Exec(QStringLiteral("DELETE FROM \"Addresses\" WHERE \"LinkTable\" = 'Organisations' AND "
+                                   "\"LinkID\" = 11004"));
+        Side().Exec(QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
+                                   "\"TownCity\", \"PostCode\") VALUES ('Organisations', 11004, :S, :T, :P)"),
+                    {{"S", FirmStreet}, {"T", FirmTown}, {"P", FirmPostCode}});
+        SysIni()->WriteString(QStringLiteral("HDCompany"), QStringLiteral("VATNumber"), FirmVATNumber, false);
         for (int i = 0; i < 10; ++i)
             PutProduct(FirstProduct + i, QStringLiteral("Product %1").arg(i + 1),
                        QStringLiteral("P%1").arg(i + 1), i % 3 == 0 ? 0 : 20);
         PutProduct(HostileProduct, HostileProductName, QStringLiteral("H&<\"1\">"), 20);
         PutProduct(LongNameProduct, LongProductName, QStringLiteral("OATS25"), 0);
 
-        // The hostile order: the 3 x 12.345 less 7.5 % line, a long name, a return.
+        // The hostile order: the 3 x 12.345 less 7.5 % line, a long name of 2.125 kept to the third
+        // decimal, a return.
         ShortLines = {{HostileProduct, 3, 12.345, 7.5, 20},
-                      {LongNameProduct, 1.5, 2, 0, 0},
+                      {LongNameProduct, 2.125, 2, 0, 0},
                       {FirstProduct + 1, -1, 19.49, 0, 20}};
         for (int i = 0; i < 70; ++i) {
             const int p = i % 10;
@@ -142,6 +226,9 @@ class Documents : public TAppDBTest
     void TearDown() override
     {
         RemoveRecords();
+        Side().Exec(QStringLiteral("DELETE FROM \"Addresses\" WHERE \"LinkTable\" = 'Organisations' AND "
+                                   "\"LinkID\" = 11004"));
+        SysIni()->DeleteKey(QStringLiteral("HDCompany"), QStringLiteral("VATNumber"), false);
         TAppDBTest::TearDown();
     }
     void RemoveRecords()
@@ -179,11 +266,12 @@ class Documents : public TAppDBTest
     }
     void PutOrder(int aID, int aCustomer, int aNumber, const QList<TLine> &aLines)
     {
-        Side().Exec(QStringLiteral(
-                        "INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"SourceID\", "
-                        "\"CarriersID\", \"StatusID\", \"DateWanted\", \"DateSent\", \"DespatchRef\") VALUES "
-                        "(:ID, :C, :W, :W2, 10783, '2026-03-02', '2026-03-03', 'CN-22 <7>')"),
-                    {{"ID", aID}, {"C", aCustomer}, {"W", Warehouse}, {"W2", Supplier}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"SourceID\", "
+                           "\"CarriersID\", \"StatusID\", \"DateWanted\", \"DateSent\", \"DespatchRef\", "
+                           "\"DateCreated\") VALUES (:ID, :C, :W, :W2, 10783, '2026-03-02', '2026-03-03', "
+                           "'CN-22 <7>', '2026-02-27 16:45:00')"),
+            {{"ID", aID}, {"C", aCustomer}, {"W", Warehouse}, {"W2", Supplier}});
         Side().Exec(
             QStringLiteral("UPDATE \"SalesInvoices\" SET \"OID\" = :N, \"FMID\" = :N2 WHERE \"ID\" = :ID"),
             {{"ID", aID}, {"N", aNumber}, {"N2", aNumber}});
@@ -266,61 +354,127 @@ class Documents : public TAppDBTest
     QList<TLine> ShortLines, LongLines;
 };
 
-TEST_F(Documents, EveryOrderDocumentMatchesItsGoldenTextAndItsTotals)
+TEST_F(Documents, EveryOrderDocumentShowsItsFactsOnEveryPageAndKeepsItsLayout)
 {
-    const QStringList invoices = {"Sales Invoice",           "Proforma Invoice", "Export Sales Invoice",
-                                  "Export Proforma Invoice", "Credit Note",      "Order Confirmation Report"};
-    const QStringList others = {"Picking List", "Dispatch Note", "Export Dispatch Note"};
-    for (const QString &report : invoices + others) {
+    struct TKind
+    {
+        QString Report, Kind, Number; // the number line's label
+        bool Priced, Dated;
+    };
+    const QList<TKind> kinds = {
+        {"Sales Invoice", "INVOICE", "Invoice: SI-", true, true},
+        {"Export Sales Invoice", "INVOICE", "Invoice: SI-", true, true},
+        {"Proforma Invoice", "PROFORMA INVOICE", "Proforma invoice: SI-", true, true},
+        {"Export Proforma Invoice", "PROFORMA INVOICE", "Proforma invoice: SI-", true, true},
+        {"Credit Note", "CREDIT NOTE", "Credit note: SI-", true, true},
+        {"Order Confirmation Report", "ORDER CONFIRMATION", "Order confirmation: ", true, false},
+        {"Picking List", "PICKING LIST", "Order: ", false, false},
+        {"Dispatch Note", "DISPATCH NOTE", "Order: ", false, false},
+        {"Export Dispatch Note", "EXPORT DISPATCH NOTE", "Order: ", false, false}};
+    for (const TKind &k : kinds) {
         for (const auto &[order, lines, tag] :
              {std::tuple{ShortOrder, ShortLines, QStringLiteral("hostile")},
               std::tuple{LongOrder, LongLines, QStringLiteral("70-lines")}}) {
-            SCOPED_TRACE((report + u' ' + tag).toStdString());
-            const QString name = QString(report).replace(u' ', u'-') + u'.' + tag;
-            const QString text = Run(report, order, name + QStringLiteral(".pdf"));
-            EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
-            // Names arrive as they were typed, never read as brackets or markup.
-            if (order == ShortOrder) {
-                EXPECT_TRUE(text.contains(HostileName)) << text.toStdString();
+            SCOPED_TRACE((k.Report + u' ' + tag).toStdString());
+            const int number = order == ShortOrder ? 990001 : 990002;
+            const QString name = QString(k.Report).replace(u' ', u'-') + u'.' + tag;
+            const QString text = Run(k.Report, order, name + QStringLiteral(".pdf"));
+            CompareWithGolden(name + QStringLiteral(".txt"), text);
+            const bool hostile = order == ShortOrder;
+            const QStringList columns = k.Priced ? QStringList{"Code",  "Product", "Ordered", "Sent",
+                                                               "Price", "Disc %",  "VAT %",   "Net value"}
+                                                 : QStringList{"Code", "Product", "Ordered", "Sent"};
+            ExpectEveryPageHeaded(text, {k.Kind, k.Number + QString::number(number),
+                                         hostile ? HostileName : QStringLiteral("Corran Deli"), columns});
+            if (!hostile) {
+                EXPECT_GE(Pages(text).size(), 2);
+            }
+            // A document says what it is, never another kind's heading.
+            if (!k.Kind.contains(QStringLiteral("INVOICE"))) {
+                EXPECT_FALSE(text.contains(QStringLiteral("INVOICE"))) << text.toStdString();
+            }
+            // The customer's invoice address; names arrive as typed, never read as brackets or markup.
+            const QStringList address =
+                hostile ? QStringList{"1 Mill Lane", "Upper Floor", "Kendal <West> LA9 & 1"}
+                        : QStringList{"4 Market Row", "Leeds LS1 4AB"};
+            for (const QString &part : address)
+                EXPECT_TRUE(text.contains(part)) << part.toStdString();
+            if (hostile) {
                 EXPECT_TRUE(text.contains(QStringLiteral("[SUM(frDB.\"LineValue\")] 100%")));
             }
-            if (order == LongOrder) {
-                EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2"))) << text.toStdString();
+            QList<QStringList> printed;
+            for (const TLine &l : lines) {
+                const int p = l.Product - FirstProduct;
+                QStringList parts{
+                    p >= 0 && p < 10 ? QStringLiteral("P%1").arg(p + 1)
+                                     : (l.Product == HostileProduct ? QStringLiteral("H&<\"1\">")
+                                                                    : QStringLiteral("OATS25")),
+                    p >= 0 && p < 10 ? QStringLiteral("Product %1 (P%1)").arg(p + 1) : QString(),
+                    Shown(l.Qty, 0, 4), Shown(l.Qty, 0, 4)};
+                if (k.Priced)
+                    parts << Shown(l.Price, 2, 4) << Shown(l.Discount, 0, 4) << Shown(l.Rate, 0, 2)
+                          << QString::number(Pence(l.Qty * l.Price * (100 - l.Discount) / 100), 'f', 2);
+                printed << parts;
             }
-            if (!invoices.contains(report))
+            ExpectLinesInOrder(text, printed);
+            if (!k.Priced)
                 continue;
+            // The firm that charges the VAT, and when.
+            for (const QString &part :
+                 {QStringLiteral("HD Wholesale (UK) Ltd"),
+                  FirmStreet + QStringLiteral(", ") + FirmTown + u' ' + FirmPostCode,
+                  QStringLiteral("VAT Reg No: ") + FirmVATNumber,
+                  k.Dated ? QStringLiteral("Date: 03/03/2026") : QStringLiteral("Order date: 27/02/2026")})
+                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+            // The VAT by rate, each rate's net and tax, then the totals.
+            std::map<double, double> byRate;
+            for (const TLine &l : lines)
+                byRate[l.Rate] += Pence(l.Qty * l.Price * (100 - l.Discount) / 100);
+            for (const auto &[rate, net] : byRate)
+                EXPECT_TRUE(
+                    text.contains(LineOf({Shown(rate, 0, 2) + u'%', QString::number(Pence(net), 'f', 2),
+                                          QString::number(Pence(net * rate / 100), 'f', 2)})))
+                    << rate << "\n"
+                    << text.toStdString();
             const auto [net, vat] = Totals(lines);
             EXPECT_EQ(NumbersAfter(text, QStringLiteral("Net")), QList<double>{net});
             EXPECT_EQ(NumbersAfter(text, QStringLiteral("VAT")), QList<double>{vat});
             EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{Pence(net + vat)});
-            if (order == ShortOrder) {
-                // The price as it is kept, so the line reconciles: 3 x 12.345 less 7.5 % is 34.26.
-                EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("12\\.345\\s+7\\.5\\s+34\\.26"))))
-                    << text.toStdString();
-            }
         }
     }
 }
 
-TEST_F(Documents, PurchaseOrdersMatchTheirGoldenTextAndTotals)
+TEST_F(Documents, PurchaseOrdersShowTheirFactsOnEveryPageAndKeepTheirLayout)
 {
-    for (const QString &report :
-         {QStringLiteral("UK Purchase Order"), QStringLiteral("Import Purchase Order")}) {
+    for (const auto &[report, kind] :
+         {std::pair{QStringLiteral("UK Purchase Order"), QStringLiteral("PURCHASE ORDER")},
+          std::pair{QStringLiteral("Import Purchase Order"), QStringLiteral("IMPORT PURCHASE ORDER")}}) {
         for (const auto &[purchase, lines, tag] :
              {std::tuple{ShortPurchase, ShortLines, QStringLiteral("hostile")},
               std::tuple{LongPurchase, LongLines, QStringLiteral("70-lines")}}) {
             SCOPED_TRACE((report + u' ' + tag).toStdString());
             const QString name = QString(report).replace(u' ', u'-') + u'.' + tag;
             const QString text = Run(report, purchase, name + QStringLiteral(".pdf"));
-            EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
+            CompareWithGolden(name + QStringLiteral(".txt"), text);
+            ExpectEveryPageHeaded(
+                text, {kind,
+                       QStringLiteral("Order: PO-%1").arg(purchase == ShortPurchase ? 990101 : 990102),
+                       QStringLiteral("Vale Mills & Co"),
+                       {"Code", "Product", "Quantity", "Price", "Value"}});
+            EXPECT_TRUE(text.contains(QStringLiteral("Date: 02/03/2026")));
+            EXPECT_TRUE(text.contains(QStringLiteral("VAT Reg No: ") + FirmVATNumber));
             double total = 0;
-            for (const TLine &l : lines)
-                total += Pence(std::abs(l.Qty) * l.Price);
+            QList<QStringList> printed;
+            for (const TLine &l : lines) {
+                const double value = Pence(std::abs(l.Qty) * l.Price);
+                total += value;
+                printed << QStringList{QString(), Shown(std::abs(l.Qty), 0, 4), Shown(l.Price, 2, 4),
+                                       QString::number(value, 'f', 2)};
+            }
+            ExpectLinesInOrder(text, printed);
             EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{Pence(total)});
-            EXPECT_TRUE(
-                text.contains(QStringLiteral("PO-%1").arg(purchase == ShortPurchase ? 990101 : 990102)));
             if (purchase == LongPurchase) {
-                EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2"))) << text.toStdString();
+                EXPECT_GE(Pages(text).size(), 2);
             } else {
                 EXPECT_TRUE(text.contains(HostileProductName)) << text.toStdString();
             }
@@ -328,21 +482,22 @@ TEST_F(Documents, PurchaseOrdersMatchTheirGoldenTextAndTotals)
     }
 }
 
-TEST_F(Documents, AccountingListsAndTheIngredientNoteMatchTheirGoldenTextAndTotals)
+TEST_F(Documents, AccountingListsAndTheIngredientNoteShowTheirFactsAndKeepTheirLayout)
 {
     const QString orders = QStringLiteral("%1, %2").arg(ShortOrder).arg(LongOrder);
     QString text = Run(QStringLiteral("Entered In Sage"), orders, QStringLiteral("Entered-In-Sage.pdf"));
-    EXPECT_EQ(text.toStdString(), GoldenText(QStringLiteral("Entered-In-Sage.txt"), text).toStdString());
+    CompareWithGolden(QStringLiteral("Entered-In-Sage.txt"), text);
     EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")),
               QList<double>{Pence(Totals(ShortLines).first + Totals(LongLines).first)});
     EXPECT_TRUE(text.contains(QStringLiteral("2 invoices")));
     EXPECT_TRUE(text.contains(HostileName));
+    // No step of the flow sets the sent date: the list has no column for it.
+    EXPECT_FALSE(text.contains(QStringLiteral("Sent"))) << text.toStdString();
 
     text = Run(QStringLiteral("Purchases Entered In Sage"),
                QStringLiteral("%1, %2").arg(ShortPurchase).arg(LongPurchase),
                QStringLiteral("Purchases-Entered-In-Sage.pdf"));
-    EXPECT_EQ(text.toStdString(),
-              GoldenText(QStringLiteral("Purchases-Entered-In-Sage.txt"), text).toStdString());
+    CompareWithGolden(QStringLiteral("Purchases-Entered-In-Sage.txt"), text);
     EXPECT_TRUE(text.contains(QStringLiteral("2 purchases")));
     EXPECT_TRUE(text.contains(QStringLiteral("INV <77> & \"A\"")));
 
@@ -352,12 +507,15 @@ TEST_F(Documents, AccountingListsAndTheIngredientNoteMatchTheirGoldenTextAndTota
         SCOPED_TRACE(tag.toStdString());
         const QString name = QStringLiteral("Ingredient-Dispatch-Note.") + tag;
         text = Run(QStringLiteral("Ingredient Dispatch Note"), production, name + QStringLiteral(".pdf"));
-        EXPECT_EQ(text.toStdString(), GoldenText(name + QStringLiteral(".txt"), text).toStdString());
+        CompareWithGolden(name + QStringLiteral(".txt"), text);
         double required = 0, sent = 0;
+        QList<QStringList> printed;
         for (const TLine &l : lines) {
             required += std::abs(l.Qty) + 1;
             sent += std::abs(l.Qty);
+            printed << QStringList{QString(), Shown(std::abs(l.Qty) + 1, 0, 4), Shown(std::abs(l.Qty), 0, 4)};
         }
+        ExpectLinesInOrder(text, printed);
         const QRegularExpression sums(
             QStringLiteral("^[ \\t]*%1 ingredients[ \\t]+([0-9,.]+)[ \\t]+([0-9,.]+)[ \\t]*$")
                 .arg(lines.size()),
@@ -397,7 +555,7 @@ TEST_F(Documents, SaveAsPdfFromAPurchasesActionsMenuWritesTheOrderPicked)
         const QString text = PdfLayoutText(folder.filePath(files[0]));
         EXPECT_TRUE(text.contains(QStringLiteral("Marrick Trading")));
         EXPECT_TRUE(text.contains(title)) << text.toStdString();
-        EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{59.53}) << text.toStdString();
+        EXPECT_EQ(NumbersAfter(text, QStringLiteral("Total")), QList<double>{60.78}) << text.toStdString();
     }
 }
 

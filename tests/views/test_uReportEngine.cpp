@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -57,10 +58,11 @@ QString RunTool(const QString &aProgram, const QStringList &aArguments)
 }
 
 // A workbook's cells, by their references, read back from its sheet and styles: "s" or "n", the
-// look of the cell's format ("bold", "italic", "right", "center", joined by blanks) and its value.
+// look of the cell's format ("bold", "italic", "right", "center", joined by blanks), its value and
+// its number format ("General" for none).
 struct TSheetCell
 {
-    QString Type, Look, Value;
+    QString Type, Look, Value, NumberFormat;
 };
 QMap<QString, TSheetCell> SheetCells(const QString &aFile)
 {
@@ -69,7 +71,19 @@ QMap<QString, TSheetCell> SheetCells(const QString &aFile)
         RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), aFile, QStringLiteral("xl/styles.xml")}));
     sheet.setContent(RunTool(QStringLiteral("unzip"),
                              {QStringLiteral("-p"), aFile, QStringLiteral("xl/worksheets/sheet1.xml")}));
-    QStringList fonts, looks;
+    // Number formats by ID: the workbook's own, and the built-in ones a writer may name instead.
+    QHash<int, QString> numberFormats{{0, QStringLiteral("General")},
+                                      {1, QStringLiteral("0")},
+                                      {2, QStringLiteral("0.00")},
+                                      {3, QStringLiteral("#,##0")},
+                                      {4, QStringLiteral("#,##0.00")}};
+    const QDomNodeList numFmts = styles.elementsByTagName(QStringLiteral("numFmt"));
+    for (int i = 0; i < numFmts.size(); ++i) {
+        const QDomElement f = numFmts.at(i).toElement();
+        numberFormats.insert(f.attribute(QStringLiteral("numFmtId")).toInt(),
+                             f.attribute(QStringLiteral("formatCode")));
+    }
+    QStringList fonts, looks, formats;
     const QDomNodeList fontNodes = styles.elementsByTagName(QStringLiteral("font"));
     for (int i = 0; i < fontNodes.size(); ++i) {
         const QDomElement f = fontNodes.at(i).toElement();
@@ -94,19 +108,20 @@ QMap<QString, TSheetCell> SheetCells(const QString &aFile)
             !align.isEmpty())
             look << align;
         looks << look.join(u' ');
+        formats << numberFormats.value(xf.attribute(QStringLiteral("numFmtId")).toInt(), QStringLiteral("?"));
     }
     QMap<QString, TSheetCell> cells;
     const QDomNodeList cellNodes = sheet.elementsByTagName(QStringLiteral("c"));
     for (int i = 0; i < cellNodes.size(); ++i) {
         const QDomElement c = cellNodes.at(i).toElement();
         const bool number = c.attribute(QStringLiteral("t")).isEmpty();
+        const int style = c.attribute(QStringLiteral("s"), QStringLiteral("0")).toInt();
         cells.insert(
             c.attribute(QStringLiteral("r")),
-            {number ? QStringLiteral("n") : QStringLiteral("s"),
-             looks.value(c.attribute(QStringLiteral("s"), QStringLiteral("0")).toInt()),
-             number
-                 ? c.firstChildElement(QStringLiteral("v")).text()
-                 : c.firstChildElement(QStringLiteral("is")).firstChildElement(QStringLiteral("t")).text()});
+            {number ? QStringLiteral("n") : QStringLiteral("s"), looks.value(style),
+             number ? c.firstChildElement(QStringLiteral("v")).text()
+                    : c.firstChildElement(QStringLiteral("is")).firstChildElement(QStringLiteral("t")).text(),
+             formats.value(style, QStringLiteral("General"))});
     }
     return cells;
 }
@@ -252,6 +267,46 @@ TEST_F(ReportEngine, WorkbookCellsCarryTheLookOfTheirTexts)
         EXPECT_EQ(c.Type + u'|' + c.Look + u'|' + c.Value, QString::fromLatin1(e.Type) + u'|' +
                                                                QString::fromLatin1(e.Look) + u'|' +
                                                                QString::fromUtf8(e.Value))
+            << e.Ref;
+    }
+}
+
+TEST(ReportWorkbook, NumberCellsCarryTheFormatTheirTextsShow)
+{
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("Amount"), ftFloat);
+    data.CreateDataSet();
+    data.Append();
+    data.FieldByName(QStringLiteral("Amount"))->SetAsFloat(18.5);
+    data.Post();
+    TReportEngine engine;
+    ASSERT_TRUE(engine.Template.Load(QStringLiteral(
+        R"(<report><page><band type="data" height="6">)"
+        R"(<text left="0" width="30" height="6" format="#,##0.00">[frDB."Amount"]</text>)"
+        R"(<text left="30" width="30" height="6" format="#,##0.00##">[frDB."Amount"]</text>)"
+        R"(<text left="60" width="30" height="6" format="#,##0.####" bold="1">[frDB."Amount"]</text>)"
+        R"(<text left="90" width="30" height="6">[frDB."Amount"]</text>)"
+        R"(</band></page></report>)")));
+    engine.DataSet = &data;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("formats.xlsx"));
+    ASSERT_TRUE(WriteReportXlsx(engine.Prepare(), file, TReportFileOptions()));
+    const QMap<QString, TSheetCell> cells = SheetCells(file);
+    const struct
+    {
+        const char *Ref, *Type, *Value, *Format;
+    } expected[] = {
+        {"A1", "n", "18.5", "#,##0.00"},
+        {"B1", "n", "18.5", "#,##0.00##"},
+        {"C1", "n", "18.5", "#,##0.####"},
+        {"D1", "n", "18.5", "General"},
+    };
+    ASSERT_EQ(cells.size(), int(std::size(expected))) << cells.keys().join(u' ').toStdString();
+    for (const auto &e : expected) {
+        const TSheetCell c = cells.value(QString::fromLatin1(e.Ref));
+        EXPECT_EQ(c.Type + u'|' + c.Value + u'|' + c.NumberFormat, QString::fromLatin1(e.Type) + u'|' +
+                                                                       QString::fromLatin1(e.Value) + u'|' +
+                                                                       QString::fromLatin1(e.Format))
             << e.Ref;
     }
 }
@@ -578,6 +633,53 @@ TEST(ReportCrossTab, ATableOfANamedDataSetBesideTheReportsOwn)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     // A name no data set answers to prints no table (not the report's own rows instead).
     EXPECT_EQ(text.count(QStringLiteral("Name")), 0);
+}
+
+TEST(ReportCrossTab, AFixedPointColumnShowsTheDecimalsItsValuesHold)
+{
+    TMemDataSet limits;
+    limits.AddFieldDef(QStringLiteral("Limit"), ftBCD);
+    limits.CreateDataSet();
+    for (const char *value : {"1854.5000", "12.0000", "0.1250", "-3.0500"}) {
+        limits.Append();
+        limits.FieldByName(QStringLiteral("Limit"))->SetAsString(QString::fromLatin1(value));
+        limits.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(
+        e.Template.Load(QStringLiteral("<report><page><band type=\"data\" rows=\"1\" height=\"6\"><crosstab "
+                                       "width=\"50\"/></band></page></report>")));
+    e.DataSet = &limits;
+    EXPECT_EQ(e.Prepare().PlainText(), QStringLiteral("Limit\n1854.5\n12\n0.125\n-3.05\n\f"));
+}
+
+TEST(ReportPageHeader, EveryPageShowsTheRecordItsPageStartsWith)
+{
+    TMemDataSet lines;
+    lines.AddFieldDef(QStringLiteral("Order"), ftString, 20);
+    lines.AddFieldDef(QStringLiteral("Line"), ftInteger);
+    lines.CreateDataSet();
+    for (int i = 1; i <= 100; ++i) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("Order"))
+            ->SetAsString(i <= 40 ? QStringLiteral("A-7") : QStringLiteral("B-8"));
+        lines.FieldByName(QStringLiteral("Line"))->SetAsInteger(i);
+        lines.Post();
+    }
+    TReportEngine e;
+    ASSERT_TRUE(e.Template.Load(QStringLiteral(
+        "<report><page paper=\"A5\"><band type=\"pageheader\" height=\"6\"><text width=\"100\" "
+        "height=\"6\">Order [frDB.\"Order\"]</text></band><band type=\"data\" height=\"6\"><text "
+        "width=\"50\" "
+        "height=\"6\">[frDB.\"Line\"]</text></band></page></report>")));
+    e.DataSet = &lines;
+    const TPreparedReport &r = e.Prepare();
+    ASSERT_GE(r.PageCount(), 3);
+    for (int p = 0; p < r.PageCount(); ++p) {
+        const TReportCommand &first = r.Pages[p].Commands.first();
+        const int line = r.Pages[p].Commands[1].Text.toInt();
+        EXPECT_EQ(first.Text, line <= 40 ? QStringLiteral("Order A-7") : QStringLiteral("Order B-8")) << p;
+    }
 }
 
 namespace {
