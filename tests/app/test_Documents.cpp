@@ -8,6 +8,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/uEditForms.h"
+#include "app/uProductSpecification.h"
 #include "data/uEntities.h"
 #include "data/uResources.h"
 #include "data/uSystemDB.h"
@@ -525,6 +526,62 @@ TEST_F(Documents, AccountingListsAndTheIngredientNoteShowTheirFactsAndKeepTheirL
         EXPECT_DOUBLE_EQ(m.captured(1).remove(u',').toDouble(), required);
         EXPECT_DOUBLE_EQ(m.captured(2).remove(u',').toDouble(), sent);
     }
+}
+
+// A specification that runs over pages: each names the product; its limits print as kept, without the
+// column's trailing zeros.
+TEST_F(Documents, ProductSpecificationNamesTheProductOnEveryPageAndItsLimitsAsKept)
+{
+    const int product = 7261501, firstParameter = 7261600, parameters = 45;
+    const auto clear = [&] {
+        Side().Exec(QStringLiteral("DELETE FROM \"PhysicalParameterItems\" WHERE \"ProductsID\" = :P"),
+                    {{"P", product}});
+        Side().Exec(QStringLiteral("DELETE FROM \"PhysicalParameters\" WHERE \"ID\" BETWEEN :A AND :B"),
+                    {{"A", firstParameter}, {"B", firstParameter + parameters}});
+        Side().Exec(QStringLiteral("DELETE FROM \"NutritionalDetails\" WHERE \"ID\" = :P"), {{"P", product}});
+    };
+    clear();
+    PutProduct(product, QStringLiteral("Spec Oat Bar"), QStringLiteral("SPEC-1"), 0);
+    Side().Exec(QStringLiteral("INSERT INTO \"NutritionalDetails\" (\"ID\", \"NutriFat\") VALUES (:P, 12.5)"),
+                {{"P", product}});
+    for (int i = 0; i < parameters; ++i) {
+        Side().Exec(QStringLiteral("INSERT INTO \"PhysicalParameters\" (\"ID\", \"Name\", \"Units\", "
+                                   "\"IsDefault\") VALUES (:ID, :N, 'mm', 0)"),
+                    {{"ID", firstParameter + i},
+                     {"N", QStringLiteral("Measure ") + QString::number(i + 1).rightJustified(2, u'0')}});
+        Side().Exec(QStringLiteral("INSERT INTO \"PhysicalParameterItems\" (\"ProductsID\", "
+                                   "\"PhysicalParametersID\", \"Target\", \"MinValue\", \"MaxValue\") VALUES "
+                                   "(:P, :R, 1900, 1854.5, 1950.125)"),
+                    {{"P", product}, {"R", firstParameter + i}});
+    }
+    TvqBusinessObject *products = BusinessObjectByName(QStringLiteral("Products"));
+    ASSERT_TRUE(products);
+    products->SetID(product);
+    TProductSpecification *spec = TProductSpecification::Of(products->Dataset());
+    ASSERT_TRUE(spec);
+    spec->PrepareSpecificationReport();
+    ASSERT_TRUE(spec->Report);
+    const QString file = Dir.filePath(QStringLiteral("Full-Product-Specification.pdf"));
+    ASSERT_TRUE(spec->Report->GeneratePDF(file));
+    EXPECT_TRUE(spec->Report->Prepared().Errors.isEmpty())
+        << spec->Report->Prepared().Errors.join(u'\n').toStdString();
+    if (const QString shots = qEnvironmentVariable("HALDEN_TEST_SHOTS"); !shots.isEmpty()) {
+        QFile::remove(shots + QStringLiteral("/Full-Product-Specification.pdf"));
+        QFile::copy(file, shots + QStringLiteral("/Full-Product-Specification.pdf"));
+    }
+    const QString text = PdfLayoutText(file);
+    clear();
+    const QStringList pages = Pages(text);
+    EXPECT_GE(pages.size(), 2) << text.toStdString();
+    for (int i = 0; i < pages.size(); ++i)
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Spec Oat Bar (SPEC-1)"))) << "page " << i + 1;
+    EXPECT_TRUE(
+        text.contains(LineOf({QStringLiteral("Measure 45"), QStringLiteral("mm"), QStringLiteral("1900"),
+                              QStringLiteral("1854.5"), QStringLiteral("1950.125")})))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(LineOf({QStringLiteral("Fat"), QStringLiteral("12.5")}))) << text.toStdString();
+    for (const char *padded : {"1854.5000", "1950.1250", "1900.0000", "12.5000"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(padded))) << padded;
 }
 
 TEST_F(Documents, SaveAsPdfFromAPurchasesActionsMenuWritesTheOrderPicked)
