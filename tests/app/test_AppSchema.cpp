@@ -159,6 +159,52 @@ TEST_F(AppSchemaTest, ADatabaseOfAnEarlierVersionIsBroughtUpToDateAndKeepsTheOff
     EXPECT_EQ(sage(), current + QStringLiteral("\r\n-- ours"));
 }
 
+// The document queries as first seeded are brought up to date by the seed's next run (the invoice
+// date, the firm, the VAT by rate); one the office has changed since stays as it is.
+TEST_F(AppSchemaTest, TheSeedUpdatesDocumentQueriesAsFirstSeededAndKeepsChangedOnes)
+{
+    const auto query = [](const QString &aName) {
+        return Connection
+            ->Query(QStringLiteral("SELECT \"SQLStr\" FROM \"Resources\" WHERE \"Name\" = :N"),
+                    {{QStringLiteral("N"), aName}})
+            .Rows.value(0)
+            .value(0)
+            .toString();
+    };
+    const auto put = [](const QString &aName, const QString &aText) {
+        Connection->Exec(QStringLiteral("UPDATE \"Resources\" SET \"SQLStr\" = :S WHERE \"Name\" = :N"),
+                         {{QStringLiteral("S"), aText}, {QStringLiteral("N"), aName}});
+    };
+    const auto seed = [] {
+        const TSharedServerLock lock;
+        TvqNewDatabase(*Connection, Name, SystemDBName).Create();
+    };
+    const struct
+    {
+        const char *Report, *FirstSeeded;
+    } cases[] = {{"Sales Invoice", "order-documents-query-as-first-seeded.sql"},
+                 {"Credit Note", "order-documents-query-as-first-seeded.sql"},
+                 {"Dispatch Note", "order-documents-query-as-first-seeded.sql"},
+                 {"UK Purchase Order", "purchase-order-query-as-first-seeded.sql"},
+                 {"Import Purchase Order", "purchase-order-query-as-first-seeded.sql"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Report);
+        const QString name = QString::fromLatin1(c.Report);
+        QFile old(TestSourceFolder(__FILE__) + QStringLiteral("/data/") + QString::fromLatin1(c.FirstSeeded));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QString first = QString::fromUtf8(old.readAll());
+        const QString current = query(name);
+        ASSERT_TRUE(current.contains(QStringLiteral("AS FirmVATNo"))) << current.toStdString();
+        ASSERT_NE(first, current);
+        const auto restore = qScopeGuard([&] { put(name, current); });
+        put(name, first);
+        seed();
+        EXPECT_EQ(query(name), current);
+        put(name, first + QStringLiteral("\r\n-- ours"));
+        seed();
+        EXPECT_EQ(query(name), first + QStringLiteral("\r\n-- ours"));
+    }
+}
 
 TEST_F(AppSchemaTest, NewOrdersAndPurchasesGetNumbersAndTheirFirstStatus)
 {

@@ -1,7 +1,7 @@
 // The firm's documents reached as a person reaches them: the running program's "Sales Invoices"
-// tile, the order opened from its grid, "Save As PDF" of its "Actions" menu with the document
-// picked; the file it noted is read back with pdftotext and checked for the facts each page and the
-// document must show, from the records the test stored.
+// tile, the order opened from its grid, "Save As PDF" (the document picked) and "Email Credit Note"
+// of its "Actions" menu; the file each noted is read back with pdftotext and checked for the facts each page
+// and the document must show, from the records the test stored.
 #include "tests/app/road_fixture.h"
 
 #include "data/uSystemDB.h"
@@ -60,6 +60,10 @@ class ProgramDocuments : public TRoadDayTest
                             .toInt();
         EXPECT_GT(org, 0);
         Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"), {{"ID", org}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"EmailAddresses\" (\"LinkTable\", \"LinkID\", \"Email\") VALUES "
+                           "('Organisations', :ID, 'accounts@harbourdeli.example')"),
+            {{"ID", org}});
         Side().Exec(QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
                                    "\"TownCity\", \"PostCode\") VALUES ('Organisations', :ID, '9 Harbour "
                                    "Walk', 'Whitby', 'YO21 3PN'), ('Organisations', 11004, '12 Quay Street', "
@@ -100,7 +104,7 @@ class ProgramDocuments : public TRoadDayTest
     QList<TLine> Lines;
 };
 
-TEST_F(ProgramDocuments, AnInvoiceAndACreditNoteSavedFromTheOrderShowEveryFactOnEveryPage)
+TEST_F(ProgramDocuments, TheOrdersInvoiceProformaAndCreditNoteShowEveryFactOnEveryPage)
 {
     const int order = StoredOrder();
     ASSERT_GT(order, 0);
@@ -118,14 +122,20 @@ TEST_F(ProgramDocuments, AnInvoiceAndACreditNoteSavedFromTheOrderShowEveryFactOn
         net += sum;
         vat += Pence(sum * rate / 100);
     }
-    for (const auto &[report, kind, numberLine] :
-         {std::tuple{QStringLiteral("Sales Invoice"), QStringLiteral("INVOICE"),
-                     QStringLiteral("Invoice: SI-")},
-          std::tuple{QStringLiteral("Credit Note"), QStringLiteral("CREDIT NOTE"),
+    // The invoice and the proforma as files of the order; the credit note as the e-mail's file.
+    for (const auto &[path, answer, kind, numberLine] :
+         {std::tuple{QStringLiteral("Save As PDF"), QStringLiteral("Sales Invoice"),
+                     QStringLiteral("INVOICE"), QStringLiteral("Invoice: SI-")},
+          std::tuple{QStringLiteral("Save As PDF"), QStringLiteral("Proforma Invoice"),
+                     QStringLiteral("PROFORMA INVOICE"), QStringLiteral("Proforma invoice: SI-")},
+          std::tuple{QStringLiteral("Email Credit Note"), QString(), QStringLiteral("CREDIT NOTE"),
                      QStringLiteral("Credit note: SI-")}}) {
-        SCOPED_TRACE(report.toStdString());
-        Responder.Answer(report);
-        TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Save As PDF")}, form);
+        SCOPED_TRACE(kind.toStdString());
+        if (answer.isEmpty())
+            Responder.Answer(true).Answer(true);
+        else
+            Responder.Answer(answer);
+        TriggerOpened({QStringLiteral("Actions"), path}, form);
         Responder.ClearAnswers();
         Settle();
         const QString file =
