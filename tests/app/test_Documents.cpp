@@ -19,9 +19,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
+#include <QMultiMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cmath>
 #include <map>
 
@@ -582,6 +585,57 @@ TEST_F(Documents, ProductSpecificationNamesTheProductOnEveryPageAndItsLimitsAsKe
     EXPECT_TRUE(text.contains(LineOf({QStringLiteral("Fat"), QStringLiteral("12.5")}))) << text.toStdString();
     for (const char *padded : {"1854.5000", "1950.1250", "1900.0000", "12.5000"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(padded))) << padded;
+}
+
+// The invoice's workbook: its figures are numbers that keep the formats the page shows them in.
+TEST_F(Documents, TheInvoicesWorkbookKeepsEachFiguresFormat)
+{
+    TvqReport *r = ReportsList()->ReportByName(QStringLiteral("Sales Invoice"));
+    ASSERT_TRUE(r);
+    const auto restore = qScopeGuard([r, id = r->VariableID, table = r->LinkTable] {
+        r->VariableID = id;
+        r->LinkTable = table;
+    });
+    r->VariableID = ShortOrder;
+    r->LinkTable.clear();
+    const QString file = Dir.filePath(QStringLiteral("Sales-Invoice.xlsx"));
+    ASSERT_EQ(r->ExecuteExcel(file), file);
+    const auto unzip = [&](const char *aPart) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QString::fromLatin1(aPart)});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString styles = unzip("xl/styles.xml"), sheet = unzip("xl/worksheets/sheet1.xml");
+    // The cell formats' number formats, by the style index a cell names.
+    QHash<int, QString> codes{{0, QStringLiteral("General")}, {4, QStringLiteral("#,##0.00")}};
+    static const QRegularExpression numFmt(
+        QStringLiteral("<numFmt numFmtId=\"(\\d+)\" formatCode=\"([^\"]*)\""));
+    for (auto it = numFmt.globalMatch(styles); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        codes.insert(m.captured(1).toInt(),
+                     m.captured(2).replace(QStringLiteral("&quot;"), QStringLiteral("\"")));
+    }
+    QStringList formatOfStyle;
+    const QString xfs = styles.mid(styles.indexOf(QStringLiteral("<cellXfs")));
+    static const QRegularExpression xf(QStringLiteral("<xf numFmtId=\"(\\d+)\""));
+    for (auto it = xf.globalMatch(xfs.left(xfs.indexOf(QStringLiteral("</cellXfs>")))); it.hasNext();)
+        formatOfStyle << codes.value(it.next().captured(1).toInt(), QStringLiteral("?"));
+    // Each number cell's value and format.
+    QMultiMap<QString, QString> formatsOf;
+    static const QRegularExpression cell(
+        QStringLiteral("<c r=\"[A-Z]+[0-9]+\"(?: s=\"(\\d+)\")?><v>([^<]*)</v>"));
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        formatsOf.insert(m.captured(2),
+                         formatOfStyle.value(m.captured(1).toInt(), QStringLiteral("General")));
+    }
+    for (const auto &[value, format] :
+         {std::pair{"12.345", "#,##0.00##"}, std::pair{"34.26", "#,##0.00"}, std::pair{"2.125", "#,##0.####"},
+          std::pair{"7.5", "#,##0.####"}, std::pair{"19.02", "#,##0.00"}, std::pair{"21.97", "#,##0.00"}})
+        EXPECT_TRUE(formatsOf.values(QString::fromLatin1(value)).contains(QString::fromLatin1(format)))
+            << value << " " << formatsOf.values(QString::fromLatin1(value)).join(u' ').toStdString() << "\n"
+            << sheet.left(2000).toStdString();
 }
 
 TEST_F(Documents, SaveAsPdfFromAPurchasesActionsMenuWritesTheOrderPicked)
