@@ -209,6 +209,10 @@ void StartForms()
         // The settings just read may name another font for the forms.
         WarmFormFontsSoon();
     };
+    DataSeam().DiaryScriptsChanged = [] {
+        if (MainApplicationForm)
+            MainApplicationForm->DiaryScriptsChanged();
+    };
     WarmFormFontsSoon();
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;
     DataSeam().BusinessObjectWindows.CreateSearchForm = MakeBOSearchForm;
