@@ -529,6 +529,9 @@ class TvqBusinessObjectList : public QObject
     void CreateNormalBO(const QString &aName);
     void LoadSettings();
     void PopulateResources();
+    // A Resources row posted since the list was read: the list reads the rows again and the row
+    // goes onto its business object's menus as PopulateResources() would put it there.
+    void AddPostedResource(int aID);
     void PopulateSearches();
     void RefreshBOScripts();
     // The cached scripts of the registry (no resource fallback).
