@@ -139,25 +139,49 @@ QString TBusinessObjectsQ::DefaultViewScript()
 QString TBusinessObjectsQ::DefaultDiaryScript()
 {
     const QString table = RowName();
+    const QStringList columns = Columns(table);
     QStringList used;
     const QString l = Ident(UniqueAlias(FirstLetter(), used));
-    // The people joined need an alias the table's own does not take ("People P" beside "P...").
-    const QString p = Ident(UniqueAlias(QStringLiteral("P"), used));
-    return QStringLiteral("/* TEST SCRIPT, **assumes existence of DateDone** */\rSELECT \r  ") + l +
-           QStringLiteral(".ID, \r  CAST(") + QuotedSQLString(table) +
-           QStringLiteral(" AS CHAR(40)) as Tablename, ") + u'\r' + NameColumn(table, FirstLetter()) +
-           QStringLiteral(" as Title, ") + u'\r' + QStringLiteral("  COALESCE(") + l +
-           QStringLiteral(".Memo, '--no subject--') as Memo, ") + u'\r' + QStringLiteral("  CAST(") + l +
-           QStringLiteral(".DateDone as DATETIME) as DateStart, ") + u'\r' + QStringLiteral("  CAST(") + l +
-           QStringLiteral(".DateDone as DATETIME) as DateEnd, ") + u'\r' +
-           QStringLiteral("  True as ExecData, ") + u'\r' + QStringLiteral(" '' as Hint, ") + u'\r' +
-           QStringLiteral("  1 as StateID, ") + u'\r' + QStringLiteral("  ") + l +
-           QStringLiteral(".Complete as ReadOnly ") + u'\r' + u'\r' + QStringLiteral("FROM ") +
-           QuotedTableIdentifier(table) + u' ' + l + u' ' + u'\r' + QStringLiteral("  LEFT JOIN People ") +
-           p + QStringLiteral(" ON ") + p + QStringLiteral(".ID = ") + l + QStringLiteral(".PeopleID ") +
-           u'\r' + u'\r' + QStringLiteral("WHERE ") + l +
-           QStringLiteral(".DateDone BETWEEN CAST(CAST('%1:s' AS DATETIME) AS DATE)") + u'\r' +
-           QStringLiteral("AND  CAST(CAST('%0:s' AS DATETIME) AS DATE)");
+    const auto column = [&](const QString &aName) { return l + u'.' + Ident(aName); };
+    // The script is made from the columns the table has: a start, an end when there is one, the
+    // memo and the completed flag where they exist.
+    QString start = QStringLiteral("DateCreated");
+    for (const QString &name : {QStringLiteral("DateStart"), QStringLiteral("DateDone"),
+                                QStringLiteral("DateDue"), QStringLiteral("DateWanted")})
+        if (columns.contains(name)) {
+            start = name;
+            break;
+        }
+    const QString end = columns.contains(QStringLiteral("DateEnd")) ? QStringLiteral("DateEnd") : start;
+    const bool memo = columns.contains(QStringLiteral("Memo"));
+    QString title = NameColumn(table, FirstLetter()).trimmed();
+    // A table without a name column is titled by its memo rather than by its ID.
+    if (title.startsWith(QLatin1String("CAST(")) && memo)
+        title = QStringLiteral("LEFT(") + column(QStringLiteral("Memo")) + QStringLiteral(", 80)");
+    QString script = QStringLiteral("SELECT \r  ") + l + QStringLiteral(".ID, \r  CAST(") +
+                     QuotedSQLString(table) + QStringLiteral(" AS CHAR(40)) as Tablename, \r  ") + title +
+                     QStringLiteral(" as Title, \r  ");
+    script += memo ? QStringLiteral("COALESCE(") + column(QStringLiteral("Memo")) +
+                         QStringLiteral(", '--no subject--') as Memo, \r")
+                   : QStringLiteral("'--no subject--' as Memo, \r");
+    script +=
+        QStringLiteral("  CAST(") + column(start) + QStringLiteral(" as DATETIME) as DateStart, \r  CAST(") +
+        column(end) + QStringLiteral(" as DATETIME) as DateEnd, \r  True as ExecData, \r '' as Hint, \r") +
+        QStringLiteral("  1 as StateID, \r  ") +
+        (columns.contains(QStringLiteral("Complete")) ? column(QStringLiteral("Complete"))
+                                                      : QStringLiteral("False")) +
+        QStringLiteral(" as ReadOnly \r\rFROM ") + QuotedTableIdentifier(table) + u' ' + l + u' ' + u'\r';
+    if (columns.contains(QStringLiteral("PeopleID"))) {
+        // The people joined need an alias the table's own does not take ("People P" beside "P...").
+        const QString p = Ident(UniqueAlias(QStringLiteral("P"), used));
+        script += QStringLiteral("  LEFT JOIN People ") + p + QStringLiteral(" ON ") + p +
+                  QStringLiteral(".ID = ") + l + QStringLiteral(".PeopleID \r");
+    }
+    // The diary's first date comes first (%0:s), its last second (%1:s); an event that started
+    // before the first day and has not yet ended shows too.
+    return script + QStringLiteral("\rWHERE ") + column(start) +
+           QStringLiteral(" < CAST('%1:s' AS DATETIME)\rAND  COALESCE(") + column(end) +
+           QStringLiteral(", ") + column(start) + QStringLiteral(") >= CAST('%0:s' AS DATETIME)");
 }
 
 QString TBusinessObjectsQ::DefaultSearchesScript(const QString &aName)
@@ -280,6 +304,14 @@ void TBusinessObjectsQ::OnBeforeEdit()
 void TBusinessObjectsQ::OnAfterPost()
 {
     TvqLiveQuery::OnAfterPost();
+    // The registry's object keeps the script it read at the start; a posted change is taken now.
+    if (TvqBusinessObject *bo = BusinessObjectByName(RowName()))
+        if (const TField *f = FindField(QStringLiteral("DiaryScript"));
+            f && bo->OwnDiaryScript() != f->AsString()) {
+            bo->SetDiaryScript(f->AsString());
+            if (DataSeam().DiaryScriptsChanged)
+                DataSeam().DiaryScriptsChanged();
+        }
     if (OnPostSyncModel)
         OnPostSyncModel(*this);
 }

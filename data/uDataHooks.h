@@ -58,6 +58,9 @@ struct TvqDataSeam
     // After a log-on: the application window makes what depends on the user again (menus, tiles,
     // tools). Unset: nothing changes on screen.
     std::function<void()> LoggedOn;
+    // After a business object's diary script was posted and changed: the application window's diary
+    // takes it at once (made when there was none). Unset: it shows at the next start.
+    std::function<void()> DiaryScriptsChanged;
     // The message log of the main window. Unset: the trace.
     TvqMessageLogHooks MessageLog;
     // The message log's window. Filled by StartViews().

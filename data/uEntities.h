@@ -175,6 +175,8 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     void SetListScript(const QString &aScript);
     void SetViewScript(const QString &aScript) { FViewScript = aScript; }
     void SetDiaryScript(const QString &aScript) { FDiaryScript = aScript; }
+    // The row's own script, without the resource it falls back to.
+    const QString &OwnDiaryScript() const { return FDiaryScript; }
     void SetSummaryScript(const QString &aScript) { FSummaryScript = aScript; }
     // "Name", "FullName" or "Title": the column the list script orders by; raises without one.
     QString ListScriptNameField();
@@ -527,6 +529,9 @@ class TvqBusinessObjectList : public QObject
     void CreateNormalBO(const QString &aName);
     void LoadSettings();
     void PopulateResources();
+    // A Resources row posted since the list was read: the list reads the rows again and the row
+    // goes onto its business object's menus as PopulateResources() would put it there.
+    void AddPostedResource(int aID);
     void PopulateSearches();
     void RefreshBOScripts();
     // The cached scripts of the registry (no resource fallback).

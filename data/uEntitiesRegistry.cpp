@@ -231,6 +231,50 @@ void TvqBusinessObjectList::LoadSettings()
     DebugLog(Format(QStringLiteral("Out of BusObj-List LoadSettings: %s"), {NowText()}));
 }
 
+namespace {
+
+// A resource of a table's records or of the table itself, other than a custom one, is offered on
+// the table's menus (one of a name: a dashboard's rows share theirs).
+bool GoesOnMenus(const QString &aLinkTable, const QString &aComponent, TvqActionTarget aTarget)
+{
+    return !aLinkTable.isEmpty() && aComponent != QLatin1String("Custom Resource") &&
+           (aTarget == atEntity || aTarget == atRecord);
+}
+
+} // namespace
+
+void TvqBusinessObjectList::AddPostedResource(int aID)
+{
+    TvqResourcesQ *resources = nullptr;
+    try {
+        resources = ResourcesQ();
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("BusObj-List AddPostedResource: %1").arg(ExceptionMessage(e)));
+        return;
+    }
+    if (!resources)
+        return;
+    resources->Reopen();
+    if (!resources->Active() || !resources->Locate(QStringLiteral("ID"), aID))
+        return;
+    const QString name = resources->FieldByName(QStringLiteral("Name"))->AsString();
+    const QString table = resources->FieldByName(QStringLiteral("LinkTable"))->AsString();
+    if (!GoesOnMenus(table, resources->FieldByName(QStringLiteral("Component"))->AsString(),
+                     ActionTargetOfLocation(resources->FieldByName(QStringLiteral("Location"))->AsString())))
+        return;
+    TvqBusinessObject *bo = BusinessObjectByName(table);
+    if (!bo)
+        return;
+    // A later row of a name already offered belongs to that name's dashboard.
+    const std::unique_ptr<TMemDataSet> earlier =
+        ExecQRows(QStringLiteral("SELECT COUNT(*) AS N FROM Resources WHERE Name = :Name AND ID < :ID"),
+                  {{QStringLiteral("Name"), name}, {QStringLiteral("ID"), aID}});
+    if (earlier->Active() && !earlier->IsEmpty() &&
+        earlier->FieldByName(QStringLiteral("N"))->AsInteger() > 0)
+        return;
+    bo->AddResourceAction(resources->ResByID(aID));
+}
+
 void TvqBusinessObjectList::PopulateResources()
 {
     TvqResourcesQ *resources = nullptr;
@@ -280,8 +324,7 @@ void TvqBusinessObjectList::PopulateResources()
     for (const TRow &r : std::as_const(rows)) {
         DebugLog(Format(QStringLiteral("BOList PopulateResources: %s Resource %s, ID: %d"),
                         {r.Component, r.Name, r.ID}));
-        if (r.LinkTable.isEmpty() || r.Component == QLatin1String("Custom Resource") ||
-            (r.Target != atEntity && r.Target != atRecord) || (attachedOne && r.Name == lastName))
+        if (!GoesOnMenus(r.LinkTable, r.Component, r.Target) || (attachedOne && r.Name == lastName))
             continue;
         lastName = r.Name;
         attachedOne = true;

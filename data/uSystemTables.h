@@ -54,6 +54,9 @@ struct TvqSystemTablesWindows
     std::function<std::optional<QString>(TvqResource &aResource)> ScriptEditor;
     // The reports list: a report of that ID takes the new SQL. Unset: nothing (no reports list).
     std::function<void(int aID, const QString &aSQLStr)> ReportSQLChanged;
+    // After a Resources row new to the program was posted: the open resources trees read their
+    // rows again. Unset: they show it at their next refresh.
+    std::function<void()> ResourcesChanged;
     // The orderable list form: the IDs in the order the user left them, none when nothing is to be
     // saved. Unset: a message that it is not available.
     std::function<std::optional<QList<int>>(const QString &aCaption, const QList<TvqOrderItem> &aItems)>

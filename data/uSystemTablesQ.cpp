@@ -433,9 +433,19 @@ void TResourcesQ::OnAfterPost()
     const QString sql = Text(*this, QStringLiteral("SQLStr"));
     if (DataSeam().SystemTables.ReportSQLChanged)
         DataSeam().SystemTables.ReportSQLChanged(id, sql);
-    if (DBConnected)
-        if (TvqResource *res = ResourceByID(id); res && res->ID == id && res->SQLStr != sql)
-            res->SQLStr = sql;
+    if (DBConnected) {
+        TvqResource *res = ResourceByID(id);
+        if (res && res->ID == id) {
+            if (res->SQLStr != sql)
+                res->SQLStr = sql;
+        } else {
+            // A row the program does not know yet: its menus, tiles and trees take it now, as
+            // "Refresh Database Resources" would.
+            BusinessObjectList()->AddPostedResource(id);
+            if (DataSeam().SystemTables.ResourcesChanged)
+                DataSeam().SystemTables.ResourcesChanged();
+        }
+    }
     TvqLiveQuery::OnAfterPost();
 }
 

@@ -1417,6 +1417,24 @@ void TvqApplicationForm::AddDiaryScheduler()
     }
 }
 
+void TvqApplicationForm::DiaryScriptsChanged()
+{
+    if (Scheduler) {
+        // The diary keeps its choices (view, days, ticked sources) for the page made next.
+        if (auto *diary = qobject_cast<ISaveable *>(Scheduler.data()); diary && DatabaseConnected())
+            diary->SaveSettings();
+        const bool current = PageControl->ActivePage() && PageControl->ActivePage()->isAncestorOf(Scheduler);
+        delete PageControl->PageByCaption(QStringLiteral("Scheduler"));
+        SchedulerAdded = false;
+        AddDiaryScheduler();
+        if (current)
+            PageControl->ShowPage(QStringLiteral("Scheduler"), true);
+        return;
+    }
+    SchedulerAdded = false;
+    AddDiaryScheduler();
+}
+
 void TvqApplicationForm::SetColor(const QColor &aColour)
 {
     QPalette p = palette();

@@ -97,6 +97,9 @@ class TvqApplicationForm : public TBaseApplicationForm
 
     void AddItemsToExtrasMenu();
     void AddDiaryScheduler();
+    // A business object's diary script changed: the diary page is made again from the scripts now
+    // held (made when there was none), with the sources it had ticked.
+    void DiaryScriptsChanged();
     // Opens the database utility when needed and puts the text into its SQL editor: the text alone
     // in an empty editor, else after the old text and a carriage return.
     void AddSQLToEditor(const QString &aSQLText);

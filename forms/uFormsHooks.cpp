@@ -17,12 +17,15 @@
 #include "forms/uHolderForms.h"
 #include "forms/uIniSettingsForm.h"
 #include "forms/uListForms.h"
+#include "forms/uTreeForms.h"
+#include "forms/uTrees.h"
 #include "forms/uWHERESQLParsingForm.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkHooks.h"
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -208,6 +211,15 @@ void StartForms()
             MainApplicationForm->UserChanged();
         // The settings just read may name another font for the forms.
         WarmFormFontsSoon();
+    };
+    DataSeam().SystemTables.ResourcesChanged = [] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *tree = qobject_cast<TvqResourcesTreeForm *>(w); tree && tree->Tree)
+                tree->Tree->Refresh();
+    };
+    DataSeam().DiaryScriptsChanged = [] {
+        if (MainApplicationForm)
+            MainApplicationForm->DiaryScriptsChanged();
     };
     WarmFormFontsSoon();
     DataSeam().BusinessObjectWindows.CreateEditForm = CreateBusinessObjectEditForm;

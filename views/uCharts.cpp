@@ -621,9 +621,11 @@ void TvqChart::OpenQUpdateSeries()
             xHigh = xSeen ? qMax(xHigh, aX) : aX;
             xSeen = true;
         };
+        bool whole = true;
         const auto seeY = [&](double aY) {
             yLow = qMin(yLow, aY);
             yHigh = qMax(yHigh, aY);
+            whole = whole && aY == std::floor(aY);
         };
         for (QAbstractSeries *series : chart()->series()) {
             if (auto *area = qobject_cast<QAreaSeries *>(series))
@@ -650,6 +652,16 @@ void TvqChart::OpenQUpdateSeries()
         }
         values->setRange(yLow, yHigh > yLow ? yHigh * 1.05 : yLow + 1);
         values->applyNiceNumbers();
+        if (whole) {
+            // Counts: every tick on a whole number, labelled without decimals.
+            const double step = (values->max() - values->min()) / qMax(1, values->tickCount() - 1);
+            if (step != std::floor(step)) {
+                values->setTickType(QValueAxis::TicksDynamic);
+                values->setTickAnchor(0);
+                values->setTickInterval(qMax(1.0, std::ceil(step)));
+            }
+            values->setLabelFormat(QStringLiteral("%.0f"));
+        }
         if (auto *v = qobject_cast<QValueAxis *>(categories)) {
             const double margin = xHigh > xLow ? (xHigh - xLow) * 0.08 : 1;
             v->setRange(xLow - margin, xHigh + margin);

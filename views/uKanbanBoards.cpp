@@ -475,8 +475,10 @@ void TvqKanbanPanel::BuildColumns()
 {
     FBuilt = true;
     Q->CloseUnprepare();
-    Q->SetSQL(QStringLiteral(
-        " SELECT ID, FullName  FROM Status  WHERE UPPER(LinkTable) = UPPER(:T)  ORDER BY FullName "));
+    // The columns follow the statuses' own order, as the work moves through them.
+    Q->SetSQL(QStringLiteral(" SELECT ID, FullName  FROM Status  WHERE UPPER(LinkTable) = UPPER(:T)  ORDER "
+                             "BY LogicalOrder IS NULL, "
+                             "LogicalOrder, FullName "));
     Q->ParamByName(QStringLiteral("T"))->SetAsString(FTableName);
     try {
         Q->Open();

@@ -365,6 +365,12 @@ WHERE COALESCE("Icon", -1) = -1
                  'Forecasts', 'Regions', 'Countries', 'ChangeLog')
 $$
 
+-- The events are the firm's diary: a new database shows them on the "Scheduler" page. The diary
+-- gives its first and last date-time as %0:s and %1:s. A script the firm wrote is kept.
+UPDATE {DATA}."BusinessObjects" SET "DiaryScript" = 'SELECT \r\n  E.ID, \r\n  CAST(''Events'' AS CHAR(40)) as Tablename, \r\n  COALESCE(LEFT(E.Memo, 80), ''--no subject--'') as Title, \r\n  COALESCE(E.Memo, ''--no subject--'') as Memo, \r\n  E.DateStart, \r\n  E.DateEnd, \r\n  True as ExecData, \r\n  '''' as Hint, \r\n  1 as StateID, \r\n  False as ReadOnly \r\nFROM "Events" E \r\nWHERE E.DateStart < CAST(''%1:s'' AS DATETIME) \r\n  AND COALESCE(E.DateEnd, E.DateStart) >= CAST(''%0:s'' AS DATETIME)'
+WHERE "Name" = 'Events' AND COALESCE(TRIM("DiaryScript"), '') = ''
+$$
+
 -- An "All Records" search for every business object.
 INSERT INTO {DATA}."Searches" ("Name", "SQLStr", "Application", "LinkTable", "AuthorID")
 SELECT 'All Records', '', 'General', B."Name", 1 FROM {DATA}."BusinessObjects" B

@@ -306,7 +306,8 @@ TEST_F(SystemTablesTest, GenerateDefaultScriptsFillsEmptyScriptsAndAsksBeforeOve
     };
     EXPECT_TRUE(stored(QStringLiteral("DisplayScript")).endsWith(QStringLiteral(" WHERE ID = %d ")));
     EXPECT_EQ(stored(QStringLiteral("ListScript")), QStringLiteral("SELECT 'kept'"));
-    EXPECT_TRUE(stored(QStringLiteral("DiaryScript")).startsWith(QStringLiteral("/* TEST SCRIPT")));
+    EXPECT_TRUE(stored(QStringLiteral("DiaryScript")).startsWith(QStringLiteral("SELECT \r")))
+        << stored(QStringLiteral("DiaryScript")).toStdString();
     // The new view script asks about the searches' layouts when it is posted.
     EXPECT_EQ(Told(TvqDialogKind::Check).mid(0, 3),
               (QStringList{

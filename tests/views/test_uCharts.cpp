@@ -20,6 +20,9 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,6 +162,44 @@ TEST_F(Charts, RollingAverageOfSevenRowsGivesThreePoints)
 
     Run(cstLine, Rows(4), QStringLiteral("X"), QStringLiteral("Y"), stAVGSeries);
     EXPECT_EQ(qobject_cast<QLineSeries *>(Chart->Series(0))->count(), 0);
+}
+
+// The value axis of counts ticks and labels whole numbers only; one of amounts keeps its decimals.
+TEST_F(Charts, WholeCountsShowNoDecimalOnTheAxis)
+{
+    struct TCase
+    {
+        const char *SQL;
+        bool Whole;
+    };
+    const TCase cases[] = {
+        {"SELECT 'a' AS X, 1 AS Y UNION ALL SELECT 'b', 2 UNION ALL SELECT 'c', 3", true},
+        {"SELECT 'a' AS X, 1 AS Y", true},
+        {"SELECT 'a' AS X, 40 AS Y UNION ALL SELECT 'b', 7", true},
+        {"SELECT 'a' AS X, 1.5 AS Y UNION ALL SELECT 'b', 2.25", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.SQL);
+        Run(cstVertBar, QString::fromLatin1(c.SQL));
+        auto *axis = qobject_cast<QValueAxis *>(Chart->chart()->axes(Qt::Vertical).value(0));
+        ASSERT_TRUE(axis);
+        // The ticks where Qt draws them.
+        QList<double> ticks;
+        if (axis->tickType() == QValueAxis::TicksDynamic) {
+            for (double t = axis->tickAnchor(); t <= axis->max() + 1e-9; t += axis->tickInterval())
+                if (t >= axis->min() - 1e-9)
+                    ticks << t;
+        } else {
+            for (int i = 0; i < axis->tickCount(); ++i)
+                ticks << axis->min() + i * (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        }
+        ASSERT_GE(ticks.size(), 2);
+        const bool allWhole = std::all_of(ticks.cbegin(), ticks.cend(),
+                                          [](double t) { return std::abs(t - std::round(t)) < 1e-9; });
+        const bool noDecimals = QString::asprintf(axis->labelFormat().toLatin1().constData(), 1.25) == u"1";
+        EXPECT_EQ(allWhole && noDecimals, c.Whole)
+            << axis->labelFormat().toStdString() << " ticks " << ticks.size();
+    }
 }
 
 TEST_F(Charts, BubblesAndPointsPlaceTheirRows)
