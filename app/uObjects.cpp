@@ -19,7 +19,10 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <cmath>
 
 namespace {
 
@@ -89,6 +92,12 @@ QVariantList FirstRowBound(const QString &aSQL, const TEngineParams &aParams)
 {
     const TEngineResult r = DBObject()->Connection()->Query(aSQL, aParams);
     return r.Rows.isEmpty() ? QVariantList() : QVariantList(r.Rows.first().begin(), r.Rows.first().end());
+}
+
+// A quantity as it is held, without the column's trailing zeros ("2.125", "3").
+QString QtyText(double aQty)
+{
+    return QString::number(aQty, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
 } // namespace
@@ -787,6 +796,24 @@ void TSalesInvoiceItemsQ::QtyOrderedChange(TField &aField)
 void TSalesInvoiceItemsQ::OnAfterPost()
 {
     TvqLiveQuery::OnAfterPost();
+    // Stock is kept by lot: a line sold from no lot leaves every lot's stock as it was, which the
+    // clerk is told together with all that is sold of the product from no lot.
+    const int product = FieldByName(QStringLiteral("ProductsID"))->AsInteger();
+    if (product > 0 && FieldByName(QStringLiteral("StockPurchaseItemsID"))->AsInteger() <= 0 &&
+        FieldByName(QStringLiteral("QtySent"))->AsFloat() > 0) {
+        const QVariantList row = FirstRowBound(
+            QStringLiteral(
+                "SELECT COALESCE(SUM(I.QtySent), 0), MAX(P.FullName) FROM SalesInvoiceItems I JOIN "
+                "Products P ON P.ID = I.ProductsID WHERE I.ProductsID = :P AND (I.StockPurchaseItemsID "
+                "IS NULL OR I.StockPurchaseItemsID = 0)"),
+            {{QStringLiteral("P"), product}});
+        if (row.size() == 2)
+            ShowTimedMessage(
+                Format(QStringLiteral(
+                           "This line names no lot, so no stock was taken for it. %s of \"%s\" are sold "
+                           "from no lot; pick the lot in \"StockPurchaseItemsID\" to take them from stock."),
+                       {QtyText(row[0].toDouble()), row[1].toString()}));
+    }
     TvqBusinessObject *invoices = BusinessObjectByName(SalesInvoices);
     TvqLiveQuery *parent = invoices ? invoices->DatasetIfCreated() : nullptr;
     if (!parent || !parent->Active() ||
@@ -1075,6 +1102,26 @@ void TStockPurchasesQ::Mark_Received()
         StockPurchaseQtySentGrid = new TStockPurchaseQtySentGrid(nullptr);
     StockPurchaseQtySentGrid->Grid->SetParamID(ID());
     StockPurchaseQtySentGrid->ShowModal();
+    // A delivery short of the order is not taken as complete without the clerk's word.
+    const TEngineResult shortLines = DBObject()->Connection()->Query(
+        QStringLiteral(
+            "SELECT COALESCE(P.FullName, ''), I.QtyOrdered, I.QtyReceived FROM StockPurchaseItems I "
+            "LEFT JOIN Products P ON P.ID = I.ProductsID WHERE I.StockPurchasesID = :ID AND "
+            "COALESCE(I.QtyReceived, 0) < I.QtyOrdered ORDER BY I.ID"),
+        {{QStringLiteral("ID"), ID()}});
+    if (!shortLines.Rows.isEmpty()) {
+        QStringList lines;
+        for (const QVariantList &r : shortLines.Rows)
+            lines << Format(QStringLiteral("%s: %s received of %s ordered"),
+                            {r[0].toString(), QtyText(r[2].toDouble()), QtyText(r[1].toDouble())});
+        if (!Ask(Format(QStringLiteral("%d line(s) of this purchase were received short of the order:\r%s\r\r"
+                                       "Mark the purchase received and complete all the same?"),
+                        {int(lines.size()), lines.join(u'\r')}))) {
+            Tell(QStringLiteral("The purchase stays open with the quantities received so far; mark it "
+                                "received when the rest has come."));
+            return;
+        }
+    }
     TEngineConnection *c = DBObject()->Connection();
     try {
         c->Begin();
@@ -1368,6 +1415,41 @@ void TStockAdjustmentsQ::AddCIClick(QObject *)
 // TStockCountsQ
 
 TStockCountsQ::TStockCountsQ(QObject *aOwner, const QString &aTableName) : TvqLiveQuery(aOwner, aTableName) {}
+
+void TStockCountsQ::OnAfterPost()
+{
+    TvqLiveQuery::OnAfterPost();
+    // The count against the stock the lots hold: the lot counted, else all the product's lots.
+    const TField *counted = FieldByName(QStringLiteral("QtyCounted"));
+    const int product = FieldByName(QStringLiteral("ProductsID"))->AsInteger();
+    const int lot = FieldByName(QStringLiteral("StockPurchaseItemsID"))->AsInteger();
+    if (counted->IsNull() || (product <= 0 && lot <= 0))
+        return;
+    const QVariantList row =
+        lot > 0
+            ? FirstRowBound(QStringLiteral("SELECT COALESCE(SUM(B.QtyRemaining), 0), MAX(P.FullName) FROM "
+                                           "StockLotBalances B LEFT JOIN Products P ON P.ID = B.ProductsID "
+                                           "WHERE B.ID = :L"),
+                            {{QStringLiteral("L"), lot}})
+            : FirstRowBound(QStringLiteral("SELECT COALESCE(SUM(B.QtyRemaining), 0), MAX(P.FullName) FROM "
+                                           "Products P LEFT JOIN StockLotBalances B ON B.ProductsID = P.ID "
+                                           "WHERE P.ID = :P"),
+                            {{QStringLiteral("P"), product}});
+    if (row.size() != 2)
+        return;
+    const double expected = row[0].toDouble();
+    const double difference = counted->AsFloat() - expected;
+    const QString product_ = row[1].toString();
+    if (std::abs(difference) < 0.00005)
+        ShowTimedMessage(Format(QStringLiteral("Counted %s of \"%s\", as the stock expects."),
+                                {QtyText(expected), product_}));
+    else
+        ShowTimedMessage(
+            Format(QStringLiteral("Counted %s of \"%s\" where the stock expects %s: %s %s. A stock "
+                                  "adjustment writes the difference off or adds it."),
+                   {QtyText(counted->AsFloat()), product_, QtyText(expected), QtyText(std::abs(difference)),
+                    difference < 0 ? QStringLiteral("short") : QStringLiteral("over")}));
+}
 
 void TStockCountsQ::Set_Stock_Count_To_Full_Or_Cycle()
 {

@@ -191,6 +191,9 @@ class TStockCountsQ : public TvqLiveQuery
     TStockCountsQ(QObject *aOwner, const QString &aTableName);
 
     Q_INVOKABLE void Set_Stock_Count_To_Full_Or_Cycle();
+
+  protected:
+    void OnAfterPost() override;
 };
 
 class TStockUsedQ : public TvqLiveQuery

@@ -615,9 +615,11 @@ TEST_F(StockTest, MarkReceivedRefusesInactiveLinesThenRecordsTheReceipt)
     const int id = NewPurchase(10909);
     const int line = NewLine(id, Bought);
     q = OpenPurchase(id);
+    // The check of the quantities, then: nothing received yet, complete all the same? Yes.
     Responder.Answer(true)
         .AnswerFor(TvqDialogKind::Date, QDateTime(QDate(2026, 12, 1), QTime()))
-        .AnswerFor(TvqDialogKind::StringInput, QStringLiteral("INV, \"77\""));
+        .AnswerFor(TvqDialogKind::StringInput, QStringLiteral("INV, \"77\""))
+        .AnswerFor(TvqDialogKind::Check, true);
     int shownFor = 0;
     Drivers << [&](QDialog &d) {
         auto *grid = qobject_cast<TvqCDSGridForm *>(&d);
