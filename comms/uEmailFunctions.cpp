@@ -394,6 +394,9 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
         DebugLog(QStringLiteral("SMTP connection CAUSED AN ERROR. %1").arg(QStringLiteral("not connected")));
         LogMessage(QStringLiteral("Error"), QStringLiteral("Email Server is not connected"), QString(),
                    QStringLiteral("The connection or the log-in failed"));
+        ShowTimedMessage(
+            QStringLiteral("No e-mail was sent: the mail server was not connected (the message log "
+                           "says why)."));
         hourglass.Restore();
         RefreshCommsTree();
         return;
@@ -405,7 +408,7 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
     TMemDataSet &q = *FSendEmailQ;
     const bool hasBcc = q.FindField(QStringLiteral("BCCList")) != nullptr;
     const bool marks = q.FindField(QStringLiteral("MessageID")) != nullptr;
-    int i = 0;
+    int i = 0, sentCount = 0;
     for (q.First(); !q.Eof(); q.Next(), ++i) {
         ProcessPendingMessages();
         const int id = q.FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -464,6 +467,8 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
                                      EmailReadyToSendStatusID(), id);
         else
             RecordAttempt(id, outcome == TSendOutcome::Sent);
+        if (outcome == TSendOutcome::Sent)
+            ++sentCount;
         QString hidden = q.FieldByName(QStringLiteral("PlainContent"))->AsString().left(249).toHtmlEscaped();
         hidden.replace(u'\r', QStringLiteral("<br>"));
         LogMessage(QString(),
@@ -477,7 +482,14 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
     }
     LogMessage(QStringLiteral("SectionEnd"), QStringLiteral("Disconnected %1 <br> Complete").arg(NiceNow()));
     IdSMTP->Disconnect();
-    ShowTimedMessage(QStringLiteral("Done"));
+    // Never "Done" alone when a mail stayed behind.
+    if (sentCount == count)
+        ShowTimedMessage(QStringLiteral("Done"));
+    else
+        ShowTimedMessage(
+            QStringLiteral("%1 of %2 e-mails sent: the message log says why the others were not.")
+                .arg(sentCount)
+                .arg(count));
     DebugLog(QStringLiteral("All emails done."));
     hourglass.Restore();
     RefreshCommsTree();

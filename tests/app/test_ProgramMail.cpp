@@ -17,6 +17,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/MemDataSet.h"
 #include "tests/support/MailPeers.h"
+#include "views/uMessageLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QUuid>
 
 namespace {
@@ -268,4 +270,155 @@ TEST_F(ProgramMailTest, TheDistributorsOrdersMoveOnOnlyOnceTheirMailIsQueuedAndA
     EXPECT_EQ(distributorMails()[1].value(2).toString(), QStringLiteral("office@marrick.example"));
     EXPECT_FALSE(Said().join(u'|').contains(QStringLiteral("no sender address")));
     EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("The distributor file was written to")));
+}
+
+// A newcomer's one pass: the e-mail settings, then "Email Invoice" on a completed invoice (opened
+// again at the user's word, and queued at once), then "Send Emails"; every message says what
+// happened.
+TEST_F(ProgramMailTest, ANewcomerSetsUpMailAndSendsACompletedInvoiceInOnePass)
+{
+    const TMailPeers peers = TMailPeers::FromEnvironment();
+    SKIP_WITHOUT_MAIL_PEERS(peers);
+    const int customer = 8300301, invoice = 8300311;
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Newcomer Foods')"),
+        {{QStringLiteral("ID"), customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:ID)"),
+                {{QStringLiteral("ID"), customer}});
+    const QString buyer = QStringLiteral("accounts-%1@newcomer.example").arg(Token);
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"EmailAddresses\" (\"LinkTable\", \"LinkID\", \"Email\", \"Current\") "
+                       "VALUES ('Organisations', :ID, :E, 1)"),
+        {{QStringLiteral("ID"), customer}, {QStringLiteral("E"), buyer}});
+    Order(invoice, customer, 930301, QString());
+    Side().Exec(QStringLiteral(
+                    "UPDATE \"SalesInvoices\" SET \"StatusID\" = 10783, \"Complete\" = 1 WHERE \"ID\" = :ID"),
+                {{QStringLiteral("ID"), invoice}});
+    SetUpMail(peers, QStringLiteral("newcomer@marrick.example"), QStringLiteral("Simple Login"));
+
+    TvqBusObjForm *form = Open(QStringLiteral("SalesInvoices"), invoice);
+    ASSERT_TRUE(form);
+    Responder.AnswerFor(TvqDialogKind::Check, true)
+        .AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"));
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, form);
+    Responder.ClearAnswers();
+    const QList<QVariantList> queued = Queued(QStringLiteral("\"LinkID\" = %1").arg(invoice));
+    ASSERT_EQ(queued.size(), 1) << "the invoice opened again was not e-mailed: "
+                                << Said().join(u'|').toStdString();
+    EXPECT_TRUE(queued[0].value(1).toString().contains(buyer)) << queued[0].value(1).toString().toStdString();
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("queued to be e-mailed")));
+    EXPECT_FALSE(Said().join(u'|').contains(QStringLiteral("No \"System Resource\" record")))
+        << Said().join(u'|').toStdString();
+
+    // The log-in, where the program asks for it.
+    Drivers << [&peers](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqUserEmailDetailsForm *>(&aDialog);
+        EXPECT_TRUE(form) << aDialog.metaObject()->className();
+        if (!form)
+            return int(QDialog::Rejected);
+        Type(form->edtEmailAddress, peers.User);
+        Type(form->edtPassword, peers.Password);
+        form->btnOK->click();
+        return form->result();
+    };
+    Responder.AnswerFor(TvqDialogKind::Check, true);
+    TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
+                    {QStringLiteral("Send Emails")});
+    Responder.ClearAnswers();
+    QList<QByteArray> got = peers.Delivered(buyer.toUtf8());
+    ASSERT_EQ(got.size(), 1) << MessageLogText().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"Sent\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+                    {{"ID", queued[0].value(0)}})
+                  .toInt(),
+              1);
+}
+
+// The log-in asked of a server that wants one: Cancel sends nothing and leaves the mail queued;
+// Enter in the password box is OK, and the mail goes.
+TEST_F(ProgramMailTest, TheLogInIsCancelledWithCancelAndGivenWithEnter)
+{
+    const TMailPeers peers = TMailPeers::FromEnvironment();
+    SKIP_WITHOUT_MAIL_PEERS(peers);
+    const QString buyer = QStringLiteral("login-%1@shop.example").arg(Token);
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Communications\" (\"StatusID\", \"Outgoing\", \"Sent\", \"StaffID\", "
+                       "\"WhoFrom\", \"WhoToList\", \"Title\", \"PlainContent\") VALUES (\"StatusID\"('Ready "
+                       "To Send'), 1, 0, :S, 'sales@marrick.example', :T, 'Log-in', 'Dear buyer')"),
+        {{QStringLiteral("S"), DBObject()->FAuthorID}, {QStringLiteral("T"), buyer}});
+    const auto send = [this] {
+        Responder.AnswerFor(TvqDialogKind::Check, true);
+        TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
+                        {QStringLiteral("Send Emails")});
+        Responder.ClearAnswers();
+    };
+    // A server taken without a log-in: nothing is asked (a window without a driver fails the test);
+    // this one wants a log-in after all, so the mail stays behind and the user is told.
+    SetUpMail(peers, peers.User, QStringLiteral("None"));
+    send();
+    EXPECT_TRUE(peers.Delivered(buyer.toUtf8()).isEmpty());
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("0 of 1 e-mails sent")))
+        << Said().join(u'|').toStdString();
+
+    SetUpMail(peers, peers.User, QStringLiteral("Simple Login"));
+    Drivers << [](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqUserEmailDetailsForm *>(&aDialog);
+        EXPECT_TRUE(form && form->btnCancel) << aDialog.metaObject()->className();
+        if (!form || !form->btnCancel)
+            return int(QDialog::Rejected);
+        form->btnCancel->click();
+        return form->result();
+    };
+    send();
+    EXPECT_TRUE(peers.Delivered(buyer.toUtf8()).isEmpty()) << "sent without the log-in";
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("No e-mail was sent")))
+        << Said().join(u'|').toStdString();
+    Drivers << [&peers](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqUserEmailDetailsForm *>(&aDialog);
+        EXPECT_TRUE(form) << aDialog.metaObject()->className();
+        if (!form)
+            return int(QDialog::Rejected);
+        Type(form->edtEmailAddress, peers.User);
+        // On screen, as the modal window it is: Enter presses the shown default button.
+        form->show();
+        form->edtPassword->setFocus();
+        form->edtPassword->setText(peers.Password);
+        QTest::keyClick(form->edtPassword, Qt::Key_Return);
+        return form->result();
+    };
+    send();
+    EXPECT_EQ(peers.Delivered(buyer.toUtf8()).size(), 1) << MessageLogText().toStdString();
+}
+
+// "Email Stock Purchase" for a supplier without an address: nothing is queued, the purchase is not
+// marked sent, and the user is told both.
+TEST_F(ProgramMailTest, APurchaseWhoseMailCannotBeQueuedIsNotMarkedSent)
+{
+    const int supplier = 8300401, purchase = 8300411;
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Addressless Mills')"),
+        {{QStringLiteral("ID"), supplier}});
+    Side().Exec(QStringLiteral(
+                    "INSERT INTO \"StockPurchases\" (\"ID\", \"OID\", \"FMID\", \"SourceID\") VALUES (:ID, "
+                    ":ID2, :ID3, :S)"),
+                {{QStringLiteral("ID"), purchase},
+                 {QStringLiteral("ID2"), purchase},
+                 {QStringLiteral("ID3"), purchase},
+                 {QStringLiteral("S"), supplier}});
+    const int before = Value(QStringLiteral("SELECT \"StatusID\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
+                             {{"ID", purchase}})
+                           .toInt();
+    TvqBusObjForm *form = Open(QStringLiteral("StockPurchases"), purchase);
+    ASSERT_TRUE(form);
+    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("UK Purchase Order"));
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Stock Purchase")}, form);
+    Responder.ClearAnswers();
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
+                    {{"ID", purchase}})
+                  .toInt(),
+              before);
+    EXPECT_TRUE(Queued(QStringLiteral("\"LinkID\" = %1").arg(purchase)).isEmpty());
+    const QString told = Said().join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("No email address has been entered")) &&
+                told.contains(QStringLiteral("not marked \"Sent\"")))
+        << told.toStdString();
 }
