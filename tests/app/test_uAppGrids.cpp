@@ -487,11 +487,10 @@ TEST_F(GridsTest, AccountingFileNameAndWriteFailure)
     {
         QString Typed, Written;
         bool Complete;
-    } cases[] = {
-        {Dir.filePath(QStringLiteral("once.csv")), Dir.filePath(QStringLiteral("once.csv")), true},
-        {Dir.filePath(QStringLiteral("upper.CSV")), Dir.filePath(QStringLiteral("upper.CSV")), true},
-        {Dir.filePath(QStringLiteral("bare")), Dir.filePath(QStringLiteral("bare.csv")), true},
-        {Dir.filePath(QStringLiteral("no/such/folder/x")), QString(), false}};
+    } cases[] = {{Dir.filePath(QStringLiteral("once.csv")), Dir.filePath(QStringLiteral("once.csv")), true},
+                 {Dir.filePath(QStringLiteral("upper.CSV")), Dir.filePath(QStringLiteral("upper.CSV")), true},
+                 {Dir.filePath(QStringLiteral("bare")), Dir.filePath(QStringLiteral("bare.csv")), true},
+                 {Dir.filePath(QStringLiteral("no/such/folder/x")), QString(), false}};
     for (const auto &c : cases) {
         Side().Exec(
             QStringLiteral(
