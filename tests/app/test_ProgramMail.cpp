@@ -422,3 +422,58 @@ TEST_F(ProgramMailTest, APurchaseWhoseMailCannotBeQueuedIsNotMarkedSent)
                 told.contains(QStringLiteral("not marked \"Sent\"")))
         << told.toStdString();
 }
+
+// The server took a mail and the connection dropped before its answer: the mail may have arrived,
+// so a second "Send Emails" leaves it alone and the log says why; once the user sets it ready to
+// send on its own record, the next "Send Emails" sends it again.
+TEST_F(ProgramMailTest, AMailTheServerMayHaveTakenGoesAgainOnlyAtTheUsersWord)
+{
+    const TMailPeers peers = TMailPeers::FromEnvironment();
+    SKIP_WITHOUT_MAIL_PEERS(peers);
+    const QString buyer = QStringLiteral("vanish-%1@shop.example").arg(Token);
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Communications\" (\"StatusID\", \"Outgoing\", \"Sent\", \"StaffID\", "
+                       "\"WhoFrom\", \"WhoToList\", \"Title\", \"PlainContent\") VALUES (\"StatusID\"('Ready "
+                       "To Send'), 1, 0, :S, 'sales@marrick.example', :T, 'Dropped', 'Dear buyer')"),
+        {{QStringLiteral("S"), DBObject()->FAuthorID}, {QStringLiteral("T"), buyer}});
+    const QVariant id = Value(
+        QStringLiteral("SELECT \"ID\" FROM \"Communications\" WHERE \"WhoToList\" = :T"), {{"T", buyer}});
+    SetUpMail(peers, peers.User, QStringLiteral("Simple Login"));
+    const auto send = [this, &peers] {
+        // The log-in, where the program asks for it again.
+        Drivers << [&peers](QDialog &aDialog) {
+            auto *form = qobject_cast<TvqUserEmailDetailsForm *>(&aDialog);
+            EXPECT_TRUE(form) << aDialog.metaObject()->className();
+            if (!form)
+                return int(QDialog::Rejected);
+            Type(form->edtEmailAddress, peers.User);
+            Type(form->edtPassword, peers.Password);
+            form->btnOK->click();
+            return form->result();
+        };
+        Responder.AnswerFor(TvqDialogKind::Check, true);
+        TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
+                        {QStringLiteral("Send Emails")});
+        Responder.ClearAnswers();
+        Drivers.clear();
+    };
+    send();
+    ASSERT_EQ(peers.Delivered(buyer.toUtf8()).size(), 1) << MessageLogText().toStdString();
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT \"Sent\" FROM \"Communications\" WHERE \"ID\" = :ID"), {{"ID", id}})
+            .toInt(),
+        0);
+    EXPECT_TRUE(MessageLogText().contains(QStringLiteral("may have been delivered")))
+        << MessageLogText().toStdString();
+
+    send();
+    EXPECT_EQ(peers.Delivered(buyer.toUtf8()).size(), 1) << "sent again without the user's word";
+    EXPECT_TRUE(MessageLogText().contains(QStringLiteral("Set Ready to Send")))
+        << MessageLogText().toStdString();
+
+    TvqBusObjForm *form = Open(QStringLiteral("Communications"), id.toInt());
+    ASSERT_TRUE(form);
+    TriggerOpened({QStringLiteral("Send"), QStringLiteral("Set ready to send")}, form);
+    send();
+    EXPECT_EQ(peers.Delivered(buyer.toUtf8()).size(), 2) << MessageLogText().toStdString();
+}
