@@ -100,6 +100,13 @@ QString MarkInOneTransaction(const QList<int> &aIDs, const QString &aTable, cons
     }
 }
 
+// Says where a file went and opens its folder when the user asks.
+void OfferFolder(const QString &aWhere, const QString &aPath)
+{
+    if (Ask(aWhere + QStringLiteral("\rOpen its folder?")))
+        TvqFrameworkFunctions::OpenFolder(QFileInfo(aPath).absolutePath());
+}
+
 QString CellText(const QVariant &aValue)
 {
     if (aValue.isNull())
@@ -111,8 +118,9 @@ QString CellText(const QVariant &aValue)
 
 QString WriteExportFile(const QString &aFileName, const QStringList &aHeader, const QList<QStringList> &aRows)
 {
-    // Both files are opened in spreadsheets too.
-    TCsvWriter writer(u',', TCsvFor::Spreadsheet);
+    // Both files are read by other programs (the accounts, the distributor), which store each text
+    // as it stands: a spreadsheet's apostrophe would become part of an account code or a street.
+    TCsvWriter writer(u',', TCsvFor::Program);
     if (!writer.Open(aFileName))
         return writer.ErrorText();
     if (!aHeader.isEmpty() && !writer.WriteLine(aHeader))
@@ -123,6 +131,13 @@ QString WriteExportFile(const QString &aFileName, const QStringList &aHeader, co
     if (!writer.Close())
         return writer.ErrorText();
     return QString();
+}
+
+QString WithCsvExtension(const QString &aFileName)
+{
+    return aFileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
+               ? aFileName
+               : aFileName + QStringLiteral(".csv");
 }
 
 QString DrennickExportPath(const QString &aConfigFolder, const QString &aFileName)
@@ -248,18 +263,25 @@ void TInvoiceNotInSageGrid::tbExportCSVClick(QObject *)
         } catch (const std::exception &e) {
             problem = QStringLiteral("The rows of the Sage file could not be read: ") + ExceptionMessage(e);
         }
+        QString written;
         if (problem.isEmpty()) {
-            const QString name =
-                GlobalDialogs()->GetSaveFileName(QString(), QString(), QStringLiteral("CSV|*.csv"));
+            // A name of its own is offered, never the one the dialog last saved (a report's PDF).
+            const QString name = GlobalDialogs()->GetSaveFileName(
+                QStringLiteral("csv"),
+                QStringLiteral("Sage invoices %1.csv").arg(QDate::currentDate().toString(Qt::ISODate)),
+                QStringLiteral("CSV|*.csv"));
             if (name.trimmed().isEmpty()) {
                 ShowTimedMessage(QStringLiteral("No File Selected"));
                 return;
             }
-            const QString error = WriteExportFile(name + QStringLiteral(".csv"), {}, rows);
+            written = WithCsvExtension(name);
+            const QString error = WriteExportFile(written, {}, rows);
             if (!error.isEmpty())
-                problem = Format(QStringLiteral("The Sage file \"%s\" was not written: %s"),
-                                 {name + QStringLiteral(".csv"), error});
+                problem =
+                    Format(QStringLiteral("The Sage file \"%s\" was not written: %s"), {written, error});
         }
+        if (problem.isEmpty())
+            OfferFolder(Format(QStringLiteral("The Sage file was written to \"%s\"."), {written}), written);
     }
     tbPost->setEnabled(false);
     if (!problem.isEmpty()) {
@@ -347,6 +369,36 @@ TOrdersForDrennickGrid::TOrdersForDrennickGrid(QWidget *aOwner)
         QStringLiteral("export data to CSV File ... "));
     tbPost->setVisible(false);
     tbPost->setEnabled(false);
+    EmptyHint = new QLabel(QStringLiteral("No order to send. An order is listed here while it is a new order "
+                                          "(status \"New Order\") whose source warehouse (\"SourceID\") is "
+                                          "the distributor; an exported order moves on to \"Picking\"."),
+                           Grid);
+    EmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    EmptyHint->setAlignment(Qt::AlignCenter);
+    EmptyHint->setWordWrap(true);
+    UpdateEmptyHint();
+}
+
+void TOrdersForDrennickGrid::UpdateEmptyHint()
+{
+    const TClientDataSet *cds = Grid->CDS;
+    EmptyHint->setVisible(!cds->Active() || cds->IsEmpty());
+    const QRect area = Grid->rect();
+    EmptyHint->setGeometry(area.x() + area.width() / 6, area.y() + area.height() / 3, area.width() * 2 / 3,
+                           80);
+    EmptyHint->raise();
+}
+
+void TOrdersForDrennickGrid::resizeEvent(QResizeEvent *aEvent)
+{
+    TvqCDSGridForm::resizeEvent(aEvent);
+    UpdateEmptyHint();
+}
+
+void TOrdersForDrennickGrid::showEvent(QShowEvent *aEvent)
+{
+    TvqCDSGridForm::showEvent(aEvent);
+    UpdateEmptyHint();
 }
 
 QString TOrdersForDrennickGrid::TickedIDs()
@@ -358,6 +410,7 @@ void TOrdersForDrennickGrid::tbRefreshClick(QObject *)
 {
     Grid->Refresh();
     tbPost->setEnabled(false);
+    UpdateEmptyHint();
 }
 
 void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
@@ -368,20 +421,12 @@ void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
         return;
     }
     const QList<int> list = IDList(ids);
-    const QString failed = MarkInOneTransaction(
-        list, QStringLiteral("SalesInvoices"), QStringLiteral("NIS"), stPicking,
-        [](TEngineConnection &c, int id) {
-            c.Exec(QStringLiteral("UPDATE \"SalesInvoices\" SET \"StatusID\" = :S WHERE \"ID\" = :ID"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("S"), int(stPicking)}});
-        });
-    if (!failed.isEmpty()) {
-        Tell(QStringLiteral("The orders' status was not changed, nothing was sent: ") + failed);
-        return;
-    }
-    ShowTimedMessageFmt(QStringLiteral("Status updated to \"Picking\" for %d Invoices."), {int(list.size())});
+    // The file and its mail first: an order goes to "Picking" only once its mail to the distributor
+    // is queued (or there was nothing to send for it).
     TvqStoredProc *proc = DBObject()->StoredProc();
     const auto release = qScopeGuard([proc] { proc->CloseUnprepare(); });
-    QString problem;
+    QString problem, path;
+    bool nothing = false;
     try {
         proc->CloseUnprepare();
         proc->Params.clear();
@@ -390,16 +435,19 @@ void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
         proc->Params.insert(QStringLiteral("aUserIDs"), ids);
         proc->ExecProc();
         const QString fileName = proc->Params.value(QStringLiteral("aFileName")).toString();
-        if (fileName.trimmed().isEmpty()) {
-            ShowTimedMessage(
-                QStringLiteral("\"Drennick Export\" database procedure did not generate any records"));
-        } else {
-            const QString path = DrennickExportPath(DBObject()->ConfigFolder(), fileName);
+        nothing = fileName.trimmed().isEmpty();
+        if (!nothing) {
+            path = DrennickExportPath(DBObject()->ConfigFolder(), fileName);
             if (path.isEmpty())
                 throw Exception(
                     Format(QStringLiteral("the procedure named the file \"%s\", which is not a plain "
                                           "file name; nothing was written or sent"),
                            {fileName}));
+            // Never over an earlier file of that name: a mail still queued may be waiting to send it.
+            const QFileInfo named(path);
+            path = TvqFrameworkFunctions::EnsureFileNameUnique(
+                named.path() + u'/' + named.completeBaseName(),
+                named.suffix().isEmpty() ? QString() : u'.' + named.suffix());
             QStringList header;
             QList<QStringList> rows;
             if (!proc->Results.isEmpty()) {
@@ -427,17 +475,43 @@ void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
                     .toString();
             const QString title =
                 SystemCompanyName() + QStringLiteral(" Orders ") + DateToStr(QDate::currentDate());
-            HDDataFunctions()->CreateAutomatedEmailWithFileName(orDistributor, title, path,
-                                                                QStringLiteral("SalesInvoices"), 0, body);
-            tbPost->setEnabled(false);
+            if (HDDataFunctions()->CreateAutomatedEmailWithFileName(
+                    orDistributor, title, path, QStringLiteral("SalesInvoices"), 0, body) <= 0)
+                throw Exception(
+                    Format(QStringLiteral("its e-mail was not queued (the file is kept at \"%s\")"), {path}));
         }
     } catch (const std::exception &e) {
         problem = ExceptionMessage(e);
     }
     if (!problem.isEmpty()) {
-        Tell(QStringLiteral("The distributor file was not sent: ") + problem);
+        Tell(QStringLiteral("The distributor file was not sent and the orders' status was not changed: ") +
+             problem);
         return;
     }
+    const QString failed = MarkInOneTransaction(
+        list, QStringLiteral("SalesInvoices"), QStringLiteral("NIS"), stPicking,
+        [](TEngineConnection &c, int id) {
+            c.Exec(QStringLiteral("UPDATE \"SalesInvoices\" SET \"StatusID\" = :S WHERE \"ID\" = :ID"),
+                   {{QStringLiteral("ID"), id}, {QStringLiteral("S"), int(stPicking)}});
+        });
+    if (!failed.isEmpty()) {
+        Tell(QStringLiteral("The orders' status was not changed: ") + failed);
+        return;
+    }
+    ShowTimedMessageFmt(QStringLiteral("Status updated to \"Picking\" for %d Invoices."), {int(list.size())});
+    tbPost->setEnabled(false);
+    // The exported orders leave the list with their ticks, so a second click cannot send them again.
+    Grid->CDS->CancelUpdates();
+    Grid->RefreshData();
+    UpdateEmptyHint();
+    if (nothing)
+        ShowTimedMessage(
+            QStringLiteral("\"Drennick Export\" database procedure did not generate any records"));
+    else
+        OfferFolder(
+            Format(QStringLiteral("The distributor file was written to \"%s\" and queued to be e-mailed."),
+                   {path}),
+            path);
     ShowTimedMessage(QStringLiteral("Action complete ..."));
 }
 

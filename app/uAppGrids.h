@@ -18,6 +18,8 @@ class TField;
 // Writes a header (none when empty) and rows as CSV; '' on success, else what failed.
 QString WriteExportFile(const QString &aFileName, const QStringList &aHeader,
                         const QList<QStringList> &aRows);
+// The name with ".csv" added when it does not end so already.
+QString WithCsvExtension(const QString &aFileName);
 // The path of a file the distributor export names, under the configuration folder's exports store;
 // '' for a name that is empty or could leave that folder.
 QString DrennickExportPath(const QString &aConfigFolder, const QString &aFileName);
@@ -62,6 +64,15 @@ class TOrdersForDrennickGrid : public TvqCDSGridForm
 
     TvqToolButton *tbRefresh = nullptr;
     TvqToolButton *tbExportCSV = nullptr;
+    // Over the grid while it lists no order: says what puts an order in it.
+    QLabel *EmptyHint = nullptr;
+
+  protected:
+    void resizeEvent(QResizeEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
+
+  private:
+    void UpdateEmptyHint();
 };
 
 class TStockPurchaseQtySentGrid : public TvqCDSGridForm

@@ -1,6 +1,7 @@
 #include "app/uHDDataFunctions.h"
 
 #include "controls/uComboBoxes.h"
+#include "controls/uInputDialogs.h"
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -32,16 +33,14 @@ void Tell(const QString &aMessage)
         d->ShowMessage(aMessage);
 }
 
-// The caller's name as a file name of the folder: no way out of it, and a ".pdf" at the end.
-QString SafePDFName(QString aName)
+// The caller's name as a file name of the folder, without its ".pdf": no way out of the folder.
+QString SafePDFBase(QString aName)
 {
     aName.remove(u'/').remove(u'\\').remove(QStringLiteral(".."));
     aName = aName.trimmed();
-    if (aName.isEmpty())
-        return QString();
-    if (!aName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        aName += QStringLiteral(".pdf");
-    return aName;
+    if (aName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        aName.chop(4);
+    return aName.trimmed();
 }
 
 } // namespace
@@ -113,8 +112,11 @@ void THDDataFunctions::PickEmailsForOrganisation(int aOrganisationsID, QString &
 QString THDDataFunctions::SavePDF(const QString &aTableName, const QString &aReportName,
                                   const QString &aReportFileName, int aID)
 {
-    const QString fileName =
-        SafePDFName(aReportFileName.isEmpty() ? aTableName + u'_' + aReportName : aReportFileName);
+    // Without a name of the caller's the record's ID names the file: one name for every record would
+    // have each record's file overwrite the last one, which a queued mail may still be waiting to send.
+    const QString base = SafePDFBase(aReportFileName.isEmpty()
+                                         ? Format(QStringLiteral("%s_%s_%d"), {aTableName, aReportName, aID})
+                                         : aReportFileName);
     TvqReportsList *list = ReportsList();
     const QString folder = list->PDFPath(aTableName, true);
     if (!QDir().mkpath(folder)) {
@@ -126,7 +128,7 @@ QString THDDataFunctions::SavePDF(const QString &aTableName, const QString &aRep
         return QString();
     }
     TvqReport *report = list->ReportByName(aReportName);
-    if (!report || fileName.isEmpty()) {
+    if (!report || base.isEmpty()) {
         Tell(Format(QStringLiteral("No report \"%s\" to save as PDF."), {aReportName}));
         return QString();
     }
@@ -135,7 +137,11 @@ QString THDDataFunctions::SavePDF(const QString &aTableName, const QString &aRep
     QString saved;
     try {
         // The preview shows the file when the window has one (a test's program has none).
-        saved = report->ExecutePDF(folder + fileName, list->ReportPreview != nullptr);
+        // Never over an earlier file: each document written for a record is a file of its own, so a
+        // mail keeps the file it was queued with.
+        saved = report->ExecutePDF(
+            TvqFrameworkFunctions::EnsureFileNameUnique(folder + base, QStringLiteral(".pdf")),
+            list->ReportPreview != nullptr);
     } catch (const std::exception &e) {
         Tell(ExceptionMessage(e));
         return QString();
@@ -242,8 +248,7 @@ int THDDataFunctions::CreateAutomatedEmail(int aOrganisationsID, const QString &
                          {QStringLiteral("Title"), aTitle},
                          {QStringLiteral("PlainContent"), body},
                          {QStringLiteral("WhoToList"), aToAddresses},
-                         {QStringLiteral("WhoFrom"),
-                          linked ? EmailSetting(QStringLiteral("SalesEmailAddress")) : ServerEmailAddress()},
+                         {QStringLiteral("WhoFrom"), SenderAddress(linked)},
                          {QStringLiteral("EmailCCList"), aCCList},
                          {QStringLiteral("StaffID"), CurrentAuthorID()},
                          {QStringLiteral("FileAttachments"),
@@ -275,6 +280,19 @@ int THDDataFunctions::CreateAutomatedEmail(int aOrganisationsID, const QString &
                     {aTitle.left(100), ExceptionMessage(e)}));
         return 0;
     }
+    // Said now, while the user knows which e-mail it is: the send run passes a mail without a sender
+    // over in silence.
+    if (id != 0 && !params.value(QStringLiteral("WhoFrom")).toString().contains(u'@'))
+        Tell(
+            Format(QStringLiteral("\"%s\" is queued to be e-mailed to %s, but it has no sender address: "
+                                  "\"Send Emails\" passes it over until it has one.\rEnter the sender in its "
+                                  "\"WhoFrom\" field, or set %s, or your own address in \"Show Email "
+                                  "Settings\"."),
+                   {aTitle.left(100), aToAddresses,
+                    linked ? QStringLiteral("the firm's sales address (the \"SalesEmailAddress\" setting of "
+                                            "the \"HDEmails\" section)")
+                           : QStringLiteral("the firm's own address (the \"Email\" of the EmailAddresses "
+                                            "record 642623)")}));
     if (id != 0)
         if (TvqBusinessObject *comms = BusinessObjectByName(QStringLiteral("Communications")))
             comms->SetID(id);
@@ -316,6 +334,21 @@ QString THDDataFunctions::ServerEmailAddress()
             FServerEmailAddress = q->Fields()[0]->AsString();
     }
     return FServerEmailAddress;
+}
+
+QString THDDataFunctions::SenderAddress(bool aLinked)
+{
+    const QString firm = aLinked ? EmailSetting(QStringLiteral("SalesEmailAddress")) : ServerEmailAddress();
+    if (firm.contains(u'@'))
+        return firm.trimmed();
+    // The address the user gave in the e-mail settings: the one the mail server knows.
+    TvqSysIni *ini = SysIni();
+    if (!ini)
+        return QString();
+    const QString section = QString::fromLatin1(UserDetailsSection),
+                  key = QString::fromLatin1(EmailAddressKey);
+    const QString own = ini->ReadString(section, key, ini->ReadString(section, key, QString(), false), true);
+    return own.contains(u'@') ? own.trimmed() : QString();
 }
 
 void THDDataFunctions::RemoveProblematicComma(TDataSet &aDataset, const QString &aFieldName)

@@ -41,6 +41,10 @@ class THDDataFunctions : public TvqDataFunctions
                             const QString &aToList, const QString &aLinkTable, int aID);
 
     QString ServerEmailAddress();
+    // The sender of an automated e-mail: the firm's sales address for one linked to a record, the
+    // address row 642623 for the others, else the user's own address of the e-mail settings; empty
+    // when none of them holds an address.
+    QString SenderAddress(bool aLinked);
     void RemoveProblematicComma(TDataSet &aDataset, const QString &aFieldName);
     void PickEmailsForOrganisation(int aOrganisationsID, QString &aTo, QString &aCC);
     // After "No email address has been entered on the system for ...": offers the organisation's

@@ -539,16 +539,10 @@ void TSalesInvoicesQ::Email_Invoice()
     const QVariantList row = FirstRowBound(
         QStringLiteral("SELECT \"WhoToList\", \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
         {{QStringLiteral("ID"), queued}});
-    // Never told as on its way when the send will pass it over for want of a sender.
-    if (!row.value(1).toString().contains(u'@')) {
-        Tell(Format(
-            QStringLiteral("The %s is queued to be e-mailed to %s with its PDF attached, but it has no "
-                           "sender address: \"Send Emails\" passes it over until one is entered in "
-                           "its \"WhoFrom\" field.\rThe firm's sales address for such e-mails is the "
-                           "\"SalesEmailAddress\" setting of the \"HDEmails\" section."),
-            {report, row.value(0).toString()}));
+    // Never told as on its way when the send will pass it over for want of a sender (the queuing
+    // said so).
+    if (!row.value(1).toString().contains(u'@'))
         return;
-    }
     Tell(
         Format(QStringLiteral("The %s is queued to be e-mailed to %s with its PDF attached.\r\"Send Emails\" "
                               "sends it."),
@@ -1167,10 +1161,14 @@ void TStockPurchasesQ::Email_Stock_Purchase()
         ShowTimedMessage(QStringLiteral("Cancelled"));
         return;
     }
+    // "Sent" only once its mail is queued: without a supplier address nothing goes.
+    if (HDDataFunctions()->CreateAutomatedEmail(FieldByName(QStringLiteral("SourceID"))->AsInteger(), ID(),
+                                                StockPurchases, report, QString(),
+                                                FieldByName(QStringLiteral("OID"))->AsInteger()) <= 0) {
+        Tell(QStringLiteral("The purchase order was not e-mailed, so the purchase is not marked \"Sent\"."));
+        return;
+    }
     SetStatusPosted(stPurchaseSent);
-    HDDataFunctions()->CreateAutomatedEmail(FieldByName(QStringLiteral("SourceID"))->AsInteger(), ID(),
-                                            StockPurchases, report, QString(),
-                                            FieldByName(QStringLiteral("OID"))->AsInteger());
     ShowTimedMessage(QStringLiteral("Done"));
 }
 

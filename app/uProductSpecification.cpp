@@ -649,9 +649,11 @@ void TProductSpecification::GenerateSpecification()
     try {
         PrepareSpecificationReport();
         ShowTimedMessage(QStringLiteral("Saving Specification PDF to server folder"));
-        SpecificationFileName = folder + FileNamePart(ProductText(QStringLiteral("FullName"))) +
-                                QStringLiteral(" Specification ") +
-                                QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".pdf");
+        // A file of its own each time: the day's earlier one may be attached to a mail still queued.
+        SpecificationFileName = TvqFrameworkFunctions::EnsureFileNameUnique(
+            folder + FileNamePart(ProductText(QStringLiteral("FullName"))) +
+                QStringLiteral(" Specification ") + QDate::currentDate().toString(Qt::ISODate),
+            QStringLiteral(".pdf"));
         if (Report->GeneratePDF(SpecificationFileName)) {
             FProducts->AddComment(
                 QStringLiteral("Product Spec printed."),

@@ -119,7 +119,9 @@ void TBaseCommunicationsFF::pmSendMailPopup()
     miSendLater->setEnabled(outgoing);
     if (FlagOf(ds, QStringLiteral("Sent")))
         miSendLater->setText(QStringLiteral("Re-Send"));
-    else if (ds && NumberOf(ds, QStringLiteral("StatusID")) == mail->NewCommunication())
+    // A queued mail holding the mark of a send that may have gone waits for the user's word.
+    else if (ds && (NumberOf(ds, QStringLiteral("StatusID")) == mail->NewCommunication() ||
+                    (outgoing && !TextOf(ds, QStringLiteral("MessageID")).isEmpty())))
         miSendLater->setText(QStringLiteral("Set ready to send"));
     else {
         miSendLater->setText(QStringLiteral(" - Ready to send - "));

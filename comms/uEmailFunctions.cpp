@@ -178,7 +178,7 @@ TMailServer TvqEmailFunction::Pop3Server() const
     return s;
 }
 
-void TvqEmailFunction::GetUserEmailDetails()
+bool TvqEmailFunction::GetUserEmailDetails()
 {
     if (!FUserDetailsForm)
         FUserDetailsForm = new TvqUserEmailDetailsForm(qobject_cast<QWidget *>(parent()));
@@ -188,18 +188,23 @@ void TvqEmailFunction::GetUserEmailDetails()
                  : QString()));
     FUserDetailsForm->SetEmailAddress(EmailSetting(QString::fromLatin1(UserDetailsSection),
                                                    QString::fromLatin1(EmailAddressKey), QString()));
-    FUserDetailsForm->ShowModal();
+    const bool given = FUserDetailsForm->ShowModal() == QDialog::Accepted;
     FPopHost = EmailSetting(PopSection, QStringLiteral("ServerName"), FPopHost);
-    FPOPPassword = FUserDetailsForm->Password();
-    FPopUserID = FUserDetailsForm->EmailAddress();
+    if (given) {
+        FPOPPassword = FUserDetailsForm->Password();
+        FPopUserID = FUserDetailsForm->EmailAddress();
+    }
     // The password is held here only; the prompt does not keep it.
     FUserDetailsForm->SetPassword(QString());
+    return given;
 }
 
 bool TvqEmailFunction::ConnectPOP()
 {
-    if (FPOPPassword.isEmpty())
-        GetUserEmailDetails();
+    if (FPOPPassword.isEmpty() && !GetUserEmailDetails()) {
+        LogMessage(QStringLiteral("Error"), QStringLiteral("Not connected: the e-mail log-in was cancelled"));
+        return false;
+    }
     LogMessage(QStringLiteral("Trying"), QStringLiteral("Attempting POP connection"));
     bool connected = false;
     try {
@@ -221,8 +226,11 @@ bool TvqEmailFunction::ConnectPOP()
 
 bool TvqEmailFunction::ConnectSMTP()
 {
-    if (FPOPPassword.trimmed().isEmpty())
-        GetUserEmailDetails();
+    // A server that takes mail without a log-in needs no password.
+    if (FSmtpAuthType != 0 && FPOPPassword.trimmed().isEmpty() && !GetUserEmailDetails()) {
+        LogMessage(QStringLiteral("Error"), QStringLiteral("Not connected: the e-mail log-in was cancelled"));
+        return false;
+    }
     LogMessage(QStringLiteral("Trying"), QStringLiteral("Attempting SMTP connection"));
     try {
         IdSMTP->Connect(SmtpServer());
@@ -386,6 +394,9 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
         DebugLog(QStringLiteral("SMTP connection CAUSED AN ERROR. %1").arg(QStringLiteral("not connected")));
         LogMessage(QStringLiteral("Error"), QStringLiteral("Email Server is not connected"), QString(),
                    QStringLiteral("The connection or the log-in failed"));
+        ShowTimedMessage(
+            QStringLiteral("No e-mail was sent: the mail server was not connected (the message log "
+                           "says why)."));
         hourglass.Restore();
         RefreshCommsTree();
         return;
@@ -397,24 +408,26 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
     TMemDataSet &q = *FSendEmailQ;
     const bool hasBcc = q.FindField(QStringLiteral("BCCList")) != nullptr;
     const bool marks = q.FindField(QStringLiteral("MessageID")) != nullptr;
-    int i = 0;
+    int i = 0, sentCount = 0;
     for (q.First(); !q.Eof(); q.Next(), ++i) {
         ProcessPendingMessages();
         const int id = q.FieldByName(QStringLiteral("ID"))->AsInteger();
         const QString title = q.FieldByName(QStringLiteral("Title"))->AsString();
         const QString to = q.FieldByName(QStringLiteral("WhoToList"))->AsString();
         const QString cc = q.FieldByName(QStringLiteral("EmailCCList"))->AsString();
-        bool sent = false;
+        TSendOutcome outcome = TSendOutcome::NotSent;
         // A Message-ID on a row still queued: an earlier run stopped between the send and the
         // "sent" mark, so the server may have taken it. It is never sent twice.
         if (marks && !q.FieldByName(QStringLiteral("MessageID"))->AsString().isEmpty()) {
-            LogMessage(QStringLiteral("Error"),
-                       QStringLiteral("EML%1, %2: an earlier run stopped while it was being sent (Message-ID "
-                                      "&lt;%3&gt;), so it may have gone already. It is not sent again.")
-                           .arg(id)
-                           .arg(title.toHtmlEscaped(),
-                                q.FieldByName(QStringLiteral("MessageID"))->AsString().toHtmlEscaped()),
-                       QStringLiteral("Communications,%1").arg(id));
+            LogMessage(
+                QStringLiteral("Error"),
+                QStringLiteral("EML%1, %2: an earlier run stopped while it was being sent (Message-ID "
+                               "&lt;%3&gt;), so it may have gone already. It is not sent again: check with "
+                               "the recipient, then use \"Set Ready to Send\" on it to send it again.")
+                    .arg(id)
+                    .arg(title.toHtmlEscaped(),
+                         q.FieldByName(QStringLiteral("MessageID"))->AsString().toHtmlEscaped()),
+                QStringLiteral("Communications,%1").arg(id));
             continue;
         }
         const QString messageId = NewMessageId();
@@ -429,7 +442,7 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
                            QStringLiteral("Communications,%1").arg(id));
                 continue;
             }
-            sent =
+            outcome =
                 SendSingleMessage(to, q.FieldByName(QStringLiteral("WhoFrom"))->AsString(), title,
                                   q.FieldByName(QStringLiteral("PlainContent"))->AsString(), cc,
                                   hasBcc ? q.FieldByName(QStringLiteral("BCCList"))->AsString() : QString(),
@@ -442,12 +455,20 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
                            TvqFrameworkFunctions::StripAngledTags(cc),
                        QStringLiteral("Communications,%1").arg(id), ExceptionMessage(e));
         }
-        if (!sent && marks)
+        // Only a mail that surely did not go loses its mark; one that may have gone keeps it, so no
+        // later run sends it again without the user's word.
+        if (outcome == TSendOutcome::NotSent && marks)
             ExecQStatement(
                 QStringLiteral("UPDATE \"Communications\" SET \"MessageID\" = NULL WHERE \"ID\" = :ID "
                                "AND \"Sent\" = FALSE"),
                 {{QStringLiteral("ID"), id}});
-        RecordAttempt(id, sent);
+        if (outcome == TSendOutcome::MaybeSent)
+            TvqDBLog::LogEditHistory(QStringLiteral("Communications"), QStringLiteral("Email Perhaps Sent"),
+                                     EmailReadyToSendStatusID(), id);
+        else
+            RecordAttempt(id, outcome == TSendOutcome::Sent);
+        if (outcome == TSendOutcome::Sent)
+            ++sentCount;
         QString hidden = q.FieldByName(QStringLiteral("PlainContent"))->AsString().left(249).toHtmlEscaped();
         hidden.replace(u'\r', QStringLiteral("<br>"));
         LogMessage(QString(),
@@ -461,7 +482,14 @@ void TvqEmailFunction::SendSystemEmails(QObject *)
     }
     LogMessage(QStringLiteral("SectionEnd"), QStringLiteral("Disconnected %1 <br> Complete").arg(NiceNow()));
     IdSMTP->Disconnect();
-    ShowTimedMessage(QStringLiteral("Done"));
+    // Never "Done" alone when a mail stayed behind.
+    if (sentCount == count)
+        ShowTimedMessage(QStringLiteral("Done"));
+    else
+        ShowTimedMessage(
+            QStringLiteral("%1 of %2 e-mails sent: the message log says why the others were not.")
+                .arg(sentCount)
+                .arg(count));
     DebugLog(QStringLiteral("All emails done."));
     hourglass.Restore();
     RefreshCommsTree();
@@ -502,13 +530,13 @@ void TvqEmailFunction::RecordAttempt(int aID, bool aSent)
         {{QStringLiteral("StatusID"), status}, {QStringLiteral("Sent"), aSent}, {QStringLiteral("ID"), aID}});
 }
 
-bool TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
-                                         const QString &aBody, const QString &aCCList,
-                                         const QString &aBCCList, const QString &aAttachmentList,
-                                         const QString &aMessageId)
+TvqEmailFunction::TSendOutcome
+TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
+                                    const QString &aBody, const QString &aCCList, const QString &aBCCList,
+                                    const QString &aAttachmentList, const QString &aMessageId)
 {
     if (!IdSMTP->Connected() && !ConnectSMTP())
-        return false;
+        return TSendOutcome::NotSent;
     TOutgoingMail mail;
     mail.To = SplitAddressList(aTo);
     mail.From = aFrom.trimmed();
@@ -546,16 +574,23 @@ bool TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFro
     }
     // A mail that would go without a file it names stays queued until the file is there.
     if (missing)
-        return false;
+        return TSendOutcome::NotSent;
     try {
         IdSMTP->Send(mail);
-        return true;
+        return TSendOutcome::Sent;
+    } catch (const TMailMaybeSent &e) {
+        LogMessage(QStringLiteral("Error"),
+                   QStringLiteral("%1: %2 <br>It may have been delivered, so it is not sent again until "
+                                  "you ask: check with the recipient, then use \"Set Ready to Send\" on "
+                                  "it to send it again.")
+                       .arg(aSubject.toHtmlEscaped(), ExceptionMessage(e).toHtmlEscaped()));
+        return TSendOutcome::MaybeSent;
     } catch (const std::exception &e) {
-        LogMessage(
-            QStringLiteral("Error"),
-            QStringLiteral("Error Sending Email: %1 <br> %2 <br>Please note you may need to reformat this "
-                           "email and try again to get it to send succesfully.")
-                .arg(aSubject.toHtmlEscaped(), ExceptionMessage(e).toHtmlEscaped()));
-        return false;
+        LogMessage(QStringLiteral("Error"),
+                   QStringLiteral("Error Sending Email: %1 <br> %2 <br>It was not sent: it stays ready to "
+                                  "send, and goes with the next \"Send Emails\" once what is wrong is "
+                                  "put right.")
+                       .arg(aSubject.toHtmlEscaped(), ExceptionMessage(e).toHtmlEscaped()));
+        return TSendOutcome::NotSent;
     }
 }

@@ -29,9 +29,10 @@ class TvqEmailFunction : public QObject
     ~TvqEmailFunction() override;
 
     Q_INVOKABLE void SendSystemEmails(QObject *Sender = nullptr);
-    bool SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
-                           const QString &aBody, const QString &aCCList, const QString &aBCCList,
-                           const QString &aAttachmentList, const QString &aMessageId = QString());
+    enum class TSendOutcome { Sent, NotSent, MaybeSent };
+    TSendOutcome SendSingleMessage(const QString &aTo, const QString &aFrom, const QString &aSubject,
+                                   const QString &aBody, const QString &aCCList, const QString &aBCCList,
+                                   const QString &aAttachmentList, const QString &aMessageId = QString());
     Q_INVOKABLE void ConnectDisconnectEmail(QObject *Sender = nullptr);
     Q_INVOKABLE void ResetEmailSettings(QObject *Sender = nullptr);
     // Lists the waiting POP3 messages in the "Download Emails" tab.
@@ -46,7 +47,8 @@ class TvqEmailFunction : public QObject
 
     bool ConnectPOP();
     bool ConnectSMTP();
-    void GetUserEmailDetails();
+    // Asks for the user's address and password; false when the user cancelled.
+    bool GetUserEmailDetails();
     QString SendEmailsSQL();
     void LoadEmailSettings();
     void CreateMailClients();

@@ -436,6 +436,13 @@ void TvqUserEmailDetailsForm::CreateGUI()
     btnOK->setFont(SizedFont(this, 12));
     Place(btnOK, 452, 12, 87, 38);
     Anchor(btnOK, Qt::TopEdge | Qt::RightEdge);
+    // Enter in either box presses OK, as in the program's other small windows.
+    btnOK->setDefault(true);
+    btnCancel = MakeButton(this, QStringLiteral("&Cancel"));
+    btnCancel->setFont(SizedFont(this, 12));
+    Place(btnCancel, 452, 56, 87, 38);
+    Anchor(btnCancel, Qt::TopEdge | Qt::RightEdge);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtEmailAddress = new QLineEdit(this);
     edtEmailAddress->setFont(SizedFont(this, 12));
     Place(edtEmailAddress, 125, 14, 310, 26);
@@ -444,8 +451,9 @@ void TvqUserEmailDetailsForm::CreateGUI()
     edtPassword->setFont(SizedFont(this, 12));
     edtPassword->setEchoMode(QLineEdit::Password);
     Place(edtPassword, 125, 51, 310, 26);
-    setTabOrder(btnOK, edtEmailAddress);
     setTabOrder(edtEmailAddress, edtPassword);
+    setTabOrder(edtPassword, btnOK);
+    setTabOrder(btnOK, btnCancel);
 }
 
 bool TvqUserEmailDetailsForm::eventFilter(QObject *watched, QEvent *event)

@@ -157,6 +157,7 @@ class TvqUserEmailDetailsForm : public TvqBaseInputForm
     QLabel *lblEmailAddress = nullptr;
     QLabel *lblPassword = nullptr;
     QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
     QLineEdit *edtEmailAddress = nullptr;
     QLineEdit *edtPassword = nullptr;
 

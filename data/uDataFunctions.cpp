@@ -87,13 +87,15 @@ void TvqDataFunctions::DateNotInFuture(TField &aField)
 
 QString TvqDataFunctions::StaffEmails()
 {
-    if (FStaffEmails.trimmed().isEmpty() && DBConnected)
-        if (TvqResource *res = ResourceByName(QStringLiteral("StaffEmails")))
+    if (FStaffEmails.trimmed().isEmpty() && DBConnected) {
+        // An empty list is the firm's choice (no staff copied in); only a missing row is told.
+        if (TvqResource *res = ResourceByName(QStringLiteral("StaffEmails")); res && !res->ResName.isEmpty())
             FStaffEmails = res->SQLStr;
-    if (FStaffEmails.trimmed().isEmpty())
-        Tell(QStringLiteral(
-            "No \"System Resource\" record has been added for \"StaffEmails\".\rPlease add this "
-            "resource so the system has a list of staff email addresses to add to system emails."));
+        else
+            Tell(QStringLiteral(
+                "No \"System Resource\" record has been added for \"StaffEmails\".\rPlease add this "
+                "resource so the system has a list of staff email addresses to add to system emails."));
+    }
     return FStaffEmails;
 }
 
@@ -113,9 +115,9 @@ std::optional<QStringList> TvqDataFunctions::EmailsForOrganisation(int &aOrganis
             TStringList list;
             for (Q->First(); !Q->Eof(); Q->Next())
                 list.Add(Q->FieldByName(QStringLiteral("Email"))->AsString());
-            if (!StaffEmails().trimmed().isEmpty()) {
+            if (const QString staffList = StaffEmails(); !staffList.trimmed().isEmpty()) {
                 TStringList staff;
-                staff.SetCommaText(StaffEmails());
+                staff.SetCommaText(staffList);
                 list.SetCommaText(list.CommaText() + QStringLiteral(", ") + staff.CommaText());
             }
             result = list.ToStringList();

@@ -7,6 +7,7 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/catalog/Catalog.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 
@@ -171,7 +172,18 @@ void TvqLiveQuery::StartEditing()
     EnsureCreated();
     if (Editing())
         return;
-    Edit();
+    const TField *complete = FindField(QStringLiteral("Complete"));
+    const bool wasComplete = complete && !complete->IsNull() && complete->AsBoolean();
+    try {
+        Edit();
+    } catch (const EAbort &) {
+        // The complete-lock refuses the edit once it has opened the record again at the user's word;
+        // the edit that was asked for then goes on rather than leaving the action undone.
+        const TField *now = FindField(QStringLiteral("Complete"));
+        if (!wasComplete || !now || now->IsNull() || now->AsBoolean() || !Active())
+            throw;
+        Edit();
+    }
     if (IsBusinessObjectForm(StateForm))
         SetDataButtons(true);
 }

@@ -615,7 +615,14 @@ QString TvqGlobalDialogs::GetSaveFileName(const QString &aFileType, const QStrin
         suffix.remove(0, 1);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(QtFilter(aFileFilter));
-    dialog->selectFile(aFileName);
+    // The dialog is shared and keeps the name the last save typed (a report's PDF, say): a caller
+    // that offers no name gets an empty box, never another file's name.
+    if (aFileName.isEmpty()) {
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
+    } else {
+        dialog->selectFile(aFileName);
+    }
     // A caller's own title stays; otherwise the window says what it is for.
     const bool titled = !dialog->windowTitle().isEmpty();
     if (!titled)

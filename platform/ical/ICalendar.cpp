@@ -213,13 +213,32 @@ icaltimetype UtcMinute(const QDateTime &aTime)
     return UtcTime(t);
 }
 
-// A calendar address is a URI; a bare e-mail address gets its scheme.
-QByteArray CalendarAddress(const QString &aAddress)
+// An address as a mail field holds it, "Name <a@b>" or "a@b": the calendar address (a URI, a bare
+// e-mail address given its scheme) and the name, empty when none. A display name never goes into
+// the URI, where the organiser or attendee it names would be no address at all.
+std::pair<QByteArray, QString> CalendarAddress(const QString &aAddress)
 {
-    QString address = aAddress.trimmed();
+    QString address = aAddress.trimmed(), name;
+    const qsizetype lt = address.lastIndexOf(u'<');
+    if (lt >= 0 && address.endsWith(u'>')) {
+        name = address.left(lt).trimmed();
+        if (name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2).trimmed();
+        address = address.mid(lt + 1, address.size() - lt - 2).trimmed();
+    }
     if (!address.contains(u':'))
         address.prepend(QStringLiteral("mailto:"));
-    return address.toUtf8();
+    return {address.toUtf8(), name};
+}
+
+// An ORGANIZER or ATTENDEE property of that address, its name as the CN parameter.
+icalproperty *AddressProperty(icalproperty *(*aMake)(const char *), const QString &aAddress)
+{
+    const auto [uri, name] = CalendarAddress(aAddress);
+    icalproperty *p = aMake(uri.constData());
+    if (!name.isEmpty())
+        icalproperty_add_parameter(p, icalparameter_new_cn(name.toUtf8().constData()));
+    return p;
 }
 
 void AddText(icalcomponent *aEvent, icalproperty *(*aMake)(const char *), const QString &aValue)
@@ -270,10 +289,9 @@ QString ICalEventText(const TICalOutgoingEvent &aEvent)
     }
     AddText(event, icalproperty_new_description, aEvent.Description);
     if (!aEvent.Organizer.trimmed().isEmpty())
-        icalcomponent_add_property(event,
-                                   icalproperty_new_organizer(CalendarAddress(aEvent.Organizer).constData()));
+        icalcomponent_add_property(event, AddressProperty(icalproperty_new_organizer, aEvent.Organizer));
     for (const QString &a : std::as_const(attendees))
-        icalcomponent_add_property(event, icalproperty_new_attendee(CalendarAddress(a).constData()));
+        icalcomponent_add_property(event, AddressProperty(icalproperty_new_attendee, a));
     if (aEvent.LastModified.isValid())
         icalcomponent_add_property(event, icalproperty_new_lastmodified(UtcTime(aEvent.LastModified)));
     return TakeString(icalcomponent_as_ical_string_r(calendar.get()));

@@ -41,7 +41,9 @@ struct TICalOutgoingEvent
     QString UID;
     QDateTime Stamp, Start, End, LastModified;
     QString Summary, EventClass, Description, Organizer;
-    QStringList Attendees; // e-mail addresses or calendar addresses
+    // Organizer and Attendees: e-mail addresses ("Name <a@b>" too, the name written as CN) or
+    // calendar addresses.
+    QStringList Attendees;
 };
 
 // The event as an RFC 5545 calendar (CRLF lines, folded, text escaped); empty values are left out.

@@ -29,6 +29,16 @@ QString OneLine(const QString &aText)
     return out;
 }
 
+// Every line break as CR LF: a lone CR or LF would reach the SMTP conversation as it stands, where
+// "\n.\n" may end the data for one server and not another; the other control characters the
+// text part's quoted-printable encoding writes as "=XX".
+QString WithCrLfBreaks(const QString &aText)
+{
+    QString out = aText;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
 QString Converted(const vmime::text &aText)
 {
     return FromUtf8(aText.getConvertedText(vmime::charsets::UTF_8));
@@ -57,21 +67,51 @@ QString DisplayNameText(const QString &aName)
     return out.trimmed();
 }
 
-// The name and bare address of "Name <a@b>", "\"Name\" <a@b>" or "a@b".
+// Where the unquoted "<" of "Name <a@b>" stands, -1 when there is none; -2 when an angle bracket
+// stands anywhere else outside quotes (an entry naming more than one address).
+qsizetype AddressBracket(const QString &aEntry)
+{
+    qsizetype lt = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < aEntry.size(); ++i) {
+        const QChar c = aEntry[i];
+        if (quoted && c == u'\\')
+            ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'<' && lt < 0)
+            lt = i;
+        else if (!quoted && (c == u'<' || c == u'>') && (lt < 0 || i != aEntry.size() - 1))
+            return -2;
+    }
+    if (lt >= 0 && !aEntry.endsWith(u'>'))
+        return -2;
+    return lt;
+}
+
+// The name and bare address of "Name <a@b>", "\"Name\" <a@b>" or "a@b". An entry is refused, never
+// cleaned: a line break or other control character in it, or a second address around it, would
+// otherwise become a recipient of its own in the SMTP envelope.
 std::pair<QString, QString> NameAndAddress(const QString &aEntry)
 {
-    const QString entry = OneLine(aEntry).trimmed();
+    const QString entry = aEntry.trimmed();
+    const auto refused = [&entry] {
+        return TMailError(QStringLiteral("\"%1\" is not an e-mail address").arg(OneLine(entry)));
+    };
+    if (entry.contains(QRegularExpression(QStringLiteral("[\\x{0}-\\x{1f}\\x{7f}-\\x{9f}]"))))
+        throw refused();
     QString name, address = entry;
-    const qsizetype lt = entry.lastIndexOf(u'<');
-    const qsizetype gt = entry.lastIndexOf(u'>');
-    if (lt >= 0 && gt > lt) {
-        address = entry.mid(lt + 1, gt - lt - 1).trimmed();
+    const qsizetype lt = AddressBracket(entry);
+    if (lt == -2)
+        throw refused();
+    if (lt >= 0) {
+        address = entry.mid(lt + 1, entry.size() - lt - 2).trimmed();
         name = DisplayNameText(entry.left(lt));
     }
     const qsizetype at = address.indexOf(u'@');
     if (at <= 0 || at == address.size() - 1 ||
         address.contains(QRegularExpression(QStringLiteral("[\\s<>,;\"]"))))
-        throw TMailError(QStringLiteral("\"%1\" is not an e-mail address").arg(entry));
+        throw refused();
     return {name, address};
 }
 
@@ -208,7 +248,8 @@ QByteArray BuildMail(const TOutgoingMail &aMail)
             builder.getCopyRecipients().appendAddress(vmime::make_shared<vmime::mailbox>(Mailbox(cc)));
         builder.setSubject(Utf8Text(OneLine(aMail.Subject)));
         builder.getTextPart()->setCharset(vmime::charset(vmime::charsets::UTF_8));
-        builder.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(Utf8(aMail.Body)));
+        builder.getTextPart()->setText(
+            vmime::make_shared<vmime::stringContentHandler>(Utf8(WithCrLfBreaks(aMail.Body))));
         for (const TMailAttachment &a : aMail.Attachments) {
             auto data = vmime::make_shared<vmime::stringContentHandler>(a.Data.toStdString());
             builder.appendAttachment(vmime::make_shared<vmime::defaultAttachment>(

@@ -58,6 +58,17 @@ class TKeepAliveTimeoutFactory : public vmime::net::timeoutHandlerFactory
     std::function<void()> m_keepAlive;
 };
 
+// Told when the whole message has been handed to the connection (after the server's go-ahead for
+// the data, before its answer to the data).
+class TDataSent : public vmime::utility::progressListener
+{
+  public:
+    void start(const size_t) override {}
+    void progress(const size_t, const size_t) override {}
+    void stop(const size_t) override { Done = true; }
+    bool Done = false;
+};
+
 // SASL with the LOGIN mechanism only.
 class TLoginAuthenticator : public vmime::security::sasl::defaultSASLAuthenticator
 {
@@ -238,6 +249,7 @@ void TSmtpClient::Send(const TOutgoingMail &aMail)
     if (!Connected())
         throw TMailError(QStringLiteral("Not connected to the mail server"));
     const QByteArray text = BuildMail(aMail);
+    TDataSent dataSent;
     try {
         const vmime::mailbox from = EnvelopeMailbox(aMail.From);
         vmime::mailboxList recipients;
@@ -247,10 +259,14 @@ void TSmtpClient::Send(const TOutgoingMail &aMail)
         if (recipients.isEmpty())
             throw TMailError(QStringLiteral("The message has no recipient"));
         vmime::utility::inputStreamStringAdapter is(text.toStdString());
-        d->Transport->send(from, recipients, is, static_cast<size_t>(text.size()));
+        d->Transport->send(from, recipients, is, static_cast<size_t>(text.size()), &dataSent);
     } catch (const TMailError &) {
         throw;
     } catch (const std::exception &e) {
+        if (dataSent.Done)
+            throw TMailMaybeSent(
+                QStringLiteral("the message went to the server but its answer never came: %1")
+                    .arg(Message(e)));
         throw TMailError(Message(e));
     }
 }

@@ -17,6 +17,14 @@ class TMailError : public Exception
     using Exception::Exception;
 };
 
+// A send that failed after the whole message went out: the server may have taken it, so it must not
+// be sent again without the user's word.
+class TMailMaybeSent : public TMailError
+{
+  public:
+    using TMailError::TMailError;
+};
+
 enum class TMailSecurity {
     StartTlsIfOffered, // STARTTLS/STLS when the server offers it, else plain
     StartTlsRequired,  // STARTTLS or fail
@@ -61,7 +69,8 @@ class TSmtpClient
     // Whether the connection runs over TLS.
     bool Secured() const;
     // Sends one message: the headers' To and Cc, the envelope To, Cc and Bcc; raises TMailError
-    // (a refused sender or recipient, a lost connection).
+    // (a refused sender or recipient, a lost connection), TMailMaybeSent when the failure came once
+    // the message's data had gone out.
     void Send(const TOutgoingMail &aMail);
     void Disconnect();
 

@@ -1,6 +1,7 @@
 // The firm's grid windows against the real server: the accounting file and the distributor file
-// byte for byte against committed files (and read back by Python's csv module), marking invoices
-// and purchases entered, the distributor export's status moves and e-mail, and the receipt grid.
+// byte for byte against committed files (and read back by Python's csv module, every text as the
+// database gave it: other programs read them), marking invoices and purchases entered, the
+// distributor export's status moves and e-mail, and the receipt grid.
 #include "tests/app/app_fixture.h"
 
 #include "app/uAppGrids.h"
@@ -53,12 +54,6 @@ QByteArray GoldenBytes(const QString &aName, const QByteArray &aActual)
         ADD_FAILURE() << "golden file written: " << aName.toStdString();
     }
     return Bytes(Golden(aName));
-}
-
-// A cell as a spreadsheet shows it: a formula-like text behind its apostrophe.
-QString Shown(const QString &aCell)
-{
-    return CsvFormulaLike(aCell) ? u'\'' + aCell : aCell;
 }
 
 class GridsTest : public TAppDBTest
@@ -282,7 +277,7 @@ TEST_F(GridsTest, AccountingFileMatchesItsGoldenFileAndTheDatabase)
     for (int r = 0; r < read.size(); ++r) {
         ASSERT_EQ(read[r].size(), db.Columns.size()) << r;
         for (int c = 0; c < read[r].size(); ++c)
-            EXPECT_EQ(read[r][c], Shown(db.Rows[r][c].toString())) << r << "," << c;
+            EXPECT_EQ(read[r][c], db.Rows[r][c].toString()) << r << "," << c;
     }
 
     // No amount has a sign; the type carries it, so a document's rows add up to its signed total.
@@ -305,7 +300,7 @@ TEST_F(GridsTest, AccountingFileMatchesItsGoldenFileAndTheDatabase)
     // The returned line of an invoice is a credit of its own; the charged-back line of a credit note an
     // invoice.
     EXPECT_TRUE(read.contains(
-        QStringList{QStringLiteral("SC"), QStringLiteral("'-FORM01"), QStringLiteral("4000"),
+        QStringList{QStringLiteral("SC"), QStringLiteral("-FORM01"), QStringLiteral("4000"),
                     QStringLiteral("0"), QStringLiteral("18/01/2026"), QStringLiteral("SI-9300004"),
                     QStringLiteral("Order 9300004 ") + QString::fromLatin1(FormulaName),
                     QStringLiteral("19.49"), QStringLiteral("T0"), QStringLiteral("0.00")}));
@@ -335,6 +330,11 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
                     "INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", \"TownCity\", "
                     "\"PostCode\") VALUES ('Organisations', :ID, '丸の内 1-1', '東京', '100-0005')"),
                 {{QStringLiteral("ID"), CustCJK}});
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Addresses\" (\"LinkTable\", \"LinkID\", \"StreetDetails\", "
+                       "\"TownCity\", \"PostCode\") VALUES ('SalesInvoices', :ID, '=Dock 4', '+Quay', "
+                       "'-1')"),
+        {{QStringLiteral("ID"), Ord3}});
     TOrdersForDrennickGrid grid(nullptr);
     Tick(*grid.Grid, QStringLiteral("SendCSVToDrennickNow"), {Ord1, Ord2, Ord3});
     grid.tbExportCSV->click();
@@ -375,7 +375,7 @@ TEST_F(GridsTest, DistributorFileMatchesItsGoldenFileAndTheDatabase)
     for (int r = 0; r < db.Rows.size(); ++r) {
         ASSERT_EQ(read[r + 1].size(), db.Columns.size()) << r;
         for (int c = 0; c < db.Columns.size(); ++c)
-            EXPECT_EQ(read[r + 1][c], Shown(db.Rows[r][c].toString())) << r << "," << c;
+            EXPECT_EQ(read[r + 1][c], db.Rows[r][c].toString()) << r << "," << c;
     }
 }
 
@@ -487,9 +487,10 @@ TEST_F(GridsTest, AccountingFileNameAndWriteFailure)
     {
         QString Typed, Written;
         bool Complete;
-    } cases[] = {
-        {Dir.filePath(QStringLiteral("twice.csv")), Dir.filePath(QStringLiteral("twice.csv.csv")), true},
-        {Dir.filePath(QStringLiteral("no/such/folder/x")), QString(), false}};
+    } cases[] = {{Dir.filePath(QStringLiteral("once.csv")), Dir.filePath(QStringLiteral("once.csv")), true},
+                 {Dir.filePath(QStringLiteral("upper.CSV")), Dir.filePath(QStringLiteral("upper.CSV")), true},
+                 {Dir.filePath(QStringLiteral("bare")), Dir.filePath(QStringLiteral("bare.csv")), true},
+                 {Dir.filePath(QStringLiteral("no/such/folder/x")), QString(), false}};
     for (const auto &c : cases) {
         Side().Exec(
             QStringLiteral(
@@ -502,6 +503,12 @@ TEST_F(GridsTest, AccountingFileNameAndWriteFailure)
         grid.tbExportCSVClick();
         if (!c.Written.isEmpty()) {
             EXPECT_TRUE(QFile::exists(c.Written));
+            EXPECT_FALSE(QFile::exists(c.Written + QStringLiteral(".csv"))) << "the extension added twice";
+            // Where it went is said, with its folder offered.
+            const QList<TvqDialogRequest> asked = Responder.AskedOf(TvqDialogKind::Check);
+            EXPECT_TRUE(!asked.isEmpty() && asked.last().Text.contains(c.Written) &&
+                        asked.last().Text.contains(QStringLiteral("Open its folder?")))
+                << (asked.isEmpty() ? std::string() : asked.last().Text.toStdString());
         }
         EXPECT_EQ(Messages().contains(QStringLiteral("Action complete ...")), c.Complete)
             << c.Typed.toStdString();

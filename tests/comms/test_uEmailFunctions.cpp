@@ -334,6 +334,104 @@ TEST_F(EmailSending, AMissingSentStateIsToldAndTheRowLeftAsItWas)
     EXPECT_TRUE(MessageLogText().contains(QStringLiteral("left as it was")));
 }
 
+// A field that hides a line break, a second address or a line of one dot in the text never adds a
+// recipient: the row whose address is refused stays queued, the mail whose text holds them goes to
+// its own recipients alone.
+TEST_F(EmailSending, NoFieldAddsARecipientOrACommandToTheConversation)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    UseSmtp(Peers.SmtpPlainPort, Peers.SmtpPlainPort);
+    ExpectPrompt();
+    const QString rcpt = QStringLiteral("<buyer@example.com>\r\nRCPT TO:<evil@example.com>");
+    const struct
+    {
+        const char *Name;
+        QVariantMap Values;
+        bool Sent;
+    } cases[] = {
+        {"recipient with RCPT", {{QStringLiteral("WhoToList"), rcpt}}, false},
+        {"recipient with RCPT after a blank",
+         {{QStringLiteral("WhoToList"), QStringLiteral("<buyer@example.com> RCPT TO:<evil@example.com>")}},
+         false},
+        {"copy with RCPT", {{QStringLiteral("EmailCCList"), rcpt}}, false},
+        {"blind copy with RCPT", {{QStringLiteral("BCCList"), rcpt}}, false},
+        {"sender with RCPT",
+         {{QStringLiteral("WhoFrom"), QStringLiteral("<sales@example.com>\r\nRCPT TO:<evil@example.com>")}},
+         false},
+        {"recipient with Bcc",
+         {{QStringLiteral("WhoToList"), QStringLiteral("buyer@example.com\r\nBcc: evil@example.com")}},
+         false},
+        {"text and title with commands",
+         {{QStringLiteral("PlainContent"),
+           QStringLiteral("Dear buyer\r\n.\r\nMAIL FROM:<sales@example.com>\r\nRCPT TO:<evil@example.com>\r\n"
+                          "DATA\n.\nlone\r.\rend")},
+          {QStringLiteral("Title"), QStringLiteral("Order %1\r\nRCPT TO:<evil@example.com>").arg(Token)}},
+         true},
+    };
+    QList<int> ids;
+    for (const auto &c : cases)
+        ids << Queue(c.Values);
+    TvqEmailFunction engine(nullptr);
+    engine.SendSystemEmails();
+
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(Row(ids[i]).value(0).toInt(), cases[i].Sent ? SentID : ReadyID);
+    }
+    const QList<QByteArray> raw = Peers.Delivered(Token.toUtf8());
+    ASSERT_EQ(raw.size(), 1) << MessageLogText().toStdString();
+    EXPECT_TRUE(TMailPeers::HeadOf(raw[0]).contains("X-Envelope-To: buyer@example.com\r\n"))
+        << TMailPeers::HeadOf(raw[0]).constData();
+    const TReceivedMail mail = ReadMail(raw[0]);
+    EXPECT_TRUE((mail.Parts.value(0).Text + mail.Body).contains(QStringLiteral("RCPT TO:<evil@example.com>")))
+        << "the text arrives whole";
+    EXPECT_TRUE(MessageLogText().contains(QStringLiteral("is not an e-mail address")));
+}
+
+// The server took the mail and the connection dropped before its answer: the mail keeps its mark and
+// is not sent again by any later run until the user sets it ready to send again; the mails after it
+// go as usual, and one refused before its data goes again at the next run.
+TEST_F(EmailSending, AMailTheServerMayHaveTakenIsNeverSentAgainWithoutTheUsersWord)
+{
+    SKIP_WITHOUT_MAIL_PEERS(Peers);
+    UseSmtp(Peers.SmtpPlainPort, Peers.SmtpPlainPort);
+    ExpectPrompt();
+    const int vanished = Queue({{QStringLiteral("WhoToList"), QStringLiteral("vanish@example.com")},
+                                {QStringLiteral("DateCreated"), QStringLiteral("2031-01-01 10:00:00")}});
+    const int refused = Queue({{QStringLiteral("WhoToList"), QStringLiteral("refused@example.com")},
+                               {QStringLiteral("DateCreated"), QStringLiteral("2031-01-01 10:00:01")}});
+    const int after = Queue({{QStringLiteral("DateCreated"), QStringLiteral("2031-01-01 10:00:02")}});
+    const auto mark = [this](int aID) {
+        return Side()
+            .Query(QStringLiteral("SELECT \"MessageID\" FROM \"Communications\" WHERE \"ID\" = %1").arg(aID))
+            .Rows.value(0)
+            .value(0);
+    };
+    const auto deliveredTo = [this](const QByteArray &aAddress) {
+        int n = 0;
+        for (const QByteArray &m : Peers.Delivered(Token.toUtf8()))
+            n += TMailPeers::HeadOf(m).contains("X-Envelope-To: " + aAddress) ? 1 : 0;
+        return n;
+    };
+    TvqEmailFunction engine(nullptr);
+    engine.SendSystemEmails();
+    ASSERT_EQ(deliveredTo("vanish@example.com"), 1) << MessageLogText().toStdString();
+    EXPECT_EQ(Row(vanished).value(1).toInt(), 0);
+    EXPECT_FALSE(mark(vanished).toString().isEmpty()) << "the mark of a mail that may have gone stays";
+    EXPECT_TRUE(mark(refused).isNull()) << "a mail refused before its data went keeps no mark";
+    EXPECT_EQ(Row(after).value(0).toInt(), SentID) << MessageLogText().toStdString();
+    EXPECT_TRUE(MessageLogText().contains(QStringLiteral("It may have been delivered")));
+    EXPECT_FALSE(MessageLogText().contains(QStringLiteral("succesfully")));
+
+    for (int run = 1; run <= 2; ++run) {
+        MessageLogText().clear();
+        engine.SendSystemEmails();
+        EXPECT_TRUE(MessageLogText().contains(QStringLiteral("It is not sent again"))) << run;
+    }
+    EXPECT_EQ(deliveredTo("vanish@example.com"), 1);
+    EXPECT_EQ(History(vanished), QStringList{QStringLiteral("Email Perhaps Sent")});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Downloading
 

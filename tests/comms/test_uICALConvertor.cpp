@@ -263,6 +263,30 @@ TEST_F(ICalConvertor, AnInvitationNamesItsSenderAndRecipientsAnyOtherTextIsPubli
     EXPECT_EQ(Scheduling(ICalEventText(e).split(QStringLiteral("\r\n"))).Method, ICAL_METHOD_PUBLISH);
 }
 
+// Addresses as the mail fields hold them, with display names: the organiser and attendees of the
+// request are their calendar addresses alone, the names their CN, and the request keeps its rules.
+TEST_F(ICalConvertor, AnInvitationFromNamedAddressesNamesTheirAddressesAlone)
+{
+    const QDateTime start(QDate(2023, 6, 13), QTime(9, 5));
+    TiCalendarEventManager m;
+    m.AddLine(QStringLiteral("DTSTART"), QString(), TiCalendarEventManager::DateToValue(start));
+    m.AddLine(QStringLiteral("DTEND"), QString(), TiCalendarEventManager::DateToValue(start.addSecs(3600)));
+    m.AddLine(QStringLiteral("SUMMARY"), QString(), QStringLiteral("Tasting"));
+    const QStringList lines = m.AsICALStrings(
+        QStringLiteral("Sales Team <sales@firm.example>"),
+        {QStringLiteral("\"Buyer, Ann\" <buyer@shop.example>"), QStringLiteral("qc@firm.example")});
+    const TScheduling invitation = Scheduling(lines);
+    EXPECT_EQ(invitation.Method, ICAL_METHOD_REQUEST);
+    EXPECT_EQ(invitation.Organizer, QStringLiteral("mailto:sales@firm.example"));
+    EXPECT_EQ(invitation.Attendees, (QStringList{QStringLiteral("mailto:buyer@shop.example"),
+                                                 QStringLiteral("mailto:qc@firm.example")}));
+    EXPECT_TRUE(invitation.KeepsTheRules);
+    const QString text = lines.join(QStringLiteral("\r\n")).remove(QStringLiteral("\r\n "));
+    EXPECT_TRUE(text.contains(QStringLiteral("ORGANIZER;CN=Sales Team:mailto:sales@firm.example")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CN=\"Buyer, Ann\""))) << text.toStdString();
+}
+
 TEST_F(ICalConvertor, LocalTimesAreWrittenAsUTC)
 {
     EXPECT_EQ(TiCalendarEventManager::DateToValue(QDateTime(QDate(2023, 6, 13), QTime(9, 5, 42))),

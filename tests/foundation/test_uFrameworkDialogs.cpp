@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -355,6 +356,27 @@ TEST_F(DialogsTest, TheBuiltInSaveDialogSaysWhatItIsForAndStartsInTheUsersDocume
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(folder, QDir(QDir(documents).exists() ? documents : QDir::homePath()).absolutePath());
     EXPECT_NE(folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+}
+
+// The shared dialog offers what its caller names, and an empty box to one that names nothing: never
+// the name an earlier save typed.
+TEST_F(DialogsTest, TheSaveDialogNeverOffersTheNameOfAnEarlierSave)
+{
+    GlobalDialogs()->SetResponder(nullptr);
+    QStringList offered;
+    for (const QString &name :
+         {QStringLiteral("Sales Invoice 12.pdf"), QString(), QStringLiteral("Rows.csv")}) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            offered << (edit ? edit->text() : QStringLiteral("(no name box)"));
+            dialog->reject();
+        });
+        D().GetSaveFileName(QStringLiteral("pdf"), name, QStringLiteral("PDF|*.pdf"));
+    }
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("Sales Invoice 12.pdf"), QString(), QStringLiteral("Rows.csv")}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 
 Three listeners on free ports: plain (no STARTTLS offered), STARTTLS required, and implicit TLS.
 Each takes AUTH LOGIN (and PLAIN) for the one user of the run, refuses recipients whose address
-begins with "refused", and delivers to a Maildir with the envelope in added headers.
+begins with "refused", and delivers to a Maildir with the envelope in added headers; for a recipient
+whose address begins with "vanish" it drops the connection once the mail is delivered, before its
+answer to the data.
 
 Usage: smtp_peer.py <maildir> <ports-file> <user> <password-file> <cert> <key>
 The ports file gets "plain starttls tls" once all three listen.
@@ -34,6 +36,9 @@ def main():
             head = ("X-Envelope-From: %s\r\nX-Envelope-To: %s\r\n"
                     % (envelope.mail_from, ", ".join(envelope.rcpt_tos))).encode()
             box.add(head + envelope.original_content)
+            if any(r.lower().startswith("vanish") for r in envelope.rcpt_tos):
+                # Took the mail, then the connection drops before the answer goes out.
+                server.transport.abort()
             return "250 Message accepted"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
