@@ -18,6 +18,7 @@
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -405,10 +406,23 @@ QStringList TProgramTest::FaultsSaid() const
 void TProgramTest::Settle(int aMilliseconds)
 {
     const QDeadlineTimer deadline(aMilliseconds);
+    QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
     do {
+        QElapsedTimer pass;
+        pass.start();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A pass that found nothing to do is the test's own waiting, not the program's time.
+        if (events && !events->processEvents(QEventLoop::AllEvents))
+            IdleNs() += pass.nsecsElapsed();
+        else if (!events)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (!deadline.hasExpired());
+}
+
+qint64 &TProgramTest::IdleNs()
+{
+    static qint64 idle = 0;
+    return idle;
 }
 
 QList<TvqBusObjForm *> TProgramTest::EditForms()

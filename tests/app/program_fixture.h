@@ -78,6 +78,9 @@ class TProgramTest : public TFormsTest
     static bool IsFaultText(const QString &aText);
     // Lets the posted events run (timers of zero, deferred deletes) for a while.
     static void Settle(int aMilliseconds = 50);
+    // The nanoseconds Settle spent finding nothing to do since the program started: the test's
+    // waiting, which a measure of the program's own time leaves out.
+    static qint64 &IdleNs();
 
     // The edit forms open now (docked in a page or floating), and the shown one of a business
     // object's table (the last opened when several are).

@@ -1,7 +1,7 @@
 // The firm's day in the running program, step by step, as a person does it through the program's
-// own windows (the road test runs it, the road benchmark times it). A step that is still blocked by
-// a fault of another open issue says which (Blocked) and the day goes on; the day ends skipped,
-// naming them, so a blocked step is never taken for a passed one.
+// own windows (the road test runs it, the road benchmark times it). A step that fails fails the day,
+// and the day goes on to the next. Only outside CI may a step that needs the mail peers be left out
+// when they are missing: the day then ends skipped, naming it.
 #pragma once
 
 #include "tests/app/program_fixture.h"
@@ -10,9 +10,11 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TvqBOViewGrid;
 class TvqDataGrid;
+class QElapsedTimer;
 
 class TRoadDayTest : public TProgramTest
 {
@@ -36,10 +38,21 @@ class TRoadDayTest : public TProgramTest
     void SecondUser();
     void AdministratorAgain();
 
-    // How long each step (and the timed moments inside them) took, in the day's order.
+    // What the day measured, in its order, each in milliseconds and named for what it is:
+    // "step_<name>" (a step's wall time), "record_from_grid_cold"/"_warm" (a double click on a grid's
+    // row until its record's form is shown, the table's form new or already made), "invoice_lines"
+    // (the invoice's lines opened, picked, typed and posted, and the invoice posted: the program's
+    // time), "invoice_pdf" (the PDF saved: the program's time), "day" (the day: the program's time)
+    // and "day_wall".
     QList<QPair<QString, qint64>> Times;
-    // The steps left blocked, each with the fault that blocks it.
-    QStringList BlockedSteps;
+    // Processes the program's events until aDone holds (true) or aTimeoutMs passed (false): a state
+    // awaited by polling, never a fixed wait.
+    static bool Until(const std::function<bool()> &aDone, int aTimeoutMs = 5000);
+    // The program's own milliseconds since aSince started: the test's idle waiting since then
+    // (IdleNs() was aIdleAtStart) left out.
+    static qint64 ProgramMs(const QElapsedTimer &aSince, qint64 aIdleAtStart);
+    // The steps left out (outside CI, without the mail peers), each with its reason.
+    QStringList SkippedSteps;
 
     // A step's end: its screenshot, and no fault text said since the day began.
     void EndStep(const QString &aShot);
@@ -50,12 +63,13 @@ class TRoadDayTest : public TProgramTest
     TvqBusObjForm *NewRecordIn(TvqBOViewGrid *aGrid);
     // The form's editor of a field; a failure naming it when the layouts made none.
     QWidget *Field(TvqBusObjForm *aForm, const QString &aFieldName);
-    void Blocked(const QString &aStep, const QString &aFault);
+    void SkipStep(const QString &aStep, const QString &aWhy);
+    static bool UnderCI();
     // Logs off (the question answered yes) and on again as aName through the log-on window.
     void LogOnAs(const QString &aName, const QString &aPassword);
 
-    // Steps 9 and 10: a record of a table opened from its "All Records" grid by a double click on
-    // its row (timed); a grid row's tick set through its cell as a person sets it.
+    // A record of a table opened from its "All Records" grid by a double click on its row, timed
+    // cold or warm; a grid row's tick set through its cell as a person sets it.
     TvqBusObjForm *OpenFromGrid(const QString &aTableName, const QString &aTileCaption, int aID);
     // The same in a grid already shown; the last shown grid of a table.
     TvqBusObjForm *OpenInGrid(TvqBOViewGrid *aGrid, int aID);
