@@ -25,15 +25,12 @@
 #include "views/uDashboards.h"
 #include "views/uKanbanBoards.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractBarSeries>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
-#include <QBarSet>
-#include <QPieSeries>
-#include <QPieSlice>
-#include <QXYSeries>
 #include <QAction>
 #include <QApplication>
+#include <QBarSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -45,6 +42,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -53,6 +52,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QXYSeries>
 #include <cmath>
 #include <cstdio>
 
@@ -110,9 +110,46 @@ QString DateKeys(const QDate &aDate)
 
 } // namespace
 
+namespace {
+
+// Notes the table of each edit form as it is first shown.
+class TShownForms : public QObject
+{
+  public:
+    explicit TShownForms(QSet<QString> &aTables) : FTables(aTables) {}
+
+  protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override
+    {
+        if (aEvent->type() == QEvent::Show)
+            if (auto *form = qobject_cast<TvqBusObjForm *>(aWatched); form && form->BusinessObject)
+                FTables.insert(form->BusinessObject->TableName());
+        return false;
+    }
+
+  private:
+    QSet<QString> &FTables;
+};
+
+} // namespace
+
 void TRoadDayTest::SetUp()
 {
+    // Installed before the program starts, so a form it shows itself is seen too.
+    FShownForms = std::make_unique<TShownForms>(FShownTables);
+    QCoreApplication::instance()->installEventFilter(FShownForms.get());
     TProgramTest::SetUp();
+}
+
+void TRoadDayTest::TearDown()
+{
+    TProgramTest::TearDown();
+    FShownForms.reset();
+}
+
+const QSet<QString> &TRoadDayTest::ShownTables() const
+{
+    return FShownTables;
 }
 
 QWidget *TRoadDayTest::Field(TvqBusObjForm *aForm, const QString &aFieldName)
@@ -198,6 +235,96 @@ bool TRoadDayTest::UnderCI()
     return ci == "1" || ci == "true" || ci == "yes";
 }
 
+QString TRoadDayTest::PdfText(const QString &aFile)
+{
+    QElapsedTimer reading;
+    reading.start();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), aFile, QStringLiteral("-")});
+    const bool done = text.waitForFinished(20000);
+    EXPECT_TRUE(done && text.exitCode() == 0) << "pdftotext could not read " << aFile.toStdString();
+    TestWorkNs += reading.nsecsElapsed();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QString TRoadDayTest::Screenshot(const QString &aName, QWidget *aWidget)
+{
+    QElapsedTimer taking;
+    taking.start();
+    const QString file = TProgramTest::Screenshot(aName, aWidget);
+    TestWorkNs += taking.nsecsElapsed();
+    return file;
+}
+
+QMap<QString, qint64> TRoadDayTest::RowCounts()
+{
+    QElapsedTimer counting;
+    counting.start();
+    const TEngineResult tables = Side().Query(
+        QStringLiteral("SELECT \"TABLE_NAME\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
+                       "DATABASE() AND \"TABLE_TYPE\" = 'BASE TABLE' ORDER BY \"TABLE_NAME\""));
+    QStringList counts;
+    for (const QVariantList &t : tables.Rows)
+        counts << QStringLiteral("SELECT %1, COUNT(*) FROM %2")
+                      .arg(TEngineConnection::QuoteString(t.value(0).toString()),
+                           TEngineConnection::QuoteIdentifier(t.value(0).toString()));
+    QMap<QString, qint64> out;
+    if (!counts.isEmpty())
+        for (const QVariantList &r : Side().Query(counts.join(QStringLiteral(" UNION ALL "))).Rows)
+            out.insert(r.value(0).toString(), r.value(1).toLongLong());
+    TestWorkNs += counting.nsecsElapsed();
+    return out;
+}
+
+const QHash<QString, QMap<QString, qint64>> &TRoadDayTest::StepRows()
+{
+    // EditHistory is the program's own record of each change; OIDCounters numbers a new order.
+    static const QHash<QString, QMap<QString, qint64>> rows = {
+        {QStringLiteral("customer_and_person"),
+         {{QStringLiteral("Organisations"), 1},
+          {QStringLiteral("Customers"), 1},
+          {QStringLiteral("People"), 1},
+          {QStringLiteral("EditHistory"), 6}}},
+        {QStringLiteral("products"),
+         {{QStringLiteral("Products"), 3},
+          {QStringLiteral("SalesDetails"), 3},
+          {QStringLiteral("EditHistory"), 12}}},
+        {QStringLiteral("sales_invoice"),
+         {{QStringLiteral("SalesInvoices"), 1},
+          {QStringLiteral("SalesInvoiceItems"), RoadLines},
+          {QStringLiteral("OIDCounters"), 2},
+          {QStringLiteral("EditHistory"), 42}}},
+        {QStringLiteral("print_invoice"),
+         {{QStringLiteral("FileNotes"), 1}, {QStringLiteral("EditHistory"), 1}}},
+        {QStringLiteral("email_invoice"),
+         {{QStringLiteral("EmailAddresses"), 1},
+          {QStringLiteral("Communications"), 1},
+          {QStringLiteral("FileNotes"), 1},
+          {QStringLiteral("EditHistory"), 8}}},
+        {QStringLiteral("stock_purchase"),
+         {{QStringLiteral("Organisations"), 1},
+          {QStringLiteral("StockPurchases"), 1},
+          {QStringLiteral("StockPurchaseItems"), 2},
+          {QStringLiteral("FileNotes"), 1},
+          {QStringLiteral("OIDCounters"), 2},
+          {QStringLiteral("EditHistory"), 16}}},
+        {QStringLiteral("stock_count"),
+         {{QStringLiteral("StockCounts"), 2}, {QStringLiteral("EditHistory"), 4}}},
+        {QStringLiteral("accounting_and_distributor_files"),
+         {{QStringLiteral("SalesInvoices"), 1},
+          {QStringLiteral("SalesInvoiceItems"), 2},
+          {QStringLiteral("EditHistory"), 10}}},
+        {QStringLiteral("diary_and_dashboard"),
+         {{QStringLiteral("Events"), 1},
+          {QStringLiteral("Resources"), 3},
+          {QStringLiteral("EditHistory"), 8}}},
+        {QStringLiteral("second_user"),
+         {{QStringLiteral("People"), 1}, {QStringLiteral("Staff"), 1}, {QStringLiteral("EditHistory"), 5}}},
+        {QStringLiteral("administrator_again"), {{QStringLiteral("EditHistory"), 1}}},
+    };
+    return rows;
+}
+
 void TRoadDayTest::RunDay()
 {
     const std::pair<const char *, void (TRoadDayTest::*)()> steps[] = {
@@ -217,8 +344,11 @@ void TRoadDayTest::RunDay()
     QElapsedTimer day;
     day.start();
     const qint64 idleAtStart = IdleNs();
+    const qint64 testWorkAtStart = TestWorkNs;
+    QMap<QString, qint64> rows = RowCounts();
     for (const auto &[name, step] : steps) {
         SCOPED_TRACE(name);
+        const qsizetype skippedBefore = SkippedSteps.size();
         QElapsedTimer t;
         t.start();
         // What escaped a step is the program's fault, named with the step; the day goes on.
@@ -228,8 +358,26 @@ void TRoadDayTest::RunDay()
             ADD_FAILURE() << name << " threw: " << e.what();
         }
         Times.append({QStringLiteral("step_") + QString::fromLatin1(name), t.elapsed()});
+        const bool leftOut = SkippedSteps.size() > skippedBefore;
+        // Every table the step touched holds exactly the rows it made, and no other changed.
+        const QMap<QString, qint64> now = RowCounts();
+        const QMap<QString, qint64> expected = StepRows().value(QString::fromLatin1(name));
+        QStringList changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const qint64 made = it.value() - rows.value(it.key());
+            if (made != expected.value(it.key()))
+                changed << QStringLiteral("%1 %2%3 (expected %4)")
+                               .arg(it.key(), made > 0 ? QStringLiteral("+") : QString())
+                               .arg(made)
+                               .arg(expected.value(it.key()));
+        }
+        // A step left out (outside CI only) made less than a whole one.
+        EXPECT_TRUE(changed.isEmpty() || leftOut)
+            << "Rows after " << name << ": " << changed.join(QStringLiteral(", ")).toStdString();
+        rows = now;
     }
-    Times.append({QStringLiteral("day"), ProgramMs(day, idleAtStart)});
+    Times.append(
+        {QStringLiteral("day"), ProgramMs(day, idleAtStart) - (TestWorkNs - testWorkAtStart) / 1000000});
     Times.append({QStringLiteral("day_wall"), day.elapsed()});
     // What the program said, for the reader of a failed day.
     if (HasFailure())
@@ -252,7 +400,7 @@ void TRoadDayTest::FirstAdministrator()
     ASSERT_TRUE(Main->isVisible());
     EXPECT_TRUE(MenuAction({QStringLiteral("System")})) << "The administrator has the System menu";
     // Her own record, from the people's grid: the first record the program opens, its form made new.
-    ASSERT_TRUE(EditForms().isEmpty()) << "An edit form is open before any record was opened";
+    ASSERT_FALSE(ShownTables().contains(QStringLiteral("People"))) << "A person's record was shown already";
     TvqBusObjForm *own =
         OpenFromGrid(QStringLiteral("People"), QStringLiteral("People"), who.Rows[0][0].toInt());
     ASSERT_TRUE(own);
@@ -464,17 +612,34 @@ void TRoadDayTest::InvoicePDF()
                          .toString();
     ASSERT_TRUE(QFileInfo::exists(InvoicePDFFile))
         << "No PDF file noted for the invoice: \"" << InvoicePDFFile.toStdString() << "\"";
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), InvoicePDFFile, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(20000));
-    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    const QString shown = PdfText(InvoicePDFFile);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(shown.count(QString::fromLatin1(RoadProducts[k].Name)), (RoadLines - k + 2) / 3)
             << RoadProducts[k].Name << " in the PDF:\n"
             << shown.toStdString();
-    const QString total = QString::number(InvoiceNet + InvoiceVAT, 'f', 2);
-    EXPECT_TRUE(shown.contains(total)) << "The total " << total.toStdString() << " is not in the PDF:\n"
-                                       << shown.toStdString();
+    // Each line as printed, in the order entered: its product, and its value as its last figure.
+    QStringList printed;
+    for (const QString &line : shown.split(u'\n'))
+        for (const TRoadProduct &p : RoadProducts)
+            if (line.contains(QString::fromLatin1(p.Name)))
+                printed << line.simplified();
+    ASSERT_EQ(printed.size(), RoadLines) << shown.toStdString();
+    for (int i = 0; i < RoadLines; ++i) {
+        const TRoadProduct &p = RoadProducts[i % 3];
+        EXPECT_TRUE(printed[i].contains(QString::fromLatin1(p.Name)))
+            << "line " << i + 1 << ": " << printed[i].toStdString();
+        EXPECT_TRUE(printed[i].endsWith(QString::number(LineValue(1 + i % 7, p.Price, RoadDiscount), 'f', 2)))
+            << "line " << i + 1 << " does not end in its value "
+            << QString::number(LineValue(1 + i % 7, p.Price, RoadDiscount), 'f', 2).toStdString() << ": "
+            << printed[i].toStdString();
+    }
+    for (const auto &[what, sum] : {std::pair{"net", InvoiceNet}, std::pair{"VAT", InvoiceVAT},
+                                    std::pair{"total", Money(InvoiceNet + InvoiceVAT)}}) {
+        const QString figure = QString::number(sum, 'f', 2);
+        EXPECT_TRUE(shown.contains(figure))
+            << "The " << what << " " << figure.toStdString() << " is not in the PDF:\n"
+            << shown.toStdString();
+    }
     EndStep(QStringLiteral("05-invoice-pdf"));
 }
 
@@ -677,10 +842,7 @@ void TRoadDayTest::StockPurchase()
             .toString();
     ASSERT_TRUE(QFileInfo::exists(orderPDF)) << "No PDF noted for the purchase: " << orderPDF.toStdString();
     {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), orderPDF, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(20000));
-        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        const QString shown = PdfText(orderPDF);
         EXPECT_TRUE(shown.contains(QStringLiteral("PURCHASE ORDER")) &&
                     shown.contains(QStringLiteral("Fenwick")))
             << shown.toStdString();
@@ -895,10 +1057,8 @@ TvqBusObjForm *TRoadDayTest::OpenInGrid(TvqBOViewGrid *aGrid, int aID)
         ++column;
     const QModelIndex cell = view->model()->index(row, column);
     view->scrollTo(cell);
-    // Cold when the program has made no edit form of the table yet.
-    bool cold = true;
-    for (TvqBusObjForm *f : EditForms())
-        cold = cold && !(f->BusinessObject && f->BusinessObject->TableName() == table);
+    // Cold when no record of the table has been shown since the program started.
+    const bool cold = !ShownTables().contains(table);
     QElapsedTimer opened;
     opened.start();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
@@ -1261,9 +1421,8 @@ void TRoadDayTest::DiaryAndDashboard()
         }
     }
     // The day's own figures: the one customer's net, step 4's invoice and step 9's order together.
-    const double customerNet =
-        Money(InvoiceNet + LineValue(6, RoadProducts[0].Price, RoadDiscount) +
-              LineValue(4, RoadProducts[2].Price, RoadDiscount));
+    const double customerNet = Money(InvoiceNet + LineValue(6, RoadProducts[0].Price, RoadDiscount) +
+                                     LineValue(4, RoadProducts[2].Price, RoadDiscount));
     ASSERT_TRUE(chart->Chart->Q->Active());
     QList<double> drawn;
     for (QAbstractSeries *series : chart->Chart->chart()->series()) {
@@ -1284,7 +1443,8 @@ void TRoadDayTest::DiaryAndDashboard()
     EXPECT_EQ(cube->Q()->RecordCount(), RoadLines + 2) << "The cube holds not the day's invoice lines";
     double cubeNet = 0;
     for (cube->Q()->First(); !cube->Q()->Eof(); cube->Q()->Next()) {
-        EXPECT_EQ(cube->Q()->FieldByName(QStringLiteral("Customer"))->AsString(), QStringLiteral("Harbour Foods"));
+        EXPECT_EQ(cube->Q()->FieldByName(QStringLiteral("Customer"))->AsString(),
+                  QStringLiteral("Harbour Foods"));
         cubeNet += cube->Q()->FieldByName(QStringLiteral("Net"))->AsFloat();
     }
     EXPECT_NEAR(cubeNet, customerNet, 0.005) << "The cube's net";
@@ -1350,7 +1510,7 @@ void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
             status << l->text();
     const QString bar = status.join(u'|');
     EXPECT_TRUE(bar.contains(aName)) << "The status bar does not name " << aName.toStdString() << ": "
-                                    << bar.toStdString();
+                                     << bar.toStdString();
     for (const QString &other : {AdminName, QStringLiteral("Kay Lee")})
         if (other != aName)
             EXPECT_FALSE(bar.contains(other)) << "The status bar still names " << other.toStdString();

@@ -6,11 +6,15 @@
 
 #include "tests/app/program_fixture.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TvqBOViewGrid;
 class TvqDataGrid;
@@ -20,6 +24,9 @@ class TRoadDayTest : public TProgramTest
 {
   protected:
     void SetUp() override;
+    void TearDown() override;
+    // The tables whose records an edit form has shown since the program started.
+    const QSet<QString> &ShownTables() const;
 
     // The twelve steps in order; each asserts on the database's rows and on what the window shows,
     // saves a screenshot and fails on a fault text.
@@ -42,7 +49,8 @@ class TRoadDayTest : public TProgramTest
     // "step_<name>" (a step's wall time), "record_from_grid_cold"/"_warm" (a double click on a grid's
     // row until its record's form is shown, the table's form new or already made), "invoice_lines"
     // (the invoice's lines opened, picked, typed and posted, and the invoice posted: the program's
-    // time), "invoice_pdf" (the PDF saved: the program's time), "day" (the day: the program's time)
+    // time), "invoice_pdf" (the PDF saved: the program's time), "day" (the day: the program's time,
+    // the test's own work left out)
     // and "day_wall".
     QList<QPair<QString, qint64>> Times;
     // Processes the program's events until aDone holds (true) or aTimeoutMs passed (false): a state
@@ -78,9 +86,26 @@ class TRoadDayTest : public TProgramTest
     // A new order of the customer from the distributor's warehouse, with two lines.
     int DistributorOrder();
 
+    // The rows of every table of the day's database now.
+    QMap<QString, qint64> RowCounts();
+    // The text of a PDF file as laid out on its pages.
+    QString PdfText(const QString &aFile);
+    // The program fixture's screenshot, its time counted as the test's own.
+    QString Screenshot(const QString &aName, QWidget *aWidget = nullptr);
+    // The nanoseconds of the test's own work in the day (row counts, screenshots, reading PDFs),
+    // which the day's program time leaves out.
+    qint64 TestWorkNs = 0;
+    // The rows each step of the day adds to a table (taken away: below zero); every table not
+    // named keeps the rows it had.
+    static const QHash<QString, QMap<QString, qint64>> &StepRows();
+
     // What the day made, for the later steps.
     int CustomerID = 0, PersonID = 0, SupplierID = 0, InvoiceID = 0, PurchaseID = 0, StaffID = 0;
     QList<int> ProductIDs;
     QString InvoicePDFFile;
     double InvoiceNet = 0, InvoiceVAT = 0;
+
+  private:
+    QSet<QString> FShownTables;
+    std::unique_ptr<QObject> FShownForms;
 };
