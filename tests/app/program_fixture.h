@@ -92,8 +92,8 @@ class TProgramTest : public TFormsTest
     // and leaves it with Tab so the value goes into the record.
     static void Type(QWidget *aEditor, const QString &aText);
     // Picks the entry of a lookup whose text starts with aText: types it into the lookup's search
-    // (which opens its list) and takes the first match with Enter; in a plain list box, its
-    // keyboard search.
+    // (which opens its list) and takes the first match with Enter; in a plain list box, the list
+    // opened and the first such entry clicked (an editable box without one takes the text typed).
     static void Pick(QWidget *aEditor, const QString &aText);
     // A lookup's list read again from the database, as a person asks for it: a right click on the
     // lookup, then its "Refresh Data".

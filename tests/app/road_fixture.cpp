@@ -251,7 +251,7 @@ QString TRoadDayTest::Screenshot(const QString &aName, QWidget *aWidget)
 {
     QElapsedTimer taking;
     taking.start();
-    const QString file = TProgramTest::Screenshot(aName, aWidget);
+    QString file = TProgramTest::Screenshot(aName, aWidget);
     TestWorkNs += taking.nsecsElapsed();
     return file;
 }
@@ -1357,7 +1357,26 @@ void TRoadDayTest::DiaryAndDashboard()
                                  "R.\"ComponentID\" WHERE R.\"Name\" = :N AND C.\"Name\" = :C"),
                   {{"N", board}, {"C", row.Component}})
                 .toInt();
-        ASSERT_GT(id, 0) << "The " << row.Component.toStdString() << " row was not stored";
+        if (id <= 0) {
+            // What was stored in its place, for the reader of the failure.
+            QStringList stored;
+            for (const QVariantList &r :
+                 Side()
+                     .Query(QStringLiteral(
+                         "SELECT R.\"ID\", R.\"Name\", C.\"Name\", R.\"TargetTable\", "
+                         "R.\"Description\" FROM \"Resources\" R LEFT JOIN \"Types\" C ON C.\"ID\" "
+                         "= R.\"ComponentID\" ORDER BY R.\"ID\" DESC LIMIT 3"))
+                     .Rows) {
+                QStringList fields;
+                for (const QVariant &v : r)
+                    fields << v.toString();
+                stored << fields.join(u'/');
+            }
+            FAIL() << "The " << row.Component.toStdString() << " row was not stored; the newest rows: "
+                   << stored.join(QStringLiteral("; ")).toStdString() << "; the form shows component \""
+                   << Shown(Field(res, QStringLiteral("ComponentID"))).toStdString() << "\", name \""
+                   << Shown(Field(res, QStringLiteral("Name"))).toStdString() << "\"";
+        }
         EXPECT_EQ(Value(QStringLiteral("SELECT \"TargetTable\" FROM \"Resources\" WHERE \"ID\" = :ID"),
                         {{"ID", id}})
                       .toString(),
