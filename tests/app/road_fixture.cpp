@@ -778,6 +778,12 @@ void TRoadDayTest::EmailInvoice()
     QByteArray body = delivered;
     body.replace("\r\n", "").replace("\n", "");
     EXPECT_TRUE(body.contains(base64)) << "The attachment is not the PDF byte for byte";
+    // The peer may hear the message before the program has marked it sent: the step ends there.
+    EXPECT_TRUE(Until([&] {
+        return Value(QStringLiteral("SELECT \"Sent\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+                     {{"ID", queued.Rows.value(0).value(0)}})
+                   .toInt() == 1;
+    })) << "The e-mail delivered is not marked sent";
     EndStep(QStringLiteral("06-email-sent"));
 }
 
