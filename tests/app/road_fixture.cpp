@@ -914,7 +914,7 @@ void TRoadDayTest::StockPurchase()
     ASSERT_EQ(lots.Rows.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_DOUBLE_EQ(lots.Rows[i][0].toDouble(), 10 * (i + 1)) << "line " << i + 1;
-        EXPECT_EQ(lots.Rows[i][1].toDate(), bestBefore[i])
+        EXPECT_EQ(lots.Rows[i][1].toDate().toString(Qt::ISODate), bestBefore[i].toString(Qt::ISODate))
             << "line " << i + 1 << ": \"" << DateKeys(bestBefore[i]).toStdString()
             << "\" typed into the receipt grid's best-before cell";
     }
@@ -927,7 +927,8 @@ void TRoadDayTest::StockPurchase()
         QStringLiteral("SELECT \"DateReceived\", \"SupplierRef\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
         {{"ID", PurchaseID}});
     ASSERT_EQ(receipt.Rows.size(), 1);
-    EXPECT_EQ(receipt.Rows[0][0].toDateTime().date(), delivered) << "The date received given was not kept";
+    EXPECT_EQ(receipt.Rows[0][0].toDateTime().date().toString(Qt::ISODate), delivered.toString(Qt::ISODate))
+        << "The date received given was not kept";
     EXPECT_EQ(receipt.Rows[0][1].toString(), supplierRef) << "The supplier's reference given was not kept";
 
     // The supplier's stock as the program shows it.
@@ -1314,7 +1315,7 @@ void TRoadDayTest::DiaryAndDashboard()
     const TEngineResult r = Side().Query(
         QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
     ASSERT_EQ(r.Rows.size(), 1) << "The diary event was not stored once";
-    EXPECT_EQ(r.Rows[0][0].toDateTime().date(), start.date())
+    EXPECT_EQ(r.Rows[0][0].toDateTime().date().toString(Qt::ISODate), start.date().toString(Qt::ISODate))
         << "The date typed into the event's start was not taken";
     Screenshot(QStringLiteral("10-diary-event"));
 
