@@ -600,16 +600,35 @@ void TRoadDayTest::InvoicePDF()
 {
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice) << "The invoice's edit form is not shown";
+    // The "Actions" menu opened under its button (it fills itself as it opens), its item found;
+    // then timed from the click on it until the PDF is noted for the invoice and on disk.
+    QToolButton *actions = ToolButton(QStringLiteral("Actions"), invoice);
+    ASSERT_TRUE(actions && actions->menu()) << "The invoice's form has no \"Actions\" menu";
+    QMenu *menu = actions->menu();
+    menu->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+    QAction *save = nullptr;
+    Until([&] {
+        for (QAction *a : menu->actions())
+            if (StripAccelerators(a->text()) == QLatin1String("Save As PDF"))
+                save = a;
+        return save != nullptr;
+    });
+    menu->hide();
+    ASSERT_TRUE(save && save->isEnabled()) << "No \"Save As PDF\" in the invoice's \"Actions\"";
     Responder.Answer(QStringLiteral("Sales Invoice"));
+    const auto noted = [this] {
+        return Value(QStringLiteral("SELECT \"FileName\" FROM \"FileNotes\" WHERE \"LinkTable\" = "
+                                    "'SalesInvoices' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
+                     {{"ID", InvoiceID}})
+            .toString();
+    };
     QElapsedTimer pdf;
     pdf.start();
-    const qint64 idleAtStart = IdleNs();
-    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Save As PDF")}, invoice);
-    Times.append({QStringLiteral("invoice_pdf"), ProgramMs(pdf, idleAtStart)});
-    InvoicePDFFile = Value(QStringLiteral("SELECT \"FileName\" FROM \"FileNotes\" WHERE \"LinkTable\" = "
-                                          "'SalesInvoices' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
-                           {{"ID", InvoiceID}})
-                         .toString();
+    save->trigger();
+    if (Until([&] { return QFileInfo::exists(noted()); }, 20000))
+        Times.append({QStringLiteral("invoice_pdf"), pdf.elapsed()});
+    Settle();
+    InvoicePDFFile = noted();
     ASSERT_TRUE(QFileInfo::exists(InvoicePDFFile))
         << "No PDF file noted for the invoice: \"" << InvoicePDFFile.toStdString() << "\"";
     const QString shown = PdfText(InvoicePDFFile);
