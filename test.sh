@@ -179,10 +179,67 @@ seed="${HALDEN_TEST_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 9999
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
 echo "test.sh: tests shuffled with seed $seed (HALDEN_TEST_SEED=$seed repeats the order)"
 
+ci=0
+if [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then ci=1; fi
+
+# Runs the tests of a build once ($1; then "all" when every failed program may run a second time,
+# else "named": only those whose source names a cause, label retry; then ctest's options). A
+# program that passes only on its second try is named; a skipped or not-run one fails under CI.
+run_tests() {
+  local dir="$1" retry="$2" rc=0 log failed_log
+  shift 2
+  log="$(mktemp /tmp/halden-ctest.XXXXXX)"
+  failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
+  # ctest leaves the last failing run's list when none fails.
+  rm -f "$failed_log"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log" || rc=$?
+  local not_run=()
+  mapfile -t not_run < <(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (\(Skipped\|Not Run\|Disabled\)).*/\1/p' "$log")
+  rm -f "$log"
+  if [ "$rc" -ne 0 ] && [ -f "$failed_log" ]; then
+    local failed=() again=() name
+    mapfile -t failed < <(sed -n 's/^[0-9]*:\(.*\)$/\1/p' "$failed_log")
+    local retryable=()
+    if [ "$retry" = all ]; then
+      retryable=("${failed[@]}")
+    else
+      mapfile -t retryable < <(ctest --test-dir "$dir" -N -L '^retry$' | sed -n 's/^ *Test *#[0-9]*: //p')
+    fi
+    local hard=()
+    for name in "${failed[@]}"; do
+      if [[ " ${retryable[*]} " == *" $name "* ]]; then again+=("$name"); else hard+=("$name"); fi
+    done
+    if [ ${#hard[@]} -gt 0 ]; then
+      echo "test.sh: failed: ${hard[*]}"
+      return 1
+    fi
+    if [ ${#again[@]} -gt 0 ]; then
+      echo "test.sh: running once more, as their known cause allows: ${again[*]}"
+      local regex
+      regex="^($(IFS='|'; echo "${again[*]}"))\$"
+      rm -f "$failed_log"
+      rc=0
+      ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -R "$regex" || rc=$?
+      if [ "$rc" -ne 0 ]; then return "$rc"; fi
+      for name in "${again[@]}"; do echo "test.sh: passed only on its second try: $name"; done
+    fi
+  elif [ "$rc" -ne 0 ]; then
+    return "$rc"
+  fi
+  if [ ${#not_run[@]} -gt 0 ]; then
+    echo "test.sh: skipped or not run: ${not_run[*]}"
+    if [ "$ci" = 1 ]; then
+      echo "test.sh: under CI every test must run"
+      return 1
+    fi
+  fi
+  return 0
+}
+
 status=0
-# A program that fails runs once more: the programs share one server and one mail peer, and a
-# fault of the code repeats, so it still fails the run; the first failure's output stays in the log.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
+# One run: a fault of the code repeats, so a second try only hides one; only a program whose source
+# names a cause outside the code (// Retry: ...) runs again, and is named when it passes then.
+run_tests "$build" named "$@" || status=$?
 if [ "$status" -ne 0 ]; then echo "test.sh: tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
 
 if [ "$sanitize" = 1 ]; then
@@ -193,10 +250,10 @@ if [ "$sanitize" = 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
   export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/lsan.supp"
   # Leaks are looked for once a program's tests ran, before the application's teardown (whose
-  # exit-time check crashed LeakSanitizer's tracer); a failed program runs once more, so a real
-  # finding, which repeats, still fails the pass.
-  ctest --test-dir "$asan_build" --output-on-failure -j "$(nproc)" -R "$asan_regex" --repeat until-pass:2 "$@" \
-    || status=$?
+  # exit-time check crashed LeakSanitizer's tracer on a loaded machine): that cause is every
+  # program's, so a failed one runs once more and is named when it passes then; a real finding
+  # repeats and still fails the pass.
+  run_tests "$asan_build" all -R "$asan_regex" "$@" || status=$?
   if [ "$status" -ne 0 ]; then echo "test.sh: sanitizer tests failed; they ran shuffled with seed $seed"; exit "$status"; fi
 fi
 
@@ -204,6 +261,6 @@ fi
 if [ $# -eq 0 ]; then
   stage "format and tidy"
   "$here/scripts/check.sh" || status=$?
-  if [ "$status" -eq 0 ] && [[ "${CI:-}" =~ ^(1|[Tt]rue|TRUE|[Yy]es)$ ]]; then "$here/scripts/check.sh" --passed; fi
+  if [ "$status" -eq 0 ] && [ "$ci" = 1 ]; then "$here/scripts/check.sh" --passed; fi
 fi
 exit "$status"

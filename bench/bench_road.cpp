@@ -1,6 +1,7 @@
 // The firm's day in the running program, as the road test does it (tests/app/road_fixture.h), timed:
-// each step, a record opened from a grid, the invoice of twenty lines posted, its PDF, and the whole
-// day. Printed as "RATIO road_<step>_ms" lines with their goals beside them. Needs the tests'
+// each step, a record opened from a grid cold and warm, the invoice's twenty lines entered and
+// posted, its PDF, and the whole day (the figures named in TRoadDayTest::Times). Printed as
+// "RATIO road_<figure>_ms" lines with their goals beside them, only for a day that passed. Needs the tests'
 // server: run it as the road test runs, with the HALDEN_TEST_REMOTE_* (and mail peers')
 // variables ./test.sh sets.
 #include "tests/app/road_fixture.h"
@@ -24,10 +25,14 @@ using RoadBench = TRoadDayTest;
 TEST_F(RoadBench, TheFirmsDay)
 {
     RunDay();
-    const QHash<QString, qint64> goals{{QStringLiteral("record_from_grid"), 150},
-                                       {QStringLiteral("invoice_posted"), 300},
-                                       {QStringLiteral("invoice_pdf"), 1000},
-                                       {QStringLiteral("day"), 20000}};
+    // A figure of a day that failed or was cut short measures something else.
+    if (HasFailure() || IsSkipped())
+        return;
+    const QHash<QString, qint64> goals{{QStringLiteral("record_from_grid_cold"), 150},
+                                       {QStringLiteral("record_from_grid_warm"), 30},
+                                       {QStringLiteral("invoice_lines"), 1500},
+                                       {QStringLiteral("invoice_pdf"), 300},
+                                       {QStringLiteral("day"), 8000}};
     for (const auto &[name, ms] : std::as_const(Times))
         Figure(name, ms, goals.value(name, -1));
 }

@@ -184,7 +184,14 @@ function(halden_tests)
     if(NOT labels)
       set(labels unit)
     endif()
-    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 LABELS "${labels}")
+    # A program whose source names why it may fail once without a fault of the code ("// Retry:
+    # <cause>") is the only kind ./test.sh runs a second time.
+    if(text MATCHES "\n// Retry: [^\n]+")
+      list(APPEND labels retry)
+    endif()
+    # The test entry (tests/testmain) ends with 77 when tests were skipped: ctest says "Not Run".
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 LABELS "${labels}"
+                                           SKIP_RETURN_CODE 77)
     # The system database of the shared server is one for the whole run: programs whose database
     # object reads or writes its rows (their sources name its tables or units) take turns.
     set(system_db_re [[SystemDB\\?"|SystemDB\.|ApplicationActivities|ConfigurationSettings|TvqMemIni|uSystemDB\.h|uMemIni\.h|uSystemSettings\.h]])

@@ -242,6 +242,11 @@ void StartForms()
     ControlsSeam().ShowMemoForm = [](TDataSet &aDataSet, const QString &aField, bool aEditable) {
         TvqMemoForm::Global()->ShowMemo(&aDataSet, aField, !aEditable);
     };
+    // A grid's memo cell opens in the memo window, read-only: the grid is no editor of its rows.
+    TvqDataGrid::MemoViewer() = [](TDataSet *aDataSet, const QString &aField) {
+        if (aDataSet)
+            TvqMemoForm::Global()->ShowMemo(aDataSet, aField, true);
+    };
     ControlsSeam().SyntaxEditWindows.MakeDBSyntaxMemoForm = MakeDBSyntaxMemoForm;
     ControlsSeam().CheckListPicker = ListFormsCheckListPicker;
     DataSeam().BusinessObjectWindows.Grid = BusinessObjectViewGrid;

@@ -18,6 +18,8 @@
 #include "tests/support/ServerFixture.h"
 #include "views/uTileBars.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -405,10 +407,23 @@ QStringList TProgramTest::FaultsSaid() const
 void TProgramTest::Settle(int aMilliseconds)
 {
     const QDeadlineTimer deadline(aMilliseconds);
+    QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
     do {
+        QElapsedTimer pass;
+        pass.start();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A pass that found nothing to do is the test's own waiting, not the program's time.
+        if (events && !events->processEvents(QEventLoop::AllEvents))
+            IdleNs() += pass.nsecsElapsed();
+        else if (!events)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (!deadline.hasExpired());
+}
+
+qint64 &TProgramTest::IdleNs()
+{
+    static qint64 idle = 0;
+    return idle;
 }
 
 QList<TvqBusObjForm *> TProgramTest::EditForms()
@@ -518,16 +533,40 @@ void TProgramTest::Pick(QWidget *aEditor, const QString &aText)
 {
     aEditor = LookupIn(aEditor);
     if (auto *box = qobject_cast<QComboBox *>(aEditor)) {
-        // A plain list: its keyboard search picks the first entry that starts so.
         if (QWidget *w = box->window()) {
             w->activateWindow();
             QApplication::setActiveWindow(w);
         }
         box->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(box->isEditable() && box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box,
-                         aText);
+        int at = -1;
+        for (int i = 0; i < box->count() && at < 0; ++i)
+            if (box->itemText(i).trimmed().startsWith(aText, Qt::CaseInsensitive))
+                at = i;
+        if (at < 0 && box->isEditable() && box->lineEdit()) {
+            // A text the list does not hold, typed into the box's own editor.
+            QTest::keyClicks(box->lineEdit(), aText);
+            QTest::keyClick(box, Qt::Key_Tab);
+            Settle(20);
+            return;
+        }
+        if (at < 0) {
+            ADD_FAILURE() << "No entry starting \"" << aText.toStdString() << "\" in the list";
+            return;
+        }
+        // The list opened and its entry clicked, as a person picks it: typed keys search only while
+        // they come quickly, and a blank among them opens the list.
+        box->showPopup();
+        Settle(20);
+        QAbstractItemView *view = box->view();
+        const QModelIndex entry = box->model()->index(at, box->modelColumn(), box->rootModelIndex());
+        view->scrollTo(entry);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+        Settle(20);
         QTest::keyClick(box, Qt::Key_Tab);
         Settle(20);
+        if (box->currentIndex() != at)
+            ADD_FAILURE() << "Picking \"" << aText.toStdString() << "\" left the list showing \""
+                          << box->currentText().toStdString() << "\"";
         return;
     }
     auto *combo = qobject_cast<TvqPopupEdit *>(aEditor);

@@ -78,6 +78,9 @@ class TProgramTest : public TFormsTest
     static bool IsFaultText(const QString &aText);
     // Lets the posted events run (timers of zero, deferred deletes) for a while.
     static void Settle(int aMilliseconds = 50);
+    // The nanoseconds Settle spent finding nothing to do since the program started: the test's
+    // waiting, which a measure of the program's own time leaves out.
+    static qint64 &IdleNs();
 
     // The edit forms open now (docked in a page or floating), and the shown one of a business
     // object's table (the last opened when several are).
@@ -89,8 +92,8 @@ class TProgramTest : public TFormsTest
     // and leaves it with Tab so the value goes into the record.
     static void Type(QWidget *aEditor, const QString &aText);
     // Picks the entry of a lookup whose text starts with aText: types it into the lookup's search
-    // (which opens its list) and takes the first match with Enter; in a plain list box, its
-    // keyboard search.
+    // (which opens its list) and takes the first match with Enter; in a plain list box, the list
+    // opened and the first such entry clicked (an editable box without one takes the text typed).
     static void Pick(QWidget *aEditor, const QString &aText);
     // A lookup's list read again from the database, as a person asks for it: a right click on the
     // lookup, then its "Refresh Data".

@@ -25,18 +25,25 @@
 #include "views/uDashboards.h"
 #include "views/uKanbanBoards.h"
 
+#include <QAbstractBarSeries>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QBarSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -45,6 +52,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QXYSeries>
 #include <cmath>
 #include <cstdio>
 
@@ -102,9 +110,46 @@ QString DateKeys(const QDate &aDate)
 
 } // namespace
 
+namespace {
+
+// Notes the table of each edit form as it is first shown.
+class TShownForms : public QObject
+{
+  public:
+    explicit TShownForms(QSet<QString> &aTables) : FTables(aTables) {}
+
+  protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override
+    {
+        if (aEvent->type() == QEvent::Show)
+            if (auto *form = qobject_cast<TvqBusObjForm *>(aWatched); form && form->BusinessObject)
+                FTables.insert(form->BusinessObject->TableName());
+        return false;
+    }
+
+  private:
+    QSet<QString> &FTables;
+};
+
+} // namespace
+
 void TRoadDayTest::SetUp()
 {
+    // Installed before the program starts, so a form it shows itself is seen too.
+    FShownForms = std::make_unique<TShownForms>(FShownTables);
+    QCoreApplication::instance()->installEventFilter(FShownForms.get());
     TProgramTest::SetUp();
+}
+
+void TRoadDayTest::TearDown()
+{
+    TProgramTest::TearDown();
+    FShownForms.reset();
+}
+
+const QSet<QString> &TRoadDayTest::ShownTables() const
+{
+    return FShownTables;
 }
 
 QWidget *TRoadDayTest::Field(TvqBusObjForm *aForm, const QString &aFieldName)
@@ -151,6 +196,27 @@ TvqBusObjForm *TRoadDayTest::NewRecordIn(TvqBOViewGrid *aGrid)
     return form;
 }
 
+bool TRoadDayTest::Until(const std::function<bool()> &aDone, int aTimeoutMs)
+{
+    const QDeadlineTimer deadline(aTimeoutMs);
+    QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
+    while (!aDone()) {
+        if (deadline.hasExpired())
+            return false;
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!events->processEvents(QEventLoop::AllEvents))
+            IdleNs() += pass.nsecsElapsed();
+    }
+    return true;
+}
+
+qint64 TRoadDayTest::ProgramMs(const QElapsedTimer &aSince, qint64 aIdleAtStart)
+{
+    return (aSince.nsecsElapsed() - (IdleNs() - aIdleAtStart)) / 1000000;
+}
+
 void TRoadDayTest::EndStep(const QString &aShot)
 {
     Screenshot(aShot);
@@ -158,9 +224,105 @@ void TRoadDayTest::EndStep(const QString &aShot)
         << aShot.toStdString() << ": " << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
 
-void TRoadDayTest::Blocked(const QString &aStep, const QString &aFault)
+void TRoadDayTest::SkipStep(const QString &aStep, const QString &aWhy)
 {
-    BlockedSteps << aStep + QStringLiteral(" (") + aFault + u')';
+    SkippedSteps << aStep + QStringLiteral(" (") + aWhy + u')';
+}
+
+bool TRoadDayTest::UnderCI()
+{
+    const QByteArray ci = qgetenv("CI").toLower();
+    return ci == "1" || ci == "true" || ci == "yes";
+}
+
+QString TRoadDayTest::PdfText(const QString &aFile)
+{
+    QElapsedTimer reading;
+    reading.start();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), aFile, QStringLiteral("-")});
+    const bool done = text.waitForFinished(20000);
+    EXPECT_TRUE(done && text.exitCode() == 0) << "pdftotext could not read " << aFile.toStdString();
+    TestWorkNs += reading.nsecsElapsed();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QString TRoadDayTest::Screenshot(const QString &aName, QWidget *aWidget)
+{
+    QElapsedTimer taking;
+    taking.start();
+    QString file = TProgramTest::Screenshot(aName, aWidget);
+    TestWorkNs += taking.nsecsElapsed();
+    return file;
+}
+
+QMap<QString, qint64> TRoadDayTest::RowCounts()
+{
+    QElapsedTimer counting;
+    counting.start();
+    const TEngineResult tables = Side().Query(
+        QStringLiteral("SELECT \"TABLE_NAME\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
+                       "DATABASE() AND \"TABLE_TYPE\" = 'BASE TABLE' ORDER BY \"TABLE_NAME\""));
+    QStringList counts;
+    for (const QVariantList &t : tables.Rows)
+        counts << QStringLiteral("SELECT %1, COUNT(*) FROM %2")
+                      .arg(TEngineConnection::QuoteString(t.value(0).toString()),
+                           TEngineConnection::QuoteIdentifier(t.value(0).toString()));
+    QMap<QString, qint64> out;
+    if (!counts.isEmpty())
+        for (const QVariantList &r : Side().Query(counts.join(QStringLiteral(" UNION ALL "))).Rows)
+            out.insert(r.value(0).toString(), r.value(1).toLongLong());
+    TestWorkNs += counting.nsecsElapsed();
+    return out;
+}
+
+const QHash<QString, QMap<QString, qint64>> &TRoadDayTest::StepRows()
+{
+    // EditHistory is the program's own record of each change; OIDCounters numbers a new order.
+    static const QHash<QString, QMap<QString, qint64>> rows = {
+        {QStringLiteral("customer_and_person"),
+         {{QStringLiteral("Organisations"), 1},
+          {QStringLiteral("Customers"), 1},
+          {QStringLiteral("People"), 1},
+          {QStringLiteral("EditHistory"), 6}}},
+        {QStringLiteral("products"),
+         {{QStringLiteral("Products"), 3},
+          {QStringLiteral("SalesDetails"), 3},
+          {QStringLiteral("EditHistory"), 12}}},
+        {QStringLiteral("sales_invoice"),
+         {{QStringLiteral("SalesInvoices"), 1},
+          {QStringLiteral("SalesInvoiceItems"), RoadLines},
+          {QStringLiteral("OIDCounters"), 2},
+          {QStringLiteral("EditHistory"), 42}}},
+        {QStringLiteral("print_invoice"),
+         {{QStringLiteral("FileNotes"), 1}, {QStringLiteral("EditHistory"), 1}}},
+        {QStringLiteral("email_invoice"),
+         {{QStringLiteral("EmailAddresses"), 1},
+          {QStringLiteral("Communications"), 1},
+          {QStringLiteral("FileNotes"), 1},
+          {QStringLiteral("EditHistory"), 8}}},
+        {QStringLiteral("stock_purchase"),
+         {{QStringLiteral("Organisations"), 1},
+          {QStringLiteral("StockPurchases"), 1},
+          {QStringLiteral("StockPurchaseItems"), 2},
+          {QStringLiteral("FileNotes"), 1},
+          {QStringLiteral("OIDCounters"), 2},
+          {QStringLiteral("EditHistory"), 16}}},
+        {QStringLiteral("stock_count"),
+         {{QStringLiteral("StockCounts"), 2}, {QStringLiteral("EditHistory"), 4}}},
+        {QStringLiteral("accounting_and_distributor_files"),
+         {{QStringLiteral("SalesInvoices"), 1},
+          {QStringLiteral("SalesInvoiceItems"), 2},
+          {QStringLiteral("EditHistory"), 10}}},
+        {QStringLiteral("diary_and_dashboard"),
+         {{QStringLiteral("Events"), 1},
+          {QStringLiteral("Resources"), 3},
+          {QStringLiteral("EditHistory"), 8}}},
+        {QStringLiteral("second_user"),
+         {{QStringLiteral("People"), 1}, {QStringLiteral("Staff"), 1}, {QStringLiteral("EditHistory"), 5}}},
+        {QStringLiteral("administrator_again"), {{QStringLiteral("EditHistory"), 1}}},
+    };
+    return rows;
 }
 
 void TRoadDayTest::RunDay()
@@ -181,8 +343,12 @@ void TRoadDayTest::RunDay()
     };
     QElapsedTimer day;
     day.start();
+    const qint64 idleAtStart = IdleNs();
+    const qint64 testWorkAtStart = TestWorkNs;
+    QMap<QString, qint64> rows = RowCounts();
     for (const auto &[name, step] : steps) {
         SCOPED_TRACE(name);
+        const qsizetype skippedBefore = SkippedSteps.size();
         QElapsedTimer t;
         t.start();
         // What escaped a step is the program's fault, named with the step; the day goes on.
@@ -191,16 +357,34 @@ void TRoadDayTest::RunDay()
         } catch (const std::exception &e) {
             ADD_FAILURE() << name << " threw: " << e.what();
         }
-        Times.append({QString::fromLatin1(name), t.elapsed()});
+        Times.append({QStringLiteral("step_") + QString::fromLatin1(name), t.elapsed()});
+        const bool leftOut = SkippedSteps.size() > skippedBefore;
+        // Every table the step touched holds exactly the rows it made, and no other changed.
+        const QMap<QString, qint64> now = RowCounts();
+        const QMap<QString, qint64> expected = StepRows().value(QString::fromLatin1(name));
+        QStringList changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const qint64 made = it.value() - rows.value(it.key());
+            if (made != expected.value(it.key()))
+                changed << QStringLiteral("%1 %2%3 (expected %4)")
+                               .arg(it.key(), made > 0 ? QStringLiteral("+") : QString())
+                               .arg(made)
+                               .arg(expected.value(it.key()));
+        }
+        // A step left out (outside CI only) made less than a whole one.
+        EXPECT_TRUE(changed.isEmpty() || leftOut)
+            << "Rows after " << name << ": " << changed.join(QStringLiteral(", ")).toStdString();
+        rows = now;
     }
-    Times.append({QStringLiteral("day"), day.elapsed()});
+    Times.append(
+        {QStringLiteral("day"), ProgramMs(day, idleAtStart) - (TestWorkNs - testWorkAtStart) / 1000000});
+    Times.append({QStringLiteral("day_wall"), day.elapsed()});
     // What the program said, for the reader of a failed day.
     if (HasFailure())
         for (const QString &text : Said())
             std::printf("said: %s\n", qPrintable(QString(text).replace(u'\r', u' ')));
-    if (!BlockedSteps.isEmpty())
-        GTEST_SKIP() << "Steps blocked by faults not yet mended: "
-                     << BlockedSteps.join(QStringLiteral("; ")).toStdString();
+    if (!SkippedSteps.isEmpty())
+        GTEST_SKIP() << "Steps not run: " << SkippedSteps.join(QStringLiteral("; ")).toStdString();
 }
 
 // ---- 1. the first administrator, made by the first log-on's window
@@ -215,6 +399,16 @@ void TRoadDayTest::FirstAdministrator()
     EXPECT_EQ(DBObject()->FAuthorID, who.Rows[0][0].toInt());
     ASSERT_TRUE(Main->isVisible());
     EXPECT_TRUE(MenuAction({QStringLiteral("System")})) << "The administrator has the System menu";
+    // Her own record, from the people's grid: the first record the program opens, its form made new.
+    ASSERT_FALSE(ShownTables().contains(QStringLiteral("People"))) << "A person's record was shown already";
+    TvqBusObjForm *own =
+        OpenFromGrid(QStringLiteral("People"), QStringLiteral("People"), who.Rows[0][0].toInt());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(Shown(Field(own, QStringLiteral("FirstName"))) + u' ' +
+                  Shown(Field(own, QStringLiteral("LastName"))),
+              AdminName);
+    if (ToolButton(QStringLiteral("Close"), own))
+        ClickButton(QStringLiteral("Close"), own);
     EndStep(QStringLiteral("01-first-administrator"));
 }
 
@@ -258,33 +452,14 @@ void TRoadDayTest::CustomerAndPerson()
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Organisations\" WHERE \"Name\" = ''")).toInt(), 0);
     Screenshot(QStringLiteral("02-person"));
 
-    // The customer opened again from the organisations' grid, as a person finds a record.
-    TriggerTileItem(QStringLiteral("Organisations"), QStringLiteral("Organisations"),
-                    {QStringLiteral("All Records")});
-    TvqDataGrid *grid = nullptr;
-    for (TvqDataGrid *g : Main->findChildren<TvqDataGrid *>())
-        if (g->isVisible() && g->GetTableName() == QLatin1String("Organisations"))
-            grid = g;
-    ASSERT_TRUE(grid) << "\"All Records\" showed no grid of the organisations";
-    QAbstractItemView *view = grid->GridView();
-    QModelIndex at;
-    for (int r = 0; r < view->model()->rowCount() && !at.isValid(); ++r) {
-        view->setCurrentIndex(view->model()->index(r, 0));
-        if (grid->GetID() == CustomerID)
-            at = view->model()->index(r, 0);
-    }
-    ASSERT_TRUE(at.isValid()) << "The grid does not list the customer";
-    Screenshot(QStringLiteral("02-organisations-grid"));
+    // The customer opened again from the organisations' grid, as a person finds a record: the
+    // form already made, shown again.
     if (TvqBusObjForm *open = EditForm(QStringLiteral("Organisations"));
         open && ToolButton(QStringLiteral("Close"), open))
         ClickButton(QStringLiteral("Close"), open);
-    QElapsedTimer opened;
-    opened.start();
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
-    TvqBusObjForm *again = nullptr;
-    while (opened.elapsed() < 5000 && !(again = EditForm(QStringLiteral("Organisations"))))
-        Settle(1);
-    Times.append({QStringLiteral("record_from_grid"), opened.elapsed()});
+    TvqBusObjForm *again =
+        OpenFromGrid(QStringLiteral("Organisations"), QStringLiteral("Organisations"), CustomerID);
+    Screenshot(QStringLiteral("02-organisations-grid"));
     ASSERT_TRUE(again) << "A double click on the customer's row opened no edit form";
     EXPECT_EQ(again->BusinessObject->ID(), CustomerID);
     EXPECT_EQ(Shown(Field(again, QStringLiteral("Name"))), QStringLiteral("Harbour Foods"));
@@ -342,16 +517,27 @@ void TRoadDayTest::SalesInvoice()
     EXPECT_EQ(made.Rows[0][1].toInt(), CustomerID) << "The invoice was stored without its customer";
     double net = 0;
     QMap<double, double> netByRate;
-    qint64 postingMs = 0; // the twenty lines' posts and the invoice's own
+    // The program's time of the lines, from the first "Add new" to the invoice's post; the checks of
+    // what each line shows are not the program's and are left out.
+    qint64 linesMs = 0;
+    QElapsedTimer entering;
+    qint64 idleAtStart = 0;
+    const auto enter = [&] {
+        entering.start();
+        idleAtStart = IdleNs();
+    };
+    const auto entered = [&] { linesMs += ProgramMs(entering, idleAtStart); };
     for (int i = 0; i < RoadLines; ++i) {
         const TRoadProduct &p = RoadProducts[i % 3];
         const int qty = 1 + i % 7;
+        enter();
         TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, invoice);
         TvqBusObjForm *line = EditForm(QStringLiteral("SalesInvoiceItems"));
         ASSERT_TRUE(line) << "Line " << i + 1 << ": \"Add new SalesInvoiceItems\" showed no edit form";
+        Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(p.Name));
+        entered();
         if (i == 0)
             Screenshot(QStringLiteral("04-invoice-line"), line->window());
-        Pick(Field(line, QStringLiteral("ProductsID")), QString::fromLatin1(p.Name));
         // What the line will be, shown as soon as the product is chosen.
         EXPECT_DOUBLE_EQ(QLocale().toDouble(Shown(Field(line, QStringLiteral("SalePrice")))
                                                 .remove(QRegularExpression(QStringLiteral("[^0-9.,-]")))),
@@ -363,21 +549,23 @@ void TRoadDayTest::SalesInvoice()
                          RoadDiscount)
             << "Line " << i + 1 << " shows the discount \""
             << Shown(Field(line, QStringLiteral("DiscountPercent"))).toStdString() << "\"";
+        enter();
         Type(Field(line, QStringLiteral("QtyOrdered")), QString::number(qty));
-        postingMs += ClickButton(QStringLiteral("Post"), line);
+        ClickButton(QStringLiteral("Post"), line);
         const double value = LineValue(qty, p.Price, RoadDiscount);
         net += value;
         netByRate[p.VAT] += value;
         if (line->isWindow())
             line->close();
         Settle(20);
+        entered();
     }
     // Each posted line stores the invoice with it; what is still pending is posted now.
-    QElapsedTimer posted;
-    posted.start();
+    enter();
     if (QToolButton *post = ToolButton(QStringLiteral("Post"), invoice); post && post->isEnabled())
         ClickButton(QStringLiteral("Post"), invoice);
-    Times.append({QStringLiteral("invoice_posted"), postingMs + posted.elapsed()});
+    entered();
+    Times.append({QStringLiteral("invoice_lines"), linesMs});
     Screenshot(QStringLiteral("04-invoice-form"), invoice->window());
     const TEngineResult lines = Side().Query(
         QStringLiteral(
@@ -412,28 +600,65 @@ void TRoadDayTest::InvoicePDF()
 {
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice) << "The invoice's edit form is not shown";
+    // The "Actions" menu opened under its button (it fills itself as it opens), its item found;
+    // then timed from the click on it until the PDF is noted for the invoice and on disk.
+    QToolButton *actions = ToolButton(QStringLiteral("Actions"), invoice);
+    ASSERT_TRUE(actions && actions->menu()) << "The invoice's form has no \"Actions\" menu";
+    QMenu *menu = actions->menu();
+    menu->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+    QAction *save = nullptr;
+    Until([&] {
+        for (QAction *a : menu->actions())
+            if (StripAccelerators(a->text()) == QLatin1String("Save As PDF"))
+                save = a;
+        return save != nullptr;
+    });
+    menu->hide();
+    ASSERT_TRUE(save && save->isEnabled()) << "No \"Save As PDF\" in the invoice's \"Actions\"";
     Responder.Answer(QStringLiteral("Sales Invoice"));
+    const auto noted = [this] {
+        return Value(QStringLiteral("SELECT \"FileName\" FROM \"FileNotes\" WHERE \"LinkTable\" = "
+                                    "'SalesInvoices' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
+                     {{"ID", InvoiceID}})
+            .toString();
+    };
     QElapsedTimer pdf;
     pdf.start();
-    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Save As PDF")}, invoice);
-    Times.append({QStringLiteral("invoice_pdf"), pdf.elapsed()});
-    InvoicePDFFile = Value(QStringLiteral("SELECT \"FileName\" FROM \"FileNotes\" WHERE \"LinkTable\" = "
-                                          "'SalesInvoices' AND \"LinkID\" = :ID ORDER BY \"ID\" DESC"),
-                           {{"ID", InvoiceID}})
-                         .toString();
+    save->trigger();
+    if (Until([&] { return QFileInfo::exists(noted()); }, 20000))
+        Times.append({QStringLiteral("invoice_pdf"), pdf.elapsed()});
+    Settle();
+    InvoicePDFFile = noted();
     ASSERT_TRUE(QFileInfo::exists(InvoicePDFFile))
         << "No PDF file noted for the invoice: \"" << InvoicePDFFile.toStdString() << "\"";
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), InvoicePDFFile, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(20000));
-    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    const QString shown = PdfText(InvoicePDFFile);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(shown.count(QString::fromLatin1(RoadProducts[k].Name)), (RoadLines - k + 2) / 3)
             << RoadProducts[k].Name << " in the PDF:\n"
             << shown.toStdString();
-    const QString total = QString::number(InvoiceNet + InvoiceVAT, 'f', 2);
-    EXPECT_TRUE(shown.contains(total)) << "The total " << total.toStdString() << " is not in the PDF:\n"
-                                       << shown.toStdString();
+    // Each line as printed, in the order entered: its product, and its value as its last figure.
+    QStringList printed;
+    for (const QString &line : shown.split(u'\n'))
+        for (const TRoadProduct &p : RoadProducts)
+            if (line.contains(QString::fromLatin1(p.Name)))
+                printed << line.simplified();
+    ASSERT_EQ(printed.size(), RoadLines) << shown.toStdString();
+    for (int i = 0; i < RoadLines; ++i) {
+        const TRoadProduct &p = RoadProducts[i % 3];
+        EXPECT_TRUE(printed[i].contains(QString::fromLatin1(p.Name)))
+            << "line " << i + 1 << ": " << printed[i].toStdString();
+        EXPECT_TRUE(printed[i].endsWith(QString::number(LineValue(1 + i % 7, p.Price, RoadDiscount), 'f', 2)))
+            << "line " << i + 1 << " does not end in its value "
+            << QString::number(LineValue(1 + i % 7, p.Price, RoadDiscount), 'f', 2).toStdString() << ": "
+            << printed[i].toStdString();
+    }
+    for (const auto &[what, sum] : {std::pair{"net", InvoiceNet}, std::pair{"VAT", InvoiceVAT},
+                                    std::pair{"total", Money(InvoiceNet + InvoiceVAT)}}) {
+        const QString figure = QString::number(sum, 'f', 2);
+        EXPECT_TRUE(shown.contains(figure))
+            << "The " << what << " " << figure.toStdString() << " is not in the PDF:\n"
+            << shown.toStdString();
+    }
     EndStep(QStringLiteral("05-invoice-pdf"));
 }
 
@@ -443,7 +668,10 @@ void TRoadDayTest::EmailInvoice()
 {
     const TMailPeers peers = TMailPeers::FromEnvironment();
     if (!peers.Available()) {
-        Blocked(QStringLiteral("6 e-mail"), QStringLiteral("no mail peers: HALDEN_TEST_SMTP_* unset"));
+        // Under CI the peers are part of the run: their absence is a failure, never a skip.
+        if (UnderCI())
+            FAIL() << "The mail peers are not running (HALDEN_TEST_SMTP_*, HALDEN_TEST_POP3_*)";
+        SkipStep(QStringLiteral("6 e-mail"), QStringLiteral("no mail peers: HALDEN_TEST_SMTP_* unset"));
         return;
     }
     TvqBusObjForm *invoice = EditForm(QStringLiteral("SalesInvoices"));
@@ -569,6 +797,12 @@ void TRoadDayTest::EmailInvoice()
     QByteArray body = delivered;
     body.replace("\r\n", "").replace("\n", "");
     EXPECT_TRUE(body.contains(base64)) << "The attachment is not the PDF byte for byte";
+    // The peer may hear the message before the program has marked it sent: the step ends there.
+    EXPECT_TRUE(Until([&] {
+        return Value(QStringLiteral("SELECT \"Sent\" FROM \"Communications\" WHERE \"ID\" = :ID"),
+                     {{"ID", queued.Rows.value(0).value(0)}})
+                   .toInt() == 1;
+    })) << "The e-mail delivered is not marked sent";
     EndStep(QStringLiteral("06-email-sent"));
 }
 
@@ -633,10 +867,7 @@ void TRoadDayTest::StockPurchase()
             .toString();
     ASSERT_TRUE(QFileInfo::exists(orderPDF)) << "No PDF noted for the purchase: " << orderPDF.toStdString();
     {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), orderPDF, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(20000));
-        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        const QString shown = PdfText(orderPDF);
         EXPECT_TRUE(shown.contains(QStringLiteral("PURCHASE ORDER")) &&
                     shown.contains(QStringLiteral("Fenwick")))
             << shown.toStdString();
@@ -686,9 +917,12 @@ void TRoadDayTest::StockPurchase()
         ClickButton(QStringLiteral("Close"), form);
         return int(QDialog::Accepted);
     };
+    // Delivered yesterday: a date other than the one offered, so the one given is seen kept.
+    const QDate delivered = today.addDays(-1);
+    const QString supplierRef = QStringLiteral("FEN-4471");
     Responder.AnswerFor(TvqDialogKind::Check, true)
-        .AnswerFor(TvqDialogKind::Date, QDateTime(today, QTime(0, 0)))
-        .AnswerFor(TvqDialogKind::StringInput, QStringLiteral("FEN-4471"));
+        .AnswerFor(TvqDialogKind::Date, QDateTime(delivered, QTime(0, 0)))
+        .AnswerFor(TvqDialogKind::StringInput, supplierRef);
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Mark Received")}, purchase);
     Responder.ClearAnswers();
     EXPECT_TRUE(receiptShown) << "Mark Received showed no receipt grid";
@@ -699,18 +933,22 @@ void TRoadDayTest::StockPurchase()
     ASSERT_EQ(lots.Rows.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_DOUBLE_EQ(lots.Rows[i][0].toDouble(), 10 * (i + 1)) << "line " << i + 1;
-        if (lots.Rows[i][1].toDate() != bestBefore[i])
-            Blocked(
-                QStringLiteral("7 best-before date of line %1").arg(i + 1),
-                QStringLiteral("\"%1\" typed into the receipt grid's date cell is stored as %2: the cell's "
-                               "date editor starts at 1/1/2000 and takes the day only")
-                    .arg(DateKeys(bestBefore[i]), lots.Rows[i][1].toDate().toString(Qt::ISODate)));
+        EXPECT_EQ(lots.Rows[i][1].toDate().toString(Qt::ISODate), bestBefore[i].toString(Qt::ISODate))
+            << "line " << i + 1 << ": \"" << DateKeys(bestBefore[i]).toStdString()
+            << "\" typed into the receipt grid's best-before cell";
     }
     EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
                     {{"ID", PurchaseID}})
                   .toInt(),
               10910)
         << "The purchase is not marked received";
+    const TEngineResult receipt = Side().Query(
+        QStringLiteral("SELECT \"DateReceived\", \"SupplierRef\" FROM \"StockPurchases\" WHERE \"ID\" = :ID"),
+        {{"ID", PurchaseID}});
+    ASSERT_EQ(receipt.Rows.size(), 1);
+    EXPECT_EQ(receipt.Rows[0][0].toDateTime().date().toString(Qt::ISODate), delivered.toString(Qt::ISODate))
+        << "The date received given was not kept";
+    EXPECT_EQ(receipt.Rows[0][1].toString(), supplierRef) << "The supplier's reference given was not kept";
 
     // The supplier's stock as the program shows it.
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("View Source Suppliers Stock Grid")}, purchase);
@@ -750,12 +988,7 @@ void TRoadDayTest::StockCount()
     for (int i = 0; i < 2; ++i) {
         TvqBusObjForm *count = NewRecord(QStringLiteral("StockCounts"), QStringLiteral("Stock Counts"));
         ASSERT_TRUE(count);
-        if (!Editor(count, QStringLiteral("ProductsID")) || !Editor(count, QStringLiteral("QtyCounted"))) {
-            ClickButton(QStringLiteral("Cancel"), count);
-            Blocked(QStringLiteral("8 stock count"),
-                    QStringLiteral("issue 61 files: StockCounts has no ProductsID and QtyCounted yet"));
-            return;
-        }
+        ASSERT_TRUE(Field(count, QStringLiteral("ProductsID")) && Field(count, QStringLiteral("QtyCounted")));
         Pick(Field(count, QStringLiteral("ProductsID")), QString::fromLatin1(RoadProducts[i].Name));
         Type(Field(count, QStringLiteral("QtyCounted")), QString::number(10 * (i + 1) - 1));
         ClickButton(QStringLiteral("Post"), count);
@@ -850,19 +1083,23 @@ TvqBusObjForm *TRoadDayTest::OpenInGrid(TvqBOViewGrid *aGrid, int aID)
         ++column;
     const QModelIndex cell = view->model()->index(row, column);
     view->scrollTo(cell);
+    // Cold when no record of the table has been shown since the program started.
+    const bool cold = !ShownTables().contains(table);
     QElapsedTimer opened;
     opened.start();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     TvqBusObjForm *form = nullptr;
-    while (opened.elapsed() < 5000) {
+    const bool shown = Until([&] {
         form = EditForm(table);
-        if (form && form->isVisible() && form->BusinessObject && form->BusinessObject->ID() == aID)
-            break;
+        return form && form->isVisible() && form->BusinessObject && form->BusinessObject->ID() == aID;
+    });
+    if (shown)
+        Times.append(
+            {cold ? QStringLiteral("record_from_grid_cold") : QStringLiteral("record_from_grid_warm"),
+             opened.elapsed()});
+    else
         form = nullptr;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    Times.append({QStringLiteral("record_from_grid"), opened.elapsed()});
     if (!form)
         ADD_FAILURE() << "A double click on the row of record " << aID << " in the grid of "
                       << table.toStdString() << " showed no edit form of it";
@@ -945,38 +1182,9 @@ int TRoadDayTest::DistributorOrder()
 
 void TRoadDayTest::AccountingAndDistributorFiles()
 {
-    int invoice = InvoiceID;
-    int order = 0;
-    if (invoice == 0) {
-        // Only while step 4 is blocked: the invoice it enters (and the distributor's order, made
-        // through the same form) stored as step 6 leaves them, so that this step runs; once step 4
-        // passes, both are made through the program's forms.
-        invoice = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\", \"StatusID\", "
-                                       "\"DateSent\") VALUES (:C, :S, CURRENT_DATE) RETURNING \"ID\""),
-                        {{"C", CustomerID}, {"S", int(stInvoiced)}})
-                      .toInt();
-        order = Value(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"CustomersID\", \"SourceID\", "
-                                     "\"StatusID\") VALUES (:C, :D, :S) RETURNING \"ID\""),
-                      {{"C", CustomerID}, {"D", int(orDistributor)}, {"S", int(stNewOrder)}})
-                    .toInt();
-        const QString line = QStringLiteral(
-            "INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", \"SalePrice\", "
-            "\"DiscountPercent\", \"QtyOrdered\", \"QtySent\") VALUES (:I, :P, :Price, :D, :Q, :Q)");
-        for (int i = 0; i < RoadLines; ++i)
-            Side().Exec(line, {{"I", invoice},
-                               {"P", ProductIDs.value(i % 3)},
-                               {"Price", RoadProducts[i % 3].Price},
-                               {"D", RoadDiscount},
-                               {"Q", 1 + i % 7}});
-        for (int k : {0, 2})
-            Side().Exec(line, {{"I", order},
-                               {"P", ProductIDs.value(k)},
-                               {"Price", RoadProducts[k].Price},
-                               {"D", RoadDiscount},
-                               {"Q", 6 - k}});
-    } else {
-        order = DistributorOrder();
-    }
+    const int invoice = InvoiceID;
+    ASSERT_GT(invoice, 0) << "Step 4 made no invoice";
+    const int order = DistributorOrder();
     ASSERT_GT(invoice, 0);
     ASSERT_GT(order, 0);
 
@@ -1046,11 +1254,13 @@ void TRoadDayTest::AccountingAndDistributorFiles()
                        "FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
         {{"ID", invoice}});
     ASSERT_EQ(inv.Rows.size(), 1);
-    if (inv.Rows[0][0].toInt() != int(stInvoiced)) {
-        Blocked(QStringLiteral("9 accounting file"),
-                QStringLiteral("the invoice of step 4 was not invoiced by step 6"));
+    // The e-mail of step 6 invoices it; without the mail peers (outside CI only) it never was.
+    if (!TMailPeers::FromEnvironment().Available() && !UnderCI()) {
+        SkipStep(QStringLiteral("9 accounting file"),
+                 QStringLiteral("its invoice is invoiced by step 6's e-mail"));
         return;
     }
+    ASSERT_EQ(inv.Rows[0][0].toInt(), int(stInvoiced)) << "The invoice of step 4 was not invoiced by step 6";
     TvqBusObjForm *form =
         OpenFromGrid(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
     ASSERT_TRUE(form);
@@ -1124,9 +1334,8 @@ void TRoadDayTest::DiaryAndDashboard()
     const TEngineResult r = Side().Query(
         QStringLiteral("SELECT \"DateStart\" FROM \"Events\" WHERE \"Memo\" = :M"), {{"M", memo}});
     ASSERT_EQ(r.Rows.size(), 1) << "The diary event was not stored once";
-    if (r.Rows[0][0].toDateTime().date() != start.date())
-        Blocked(QStringLiteral("10 diary event's date"),
-                QStringLiteral("issue 59 fault 8: a date typed into a date-and-time field is not taken"));
+    EXPECT_EQ(r.Rows[0][0].toDateTime().date().toString(Qt::ISODate), start.date().toString(Qt::ISODate))
+        << "The date typed into the event's start was not taken";
     Screenshot(QStringLiteral("10-diary-event"));
 
     // The dashboard, as a developer makes one: three rows of one name in the Resources window, the
@@ -1174,19 +1383,31 @@ void TRoadDayTest::DiaryAndDashboard()
                                  "R.\"ComponentID\" WHERE R.\"Name\" = :N AND C.\"Name\" = :C"),
                   {{"N", board}, {"C", row.Component}})
                 .toInt();
-        ASSERT_GT(id, 0) << "The " << row.Component.toStdString() << " row was not stored";
-        if (Value(QStringLiteral("SELECT \"TargetTable\" FROM \"Resources\" WHERE \"ID\" = :ID"),
-                  {{"ID", id}})
-                .toString() != QLatin1String("SalesInvoices")) {
-            // The statement a developer runs in the SQL tool while the window's combo takes nothing.
-            Side().Exec(QStringLiteral(
-                            "UPDATE \"Resources\" SET \"TargetTable\" = 'SalesInvoices' WHERE \"ID\" = :ID"),
-                        {{"ID", id}});
-            if (row.Component == rows[2].Component)
-                Blocked(
-                    QStringLiteral("10 the board's target table"),
-                    QStringLiteral("the Resources window's \"Target Table\" combo takes no table picked"));
+        if (id <= 0) {
+            // What was stored in its place, for the reader of the failure.
+            QStringList stored;
+            for (const QVariantList &r :
+                 Side()
+                     .Query(QStringLiteral(
+                         "SELECT R.\"ID\", R.\"Name\", C.\"Name\", R.\"TargetTable\", "
+                         "R.\"Description\" FROM \"Resources\" R LEFT JOIN \"Types\" C ON C.\"ID\" "
+                         "= R.\"ComponentID\" ORDER BY R.\"ID\" DESC LIMIT 3"))
+                     .Rows) {
+                QStringList fields;
+                for (const QVariant &v : r)
+                    fields << v.toString();
+                stored << fields.join(u'/');
+            }
+            FAIL() << "The " << row.Component.toStdString() << " row was not stored; the newest rows: "
+                   << stored.join(QStringLiteral("; ")).toStdString() << "; the form shows component \""
+                   << Shown(Field(res, QStringLiteral("ComponentID"))).toStdString() << "\", name \""
+                   << Shown(Field(res, QStringLiteral("Name"))).toStdString() << "\"";
         }
+        EXPECT_EQ(Value(QStringLiteral("SELECT \"TargetTable\" FROM \"Resources\" WHERE \"ID\" = :ID"),
+                        {{"ID", id}})
+                      .toString(),
+                  QStringLiteral("SalesInvoices"))
+            << "The Resources window's \"Target Table\" took no table picked";
         if (row.Component == QLatin1String("Chart")) {
             Drivers << [&](QDialog &aDialog) {
                 auto *editor = qobject_cast<TvqSyntaxMemoForm *>(&aDialog);
@@ -1244,11 +1465,34 @@ void TRoadDayTest::DiaryAndDashboard()
             }
         }
     }
+    // The day's own figures: the one customer's net, step 4's invoice and step 9's order together.
+    const double customerNet = Money(InvoiceNet + LineValue(6, RoadProducts[0].Price, RoadDiscount) +
+                                     LineValue(4, RoadProducts[2].Price, RoadDiscount));
     ASSERT_TRUE(chart->Chart->Q->Active());
-    EXPECT_GE(chart->Chart->Q->RecordCount(), 1) << "The chart shows no invoice";
-    EXPECT_FALSE(chart->Chart->chart()->series().isEmpty()) << "The chart draws no series";
+    QList<double> drawn;
+    for (QAbstractSeries *series : chart->Chart->chart()->series()) {
+        if (auto *bars = qobject_cast<QAbstractBarSeries *>(series))
+            for (QBarSet *set : bars->barSets())
+                for (int i = 0; i < set->count(); ++i)
+                    drawn << set->at(i);
+        else if (auto *xy = qobject_cast<QXYSeries *>(series))
+            for (const QPointF &p : xy->points())
+                drawn << p.y();
+        else if (auto *pie = qobject_cast<QPieSeries *>(series))
+            for (QPieSlice *slice : pie->slices())
+                drawn << slice->value();
+    }
+    ASSERT_EQ(drawn.size(), 1) << "The chart does not draw the one customer's net once";
+    EXPECT_NEAR(drawn[0], customerNet, 0.005) << "The chart's net of Harbour Foods";
     ASSERT_TRUE(cube->Q()->Active());
-    EXPECT_GE(cube->Q()->RecordCount(), 1) << "The cube holds no invoice line";
+    EXPECT_EQ(cube->Q()->RecordCount(), RoadLines + 2) << "The cube holds not the day's invoice lines";
+    double cubeNet = 0;
+    for (cube->Q()->First(); !cube->Q()->Eof(); cube->Q()->Next()) {
+        EXPECT_EQ(cube->Q()->FieldByName(QStringLiteral("Customer"))->AsString(),
+                  QStringLiteral("Harbour Foods"));
+        cubeNet += cube->Q()->FieldByName(QStringLiteral("Net"))->AsFloat();
+    }
+    EXPECT_NEAR(cubeNet, customerNet, 0.005) << "The cube's net";
     int cards = 0;
     for (TvqKanbanStatusBoard *column : kanban->Columns)
         cards += column->KanbanStatusList->count();
@@ -1293,6 +1537,28 @@ void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
     Trigger({QStringLiteral("Extras"), QStringLiteral("Log Off / On Status")});
     EXPECT_TRUE(shown) << "No log-on window";
     Settle(100);
+    // Nothing of the one before is left open or shown: no window but the main one, no record or
+    // grid in a tab, the status bar naming the new user only.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != Main && w->isVisible() && !qobject_cast<QMenu *>(w))
+            ADD_FAILURE() << "After the log-on of " << aName.toStdString() << " a window stays open: \""
+                          << w->windowTitle().toStdString() << "\" (" << w->metaObject()->className() << ")";
+    for (TvqBusObjForm *f : EditForms())
+        EXPECT_FALSE(f->isVisible()) << "The record of " << f->BusinessObject->TableName().toStdString()
+                                     << " stays shown after the log-on of " << aName.toStdString();
+    for (TvqBOViewGrid *g : Main->findChildren<TvqBOViewGrid *>())
+        EXPECT_FALSE(g->isVisible()) << "The grid of " << g->GetTableName().toStdString()
+                                     << " stays shown after the log-on of " << aName.toStdString();
+    QStringList status;
+    for (QLabel *l : App()->MainStatusBar->findChildren<QLabel *>())
+        if (l->isVisible())
+            status << l->text();
+    const QString bar = status.join(u'|');
+    EXPECT_TRUE(bar.contains(aName)) << "The status bar does not name " << aName.toStdString() << ": "
+                                     << bar.toStdString();
+    for (const QString &other : {AdminName, QStringLiteral("Kay Lee")})
+        if (other != aName)
+            EXPECT_FALSE(bar.contains(other)) << "The status bar still names " << other.toStdString();
 }
 
 void TRoadDayTest::SecondUser()
@@ -1342,14 +1608,14 @@ void TRoadDayTest::SecondUser()
     EXPECT_FALSE(adminHelp) << "A user of level 20 has the administrator's help item";
     // Her own level: the editor is read-only and a typed level is refused.
     TriggerTileItem(QStringLiteral("People"), QStringLiteral("Search / Recent"), {QStringLiteral("Kay Lee")});
-    if (TvqBusObjForm *own = EditForm(QStringLiteral("People"))) {
-        if (QWidget *level = Editor(own, QStringLiteral("SecurityLevelID"))) {
-            Type(level, QStringLiteral("200"));
-            // A refused change leaves nothing to post; where Post is offered, it must not store it.
-            if (QToolButton *post = ToolButton(QStringLiteral("Post"), own); post && post->isEnabled())
-                ClickButton(QStringLiteral("Post"), own);
-        }
-    }
+    TvqBusObjForm *own = EditForm(QStringLiteral("People"));
+    ASSERT_TRUE(own) << "\"Search / Recent\" did not open her own record";
+    QWidget *level = Field(own, QStringLiteral("SecurityLevelID"));
+    ASSERT_TRUE(level);
+    Type(level, QStringLiteral("200"));
+    // A refused change leaves nothing to post; where Post is offered, it must not store it.
+    if (QToolButton *post = ToolButton(QStringLiteral("Post"), own); post && post->isEnabled())
+        ClickButton(QStringLiteral("Post"), own);
     EXPECT_EQ(Value(QStringLiteral("SELECT \"SecurityLevelID\" FROM \"People\" WHERE \"ID\" = :ID"),
                     {{"ID", StaffID}})
                   .toInt(),

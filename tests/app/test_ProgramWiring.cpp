@@ -1,19 +1,12 @@
 // The program's start-up as RunProgram does it (StartProgramLayers): every member of every seam is
 // filled, save the few named below with their reason; every resource kind a later layer shows has
-// its view, and every component a dashboard may hold has its maker.
+// its view, and every component a dashboard may hold has its maker. The members are listed from the
+// layers' headers at build time (list_seam_members.cpp), so a new one is checked without being named.
 #include "app/uProgramMain.h"
-#include "controls/uControlsHooks.h"
-#include "data/uActivityLog.h"
 #include "data/uDataHooks.h"
-#include "forms/uApplicationForm.h"
-#include "forms/uFormsHooks.h"
-#include "forms/uGridForms.h"
-#include "forms/uGrids.h"
-#include "foundation/uFrameworkHooks.h"
-#include "platform/dataset/Guard.h"
-#include "platform/mail/MailTransport.h"
 #include "views/uDashboards.h"
-#include "views/uViewsHooks.h"
+// Every header that declares a seam's accessor.
+#include "SeamHeaders.inc"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -26,170 +19,40 @@ struct TMember
     bool Set;
 };
 
-#define MEMBER(expr)                                                                                         \
-    TMember                                                                                                  \
-    {                                                                                                        \
-#expr, bool(expr)                                                                                    \
-    }
+// A hook is filled when it is callable; a table or list, when it holds something.
+template <typename T> bool Filled(const T &aMember)
+{
+    if constexpr (requires { aMember.isEmpty(); })
+        return !aMember.isEmpty();
+    else
+        return bool(aMember);
+}
 
 // Every member of every seam, as the structs declare them.
 QList<TMember> SeamMembers()
 {
-    const TPlatformSeam &platform = PlatformSeam();
-    const TvqFoundationSeam &f = FoundationSeam();
-    const TvqDataSeam &d = DataSeam();
-    const TvqControlsSeam &c = ControlsSeam();
-    const TvqFormsSeam &fo = FormsSeam();
-    const TvqViewsSeam &v = ViewsSeam();
-    const TvqBusinessObjectSeam &bo = BusinessObjectSeam();
-    const TMailSeam &mail = MailSeam();
+#define SEAM_MEMBER(name, member) TMember{name, Filled(member)},
     return {
-        MEMBER(platform.ShowError),
-        MEMBER(platform.EngineErrorTriage),
-        MEMBER(mail.SmtpRulePort),
-        MEMBER(mail.Pop3RulePort),
-        MEMBER(f.RowSource),
-        MEMBER(f.InterfaceSettings),
-        MEMBER(f.DatabaseFacts),
-        MEMBER(f.ConnectionFacts),
-        MEMBER(f.ResourceSQL),
-        MEMBER(f.ListPicker),
-        MEMBER(f.ApplicationHint),
-        MEMBER(f.SaveableExchange),
-        MEMBER(f.Toolbar.IsFrameworkForm),
-        MEMBER(f.Toolbar.TagSearchMenu),
-        MEMBER(f.Toolbar.MemoTableName),
-        MEMBER(f.Toolbar.PickCommentsLinkedToTable),
-        MEMBER(f.SearchTargets.Describe),
-        MEMBER(f.SearchTargets.FindNext),
-        MEMBER(f.SearchTargets.ReplaceSelection),
-        MEMBER(f.ChartDefinitionLookup),
-        MEMBER(f.ShortcutLinkServices.Exists),
-        MEMBER(f.ShortcutLinkServices.Showing),
-        MEMBER(f.ShortcutLinkServices.Close),
-        MEMBER(f.ShortcutLinkServices.OpenUndocked),
-        MEMBER(f.ShortcutLinkServices.ShowImage),
-        MEMBER(f.SheetPopOut),
-        MEMBER(bo.Exists),
-        MEMBER(bo.ImageIndex),
-        MEMBER(bo.IsExtension),
-        MEMBER(bo.CurrentID),
-        MEMBER(bo.FullNameFromID),
-        MEMBER(bo.AddToRecentList),
-        MEMBER(bo.CheckPostEverything),
-        MEMBER(bo.TargetRecord),
-        MEMBER(d.LogOnForm),
-        MEMBER(d.FirstAdministratorForm),
-        MEMBER(d.DBSettingsForm),
-        MEMBER(d.SysRegSettingsForm),
-        MEMBER(d.ProcedureResultWindow),
-        MEMBER(d.LoggedOff),
-        MEMBER(d.MessageLog.LogMessage),
-        MEMBER(d.MessageLog.LogSQLError),
-        MEMBER(d.MessageLogWindow.Show),
-        MEMBER(d.MessageLogWindow.Save),
-        MEMBER(d.MessageLogWindow.AddMenuItem),
-        MEMBER(d.SearchForm),
-        MEMBER(d.LiveQuery.AddCI),
-        MEMBER(d.LiveQuery.AddTextFromTypes),
-        MEMBER(d.LiveQuery.PrintRecordReport),
-        MEMBER(d.HelpWindow),
-        MEMBER(d.HelpMenuOfForm),
-        MEMBER(d.ScriptTarget),
-        MEMBER(d.WorkSurfaceRecord),
-        MEMBER(d.ProcDataGrid),
-        MEMBER(d.DBServices.FilterDialog),
-        MEMBER(d.DBServices.QueryBuilder),
-        MEMBER(d.DBServices.PickComment),
-        MEMBER(d.DBServices.PickType),
-        MEMBER(d.DBServices.CalendarEvents),
-        MEMBER(d.DBServices.ShowTestSelection),
-        MEMBER(d.ProcedureParamsForm),
-        MEMBER(d.IniSettingsEditor),
-        MEMBER(d.Scripts.BusObjExportForm),
-        MEMBER(d.Scripts.AddSQLToEditor),
-        MEMBER(d.BusinessObjectWindows.CreateEditForm),
-        MEMBER(d.BusinessObjectWindows.CreateSearchForm),
-        MEMBER(d.BusinessObjectWindows.Grid),
-        MEMBER(d.BusinessObjectWindows.GridVisible),
-        MEMBER(d.BusinessObjectWindows.Dashboard),
-        MEMBER(d.BusinessObjectWindows.ForecastsEntryGrid),
-        MEMBER(d.BusinessObjectWindows.DataExportView),
-        MEMBER(d.SystemTables.ScriptViewer),
-        MEMBER(d.SystemTables.TableEditor),
-        MEMBER(d.SystemTables.DataViewer),
-        MEMBER(d.SystemTables.TestSearches),
-        MEMBER(d.SystemTables.TestAllSearches),
-        MEMBER(d.SystemTables.TestAllResources),
-        MEMBER(d.SystemTables.UpdateImage),
-        MEMBER(d.SystemTables.ImageViewer),
-        MEMBER(d.SystemTables.StaticTreeEditor),
-        MEMBER(d.SystemTables.ObjectPropertiesEditor),
-        MEMBER(d.SystemTables.ScriptEditor),
-        MEMBER(d.SystemTables.ReportSQLChanged),
-        MEMBER(d.SystemTables.OrderList),
-        MEMBER(d.SystemTables.OpenUrl),
-        MEMBER(!d.ApplicationCreationFiles.isEmpty()),
-        MEMBER(c.OpenUrl),
-        MEMBER(c.ShowImageViewer),
-        MEMBER(c.InsertImage),
-        MEMBER(c.UpdateImage),
-        MEMBER(c.MakeDataGrid),
-        MEMBER(c.ShowMemoForm),
-        MEMBER(c.MakeHtmlEditor),
-        MEMBER(c.MakeHtmlPanel),
-        MEMBER(c.CheckListPicker),
-        MEMBER(c.HtmlConverter.BOListToHTML),
-        MEMBER(c.HtmlConverter.DatasetToHTML),
-        MEMBER(c.RawDataGrid),
-        MEMBER(c.SyntaxEditWindows.MakeDataGrid),
-        MEMBER(c.SyntaxEditWindows.MakeDBSyntaxMemoForm),
-        MEMBER(fo.MakeViewEntitiesPage),
-        MEMBER(fo.AddToViewEntities),
-        MEMBER(fo.AddActivityViewer),
-        MEMBER(fo.LoadViewEntitiesSettings),
-        MEMBER(fo.MakeScheduler),
-        MEMBER(fo.ShowSchedulerColors),
-        MEMBER(fo.MakeImagesViewGrid),
-        MEMBER(fo.PasteImageFromClipboard),
-        MEMBER(fo.MakeAllImagesGrid),
-        MEMBER(fo.MakeUIDDashboard),
-        MEMBER(fo.MakeDetailsViewer),
-        MEMBER(fo.ShowDetails),
-        MEMBER(fo.MakeDataUpdateForm),
-        MEMBER(fo.MakeDBModeller),
-        MEMBER(fo.MakeCSVImportUtility),
-        MEMBER(fo.MakeDBManagementUtility),
-        MEMBER(fo.UtilitySQLText),
-        MEMBER(fo.ShowUtilitySQL),
-        MEMBER(fo.MakeMessagesForm),
-        MEMBER(fo.ShowInMessagesForm),
-        MEMBER(fo.MakeCommunicationsTree),
-        MEMBER(fo.MakeHelpSystemForm),
-        MEMBER(ReportsHooks().SelectPrinter),
-        MEMBER(ReportsHooks().AttachPageControl),
-        MEMBER(GridFormReports().ReportName),
-        MEMBER(GridFormReports().Preview),
-        MEMBER(TvqDataGrid::ReportRunner()),
-        MEMBER(v.HTMLPages.DatasetToHTMLWithLinks),
-        MEMBER(v.HTMLPages.DatasetToHTMLWithLinksLinePerField),
-        MEMBER(v.HTMLPages.LinksSQLToHTML),
-        MEMBER(v.HTMLPages.ReturnImageData),
-        MEMBER(v.HTMLPages.ReturnIconData),
-        MEMBER(v.RunDashboard),
+#include "SeamMembers.inc"
     };
+#undef SEAM_MEMBER
 }
 
 // Members the program leaves unset on purpose.
 const QHash<QString, QString> &Unset()
 {
     static const QHash<QString, QString> reasons = {
-        {QStringLiteral("mail.SmtpRulePort"),
+        {QStringLiteral("MailSeam().SmtpRulePort"),
          QStringLiteral(
              "the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
-        {QStringLiteral("mail.Pop3RulePort"),
+        {QStringLiteral("MailSeam().Pop3RulePort"),
          QStringLiteral(
              "the port whose TLS rule applies is the port itself, except for the tests' mail peers")},
+        {QStringLiteral("InputFormModalRunner()"),
+         QStringLiteral(
+             "the program shows its dialogs itself; a test's runner works them in place of a person")},
+        {QStringLiteral("TerminateApplicationRunner()"),
+         QStringLiteral("the program's end quits the event loop itself; a test's stand-in keeps its loop")},
     };
     return reasons;
 }
@@ -215,6 +78,19 @@ TEST_F(ProgramWiring, EverySeamMemberIsFilledByTheStart)
             unfilled << name;
     }
     EXPECT_TRUE(unfilled.isEmpty()) << "filled by no start-up: " << unfilled.join(u' ').toStdString();
+}
+
+// The list is read from the headers: members once forgotten by a list kept by hand are in it.
+TEST_F(ProgramWiring, TheListIsEveryMemberTheHeadersDeclare)
+{
+    QStringList names;
+    for (const TMember &m : SeamMembers())
+        names << QString::fromLatin1(m.Name);
+    for (const char *member :
+         {"DataSeam().LoggedOn", "FormsSeam().RebuildViewEntities", "FormsSeam().FollowSchedulerDay",
+          "TvqDataGrid::MemoViewer()", "DataSeam().MessageLog.LogSQLError", "HtmlEditorWindowMaker()"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(member))) << member << " is not listed";
+    EXPECT_EQ(names.removeDuplicates(), 0);
 }
 
 TEST_F(ProgramWiring, StartingTwiceFillsTheSameSeams)

@@ -5,13 +5,18 @@
 
 #include "comms/uSchedulers.h"
 #include "comms/uSchedulers_p.h"
+#include "controls/uSpecialEditors.h"
 #include "forms/uApplicationForm.h"
+#include "forms/uBOGrids.h"
+#include "forms/uForms.h"
 #include "forms/uFrameworkForms.h"
 #include "foundation/uGUISubClasses.h"
 #include "views/uWorkSurfaces.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 
 class RoadDay : public TRoadDayTest
@@ -212,4 +217,57 @@ TEST_F(RoadDay, DailyActivityPageFollowsTheDiarysDay)
     EXPECT_TRUE(surface->isVisible());
     Screenshot(QStringLiteral("daily-activity"));
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// A double click on a memo cell of a grid opens the memo window on that text, read-only (nothing
+// to post or cancel), in place of a message box.
+TEST_F(RoadDay, AMemoCellOpensTheMemoWindowReadOnly)
+{
+    const QString memo = QStringLiteral("Deliver to the side door after ten");
+    const int id = Value(QStringLiteral("INSERT INTO \"Events\" (\"Memo\", \"DateStart\") VALUES (:M, NOW()) "
+                                        "RETURNING \"ID\""),
+                         {{"M", memo}})
+                       .toInt();
+    ASSERT_GT(id, 0);
+    TriggerTileItem(QStringLiteral("Events"), QStringLiteral("Events"), {QStringLiteral("All Records")});
+    TvqBOViewGrid *grid = ShownGrid(QStringLiteral("Events"));
+    ASSERT_TRUE(grid) << "\"All Records\" of the events showed no grid";
+    QTableView *view = grid->GridView();
+    const int idColumn = grid->ColumnIndex(QStringLiteral("ID"));
+    const int memoColumn = grid->ColumnIndex(QStringLiteral("Memo"));
+    ASSERT_GE(memoColumn, 0) << "The events' grid shows no memo";
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
+        if (view->model()->index(r, idColumn).data().toString() == QString::number(id))
+            row = r;
+    ASSERT_GE(row, 0) << "The grid shows no row of the event";
+    const QModelIndex cell = view->model()->index(row, memoColumn);
+    view->scrollTo(cell);
+    const qsizetype said = Said().size();
+    QTest::mouseMove(view->viewport(), view->visualRect(cell).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    TvqMemoForm *window = nullptr;
+    ASSERT_TRUE(Until([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TvqMemoForm *>(w); f && f->isVisible())
+                window = f;
+        return window != nullptr;
+    })) << "No memo window; said: "
+        << Said().mid(said).join(u'|').toStdString();
+    Screenshot(QStringLiteral("memo-window"), window);
+    EXPECT_EQ(Said().size(), said) << "A message was shown: " << Said().mid(said).join(u'|').toStdString();
+    // What the window shows, and that nothing typed there changes the text.
+    QPlainTextEdit *text = window->Memo;
+    EXPECT_EQ(text->toPlainText(), memo);
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("xyz"));
+    EXPECT_EQ(text->toPlainText(), memo) << "The memo took what was typed";
+    EXPECT_FALSE(ToolButton(QStringLiteral("Post"), window) &&
+                 ToolButton(QStringLiteral("Post"), window)->isVisible())
+        << "A read-only memo offers Post";
+    EXPECT_FALSE(ToolButton(QStringLiteral("Cancel"), window) &&
+                 ToolButton(QStringLiteral("Cancel"), window)->isVisible())
+        << "A read-only memo offers Cancel";
+    window->close();
 }

@@ -946,7 +946,8 @@ class TChildRun
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=EmailDownloading.ChildRun")});
+                       {QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=EmailDownloading.DISABLED_ChildRun")});
         FProcess.waitForStarted(10000);
     }
     ~TChildRun()
@@ -972,8 +973,9 @@ class TChildRun
     QProcess FProcess;
 };
 
-// The child's part: what a user does, until its parent kills it.
-TEST_F(EmailDownloading, ChildRun)
+// The child's part: what a user does, until its parent kills it. Disabled, so a run of the suite
+// never counts it as skipped: the parent asks for it by name.
+TEST_F(EmailDownloading, DISABLED_ChildRun)
 {
     const QString child = qEnvironmentVariable("HALDEN_TEST_CHILD");
     if (child.isEmpty())

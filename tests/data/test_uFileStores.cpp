@@ -773,8 +773,9 @@ const char *const ChildDatabaseVariable = "HALDEN_TEST_RESTORE_CHILD_DB";
 
 } // namespace
 
-// The program of the kill scenario below: it restores until its parent kills it.
-TEST_F(FileStoresTest, ChildRestoresUntilKilled)
+// The program of the kill scenario below: it restores until its parent kills it. Disabled, so a run
+// of the suite never counts it as skipped: the parent asks for it by name.
+TEST_F(FileStoresTest, DISABLED_ChildRestoresUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty(ChildFileVariable))
         GTEST_SKIP() << "run only as the program the kill scenario kills";
@@ -811,7 +812,8 @@ TEST_F(FileStoresTest, AProgramKilledMidRestoreTakesItsClientAndLeavesTheDatabas
     env.insert(QLatin1String(ChildDatabaseVariable), fresh);
     program.setProcessEnvironment(env);
     program.setProgram(QCoreApplication::applicationFilePath());
-    program.setArguments({QStringLiteral("--gtest_filter=FileStoresTest.ChildRestoresUntilKilled")});
+    program.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=FileStoresTest.DISABLED_ChildRestoresUntilKilled")});
     program.start();
     ASSERT_TRUE(program.waitForStarted());
     const QByteArray clientArgument = "--database=" + fresh.toUtf8();

@@ -419,8 +419,9 @@ TEST_F(RealWindowsTest, RadioPickerAnswersTheClickedItem)
     EXPECT_EQ(index, 1);
 }
 
-// Screenshots for a person to look at: HALDEN_SHOTS=<folder> under Xvfb.
-TEST(DialogScreenshots, Take)
+// Screenshots for a person to look at, taken by hand (HALDEN_SHOTS=<folder> under Xvfb, with
+// --gtest_also_run_disabled_tests); a run of the suite leaves them out rather than skip them.
+TEST(DialogScreenshots, DISABLED_Take)
 {
     const QString folder = qEnvironmentVariable("HALDEN_SHOTS");
     if (folder.isEmpty())

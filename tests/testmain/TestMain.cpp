@@ -6,6 +6,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace {
+// Also in cmake/Halden.cmake (SKIP_RETURN_CODE).
+constexpr int HaldenSkipReturnCode = 77;
+} // namespace
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM",
@@ -25,7 +30,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Halden"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // A program whose tests passed but some skipped says so by its own code, which ctest reports as
+    // "Not Run" (SKIP_RETURN_CODE): a skipped test is never taken for a passed one.
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        result = HaldenSkipReturnCode;
 #ifdef __SANITIZE_ADDRESS__
     // Leaks are looked for while the application still stands: its teardown unloads plugins whose
     // thread-local storage then crashes the checker's own tracer at exit, on a loaded machine.
