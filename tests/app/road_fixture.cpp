@@ -313,7 +313,9 @@ const QHash<QString, QMap<QString, qint64>> &TRoadDayTest::StepRows()
         {QStringLiteral("accounting_and_distributor_files"),
          {{QStringLiteral("SalesInvoices"), 1},
           {QStringLiteral("SalesInvoiceItems"), 2},
-          {QStringLiteral("EditHistory"), 10}}},
+          {QStringLiteral("EditHistory"), 10},
+          {QStringLiteral("EmailAddresses"), 1},
+          {QStringLiteral("Communications"), 1}}},
         {QStringLiteral("diary_and_dashboard"),
          {{QStringLiteral("Events"), 1},
           {QStringLiteral("Resources"), 3},
@@ -709,11 +711,9 @@ void TRoadDayTest::EmailInvoice()
     invoice = EditForm(QStringLiteral("SalesInvoices"));
     ASSERT_TRUE(invoice);
     // The first try marked the invoice invoiced, and so complete: the second asks to open it
-    // again (yes) and stops there; the third queues the e-mail.
-    Responder.AnswerFor(TvqDialogKind::Check, true);
-    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
-    Responder.ClearAnswers();
-    Responder.AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"));
+    // again (yes) and goes on to queue the e-mail.
+    Responder.AnswerFor(TvqDialogKind::Check, true)
+        .AnswerFor(TvqDialogKind::PickOne, QStringLiteral("Sales Invoice"));
     TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Email Invoice")}, invoice);
     Responder.ClearAnswers();
     const TEngineResult queued = Side().Query(QStringLiteral(
@@ -1202,6 +1202,25 @@ void TRoadDayTest::AccountingAndDistributorFiles()
     Screenshot(QStringLiteral("09-distributor-orders"), orders);
     const QString exports = QDir(DBObject()->ConfigFolder()).filePath(QStringLiteral("Stores/Exports"));
     const QString before = NewestFile(exports, QStringLiteral("Orders_*.csv"));
+    ClickButton(QStringLiteral("Export CSV"), orders);
+    // The distributor has no address to mail its file to yet: the order stays as it was, and the
+    // user is told. The address is added, as the office keeps it, and the order exported again.
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"StatusID\" FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
+                    {{"ID", order}})
+                  .toInt(),
+              int(stNewOrder))
+        << "The order moved on although its mail to the distributor could not be queued";
+    EXPECT_TRUE(Said().join(u'|').contains(QStringLiteral("the orders' status was not changed")))
+        << Said().join(u'|').toStdString();
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"EmailAddresses\" (\"LinkTable\", \"LinkID\", \"Email\", \"Current\") "
+                       "VALUES ('Organisations', :D, 'orders@drennick.example', 1)"),
+        {{"D", int(orDistributor)}});
+    Responder.AnswerFor(TvqDialogKind::Check, true);
+    ClickButton(QStringLiteral("Refresh"), orders);
+    Responder.ClearAnswers();
+    ASSERT_TRUE(TickRow(orders->Grid, order, QStringLiteral("SendCSVToDrennickNow")))
+        << "The distributor's order could not be ticked again";
     ClickButton(QStringLiteral("Export CSV"), orders);
     const QString distributorFile = NewestFile(exports, QStringLiteral("Orders_*.csv"));
     ASSERT_FALSE(distributorFile.isEmpty() || distributorFile == before)

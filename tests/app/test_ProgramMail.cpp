@@ -177,7 +177,8 @@ TEST_F(ProgramMailTest, EachOrderConfirmationIsAFileOfItsOwnThatItsMailKeeps)
         const QString file = queued.last().value(3).toString().remove(u'"');
         ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         EXPECT_FALSE(files.contains(file)) << "a file was written over: " << file.toStdString();
-        EXPECT_TRUE(PdfText(file).contains(QStringLiteral("Order: %1").arg(o.OID))) << file.toStdString();
+        EXPECT_TRUE(PdfText(file).contains(QStringLiteral("Order confirmation: %1").arg(o.OID)))
+            << file.toStdString();
         if (files.isEmpty())
             firstFile = Bytes(file);
         files << file;
