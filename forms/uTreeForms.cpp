@@ -393,7 +393,8 @@ void TvqResourcesTreeForm::OutputPopup()
     if (TvqImageList *images = ImageResources() ? ImageResources()->FrameworkImageList : nullptr)
         miShowReport->setIcon(images->Icon(res->ImageIndex()));
     miShowReport->setText(Format(QStringLiteral("Show %s"), {res->Component}));
-    miShowReport->setEnabled(runnable);
+    // A kanban board's text is only its optional summary: the board shows without one.
+    miShowReport->setEnabled(runnable || res->Component == QLatin1String("Kanban Board"));
     miShowGrid->setEnabled(runnable);
 }
 

@@ -1575,9 +1575,11 @@ void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
     const QString bar = status.join(u'|');
     EXPECT_TRUE(bar.contains(aName)) << "The status bar does not name " << aName.toStdString() << ": "
                                      << bar.toStdString();
-    for (const QString &other : {AdminName, QStringLiteral("Kay Lee")})
-        if (other != aName)
+    for (const QString &other : {AdminName, QStringLiteral("Kay Lee")}) {
+        if (other != aName) {
             EXPECT_FALSE(bar.contains(other)) << "The status bar still names " << other.toStdString();
+        }
+    }
 }
 
 void TRoadDayTest::SecondUser()

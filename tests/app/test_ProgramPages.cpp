@@ -9,6 +9,7 @@
 #include "foundation/uGUISubClasses.h"
 #include "foundation/uToolbars.h"
 #include "views/uActivityViewer.h"
+#include "views/uKanbanBoards.h"
 #include "views/uTileBars.h"
 
 #include <QAction>
@@ -113,6 +114,40 @@ TEST_F(ProgramPages, ResourcesTreeCountsWhatItShowsAndRefreshFindsNewResources)
         form->close();
         Settle(50);
     }
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// A kanban board, whose text is only an optional summary, is shown from the tree without one.
+TEST_F(ProgramPages, AKanbanBoardWithoutATextIsShownFromTheResourcesTree)
+{
+    const QString name = QStringLiteral("Invoices \"by\" status");
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"LocationID\", \"ComponentID\", "
+                       "\"SecurityLevel\", \"LinkTable\", \"TargetTable\") SELECT :N, \"LocationID\", "
+                       "TypeID('Kanban Board'), 0, 'SalesInvoices', 'SalesInvoices' FROM \"Resources\" "
+                       "WHERE \"Name\" = 'Sales Invoice'"),
+        {{QStringLiteral("N"), name}});
+    Trigger({QStringLiteral("Resources"), QStringLiteral("Show Resources Tree")});
+    auto *form = App()->ResourcesTreeForm.data();
+    ASSERT_TRUE(form);
+    TvqVirtualTree *tree = form->Tree;
+    tree->ToolBar->tbRefreshTree->click();
+    Settle(100);
+    const QModelIndex node = tree->FindNodeByName(name);
+    ASSERT_TRUE(node.isValid());
+    tree->SelectNode(node);
+    Settle(50);
+    emit form->pmOutput->aboutToShow();
+    EXPECT_EQ(form->miShowReport->text().remove(u'&'), QStringLiteral("Show Kanban Board"));
+    ASSERT_TRUE(form->miShowReport->isEnabled());
+    EXPECT_FALSE(form->miShowGrid->isEnabled()) << "a grid of no text";
+    form->miShowReport->trigger();
+    Settle(100);
+    bool shown = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<TvqKanbanPanel *>())
+            shown = true;
+    EXPECT_TRUE(shown) << "No kanban board was shown";
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
 
