@@ -4,6 +4,7 @@
 #include "data/uResources.h"
 
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uScriptModule.h"
 #include "db_fixture.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -531,6 +532,14 @@ TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
     DBObject()->FSecurityLevel = 3;
     TvqResource *r = ResourceByID(id);
     const QString awkward = QStringLiteral("[Chart]\r\nPath=C:\\temp\\new 'x'\r\nText=\"q\"");
+    // Below the developer's level the row stays as it is; from it, it takes the new texts.
+    r->UpdateObjectProperties(awkward);
+    EXPECT_TRUE(Side->Query(QStringLiteral("SELECT 1 FROM \"Resources\" WHERE \"ID\" = :ID AND "
+                                           "COALESCE(\"ObjectProperties\", '') = ''"),
+                            {{"ID", id}})
+                    .Rows.size() == 1)
+        << "A level-3 user rewrote a resource";
+    DBObject()->FSecurityLevel = DeveloperSecurityLevel;
     r->UpdateObjectProperties(awkward);
     r->UpdateSQLStr(QStringLiteral("SELECT 'it''s' AS A"));
     const auto stored = [this](int aID, const char *aColumn) {
