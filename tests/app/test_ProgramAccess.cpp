@@ -27,6 +27,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -196,8 +198,16 @@ struct TDefinitionCase
 // dataset, and takes the very same change from the administrator.
 TEST_F(ProgramAccess, TheFirmsDefinitionsAreChangedOnlyFromTheDevelopersLevel)
 {
+    // The system database is every test database's: the probe is named after this one's.
+    const TEngineParams probe = {{QStringLiteral("E"), QStringLiteral("Probe ") + Database}};
     Side().Exec(QStringLiteral("INSERT INTO \"SystemDB\".\"ConfigurationSettings\" (\"SectionName\", "
-                               "\"ElementName\", \"Value\") VALUES ('Access', 'Probe', 'kept')"));
+                               "\"ElementName\", \"Value\") VALUES ('Access', :E, 'kept')"),
+                probe);
+    const std::unique_ptr<void, std::function<void(void *)>> removeProbe(this, [this, probe](void *) {
+        Side().Exec(
+            QStringLiteral("DELETE FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"ElementName\" = :E"),
+            probe);
+    });
     const QList<TDefinitionCase> cases = {
         {QStringLiteral("Resources"), QStringLiteral("SQLStr"),
          QStringLiteral("SELECT MIN(\"ID\") FROM \"Resources\""),
@@ -220,13 +230,13 @@ TEST_F(ProgramAccess, TheFirmsDefinitionsAreChangedOnlyFromTheDevelopersLevel)
          QStringLiteral("SELECT MIN(\"ID\") FROM \"HelpItems\""), QStringLiteral("<b>desk</b>"), false},
         {QStringLiteral("SystemDB.ConfigurationSettings"), QStringLiteral("Value"),
          QStringLiteral(
-             "SELECT \"ID\" FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"ElementName\" = 'Probe'"),
+             "SELECT \"ID\" FROM \"SystemDB\".\"ConfigurationSettings\" WHERE \"ElementName\" = :E"),
          QStringLiteral("changed"), false},
     };
     QList<int> ids;
     QStringList before;
     for (const TDefinitionCase &c : cases) {
-        ids << Value(c.Pick).toInt();
+        ids << Value(c.Pick, c.Pick.contains(u':') ? probe : TEngineParams{}).toInt();
         ASSERT_GT(ids.last(), 0) << c.Table.toStdString();
         before << Stored(c.Table, c.Column, ids.last());
         ASSERT_NE(before.last(), c.Text);

@@ -263,6 +263,27 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
     }
 }
 
+// A resource kept from a list read for another user runs only for a user of its level, from
+// whatever list or name it is run.
+TEST_F(ResourceTest, AResourceRunsOnlyForAUserOfItsLevel)
+{
+    Connect(20);
+    QStringList ran;
+    DataHooks->ResourceViews.insert(QStringLiteral("Grid"), [&ran](TvqResource &, TvqResourceRun &) {
+        ran << QStringLiteral("grid");
+        return static_cast<QWidget *>(nullptr);
+    });
+    std::unique_ptr<TvqResource> r = Made(QStringLiteral("Grid"));
+    r->SecurityLevel = 50;
+    EXPECT_EQ(r->Execute(), nullptr);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(Told(TvqDialogKind::TimedMessage)
+                    .contains(QStringLiteral("Sorry, \"ResTest made\" needs SecurityLevel 50, yours is 20")));
+    DBObject()->FSecurityLevel = 50;
+    r->Execute();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("grid")});
+}
+
 TEST_F(ResourceTest, PlaceholdersAreFilledWithTheRecordAndSafeValues)
 {
     struct Row
