@@ -8,6 +8,7 @@
 
 #include "app/uMainForm.h"
 #include "controls/uDBLogOnForm.h"
+#include "controls/uLayoutControllers.h"
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
@@ -254,6 +255,21 @@ TEST_F(ProgramAccess, TheFirmsDefinitionsAreChangedOnlyFromTheDevelopersLevel)
         EXPECT_EQ(Stored(c.Table, c.Column, ids[i]), before[i])
             << "The clerk changed " << c.Table.toStdString() << "." << c.Column.toStdString();
     }
+    // The People window's arrangement is everyone's: her "Save This Look" leaves it as it was.
+    const QVariant look =
+        Value(QStringLiteral("SELECT \"Settings\" FROM \"BusinessObjects\" WHERE \"Name\" = 'People'"));
+    BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"))->SetID(Clerk);
+    Settle();
+    auto *own = qobject_cast<TvqBusObjDBLayoutForm *>(EditForm(QStringLiteral("People")));
+    ASSERT_TRUE(own && own->DataLayout);
+    QAction *save = nullptr;
+    for (QAction *a : own->DataLayout->PopupMenu()->actions())
+        if (StripAccelerators(a->text()) == QLatin1String("Save This Look"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"Settings\" FROM \"BusinessObjects\" WHERE \"Name\" = 'People'")),
+              look);
     EXPECT_TRUE(Said().join(u'\n').contains(QStringLiteral("only users of SecurityLevel 99 and above")));
     Screenshot(QStringLiteral("clerk-refused"));
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
