@@ -6,6 +6,7 @@
 #include "data/uResources.h"
 #include "data/uScriptModule.h"
 #include "data/uSystemDB.h"
+#include "data/uTableRules.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uGUISubClasses.h"
@@ -526,6 +527,8 @@ void TvqScriptEditorForm::btnSaveClick()
 {
     if (FResourceID < 1)
         throw Exception(QStringLiteral("Unable to save Script, no ResourceID provided"));
+    if (!MetadataWriteAllowed(QStringLiteral("Resources")))
+        return;
     const QString text = ScriptEdit->text();
     TvqQuery *q = ExecQ();
     struct TCloseAfter

@@ -12,6 +12,7 @@
 #include "data/uQuery.h"
 #include "data/uResources.h"
 #include "data/uSystemSettings.h"
+#include "data/uTableRules.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/DataSource.h"
@@ -300,6 +301,9 @@ void TvqBusObjDBLayout::SaveSettings()
     Trace(QStringLiteral(": Start of TvqBusObjDBLayout.SaveSettings"));
     auto *live = qobject_cast<TvqLiveQuery *>(FDataset.data());
     const QString table = live ? live->TableName() : QString();
+    // The arrangement is everyone's: it lives in the business object's row.
+    if (DBConnected && !MetadataWriteAllowed(QStringLiteral("BusinessObjects")))
+        return;
     if (DBConnected) {
         FIni->SetAsString(QString());
         SaveArrangement(*FIni);
@@ -317,7 +321,8 @@ void TvqBusObjDBLayout::SaveSettings()
 
 void TvqBusObjDBLayout::ResetConfigClick()
 {
-    if (!GlobalDialogs()->SimpleCheck(
+    if (!MetadataWriteAllowed(QStringLiteral("BusinessObjects")) ||
+        !GlobalDialogs()->SimpleCheck(
             QStringLiteral("Reset Configuration Settings for the layout of this window so "
                            "that it returns to the default. \nAre you sure?")))
         return;

@@ -2,6 +2,8 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDataHooks.h"
+#include "data/uEntities.h"
+#include "data/uEntityActions.h"
 #include "data/uPasswordHash.h"
 #include "data/uQuery.h"
 #include "data/uSecrets.h"
@@ -372,6 +374,9 @@ void LogOffButKeepDB(TvqDBObject *aDB)
     aDB->FSecurityLevel = 0;
     aDB->FSecurityValid = false;
     ForgetIdentity(aDB);
+    // The records the last person opened are hers, not the next one's.
+    if (TvqActionList *recent = BusinessObjectList()->RecentlyOpenedRecordsList)
+        recent->Clear();
     // The session is the program's, not the person's: it stays, so the next log-on finds every
     // dataset and setting bound to the connection it uses (and no server has to stop and start).
     if (DataSeam().LoggedOff)

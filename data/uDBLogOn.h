@@ -10,6 +10,12 @@
 
 // The highest security level the system's rules check; the first administrator gets it.
 inline constexpr int HighestSecurityLevel = 200;
+// The developer's level: the framework's metadata and the system database are written from it, as
+// the System menu with their windows is given from it.
+inline constexpr int DeveloperSecurityLevel = 99;
+// The administrator's level: from it the records of the people who log on are kept by others, as a
+// person's level is changed from it.
+inline constexpr int AdministratorSecurityLevel = 100;
 
 // The first administrator may also come from these, for unattended runs.
 inline constexpr char AdminNameVariable[] = "HALDEN_ADMIN_NAME";

@@ -298,7 +298,9 @@ class TvqBusinessObject : public QObject, public ISaveable, public ITableName, p
     bool ShowGrid(const QString &aViewName);
     bool ShowGrid(const QString &aViewName, const QString &aWhereSQLStr, const QString &aSettingsString,
                   int aSaveID);
-    // Runs every action captioned exactly so; the edit history notes it, or that none was found.
+    // Runs every action captioned exactly so that the user logged on now reaches (the object's
+    // level and the action's); the edit history notes it, a refusal, or that none was found.
+    // False only when none was found.
     bool RunActionByName(const QString &aCaption);
     // A Resources row with an outline data viewer for the table, opened for editing.
     void AddSystemDataViewer();

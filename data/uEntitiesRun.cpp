@@ -403,10 +403,24 @@ bool TvqBusinessObject::RunActionByName(const QString &aCaption)
         for (int i = 0; i < ActionsList->Count(); ++i)
             if (TvqAction *a = ActionsList->Actions(i); a && a->Caption() == aCaption)
                 matching << a;
-    int ran = 0;
-    for (const QPointer<TvqAction> &a : std::as_const(matching))
+    // The object itself may be above the user logged on now, whoever loaded it.
+    if (!matching.isEmpty() && CurrentSecurityLevel() < SecurityLevel) {
+        TvqDBLog::LogEditHistory(FTableName, QStringLiteral("Action refused: ") + aCaption, 0, ID());
+        ShowTimedMessage(
+            QStringLiteral("Sorry you do not have adequate security to use this part of the database"));
+        return true;
+    }
+    int ran = 0, refused = 0;
+    for (const QPointer<TvqAction> &a : std::as_const(matching)) {
+        if (a && !a->Allowed())
+            ++refused;
         if (a && a->Execute())
             ++ran;
+    }
+    if (ran == 0 && refused > 0) {
+        TvqDBLog::LogEditHistory(FTableName, QStringLiteral("Action refused: ") + aCaption, 0, ID());
+        return true;
+    }
     if (ran > 0) {
         TvqDBLog::LogEditHistory(FTableName, QStringLiteral("Action triggered: ") + aCaption, 0, ID());
         return true;

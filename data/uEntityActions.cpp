@@ -1,6 +1,10 @@
 #include "data/uEntityActions.h"
 
 #include "data/uActivityLog.h"
+#include "data/uDBLogOn.h"
+#include "data/uTableRules.h"
+#include "foundation/uFrameworkDialogs.h"
+#include "platform/rtl/Format.h"
 
 #include <QMenu>
 #include <QMetaMethod>
@@ -116,12 +120,23 @@ QString TvqAction::Details() const
     return s;
 }
 
+bool TvqAction::Allowed() const
+{
+    return CurrentSecurityLevel() >= SecurityLevel;
+}
+
 bool TvqAction::Execute()
 {
     // A copy: the handler may free the action it was given.
     const TvqActionEvent handler = OnExecute;
     if (!handler)
         return false;
+    // Whoever lists it, the user logged on now is the one who runs it.
+    if (!Allowed()) {
+        ShowTimedMessage(Format(QStringLiteral("Sorry, \"%s\" needs SecurityLevel %d, yours is %d"),
+                                {Caption(), SecurityLevel, CurrentSecurityLevel()}));
+        return false;
+    }
     handler(this);
     return true;
 }
@@ -433,7 +448,7 @@ int TvqActionList::AddRecordActions(QObject *aTarget, const QString &aLinkTable)
                 if (target)
                     QMetaObject::invokeMethod(target, method.constData());
             },
-            atAction, atRecord, 0, -1);
+            atAction, atRecord, IsMetadataTable(aLinkTable) ? DeveloperSecurityLevel : 0, -1);
         a->LinkTable = aLinkTable;
     }
     return int(names.size());

@@ -38,7 +38,10 @@ class TvqAction : public QAction
     void SetHint(const QString &aHint);
     // Caption, target and type, then the link table and resource ID when set.
     QString Details() const;
-    // Runs the handler with this action (what choosing it does); false when it has none.
+    // Whether the user logged on now reaches the action's level.
+    bool Allowed() const;
+    // Runs the handler with this action (what choosing it does); false when it has none or the
+    // user logged on now is below its level (told so).
     bool Execute();
 
     TvqActionEvent OnExecute;

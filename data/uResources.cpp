@@ -4,6 +4,7 @@
 #include "data/uDB.h"
 #include "data/uDataHooks.h"
 #include "data/uScriptModule.h"
+#include "data/uTableRules.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -409,7 +410,7 @@ void UpdateColumn(int aID, const QString &aColumn, const QString &aText)
 
 void TvqResource::UpdateObjectProperties(const QString &aObjectProperties)
 {
-    if (ID < 0)
+    if (ID < 0 || !MetadataWriteAllowed(QStringLiteral("Resources")))
         return;
     ObjectProperties = aObjectProperties;
     UpdateColumn(ID, QStringLiteral("ObjectProperties"), aObjectProperties);
@@ -417,7 +418,7 @@ void TvqResource::UpdateObjectProperties(const QString &aObjectProperties)
 
 void TvqResource::UpdateSQLStr(const QString &aSQLStr)
 {
-    if (ID < 0)
+    if (ID < 0 || !MetadataWriteAllowed(QStringLiteral("Resources")))
         return;
     SQLStr = aSQLStr;
     UpdateColumn(ID, QStringLiteral("SQLStr"), aSQLStr);
@@ -529,6 +530,12 @@ TvqResourceSQL TvqResource::SQLStrWithIDOrDates()
 
 QWidget *TvqResource::Execute(QWidget *aParent)
 {
+    // The list it came from may have been read for someone else.
+    if (CurrentSecurityLevel() < SecurityLevel) {
+        ShowTimedMessage(Format(QStringLiteral("Sorry, \"%s\" needs SecurityLevel %d, yours is %d"),
+                                {ResName, SecurityLevel, CurrentSecurityLevel()}));
+        return nullptr;
+    }
     TvqDBLog::LogEditHistory(QStringLiteral("Resources"), Component + u' ' + ResName, -1, ID);
     if (const auto &hint = FoundationSeam().ApplicationHint)
         hint(u'"' + ResName + QStringLiteral("\" ") + Component + QStringLiteral(" Resource run. ID=") +

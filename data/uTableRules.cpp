@@ -2,6 +2,7 @@
 
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uEntities.h"
 #include "data/uLiveQuery.h"
 #include "data/uMemIni.h"
@@ -374,6 +375,95 @@ void TvqConstraintCollection::AddSecurityLevelDelete(int aSecurityLevel)
     });
 }
 
+namespace {
+
+QString MetadataRefusal(const QString &aTableName, int aLevel)
+{
+    return Format(QStringLiteral("The \"%s\" table holds the system's own definitions: only users of "
+                                 "SecurityLevel %d and above can change it.\rYour SecurityLevel: %d"),
+                  {aTableName, DeveloperSecurityLevel, aLevel});
+}
+
+// Whether the stored People row is of someone who logs on or holds a level.
+bool PersonLogsOn(int aID)
+{
+    TvqDBObject *db = DBObject();
+    if (aID <= 0 || !db->Connected() || !db->Connection())
+        return false;
+    const TEngineResult r = db->Connection()->Query(
+        QStringLiteral("SELECT 1 FROM \"People\" WHERE \"ID\" = :ID AND (\"Password\" IS NOT NULL OR "
+                       "COALESCE(\"SecurityLevelID\", 0) > 0)"),
+        {{QStringLiteral("ID"), aID}});
+    return !r.Rows.isEmpty();
+}
+
+// The record as stored: a changed ID field still names the row the post would change.
+int StoredID(const TvqLiveQuery &aDataSet)
+{
+    const TField *id = aDataSet.FindField(QStringLiteral("ID"));
+    if (!id)
+        return 0;
+    const QVariant old = id->OldValue();
+    return old.isValid() && !old.isNull() ? old.toInt() : id->AsInteger();
+}
+
+[[noreturn]] void RefusePerson(const QString &aText)
+{
+    ShowTimedMessage(aText);
+    throw EvqDBError(aText);
+}
+
+} // namespace
+
+void TvqConstraintCollection::AddMetadataRules()
+{
+    MetadataLevel = DeveloperSecurityLevel;
+    // Judged at each event: a log-off keeps the datasets for whoever logs on next.
+    const TNotifyConstraintEvent rule = [this](TvqLiveQuery &) {
+        const int level = CurrentSecurityLevel();
+        if (level >= MetadataLevel)
+            return;
+        const QString text = MetadataRefusal(TableName, level);
+        ShowTimedMessage(text);
+        throw EvqDBError(text);
+    };
+    Register(ctBeforeEdit, QStringLiteral("Metadata level"), rule);
+    Register(ctBeforeInsert, QStringLiteral("Metadata level"), rule);
+    Register(ctBeforePost, QStringLiteral("Metadata level"), rule);
+    Register(ctBeforeDelete, QStringLiteral("Metadata level"), rule);
+}
+
+void TvqConstraintCollection::AddPersonRules()
+{
+    const QString others =
+        QStringLiteral("Only an administrator can change the record of a person who logs on");
+    Register(ctBeforeEdit, QStringLiteral("Person keeper"), [others](TvqLiveQuery &ds) {
+        if (CurrentSecurityLevel() >= AdministratorSecurityLevel)
+            return;
+        const int id = StoredID(ds);
+        if (id != CurrentAuthorID() && PersonLogsOn(id))
+            RefusePerson(others);
+    });
+    Register(ctBeforePost, QStringLiteral("Person keeper"), [others](TvqLiveQuery &ds) {
+        if (CurrentSecurityLevel() >= AdministratorSecurityLevel || ds.State() != dsEdit)
+            return;
+        const int id = StoredID(ds);
+        if (!PersonLogsOn(id))
+            return;
+        if (id != CurrentAuthorID())
+            RefusePerson(others);
+        for (TField *f : ds.Fields())
+            if (f->FieldKind() == fkData && f->Value() != f->OldValue() &&
+                !SelfKeptPeopleColumns().contains(f->FieldName(), Qt::CaseInsensitive))
+                RefusePerson(Format(QStringLiteral("In your own record you can change only: %s"),
+                                    {SelfKeptPeopleColumns().join(QStringLiteral(", "))}));
+    });
+    Register(ctBeforeDelete, QStringLiteral("Person keeper"), [others](TvqLiveQuery &ds) {
+        if (CurrentSecurityLevel() < AdministratorSecurityLevel && PersonLogsOn(StoredID(ds)))
+            RefusePerson(others);
+    });
+}
+
 void TvqConstraintCollection::RegisterSync(TvqRISyncType aSyncType)
 {
     Register(ctAfterPost,
@@ -727,6 +817,11 @@ void TvqConstraintCollection::MarkComplete(int aID)
 void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aConstraints)
 {
     const QString table = aConstraints.TableName;
+    // Before every other rule, so a refused change leaves no trace of its own.
+    if (IsMetadataTable(table))
+        aConstraints.AddMetadataRules();
+    else if (table.compare(QLatin1String("People"), Qt::CaseInsensitive) == 0)
+        aConstraints.AddPersonRules();
     aConstraints.AddEditHistory(aLiveQuery.FieldExists(QStringLiteral("StatusID")));
     if (aLiveQuery.FieldExists(QStringLiteral("AuthorID"))) {
         aConstraints.AddAuthorConstraint(QStringLiteral("AuthorID"));
@@ -827,9 +922,44 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
         aConstraints.AddAfterInsert(l.FieldName, l.ReferenceTable);
 }
 
+bool IsMetadataTable(const QString &aTableName)
+{
+    static const QStringList metadata = {QStringLiteral("BusinessObjects"), QStringLiteral("Resources"),
+                                         QStringLiteral("Searches"),        QStringLiteral("Types"),
+                                         QStringLiteral("Status"),          QStringLiteral("HelpItems")};
+    QString name = aTableName.trimmed();
+    name.remove(u'"');
+    name.remove(u'`');
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) {
+        if (name.left(dot).compare(SystemDBName, Qt::CaseInsensitive) == 0)
+            return true;
+        name = name.mid(dot + 1);
+    }
+    return metadata.contains(name, Qt::CaseInsensitive);
+}
+
+const QStringList &SelfKeptPeopleColumns()
+{
+    static const QStringList columns = {QStringLiteral("FirstName"), QStringLiteral("LastName"),
+                                        QStringLiteral("GenderID")};
+    return columns;
+}
+
+bool MetadataWriteAllowed(const QString &aTableName)
+{
+    const int level = CurrentSecurityLevel();
+    if (level >= DeveloperSecurityLevel || !IsMetadataTable(aTableName))
+        return true;
+    ShowTimedMessage(MetadataRefusal(aTableName, level));
+    return false;
+}
+
 int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules)
 {
-    int level = aRules ? aRules->SecurityLevelEdit : 0;
+    int level = aRules ? qMax(aRules->SecurityLevelEdit, aRules->MetadataLevel) : 0;
+    if (IsMetadataTable(aTableName))
+        level = qMax(level, DeveloperSecurityLevel);
     if (const TvqBusinessObject *bo = BusinessObjectByName(aTableName))
         level = qMax(level, qMax(bo->SecurityLevelEdit, bo->SecurityLevel));
     return level;

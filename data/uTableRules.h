@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,6 +72,8 @@ class TvqConstraintCollection
     int SecurityLevelEdit = 1;
     int SecurityLevelInsert = 0;
     int SecurityLevelDelete = 0;
+    // The level the metadata rules need; 0 when the table is not metadata.
+    int MetadataLevel = 0;
     TStringList AuthorFieldsList;
     QString AuthorEditFieldName;
     QString DateEditedFieldName;
@@ -126,6 +129,12 @@ class TvqConstraintCollection
     void AddSecurityLevelEdit(int aSecurityLevel);
     void AddSecurityLevelInsert(int aSecurityLevel);
     void AddSecurityLevelDelete(int aSecurityLevel);
+    // The framework's metadata and the system database: edits, inserts, posts and deletes need
+    // the developer's level, whatever levels the table's business object gives.
+    void AddMetadataRules();
+    // People who log on (a password or a level): another's record is changed only from the
+    // administrator's level; her own only in the columns staff keep themselves.
+    void AddPersonRules();
     void AddSyncConstraint(const QString &aRIChildTableName, const QString &aRIChildFieldName,
                            TvqRISyncType aSyncType);
     // Raises a plain Exception when the type's table and field lists differ in length.
@@ -182,6 +191,14 @@ class TvqConstraintCollection
 // rules from the table's columns, the "[Properties]" texts of the table and of its columns, the
 // generated "Complete" column and the "Parent"/"Default" links.
 void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aConstraints);
+
+// The framework's metadata model and every table of the system database ("SystemDB.<name>").
+bool IsMetadataTable(const QString &aTableName);
+// The columns of her own People record a member of staff may change below the administrator's level.
+const QStringList &SelfKeptPeopleColumns();
+// For statements that write a metadata table outside a dataset: whether the user logged on now
+// may (always for other tables); when not, she is told why.
+bool MetadataWriteAllowed(const QString &aTableName);
 
 // The level a user needs to edit the table's records: its business object's levels and its rules'.
 int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules);

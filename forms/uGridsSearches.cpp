@@ -5,6 +5,7 @@
 #include "data/uEntities.h"
 #include "data/uEntityActions.h"
 #include "data/uLiveQuery.h"
+#include "data/uTableRules.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uToolbars.h"
 
@@ -441,7 +442,7 @@ void TvqGridSearchPopupEdit::ResetSettingsClick()
         }
         return;
     }
-    if (!d ||
+    if (!d || !MetadataWriteAllowed(QStringLiteral("Searches")) ||
         !d->SimpleCheck(QStringLiteral("Reset Configuration Settings for the layout of this Grid so that it "
                                        "returns to the default. \r\nAre you sure?")))
         return;

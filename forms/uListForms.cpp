@@ -8,6 +8,7 @@
 #include "data/uQuery.h"
 #include "data/uResources.h"
 #include "data/uSystemSettings.h"
+#include "data/uTableRules.h"
 #include "forms/uForms.h"
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -828,6 +829,8 @@ QString TvqAddTextFromTypesForm::Execute(const QString &aLinkTable, const QStrin
 
 void TvqAddTextFromTypesForm::AddType()
 {
+    if (!MetadataWriteAllowed(QStringLiteral("Types")))
+        return;
     const std::optional<QString> text = NewValue();
     if (!text)
         return;
@@ -841,6 +844,8 @@ void TvqAddTextFromTypesForm::AddType()
 
 void TvqAddTextFromTypesForm::EditType()
 {
+    if (!MetadataWriteAllowed(QStringLiteral("Types")))
+        return;
     EditSelectedText(SearchableCheckList,
                      QStringLiteral("UPDATE \"Types\" SET \"Name\" = :Value WHERE \"ID\" = :ID"),
                      QStringLiteral("SELECT \"Name\" FROM \"Types\" WHERE \"ID\" = :ID"));
@@ -848,6 +853,8 @@ void TvqAddTextFromTypesForm::EditType()
 
 void TvqAddTextFromTypesForm::DeleteType()
 {
+    if (!MetadataWriteAllowed(QStringLiteral("Types")))
+        return;
     const QStringList ids = SearchableCheckList->SelectedIDsStringList();
     if (ids.size() != 1) {
         GlobalDialogs()->ShowMessage(QStringLiteral("Please selected 1 item before editing"));

@@ -178,6 +178,17 @@ QString TvqActivityViewerCP::Content()
 {
     if (WindowsSessionEnding())
         return QString();
+    // A text given by hand stays; the one made here follows the user logged on now.
+    if (ActivityType > 0 && (SQLStr.isEmpty() || SQLStr == FMadeSQL)) {
+        const int author = Connected() ? CurrentAuthorID() : 0;
+        if (author <= 0) {
+            SQLStr.clear();
+            return QString();
+        }
+        SQLStr =
+            ActivityType == aatAnalysis ? FavouriteAnalysisSQL(author) : FavouritesSQL(author, ActivityType);
+        FMadeSQL = SQLStr;
+    }
     if (SQLStr.isEmpty())
         return Format(QStringLiteral("Content not yet set for %s.<br>"), {Title});
     TvqQuery *q = LocalQ();
@@ -318,7 +329,6 @@ TvqAppActivityViewer::TvqAppActivityViewer(QWidget *aOwner)
         QStringLiteral("Clear Contents"), [this](QObject *) { ClearContentsClick(); },
         QStringLiteral("Delete all saved data about use of the application from the system database."), 32);
     SetImageManagementType(ditIcon);
-    const int author = CurrentAuthorID();
     struct TProvider
     {
         const char *Title;
@@ -332,8 +342,7 @@ TvqAppActivityViewer::TvqAppActivityViewer(QWidget *aOwner)
     for (const TProvider &p : providers) {
         auto *provider = new TvqActivityViewerCP(this, QString::fromLatin1(p.Title));
         provider->IconID = p.Icon;
-        provider->SQLStr =
-            p.Type == aatAnalysis ? FavouriteAnalysisSQL(author) : FavouritesSQL(author, p.Type);
+        provider->ActivityType = p.Type;
         AddContentProvider(provider);
     }
     // What the user used a moment ago shows without waiting for the half-hourly refresh: a
@@ -347,12 +356,15 @@ TvqAppActivityViewer::TvqAppActivityViewer(QWidget *aOwner)
 void TvqAppActivityViewer::LoadContent()
 {
     FLoadedChanges = TvqDBLog::ActivityLogChanges();
+    FLoadedAuthor = Connected() ? CurrentAuthorID() : 0;
     TvqBaseActivityViewer::LoadContent();
 }
 
 void TvqAppActivityViewer::ReloadWhenChanged()
 {
-    if (isVisible() && TvqDBLog::ActivityLogChanges() != FLoadedChanges)
+    // Another user logged on (or nobody) sees her own favourites, never the last one's.
+    const int author = Connected() ? CurrentAuthorID() : 0;
+    if (author != FLoadedAuthor || (isVisible() && TvqDBLog::ActivityLogChanges() != FLoadedChanges))
         LoadContent();
 }
 
@@ -383,6 +395,9 @@ void TvqAppActivityViewer::LinkLost(const TvqActivityLink &aLink)
 
 void TvqAppActivityViewer::ActivityLinkClick(const QString &aTarget)
 {
+    // A page still showing the last user's links runs nothing for nobody.
+    if (!Connected() || CurrentAuthorID() <= 0)
+        return;
     const TvqActivityLink link = ParseActivityLink(aTarget);
     TvqBusinessObject *bo = link.LinkTable.isEmpty() ? nullptr : BusinessObjectByName(link.LinkTable);
     switch (link.ActivityType) {

@@ -51,6 +51,11 @@ class TvqActivityViewerCP : public TvqDBContentProvider
   public:
     using TvqDBContentProvider::TvqDBContentProvider;
     QString Content() override;
+    // Above 0: the favourites of that kind of the user logged on now, none while nobody is.
+    int ActivityType = 0;
+
+  private:
+    QString FMadeSQL;
 };
 
 // The link of one favourite: "<type>,<table>,<record ID>,<name>"; the name is the rest of the text,
@@ -112,6 +117,7 @@ class TvqAppActivityViewer : public TvqBaseActivityViewer
     void ReloadWhenChanged();
     QTimer *FChangeWatch = nullptr;
     quint64 FLoadedChanges = 0;
+    int FLoadedAuthor = 0;
 };
 
 // The viewer's style sheet.

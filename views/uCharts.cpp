@@ -7,6 +7,7 @@
 #include "data/uEntities.h"
 #include "data/uQuery.h"
 #include "data/uResources.h"
+#include "data/uTableRules.h"
 #include "forms/uForms.h"
 #include "forms/uGridForms.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -409,6 +410,8 @@ void TvqChart::SaveChartClick()
     QString failure;
     if (!DatabaseConnected()) {
         failure = QStringLiteral("not connected");
+    } else if (!MetadataWriteAllowed(QStringLiteral("Resources"))) {
+        failure = QStringLiteral("not at your SecurityLevel");
     } else {
         TvqQuery *q = DBObject()->ExecQ();
         try {

@@ -6,6 +6,7 @@
 #include "data/uDBLogOn.h"
 #include "data/uEntities.h"
 #include "data/uResources.h"
+#include "data/uTableRules.h"
 #include "forms/uForms.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uFrameworkHooks.h"
@@ -596,7 +597,7 @@ bool TvqReport::Save(bool aSaveAs)
                             "Report, view its \"ObjectProperties\" and save them."));
         return false;
     }
-    if (!DBConnected)
+    if (!DBConnected || !MetadataWriteAllowed(QStringLiteral("Resources")))
         return false;
     qint64 changed = 0;
     TvqQuery *q = ExecQ();

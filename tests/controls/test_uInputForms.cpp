@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uResources.h"
 #include "data/uScriptModule.h"
 #include "data/uSecrets.h"
@@ -184,7 +185,18 @@ TEST_F(ScriptEditorDB, SaveWritesTheRowAndTheCacheAndNeedsAnID)
     EXPECT_EQ(form.ResourceID(), 9801);
     const QString hostile = QStringLiteral("var s = 'O\\'Brien \\\\ \"x\"'; // \u00e9\u4e2d\n");
     form.SetScriptContent(hostile);
+    // Below the developer's level the stored script stays as it was.
+    DBObject()->FSecurityLevel = 20;
     form.btnSave->setEnabled(true);
+    form.btnSave->click();
+    EXPECT_EQ(Side()
+                  .Query(QStringLiteral("SELECT \"ObjectProperties\" FROM \"Resources\" WHERE \"ID\" = 9801"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toString(),
+              QStringLiteral("var old = 1;"));
+    DBObject()->FSecurityLevel = DeveloperSecurityLevel;
+    Responder.Asked.clear();
     form.btnSave->click();
     EXPECT_FALSE(form.btnSave->isEnabled());
     const TEngineResult r =

@@ -150,6 +150,35 @@ TEST_F(TRunActionsTest, ProcedureTakesTheRecordsValuesReportsItsOutputsAndOpensT
     EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("Procedure \"Quiet\" Completed: ")));
 }
 
+// By its name an action runs only for a user who reaches its level and its object's, whoever
+// listed it; a refused one is still found, so a favourite of it is not dropped.
+TEST_F(TRunActionsTest, ActionsRunByNameOnlyForAUserOfTheirLevel)
+{
+    struct TCase
+    {
+        int ActionLevel;
+        int ObjectLevel;
+        int UserLevel;
+        bool Runs;
+    };
+    const QList<TCase> cases = {{0, 0, 20, true},   {20, 0, 20, true},  {50, 0, 20, false},
+                                {0, 50, 20, false}, {50, 50, 50, true}, {100, 0, 99, false}};
+    const int objectLevel = Normal->SecurityLevel;
+    const int userLevel = DBObject()->FSecurityLevel;
+    for (const TCase &c : cases) {
+        const QString caption = QStringLiteral("Level %1 %2").arg(c.ActionLevel).arg(c.ObjectLevel);
+        int ran = 0;
+        Normal->AddAction(
+            caption, [&ran](TvqAction *) { ++ran; }, atAction, atRecord, c.ActionLevel, -1);
+        Normal->SecurityLevel = c.ObjectLevel;
+        DBObject()->FSecurityLevel = c.UserLevel;
+        EXPECT_TRUE(Normal->RunActionByName(caption)) << caption.toStdString();
+        EXPECT_EQ(ran, c.Runs ? 1 : 0) << caption.toStdString() << " for " << c.UserLevel;
+    }
+    Normal->SecurityLevel = objectLevel;
+    DBObject()->FSecurityLevel = userLevel;
+}
+
 TEST_F(TRunActionsTest, ActionsRunByTheirExactCaptionOnly)
 {
     const int id = InsertRow(QStringLiteral("TstNormal"), {{"Name", "Captions"}});

@@ -4,6 +4,7 @@
 #include "data/uResources.h"
 
 #include "data/uDB.h"
+#include "data/uDBLogOn.h"
 #include "data/uScriptModule.h"
 #include "db_fixture.h"
 #include "foundation/uFrameworkFunctions.h"
@@ -260,6 +261,27 @@ TEST_F(ResourceTest, EachKindRunsThroughItsViewOrAsAnUnknownKind)
         EXPECT_TRUE(a->objectName().startsWith(prefix + u'_')) << a->objectName().toStdString();
         EXPECT_EQ(kind == QLatin1String("Chart") ? one->ChartPanel.data() : one->CubePanel.data(), a);
     }
+}
+
+// A resource kept from a list read for another user runs only for a user of its level, from
+// whatever list or name it is run.
+TEST_F(ResourceTest, AResourceRunsOnlyForAUserOfItsLevel)
+{
+    Connect(20);
+    QStringList ran;
+    DataHooks->ResourceViews.insert(QStringLiteral("Grid"), [&ran](TvqResource &, TvqResourceRun &) {
+        ran << QStringLiteral("grid");
+        return static_cast<QWidget *>(nullptr);
+    });
+    std::unique_ptr<TvqResource> r = Made(QStringLiteral("Grid"));
+    r->SecurityLevel = 50;
+    EXPECT_EQ(r->Execute(), nullptr);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(Told(TvqDialogKind::TimedMessage)
+                    .contains(QStringLiteral("Sorry, \"ResTest made\" needs SecurityLevel 50, yours is 20")));
+    DBObject()->FSecurityLevel = 50;
+    r->Execute();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("grid")});
 }
 
 TEST_F(ResourceTest, PlaceholdersAreFilledWithTheRecordAndSafeValues)
@@ -531,6 +553,14 @@ TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
     DBObject()->FSecurityLevel = 3;
     TvqResource *r = ResourceByID(id);
     const QString awkward = QStringLiteral("[Chart]\r\nPath=C:\\temp\\new 'x'\r\nText=\"q\"");
+    // Below the developer's level the row stays as it is; from it, it takes the new texts.
+    r->UpdateObjectProperties(awkward);
+    EXPECT_TRUE(Side->Query(QStringLiteral("SELECT 1 FROM \"Resources\" WHERE \"ID\" = :ID AND "
+                                           "COALESCE(\"ObjectProperties\", '') = ''"),
+                            {{"ID", id}})
+                    .Rows.size() == 1)
+        << "A level-3 user rewrote a resource";
+    DBObject()->FSecurityLevel = DeveloperSecurityLevel;
     r->UpdateObjectProperties(awkward);
     r->UpdateSQLStr(QStringLiteral("SELECT 'it''s' AS A"));
     const auto stored = [this](int aID, const char *aColumn) {

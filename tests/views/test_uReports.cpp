@@ -2,6 +2,7 @@
 // the zero-row question, saving templates, the table print, the preview, the print selector, and
 // the "Save PDF" resource and a record report reached through the lower layers' seams.
 #include "controls/uControlsHooks.h"
+#include "data/uDBLogOn.h"
 #include "data/uLiveQuery.h"
 #include "data/uResources.h"
 #include "forms/uApplicationForm.h"
@@ -519,6 +520,9 @@ TEST_F(Reports, PreviewZoomDesignLevelsAndRefresh)
             designer->StartingTemplateClick();
             Shot(designer, QStringLiteral("designer"));
             EXPECT_TRUE(designer->Text().contains(QStringLiteral("[frDB.\"Name\"]")));
+            // The design is the firm's report: it is kept only from the developer's level.
+            EXPECT_FALSE(designer->SaveClick(false));
+            DBObject()->FSecurityLevel = DeveloperSecurityLevel;
             EXPECT_TRUE(designer->SaveClick(false));
         }
         return int(QDialog::Accepted);
