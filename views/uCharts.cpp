@@ -372,7 +372,11 @@ TvqChart::TvqChart(QWidget *aOwner, const QString &aTitle)
     connect(chart(), &QChart::plotAreaChanged, this, [this] { PlacePointLabels(); });
 }
 
-TvqChart::~TvqChart() = default;
+TvqChart::~TvqChart()
+{
+    // The designer writes into the series list as it closes: it goes before the list does.
+    delete ChartDesignForm.data();
+}
 
 void TvqChart::SetIni(std::unique_ptr<TvqMemIni> aIni)
 {
@@ -1305,7 +1309,6 @@ TvqChartSeriesDesignForm::TvqChartSeriesDesignForm(QWidget *aOwner, TvqChartSeri
 
     auto *settings = new QWidget(this);
     settings->setObjectName(QStringLiteral("ChartSettingsPanel"));
-    settings->setFixedHeight(105);
     auto *sl = new QGridLayout(settings);
     edtChartTitle = new QLineEdit(settings);
     edtChartFooter = new QLineEdit(settings);
@@ -1349,7 +1352,6 @@ TvqChartSeriesDesignForm::TvqChartSeriesDesignForm(QWidget *aOwner, TvqChartSeri
     rgSeriesCalc = new QGroupBox(QStringLiteral("Data-point management Scheme"), seriesPanel);
     rbNormal = new QRadioButton(QStringLiteral("Normal"), rgSeriesCalc);
     rbAveraged = new QRadioButton(QStringLiteral("Smoothing / Averaged"), rgSeriesCalc);
-    rgSeriesCalc->setMinimumHeight(52);
     rgSeriesCalc->setToolTip(QStringLiteral(
         "Select \"Smoothing / Averaged\" for a 5 step rolling average to be run on all chart data values"));
     auto *rl = new QHBoxLayout(rgSeriesCalc);
@@ -1373,6 +1375,9 @@ TvqChartSeriesDesignForm::TvqChartSeriesDesignForm(QWidget *aOwner, TvqChartSeri
     main->addWidget(seriesPanel, 1);
 
     SetFieldNames(aFieldNames);
+    // The window is never smaller than its controls need, whatever font the user's settings name.
+    main->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(sizeHint().expandedTo(QSize(660, 370)));
 
     // The chart's look.
     for (QLineEdit *e : {edtChartTitle, edtChartFooter})

@@ -9,6 +9,7 @@
 #include "views/uCharts.h"
 #include "views/uViewsHooks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -16,8 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -398,6 +401,43 @@ TEST_F(Charts, DesignerNeedsRowsAndStartsWithTheFirstFields)
     EXPECT_EQ(Chart->ChartSeriesList->GetChartSeries(0)->SeriesType, cstXY);
     EXPECT_TRUE(Chart->NeedToSave);
     EXPECT_EQ(Chart->SeriesCount(), 1);
+}
+
+// The series editor as it opens: every control at least as tall as it needs, inside the window,
+// and none lying over another.
+TEST_F(Charts, TheSeriesEditorShowsEveryControlWholeAndApart)
+{
+    Chart->SetSQLStr(QStringLiteral("SELECT 'a' AS Month, 5 AS Total, 'z' AS L"));
+    QStringList faults;
+    *ModalRunner = [&](QDialog &aDialog) {
+        aDialog.show();
+        QApplication::processEvents();
+        const QRect window = aDialog.rect();
+        QList<QWidget *> controls;
+        for (QWidget *w : aDialog.findChildren<QWidget *>())
+            if (w->isVisible() && (qobject_cast<QLabel *>(w) || qobject_cast<QComboBox *>(w) ||
+                                   qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                                   qobject_cast<QListWidget *>(w) || qobject_cast<QGroupBox *>(w)))
+                controls << w;
+        const auto at = [&](QWidget *w) { return QRect(w->mapTo(&aDialog, QPoint(0, 0)), w->size()); };
+        for (QWidget *w : std::as_const(controls)) {
+            const QString name =
+                w->metaObject()->className() + QStringLiteral(" \"") +
+                (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text() : w->objectName()) + u'"';
+            if (w->height() < w->minimumSizeHint().height())
+                faults << name + QStringLiteral(" is cut: %1 of %2")
+                                     .arg(w->height())
+                                     .arg(w->minimumSizeHint().height());
+            if (!window.contains(at(w)))
+                faults << name + QStringLiteral(" lies outside the window");
+            for (QWidget *o : std::as_const(controls))
+                if (o != w && !w->isAncestorOf(o) && !o->isAncestorOf(w) && at(w).intersects(at(o)) && w < o)
+                    faults << name + QStringLiteral(" lies over ") + o->metaObject()->className();
+        }
+        return int(QDialog::Rejected);
+    };
+    Chart->ShowChartDesigner();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST(IDUsageChart, BlocksUpToTheMaximum)
