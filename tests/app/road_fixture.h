@@ -103,6 +103,8 @@ class TRoadDayTest : public TProgramTest
     int CustomerID = 0, PersonID = 0, SupplierID = 0, InvoiceID = 0, PurchaseID = 0, StaffID = 0;
     QList<int> ProductIDs;
     QString InvoicePDFFile;
+    // Step 6 typed the sender into the queued e-mail (no sales address was kept to send from).
+    bool SenderTyped = false;
     double InvoiceNet = 0, InvoiceVAT = 0;
 
   private:
