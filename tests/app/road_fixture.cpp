@@ -300,7 +300,7 @@ const QHash<QString, QMap<QString, qint64>> &TRoadDayTest::StepRows()
          {{QStringLiteral("EmailAddresses"), 1},
           {QStringLiteral("Communications"), 1},
           {QStringLiteral("FileNotes"), 1},
-          {QStringLiteral("EditHistory"), 8}}},
+          {QStringLiteral("EditHistory"), 7}}},
         {QStringLiteral("stock_purchase"),
          {{QStringLiteral("Organisations"), 1},
           {QStringLiteral("StockPurchases"), 1},
@@ -351,6 +351,8 @@ void TRoadDayTest::RunDay()
     for (const auto &[name, step] : steps) {
         SCOPED_TRACE(name);
         const qsizetype skippedBefore = SkippedSteps.size();
+        const int historyBefore =
+            Value(QStringLiteral("SELECT COALESCE(MAX(\"ID\"), 0) FROM \"EditHistory\"")).toInt();
         QElapsedTimer t;
         t.start();
         // What escaped a step is the program's fault, named with the step; the day goes on.
@@ -363,7 +365,11 @@ void TRoadDayTest::RunDay()
         const bool leftOut = SkippedSteps.size() > skippedBefore;
         // Every table the step touched holds exactly the rows it made, and no other changed.
         const QMap<QString, qint64> now = RowCounts();
-        const QMap<QString, qint64> expected = StepRows().value(QString::fromLatin1(name));
+        QMap<QString, qint64> expected = StepRows().value(QString::fromLatin1(name));
+        // The sender typed into the queued e-mail is one more change the program records; a sales
+        // address kept in the shared system database (by an earlier program) leaves it out.
+        if (QLatin1String(name) == QLatin1String("email_invoice") && SenderTyped)
+            ++expected[QStringLiteral("EditHistory")];
         QStringList changed;
         for (auto it = now.cbegin(); it != now.cend(); ++it) {
             const qint64 made = it.value() - rows.value(it.key());
@@ -372,6 +378,20 @@ void TRoadDayTest::RunDay()
                                .arg(it.key(), made > 0 ? QStringLiteral("+") : QString())
                                .arg(made)
                                .arg(expected.value(it.key()));
+        }
+        // The program's record of the step's changes, for the reader of a wrong count.
+        if (!changed.isEmpty()) {
+            QStringList history;
+            for (const QVariantList &h :
+                 Side()
+                     .Query(QStringLiteral(
+                                "SELECT \"LinkTable\", \"ChangeType\", \"StatusID\" FROM \"EditHistory\" "
+                                "WHERE \"ID\" > :ID ORDER BY \"ID\""),
+                            {{"ID", historyBefore}})
+                     .Rows)
+                history << h.value(0).toString() + u':' + h.value(1).toString() + u':' +
+                               h.value(2).toString();
+            changed << QStringLiteral("the step's EditHistory: ") + history.join(u' ');
         }
         // A step left out (outside CI only) made less than a whole one.
         EXPECT_TRUE(changed.isEmpty() || leftOut)
@@ -738,6 +758,7 @@ void TRoadDayTest::EmailInvoice()
             << "The queued e-mail was not opened";
         Type(Field(mail, QStringLiteral("WhoFrom")), sender);
         ClickButton(QStringLiteral("Post"), mail);
+        SenderTyped = true;
         EXPECT_EQ(Value(QStringLiteral("SELECT \"WhoFrom\" FROM \"Communications\" WHERE \"ID\" = :ID"),
                         {{"ID", queued.Rows.value(0).value(0)}})
                       .toString(),

@@ -47,11 +47,10 @@ class TRoadDayTest : public TProgramTest
 
     // What the day measured, in its order, each in milliseconds and named for what it is:
     // "step_<name>" (a step's wall time), "record_from_grid_cold"/"_warm" (a double click on a grid's
-    // row until its record's form is shown, the table's form new or already made), "invoice_lines"
-    // (the invoice's lines opened, picked, typed and posted, and the invoice posted: the program's
-    // time), "invoice_pdf" (the PDF saved: the program's time), "day" (the day: the program's time,
-    // the test's own work left out)
-    // and "day_wall".
+    // row until its record's form is shown, no record of the table shown before or one shown),
+    // "invoice_lines" (the invoice's lines opened, picked, typed and posted, and the invoice posted:
+    // the program's time), "invoice_pdf" (the click on "Save As PDF" until the file is noted), "day"
+    // (the day: the program's time, the test's waiting and own work left out) and "day_wall".
     QList<QPair<QString, qint64>> Times;
     // Processes the program's events until aDone holds (true) or aTimeoutMs passed (false): a state
     // awaited by polling, never a fixed wait.
@@ -103,6 +102,8 @@ class TRoadDayTest : public TProgramTest
     int CustomerID = 0, PersonID = 0, SupplierID = 0, InvoiceID = 0, PurchaseID = 0, StaffID = 0;
     QList<int> ProductIDs;
     QString InvoicePDFFile;
+    // Step 6 typed the sender into the queued e-mail (no sales address was kept to send from).
+    bool SenderTyped = false;
     double InvoiceNet = 0, InvoiceVAT = 0;
 
   private:
