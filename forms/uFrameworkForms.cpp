@@ -521,27 +521,42 @@ void TvqBusObjForm::tbDeleteClick(QObject *)
     UpdateDataButtons();
 }
 
+bool TvqBusObjForm::HasUnsavedChanges()
+{
+    if (!Editing())
+        return false;
+    TvqLiveQuery *ds = BusinessObject->DatasetIfCreated();
+    if (!ds || ds->State() != dsInsert)
+        return true;
+    // A new record nobody typed into is no record.
+    ds->UpdateRecord();
+    bool typed = ds->ChangedSinceInsert();
+    if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
+        for (int i = 0; !typed && i < master->ExtensionBOList.Count(); ++i)
+            if (TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
+                if (TvqLiveQuery *extData = ext->DatasetIfCreated(); IsEditing(extData)) {
+                    extData->UpdateRecord();
+                    typed =
+                        extData->State() == dsInsert ? extData->ChangedSinceInsert() : extData->Modified();
+                }
+    return typed;
+}
+
+void TvqBusObjForm::DiscardChanges()
+{
+    if (BusinessObject && Editing())
+        BusinessObject->Cancel();
+    UpdateDataButtons();
+}
+
 bool TvqBusObjForm::CanCloseAfterPost()
 {
     if (!Editing())
         return true;
-    // A new record nobody typed into is no record: closing its window writes nothing.
-    if (TvqLiveQuery *ds = BusinessObject->DatasetIfCreated(); ds && ds->State() == dsInsert) {
-        ds->UpdateRecord();
-        bool typed = ds->ChangedSinceInsert();
-        if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
-            for (int i = 0; !typed && i < master->ExtensionBOList.Count(); ++i)
-                if (TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
-                    if (TvqLiveQuery *extData = ext->DatasetIfCreated(); IsEditing(extData)) {
-                        extData->UpdateRecord();
-                        typed = extData->State() == dsInsert ? extData->ChangedSinceInsert()
-                                                             : extData->Modified();
-                    }
-        if (!typed) {
-            BusinessObject->Cancel();
-            UpdateDataButtons();
-            return true;
-        }
+    // Closing the window of a new record nobody typed into writes nothing.
+    if (!HasUnsavedChanges()) {
+        DiscardChanges();
+        return true;
     }
     try {
         BusinessObject->Post();
