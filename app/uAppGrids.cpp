@@ -204,7 +204,7 @@ void TInvoiceNotInSageGrid::tbPrintClick(QObject *)
 {
     const QString ids = TickedIDs();
     if (ids.isEmpty()) {
-        Tell(QStringLiteral("No Invoices ticked \"Entered In Sages\", nothing to print."));
+        Tell(QStringLiteral("No invoices ticked \"Entered In Sage\", nothing to print."));
         return;
     }
     PreviewReportForIDs(QStringLiteral("Entered In Sage"), ids);
@@ -378,7 +378,10 @@ void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
         Tell(QStringLiteral("The orders' status was not changed, nothing was sent: ") + failed);
         return;
     }
-    ShowTimedMessageFmt(QStringLiteral("Status updated to \"Picking\" for %d Invoices."), {int(list.size())});
+    ShowTimedMessage(
+        list.size() == 1
+            ? QStringLiteral("Status updated to \"Picking\" for 1 invoice.")
+            : Format(QStringLiteral("Status updated to \"Picking\" for %d invoices."), {int(list.size())}));
     TvqStoredProc *proc = DBObject()->StoredProc();
     const auto release = qScopeGuard([proc] { proc->CloseUnprepare(); });
     QString problem;

@@ -1376,7 +1376,7 @@ void TStockCountsQ::Set_Stock_Count_To_Full_Or_Cycle()
         return;
     const QStringList choices{
         QStringLiteral(
-            "Set all items with the same \"DateDone\" as this Item to \"FULL PHYISICAL\" Stock Count"),
+            "Set all items with the same \"DateDone\" as this Item to \"FULL PHYSICAL\" Stock Count"),
         QStringLiteral("Set all items with same \"DateDone\" as this Item to \"CYCLE\" Stock Count")};
     int index = 0;
     const QString picked =

@@ -554,7 +554,7 @@ bool TvqEmailFunction::SendSingleMessage(const QString &aTo, const QString &aFro
         LogMessage(
             QStringLiteral("Error"),
             QStringLiteral("Error Sending Email: %1 <br> %2 <br>Please note you may need to reformat this "
-                           "email and try again to get it to send succesfully.")
+                           "email and try again to get it to send successfully.")
                 .arg(aSubject.toHtmlEscaped(), ExceptionMessage(e).toHtmlEscaped()));
         return false;
     }

@@ -1472,6 +1472,15 @@ void TvqBusObjDBLayoutForm::LoadItems()
                 summary->SetID(BusinessObject->ID());
 }
 
+void TvqBusObjDBLayoutForm::FocusFirstEditor()
+{
+    // Once the window just shown has laid out its editors.
+    QTimer::singleShot(0, this, [layout = QPointer<TvqBusObjDBLayout>(DataLayout)] {
+        if (layout)
+            layout->FocusFirstControl();
+    });
+}
+
 void TvqBusObjDBLayoutForm::tbNewClick(QObject *Sender)
 {
     TvqBusObjForm::tbNewClick(Sender);

@@ -163,6 +163,7 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
 
     bool IsBusObjDBLayoutForm() const override { return true; }
     bool LUsLoaded() const override { return FLUsLoaded; }
+    void FocusFirstEditor() override;
     bool ShowsShortcutLinksBar() const override { return ShowShortcutLinksBar; }
     void BindDataSet(TvqLiveQuery *aDataSet) override;
     void Dock(QWidget *aParent) override;

@@ -1034,22 +1034,33 @@ void TvqRadioGroupForm::Build(const QStringList &items, int windowWidth, int gro
     const int groupHeight = 25 * int(items.size()) + 25;
     RadioGroup = new QGroupBox(QStringLiteral("Please select a choice:"), this);
     RadioGroup->setFont(NamedFont(QStringLiteral("Tahoma"), 10));
-    Place(RadioGroup, 8, 8, groupWidth, groupHeight);
     m_group = new QButtonGroup(this);
     const int itemHeight = items.isEmpty() ? 25 : (groupHeight - 20) / int(items.size());
+    // The group grows to its longest choice, so that none is cut.
+    int width = groupWidth;
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items[i], RadioGroup);
-        button->setGeometry(8, 18 + i * itemHeight, groupWidth - 16, itemHeight);
+        width = std::max(width, button->sizeHint().width() + 16);
         m_group->addButton(button, i);
         m_buttons.append(button);
     }
+    const int wider = width - groupWidth;
+    Place(RadioGroup, 8, 8, width, groupHeight);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(8, 18 + i * itemHeight, width - 16, itemHeight);
     btnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
     btnOK->setFont(NamedFont(QStringLiteral("Tahoma"), 8, true));
-    Place(btnOK, buttonLeft, 11, 80, 40);
+    Place(btnOK, buttonLeft + wider, 11, 80, 40);
     btnOK->setEnabled(false);
+    auto *btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                      QStringLiteral("&Cancel"), this);
+    btnCancel->setFont(btnOK->font());
+    Place(btnCancel, buttonLeft + wider, 57, 80, 40);
     setTabOrder(RadioGroup, btnOK);
-    resize(windowWidth, groupHeight + 25 + 2 * BorderWidth());
+    setTabOrder(btnOK, btnCancel);
+    resize(windowWidth + wider, std::max(groupHeight, 89) + 25 + 2 * BorderWidth());
     setFixedSize(size());
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // OK is offered whenever a choice is selected, by a click or preselected by the caller.
     connect(m_group, &QButtonGroup::idToggled, this,
             [this] { btnOK->setEnabled(m_group->checkedId() >= 0); });
