@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -208,3 +209,35 @@ TEST_P(ProgramExit, ClosesEveryWindowAndEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Exit, ProgramExit, ::testing::ValuesIn(ExitCases),
                          [](const auto &aInfo) { return std::string(aInfo.param.Name); });
+
+// "Download Emails" asks for the mail account's details in a window that stands in the middle of
+// the screen, where the user looks, not at its top left corner.
+TEST_F(ProgramWindows, TheMailAccountWindowOpensInTheMiddleOfTheScreen)
+{
+    QRect at, screen;
+    bool shown = false;
+    Drivers << [&](QDialog &aDialog) {
+        shown = QString::fromLatin1(aDialog.metaObject()->className()) ==
+                QLatin1String("TvqUserEmailDetailsForm");
+        aDialog.show();
+        Settle(20);
+        at = aDialog.frameGeometry();
+        if (aDialog.screen())
+            screen = aDialog.screen()->availableGeometry();
+        Screenshot(QStringLiteral("mail-account"), &aDialog);
+        aDialog.hide();
+        return int(QDialog::Rejected);
+    };
+    // Whatever the download shows once the details were not given is closed too.
+    Drivers << [](QDialog &aDialog) {
+        aDialog.reject();
+        return int(QDialog::Rejected);
+    };
+    TriggerTileItem(QStringLiteral("Communications"), QStringLiteral("Actions"),
+                    {QStringLiteral("Download Emails")});
+    Settle();
+    ASSERT_TRUE(shown) << "Download Emails asked for no account details";
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_LE((at.center() - screen.center()).manhattanLength(), 4)
+        << "the window stood at " << at.x() << "," << at.y();
+}
