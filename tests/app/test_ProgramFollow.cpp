@@ -131,3 +131,42 @@ TEST_F(ProgramFollow, AnExportedOrderLeavesTheGridAndItsWindowShowsItsStatus)
     EXPECT_TRUE(Said().contains(QStringLiteral("Status updated to \"Picking\" for 1 invoice.")))
         << Said().join(u'\n').toStdString();
 }
+
+// A price kept to four places shows its four places in the invoice's lines grid, not rounded to
+// the penny.
+TEST_F(ProgramFollow, AFourPlacePriceShowsItsPlacesInTheLinesGrid)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (:P, 'Follow oats')"),
+                {{QStringLiteral("P"), Product}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:C, 'Follow deli')"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:C)"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
+                {{QStringLiteral("ID"), Waiting}, {QStringLiteral("C"), Customer}});
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                       "\"QtyOrdered\", \"SalePrice\") VALUES (8400300, :ID, :P, 3, 2.375)"),
+        {{QStringLiteral("ID"), Waiting}, {QStringLiteral("P"), Product}});
+    TvqBusinessObject *invoices = BusinessObjectByName(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(invoices);
+    invoices->SetID(Waiting);
+    Settle();
+    TvqBusObjForm *form = EditForm(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(form);
+    TriggerOpened({QStringLiteral("Grid Items"), QStringLiteral("SalesInvoiceItems linked to this record")},
+                  form);
+    Settle();
+    QStringList shown;
+    for (TvqDataGrid *grid : form->window()->findChildren<TvqDataGrid *>()) {
+        if (!grid->isVisible())
+            continue;
+        const int price = grid->ColumnIndex(QStringLiteral("SalePrice"));
+        const int row = ViewRowOf(grid, 8400300);
+        if (price >= 0 && row >= 0)
+            shown << grid->GridView()->model()->index(row, price).data(Qt::DisplayRole).toString();
+    }
+    ASSERT_FALSE(shown.isEmpty()) << "the invoice's window shows no grid of its lines";
+    for (const QString &text : shown)
+        EXPECT_EQ(text, QStringLiteral("2.3750"));
+}
