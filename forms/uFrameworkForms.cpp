@@ -23,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -489,6 +490,13 @@ void TvqBusObjForm::tbPostClick(QObject *)
         grid = qobject_cast<TvqBOViewGrid *>(BusinessObject->GridIfCreated());
     if (grid && grid->QueryActive())
         grid->FollowRecord(BusinessObject->ID());
+    // So do the other open grids of its table: a master's grid of its lines, in the master's window.
+    const QString table = BusinessObject->TableName();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *child : top->findChildren<TvqChildDataGrid *>())
+            if (child->isVisible() && child->MasterID() > 0 &&
+                child->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+                child->SetID(child->MasterID());
     Hint(QStringLiteral("Record Posted"));
 }
 

@@ -170,3 +170,49 @@ TEST_F(ProgramFollow, AFourPlacePriceShowsItsPlacesInTheLinesGrid)
     for (const QString &text : shown)
         EXPECT_EQ(text, QStringLiteral("2.3750"));
 }
+
+// A line added from the invoice's "New Items" and posted in its own window appears in the
+// invoice's lines grid at once.
+TEST_F(ProgramFollow, ALinePostedInItsWindowAppearsInTheInvoicesLinesGrid)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (:P, 'Follow oats')"),
+                {{QStringLiteral("P"), Product}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:C, 'Follow deli')"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:C)"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
+                {{QStringLiteral("ID"), Waiting}, {QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"SalesInvoicesID\", \"ProductsID\", "
+                               "\"QtyOrdered\") VALUES (:ID, :P, 3)"),
+                {{QStringLiteral("ID"), Waiting}, {QStringLiteral("P"), Product}});
+    TvqBusinessObject *invoices = BusinessObjectByName(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(invoices);
+    invoices->SetID(Waiting);
+    Settle();
+    TvqBusObjForm *form = EditForm(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(form);
+    TriggerOpened({QStringLiteral("Grid Items"), QStringLiteral("SalesInvoiceItems linked to this record")},
+                  form);
+    Settle();
+    TvqDataGrid *lines = nullptr;
+    for (TvqDataGrid *grid : form->window()->findChildren<TvqDataGrid *>())
+        if (grid->isVisible() && grid->ColumnIndex(QStringLiteral("QtyOrdered")) >= 0)
+            lines = grid;
+    ASSERT_TRUE(lines) << "the invoice's window shows no grid of its lines";
+    ASSERT_EQ(lines->GridView()->model()->rowCount(), 1);
+
+    TriggerOpened({QStringLiteral("New Items"), QStringLiteral("Add new SalesInvoiceItems")}, form);
+    TvqBusObjForm *line = EditForm(QStringLiteral("SalesInvoiceItems"));
+    ASSERT_TRUE(line);
+    Pick(Editor(line, QStringLiteral("ProductsID")), QStringLiteral("Follow oats"));
+    Type(Editor(line, QStringLiteral("QtyOrdered")), QStringLiteral("5"));
+    ClickButton(QStringLiteral("Post"), line);
+    ASSERT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = :ID"),
+              {{QStringLiteral("ID"), Waiting}})
+            .toInt(),
+        2);
+    EXPECT_EQ(lines->GridView()->model()->rowCount(), 2)
+        << "the posted line is not in the invoice's lines grid";
+}
