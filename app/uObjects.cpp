@@ -435,10 +435,9 @@ void TSalesInvoicesQ::PrintPickingList(QObject *)
         res->LinkTable = SalesInvoices;
         res->Execute();
     }
-    if (Status() <= stNewOrder) {
+    // Left in the record being edited: the user's Post stores it, her Cancel takes it back.
+    if (Status() <= stNewOrder)
         SetStatus(stPicking);
-        PostStatusMove();
-    }
 }
 
 void TSalesInvoicesQ::PrintDispatchNote(QObject *)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -215,4 +216,36 @@ TEST_F(ProgramFollow, ALinePostedInItsWindowAppearsInTheInvoicesLinesGrid)
         2);
     EXPECT_EQ(lines->GridView()->model()->rowCount(), 2)
         << "the posted line is not in the invoice's lines grid";
+}
+
+// The picking list of a new order moves the order to picking in its window, and the user's Post
+// stores the move.
+TEST_F(ProgramFollow, ThePickingListsStatusMoveIsStoredByTheUsersPost)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:C, 'Follow deli')"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:C)"),
+                {{QStringLiteral("C"), Customer}});
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"StatusID\") "
+                               "VALUES (:ID, :C, 10779)"),
+                {{QStringLiteral("ID"), Waiting}, {QStringLiteral("C"), Customer}});
+    TvqBusinessObject *invoices = BusinessObjectByName(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(invoices);
+    invoices->SetID(Waiting);
+    Settle();
+    TvqBusObjForm *form = EditForm(QStringLiteral("SalesInvoices"));
+    ASSERT_TRUE(form);
+    const auto stored = [this] {
+        return Value(QStringLiteral("SELECT \"StatusID\" FROM \"SalesInvoices\" WHERE \"ID\" = :ID"),
+                     {{QStringLiteral("ID"), Waiting}})
+            .toInt();
+    };
+    TriggerOpened({QStringLiteral("Print / Export"), QStringLiteral("Picking List")}, form);
+    EXPECT_EQ(stored(), 10779) << "stored before the user's post";
+    QToolButton *post = ToolButton(QStringLiteral("Post"), form);
+    ASSERT_TRUE(post);
+    EXPECT_TRUE(post->isEnabled());
+    ClickButton(QStringLiteral("Post"), form);
+    EXPECT_EQ(stored(), 10780);
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(u'\n').toStdString();
 }
