@@ -13,6 +13,7 @@
 #include "data/uPasswordHash.h"
 #include "forms/uApplicationForm.h"
 #include "foundation/uGUISubClasses.h"
+#include "foundation/uToolbars.h"
 
 #include <QAbstractButton>
 #include <QApplication>
