@@ -4,6 +4,7 @@
 #include "data/uActivityLog.h"
 #include "data/uDB.h"
 #include "data/uDBLogOn.h"
+#include "data/uEntities.h"
 #include "data/uLiveQuery.h"
 #include "data/uResources.h"
 #include "forms/uBOGrids.h"
@@ -67,8 +68,23 @@ int EditHistoryCount(TEngineConnection &aC, const QString &aTable, const QString
         .toInt();
 }
 
+// Every open view of the records just written shows them as they now are: the record's window
+// (unless the user is editing it) and the table's grid.
+void ShowChangedRecords(const QString &aTable, const QList<int> &aIDs)
+{
+    TvqBusinessObject *bo = BusinessObjectByName(aTable);
+    if (!bo)
+        return;
+    if (TvqLiveQuery *ds = bo->DatasetIfCreated();
+        ds && ds->Active() && ds->State() == dsBrowse && aIDs.contains(ds->ID()))
+        ds->SetID(ds->ID());
+    if (auto *grid = qobject_cast<TvqBOViewGrid *>(bo->GridIfCreated()); grid && grid->QueryActive())
+        grid->FollowRecord(bo->ID());
+}
+
 // Runs aWrite for every ID with its EditHistory row, all in one transaction: a failure leaves
-// nothing written and answers what failed; '' when all went in.
+// nothing written and answers what failed; '' when all went in. The open views of the records
+// follow what was written.
 QString MarkInOneTransaction(const QList<int> &aIDs, const QString &aTable, const QString &aChangeType,
                              int aStatusID, const std::function<void(TEngineConnection &, int)> &aWrite)
 {
@@ -88,6 +104,7 @@ QString MarkInOneTransaction(const QList<int> &aIDs, const QString &aTable, cons
             throw Exception(QStringLiteral("the edit history could not be written"));
         if (own)
             c->Commit();
+        ShowChangedRecords(aTable, aIDs);
         return QString();
     } catch (const std::exception &e) {
         if (own && c->InTransaction()) {
@@ -219,7 +236,7 @@ void TInvoiceNotInSageGrid::tbPrintClick(QObject *)
 {
     const QString ids = TickedIDs();
     if (ids.isEmpty()) {
-        Tell(QStringLiteral("No Invoices ticked \"Entered In Sages\", nothing to print."));
+        Tell(QStringLiteral("No invoices ticked \"Entered In Sage\", nothing to print."));
         return;
     }
     PreviewReportForIDs(QStringLiteral("Entered In Sage"), ids);
@@ -245,6 +262,9 @@ void TInvoiceNotInSageGrid::tbExportCSVClick(QObject *)
              failed);
         return;
     }
+    // The marked invoices are no longer waiting for the accounts; their ticks were taken.
+    Grid->RefreshData();
+    tbPost->setEnabled(false);
     PreviewReportForIDs(QStringLiteral("Entered In Sage"), ids);
     QString problem;
     if (Ask(QStringLiteral("Export to CSV, please pick a folder and name for the CSV file"))) {
@@ -498,7 +518,10 @@ void TOrdersForDrennickGrid::tbExportCSVClick(QObject *)
         Tell(QStringLiteral("The orders' status was not changed: ") + failed);
         return;
     }
-    ShowTimedMessageFmt(QStringLiteral("Status updated to \"Picking\" for %d Invoices."), {int(list.size())});
+    ShowTimedMessage(
+        list.size() == 1
+            ? QStringLiteral("Status updated to \"Picking\" for 1 invoice.")
+            : Format(QStringLiteral("Status updated to \"Picking\" for %d invoices."), {int(list.size())}));
     tbPost->setEnabled(false);
     // The exported orders leave the list with their ticks, so a second click cannot send them again.
     Grid->CDS->CancelUpdates();

@@ -176,9 +176,11 @@ void TMainForm::GivePasswordClick()
     }
     const int id = people->ID();
     TvqQuery *q = DBObject()->ExecQ();
-    q->RefreshData(QStringLiteral(" SELECT Password FROM People WHERE ID = %d "), {id});
+    q->RefreshData(QStringLiteral(" SELECT Password, SecurityLevelID FROM People WHERE ID = %d "), {id});
     const bool found = q->DataPresent();
     const QString stored = found ? q->Fields()[0]->AsString() : QString();
+    // A reset password leaves her level where it was unless it is changed here.
+    const int levelNow = found && !q->Fields()[1]->IsNull() ? q->Fields()[1]->AsInteger() : 5;
     q->CloseUnprepare();
     if (!found)
         return;
@@ -188,7 +190,12 @@ void TMainForm::GivePasswordClick()
         ShowTimedMessage(QStringLiteral("Cancelled, user will be left unchanged."));
         return;
     }
-    const int level = d->GetIntegerFromUser(QStringLiteral("SET Security Level for this person"), 5, 100, 0);
+    const int level =
+        d->GetIntegerFromUser(QStringLiteral("SET Security Level for this person"), levelNow, 100, 0);
+    if (d->LastInputCancelled()) {
+        ShowTimedMessage(QStringLiteral("Cancelled, user will be left unchanged."));
+        return;
+    }
     // Stored only as a hash, like every password; the log-on recognises the default when it is typed.
     const QString sql =
         QStringLiteral("UPDATE People SET Password = :Password, SecurityLevelID = :Level WHERE ID = :ID");
@@ -254,11 +261,21 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!WindowsSessionEnding() && !GlobalDialogs()->SimpleCheck(QStringLiteral("Exit Halden?"))) {
+    const bool userExit = !WindowsSessionEnding();
+    if (userExit && !GlobalDialogs()->SimpleCheck(QStringLiteral("Exit Halden?"))) {
+        event->ignore();
+        return;
+    }
+    // The edit windows and tools go with the main window, each asking about its changes; one
+    // that stays open keeps the program running.
+    if (userExit && MainApp && !MainApp->OrderlyClose()) {
         event->ignore();
         return;
     }
     if (MainApp)
         MainApp->close(); // saves the settings
     event->accept();
+    // A window hidden behind the others, or one made later, does not keep the process running.
+    if (userExit)
+        QCoreApplication::quit();
 }

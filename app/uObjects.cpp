@@ -444,10 +444,9 @@ void TSalesInvoicesQ::PrintPickingList(QObject *)
         res->LinkTable = SalesInvoices;
         res->Execute();
     }
-    if (Status() <= stNewOrder) {
+    // Left in the record being edited: the user's Post stores it, her Cancel takes it back.
+    if (Status() <= stNewOrder)
         SetStatus(stPicking);
-        PostStatusMove();
-    }
 }
 
 void TSalesInvoicesQ::PrintDispatchNote(QObject *)
@@ -1456,7 +1455,7 @@ void TStockCountsQ::Set_Stock_Count_To_Full_Or_Cycle()
         return;
     const QStringList choices{
         QStringLiteral(
-            "Set all items with the same \"DateDone\" as this Item to \"FULL PHYISICAL\" Stock Count"),
+            "Set all items with the same \"DateDone\" as this Item to \"FULL PHYSICAL\" Stock Count"),
         QStringLiteral("Set all items with same \"DateDone\" as this Item to \"CYCLE\" Stock Count")};
     int index = 0;
     const QString picked =

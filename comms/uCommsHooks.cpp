@@ -16,8 +16,10 @@
 #include "data/uEntities.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uFormsHooks.h"
+#include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "views/uViewsHooks.h"
 #include "views/uWorkSurfaces.h"
 
@@ -44,8 +46,13 @@ void AddCIToRecord(const QString &aLinkTable, int aLinkID, const QString &aName,
                    int aOID)
 {
     TvqBusinessObject *bo = BusinessObjectByName(QStringLiteral("CIS"));
-    if (auto *cis = bo ? qobject_cast<TBaseCISQ *>(bo->Dataset()) : nullptr)
-        cis->AddCI(aLinkTable, aLinkID, aName, aMemo, aOID);
+    auto *cis = bo ? qobject_cast<TBaseCISQ *>(bo->Dataset()) : nullptr;
+    // The flag is one click away from the record's other buttons: a record is made only when asked.
+    if (!cis ||
+        !GlobalDialogs()->SimpleCheck(Format(QStringLiteral("Add a CI record for \"%s\"?"),
+                                             {aName.trimmed().isEmpty() ? aLinkTable : aName.trimmed()})))
+        return;
+    cis->AddCI(aLinkTable, aLinkID, aName, aMemo, aOID);
 }
 
 // Stand-ins under the application's names until the application registers its own classes.

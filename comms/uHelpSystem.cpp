@@ -30,6 +30,7 @@
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QShowEvent>
+#include <QTcpSocket>
 
 namespace {
 
@@ -366,19 +367,37 @@ TvqHelpSystemForm::~TvqHelpSystemForm()
         HtmlEditor->LocalQ->SetSession(nullptr, QString());
 }
 
+namespace {
+
+// A help server that is not set, or does not take a connection at once, is said to be away straight
+// away rather than after the session's own long wait.
+bool HelpServerAnswers(const TvqHelpServer &aServer)
+{
+    if (aServer.Address.isEmpty())
+        return false;
+    QTcpSocket probe;
+    probe.connectToHost(aServer.Address, quint16(aServer.Port));
+    return probe.waitForConnected(2000);
+}
+
+} // namespace
+
 void TvqHelpSystemForm::MakeHelpSession(const TvqHelpServer &aServer)
 {
+    if (!HelpServerAnswers(aServer)) {
+        if (TvqGlobalDialogs *dialogs = GlobalDialogs())
+            dialogs->ShowMessage(NotConnectedMessage);
+        return;
+    }
     ShowTimedMessage(QStringLiteral("Connecting to the Web-database for Help, help data will be downloaded "
                                     "from the internet, may take some time."));
-    if (!aServer.Address.isEmpty()) {
-        try {
-            // Encrypted, and only to the server whose certificate checks out.
-            HelpSession =
-                TEngineConnection::ConnectRemote(aServer.Address, aServer.Port, TEngineConnection::EngineUser,
-                                                 aServer.Password, HelpDatabaseName, {true, aServer.CAFile});
-        } catch (const EEngineError &e) {
-            DebugLog(QStringLiteral("Help database not connected: ") + e.Message());
-        }
+    try {
+        // Encrypted, and only to the server whose certificate checks out.
+        HelpSession =
+            TEngineConnection::ConnectRemote(aServer.Address, aServer.Port, TEngineConnection::EngineUser,
+                                             aServer.Password, HelpDatabaseName, {true, aServer.CAFile});
+    } catch (const EEngineError &e) {
+        DebugLog(QStringLiteral("Help database not connected: ") + e.Message());
     }
     if (!HelpSession || !HelpSession->IsConnected()) {
         HelpSession.reset();

@@ -1,5 +1,6 @@
 #include "controls/uChangePasswordForm.h"
 
+#include "data/uDBLogOn.h"
 #include "data/uPasswordHash.h"
 #include "foundation/uFrameworkDialogs.h"
 
@@ -143,6 +144,12 @@ void TvqChangePasswordForm::btnChangePwordClick()
     if (const QString problem = NewPasswordProblem(lbNewPassWord2->text()); !problem.isEmpty()) {
         PasswordChanged = false;
         Tell(problem);
+        return;
+    }
+    if (const QString known = DefaultLogOnPassword(); !known.isEmpty() && lbNewPassWord2->text() == known) {
+        PasswordChanged = false;
+        Tell(
+            QStringLiteral("That is the default password, which others know: please choose one of your own"));
         return;
     }
     if (lbNewPassWord1->text() != lbNewPassWord2->text()) {

@@ -82,8 +82,11 @@ void TvqDBLogOnForm::CreateGUI()
     lblDetails->setFont(small);
     lblDetails->setWordWrap(true);
     lblDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDetails->setText((GlobalDialogs() ? GlobalDialogs()->ApplicationVersion() : QString()) +
-                        QStringLiteral(" (") + FDB->ConnectionDetails() + QStringLiteral(")"));
+    // Who has not logged on yet sees which database, not where it lies (folder, address, port).
+    const QString database = FDB->DatabaseName();
+    lblDetails->setText(
+        (GlobalDialogs() ? GlobalDialogs()->ApplicationVersion() : QString()) +
+        (database.isEmpty() ? QString() : QStringLiteral(" (") + database + QStringLiteral(")")));
     Place(lblDetails, 70, 160, 450, 50);
 
     btnOK = new QPushButton(QStringLiteral("Log On"), this);
@@ -166,6 +169,7 @@ bool TvqDBLogOnForm::CheckPassword()
 {
     const int id = AuthorID();
     const QString typed = edtPassword->text();
+    FDefaultTyped = false;
     TvqPasswordCheck check;
     try {
         const QVariant stored =
@@ -196,10 +200,7 @@ bool TvqDBLogOnForm::CheckPassword()
         DebugLogFmt(
             QStringLiteral("The stored password of person %d could not be brought to the current form."),
             {id});
-    if (check.IsDefault)
-        ShowMessageOrTrace(QStringLiteral(
-            "Password still set to the default, please update your password to avoid being hacked "
-            "by other users"));
+    FDefaultTyped = check.IsDefault;
     return true;
 }
 
@@ -219,6 +220,20 @@ void TvqDBLogOnForm::btnOKClick()
         return;
     }
     if (CheckPassword()) {
+        // Whoever knows the installation's default password could log on as her: she chooses
+        // her own before anything else, or does not log on.
+        if (FDefaultTyped) {
+            ShowMessageOrTrace(QStringLiteral(
+                "Your password is still the default one, which others know. Please choose a password "
+                "of your own before you go on."));
+            if (!ChangeTypedPassword()) {
+                PasswordOK = false;
+                SecurityLevel = 0;
+                edtPassword->clear();
+                edtPassword->setFocus();
+                return;
+            }
+        }
         Finish(QDialog::Accepted);
         return;
     }
@@ -259,6 +274,11 @@ void TvqDBLogOnForm::btnChangePasswordClick()
             "password"));
         return;
     }
+    ChangeTypedPassword();
+}
+
+bool TvqDBLogOnForm::ChangeTypedPassword()
+{
     if (!ChangePasswordForm)
         ChangePasswordForm = new TvqChangePasswordForm(this);
     // Each showing starts afresh, so a new password typed but never confirmed is not taken.
@@ -273,12 +293,15 @@ void TvqDBLogOnForm::btnChangePasswordClick()
     ChangePasswordForm->CurrentPassword = edtPassword->text();
     ChangePasswordForm->ShowModal();
     if (!ChangePasswordForm->PasswordChanged)
-        return;
-    if (SetPersonPassword(AuthorID(), ChangePasswordForm->NewPassword()))
-        edtPassword->setText(ChangePasswordForm->NewPassword());
-    else
+        return false;
+    if (!SetPersonPassword(AuthorID(), ChangePasswordForm->NewPassword())) {
         ShowMessageOrTrace(
             QStringLiteral("Your new password could not be saved, so your old password is still in force."));
+        return false;
+    }
+    edtPassword->setText(ChangePasswordForm->NewPassword());
+    FDefaultTyped = false;
+    return true;
 }
 
 bool TvqDBLogOnForm::eventFilter(QObject *watched, QEvent *event)

@@ -64,8 +64,12 @@ class TvqDBLogOnForm : public TvqBaseInputForm
     void Finish(int aResult);
     // The first field of a one-row query on LocalQ; an invalid value when there is no row.
     QVariant LocalValue(const QString &aSQL);
+    // The change-password window for the typed password; true once a new one is stored.
+    bool ChangeTypedPassword();
 
     TvqDBObject *FDB = nullptr;
+    // The password last checked is the installation's default one.
+    bool FDefaultTyped = false;
 };
 
 // The first administrator's name and password (twice), masked.

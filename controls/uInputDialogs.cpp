@@ -421,8 +421,6 @@ void TvqUserEmailDetailsForm::CreateGUI()
 {
     // Builds everything itself and keeps the resource colour.
     setObjectName(QStringLiteral("fmUserDetails"));
-    m_centreOnScreen = false;
-    move(0, 0);
     setWindowTitle(QStringLiteral("Making Connection to Email Provider using Email Details Below"));
     SetClientSize(550, 150);
     lblEmailAddress = new QLabel(QStringLiteral("Email Address:"), this);

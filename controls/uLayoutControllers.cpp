@@ -19,6 +19,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatFloat.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -555,9 +556,37 @@ void TvqBaseLayout::UpdateTopControlWithValue(const QString &aText)
 
 void TvqBaseLayout::FocusFirstControl()
 {
-    for (TvqLayoutItem *item : AbsoluteItems())
-        if (item->IsVisible() && item->Tag == 1 && item->ItemControl() && item->ItemControl()->isEnabled())
-            item->ItemControl()->setFocus();
+    // The first editor as the user reads the layout, top to bottom then left to right, whatever the
+    // order of the table's columns.
+    // Before its window is first shown too; a lookup's own list window is no editor.
+    QWidget *top = window();
+    const auto takesKeys = [top](const QWidget *w) {
+        return w->window() == top && w->isVisibleTo(top) && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget *first = nullptr;
+    QPoint firstAt;
+    for (TvqLayoutItem *item : AbsoluteItems()) {
+        QWidget *control = item->IsVisible() ? item->ItemControl() : nullptr;
+        if (!control || !control->isEnabled())
+            continue;
+        QWidget *editor = takesKeys(control) ? control : nullptr;
+        for (QWidget *child : control->findChildren<QWidget *>())
+            if (!editor && takesKeys(child) && !qobject_cast<QAbstractButton *>(child))
+                editor = child;
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isReadOnly())
+            continue;
+        if (!editor)
+            continue;
+        // Where the item stands, not where a part of it lies.
+        const QPoint at = control->mapTo(this, QPoint(0, 0));
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = editor;
+            firstAt = at;
+        }
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void TvqBaseLayout::ClearAll()

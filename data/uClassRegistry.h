@@ -28,6 +28,8 @@ class IvqBusObjEditForm
 
     // Rebuilds the form's tabs and menus (after it is shown, after a master's insert).
     virtual void LoadItems() {}
+    // The cursor in the first editor of its layout (a new record starts there).
+    virtual void FocusFirstEditor() {}
     // The lookups of its layout are loaded.
     virtual bool LUsLoaded() const { return true; }
     // Binds the form's data layout to the business object's dataset.

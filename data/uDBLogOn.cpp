@@ -455,7 +455,7 @@ QString AuthorEmailAddress(TvqDBObject *aDB)
             ShowMessageOrTrace(
                 Format(QStringLiteral(
                            "User: %s currently has no EmailAddress set in the system, please add an email "
-                           "address, so they system can provide email functionality for this user."),
+                           "address, so the system can provide email functionality for this user."),
                        {AuthorName(aDB)}));
         else if (count > 1)
             ShowMessageOrTrace(Format(

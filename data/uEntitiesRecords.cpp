@@ -149,6 +149,8 @@ void TvqBusinessObject::Insert()
     ds->Insert();
     Show();
     ds->SetDataButtons(true);
+    if (IvqBusObjEditForm *form = EditForm())
+        form->FocusFirstEditor();
 }
 
 void TvqBusinessObject::InsertUnparent()

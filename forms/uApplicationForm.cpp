@@ -295,8 +295,11 @@ void TBaseApplicationForm::CloseGridsAtLogOff()
             grid->ClearRows();
         }
     }
-    // The next person starts where a fresh start does.
+    // The next person starts where a fresh start does: what the last one opened is not shown.
     PageControl->SendFocusToPage(QStringLiteral("System Entities"));
+    for (TvqTabSheet *sheet : PageControl->Pages())
+        if (sheet->Caption() != QLatin1String("System Entities"))
+            PageControl->SetTabVisibleOf(sheet, false);
 }
 
 void TBaseApplicationForm::ShowDataUpdateForm()
@@ -1169,13 +1172,44 @@ void TvqApplicationForm::CloseAllEditWindows()
             form->close();
 }
 
-void TvqApplicationForm::OrderlyClose()
+bool TvqApplicationForm::OrderlyClose()
 {
-    if (CSVImportUtility)
-        CSVImportUtility->close();
-    if (DBManagementUtility)
-        DBManagementUtility->close();
-    CloseAllEditWindows();
+    QWidget *main = window();
+    // Every edit form, docked or floating: one with typed changes asks whether they are kept.
+    QList<QPointer<TvqBusObjForm>> forms;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<TvqBusObjForm *>(top))
+            forms << f;
+        for (TvqBusObjForm *f : top->findChildren<TvqBusObjForm *>())
+            forms << f;
+    }
+    for (const QPointer<TvqBusObjForm> &form : std::as_const(forms)) {
+        if (!form || !form->isVisible() || !form->BusinessObject)
+            continue;
+        if (form->HasUnsavedChanges()) {
+            form->window()->raise();
+            form->window()->activateWindow();
+            if (!GlobalDialogs()->SimpleCheck(
+                    Format(QStringLiteral("Save the changes to \"%s\" before the program ends?"),
+                           {form->windowTitle()})))
+                form->DiscardChanges();
+        }
+        // A post that fails keeps the form open, and the program with it.
+        if (form && !form->close())
+            return false;
+    }
+    // The rest of the windows (tools, grids, boards), shown or hidden behind the main window.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows << top;
+    for (const QPointer<QWidget> &top : std::as_const(windows)) {
+        if (!top || top == main || !top->isVisible() || top->windowType() == Qt::Popup ||
+            top->windowType() == Qt::ToolTip)
+            continue;
+        if (!top->close())
+            return false;
+    }
+    return true;
 }
 
 void TvqApplicationForm::AddTreeMenuItem(const QString &aCaption, int aImageIndex)

@@ -158,8 +158,9 @@ class TvqApplicationForm : public TBaseApplicationForm
     void ShowHelpSystemClick();
     // Closes the edit forms of the business objects, then every edit window still open.
     void CloseAllEditWindows();
-    // The tools that hold edits first, then the edit windows.
-    void OrderlyClose();
+    // Closes every window but the main one as the program ends, each edit form with typed changes
+    // asking whether they are kept; false when one stays open (its post failed).
+    bool OrderlyClose();
 
     // An item of the "Data &Trees" menu (made with its first item) that opens the tree of that name.
     void AddTreeMenuItem(const QString &aCaption, int aImageIndex);

@@ -203,8 +203,12 @@ void StartForms()
     DataSeam().IniSettingsEditor = TvqIniSettingsForm::Execute;
     DataSeam().SearchForm = ShowSearchForm;
     DataSeam().LoggedOff = [] {
-        if (MainApplicationForm)
-            MainApplicationForm->CloseGridsAtLogOff();
+        if (!MainApplicationForm)
+            return;
+        MainApplicationForm->CloseAllEditWindows();
+        MainApplicationForm->CloseGridsAtLogOff();
+        // Nobody is logged on: the menus and pages follow the level of none.
+        MainApplicationForm->UserChanged();
     };
     DataSeam().LoggedOn = [] {
         if (MainApplicationForm)

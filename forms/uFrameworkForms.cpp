@@ -23,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Html.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -489,6 +490,13 @@ void TvqBusObjForm::tbPostClick(QObject *)
         grid = qobject_cast<TvqBOViewGrid *>(BusinessObject->GridIfCreated());
     if (grid && grid->QueryActive())
         grid->FollowRecord(BusinessObject->ID());
+    // So do the other open grids of its table: a master's grid of its lines, in the master's window.
+    const QString table = BusinessObject->TableName();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *child : top->findChildren<TvqChildDataGrid *>())
+            if (child->isVisible() && child->MasterID() > 0 &&
+                child->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+                child->SetID(child->MasterID());
     Hint(QStringLiteral("Record Posted"));
 }
 
@@ -521,27 +529,42 @@ void TvqBusObjForm::tbDeleteClick(QObject *)
     UpdateDataButtons();
 }
 
+bool TvqBusObjForm::HasUnsavedChanges()
+{
+    if (!Editing())
+        return false;
+    TvqLiveQuery *ds = BusinessObject->DatasetIfCreated();
+    if (!ds || ds->State() != dsInsert)
+        return true;
+    // A new record nobody typed into is no record.
+    ds->UpdateRecord();
+    bool typed = ds->ChangedSinceInsert();
+    if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
+        for (int i = 0; !typed && i < master->ExtensionBOList.Count(); ++i)
+            if (TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
+                if (TvqLiveQuery *extData = ext->DatasetIfCreated(); IsEditing(extData)) {
+                    extData->UpdateRecord();
+                    typed =
+                        extData->State() == dsInsert ? extData->ChangedSinceInsert() : extData->Modified();
+                }
+    return typed;
+}
+
+void TvqBusObjForm::DiscardChanges()
+{
+    if (BusinessObject && Editing())
+        BusinessObject->Cancel();
+    UpdateDataButtons();
+}
+
 bool TvqBusObjForm::CanCloseAfterPost()
 {
     if (!Editing())
         return true;
-    // A new record nobody typed into is no record: closing its window writes nothing.
-    if (TvqLiveQuery *ds = BusinessObject->DatasetIfCreated(); ds && ds->State() == dsInsert) {
-        ds->UpdateRecord();
-        bool typed = ds->ChangedSinceInsert();
-        if (auto *master = qobject_cast<TvqMasterBO *>(BusinessObject))
-            for (int i = 0; !typed && i < master->ExtensionBOList.Count(); ++i)
-                if (TvqBusinessObject *ext = master->ExtensionBOList.Items(i))
-                    if (TvqLiveQuery *extData = ext->DatasetIfCreated(); IsEditing(extData)) {
-                        extData->UpdateRecord();
-                        typed = extData->State() == dsInsert ? extData->ChangedSinceInsert()
-                                                             : extData->Modified();
-                    }
-        if (!typed) {
-            BusinessObject->Cancel();
-            UpdateDataButtons();
-            return true;
-        }
+    // Closing the window of a new record nobody typed into writes nothing.
+    if (!HasUnsavedChanges()) {
+        DiscardChanges();
+        return true;
     }
     try {
         BusinessObject->Post();
@@ -1455,6 +1478,15 @@ void TvqBusObjDBLayoutForm::LoadItems()
         for (const QPointer<TvqReadOnlyDBLayout> &summary : std::as_const(SummaryLayouts))
             if (summary && summary->ID() != BusinessObject->ID())
                 summary->SetID(BusinessObject->ID());
+}
+
+void TvqBusObjDBLayoutForm::FocusFirstEditor()
+{
+    // Once the window just shown has laid out its editors.
+    QTimer::singleShot(0, this, [layout = QPointer<TvqBusObjDBLayout>(DataLayout)] {
+        if (layout)
+            layout->FocusFirstControl();
+    });
 }
 
 void TvqBusObjDBLayoutForm::tbNewClick(QObject *Sender)

@@ -78,6 +78,10 @@ class TvqBusObjForm : public TvqForm, public IvqBusObjEditForm, public IvqStateF
     virtual void tbDeleteClick(QObject *Sender);
     // Posts a record being edited; false (after the message) when the post fails.
     virtual bool CanCloseAfterPost();
+    // The record is being edited with something typed (a new record nobody typed into is none).
+    bool HasUnsavedChanges();
+    // The record's edits given up.
+    void DiscardChanges();
     // A page named after a registered business object opens only to a user of its level.
     virtual void PageChanging(int aNewIndex, bool &aAllowChange);
     virtual void ShowMapClick(QObject *Sender);
@@ -159,6 +163,7 @@ class TvqBusObjDBLayoutForm : public TvqBusObjForm
 
     bool IsBusObjDBLayoutForm() const override { return true; }
     bool LUsLoaded() const override { return FLUsLoaded; }
+    void FocusFirstEditor() override;
     bool ShowsShortcutLinksBar() const override { return ShowShortcutLinksBar; }
     void BindDataSet(TvqLiveQuery *aDataSet) override;
     void Dock(QWidget *aParent) override;

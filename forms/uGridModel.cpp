@@ -61,6 +61,25 @@ double NumberOf(const QVariant &aValue)
     return aValue.toDouble();
 }
 
+// A number format showing at least aScale decimals: a price kept to four places is not shown
+// rounded to two.
+QString WithDecimals(const QString &aFormat, int aScale)
+{
+    if (aScale <= 0 || aFormat.isEmpty())
+        return aFormat;
+    const qsizetype point = aFormat.indexOf(QLatin1Char('.'));
+    qsizetype end = point < 0 ? aFormat.size() : point + 1;
+    while (end < aFormat.size() && (aFormat[end] == QLatin1Char('0') || aFormat[end] == QLatin1Char('#')))
+        ++end;
+    const qsizetype shown = point < 0 ? 0 : end - point - 1;
+    if (shown >= aScale)
+        return aFormat;
+    QString format = aFormat;
+    const QString more(aScale - shown, QLatin1Char('0'));
+    format.insert(end, point < 0 ? QLatin1Char('.') + more : more);
+    return format;
+}
+
 const QStringList ScriptFields = {QStringLiteral("SQLStr"),        QStringLiteral("ViewScript"),
                                   QStringLiteral("DisplayScript"), QStringLiteral("DiaryScript"),
                                   QStringLiteral("ListScript"),    QStringLiteral("SummaryScript")};
@@ -237,6 +256,9 @@ void TvqGridModel::BuildColumns(const QString &aNumberFormat, const QString &aCu
             TvqGridColumn c =
                 ColumnForField(f->FieldName(), f->DataType(), f->Size(), aNumberFormat, aCurrencyFormat);
             c.FieldIndex = i;
+            // A decimal's scale is its own; a floating column's is none.
+            if (c.Kind == TvqColumnKind::Money && f->Scale() <= 10)
+                c.DisplayFormat = WithDecimals(c.DisplayFormat, f->Scale());
             if (c.Kind == TvqColumnKind::Colour)
                 ColourColumn = i; // the last such column wins
             FColumns.append(c);

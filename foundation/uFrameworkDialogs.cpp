@@ -149,6 +149,54 @@ QWidget *MainWindowWidget()
     return nullptr;
 }
 
+// The windows the focus was last in, the latest first: a box that has gone leaves the one before.
+QList<QPointer<QWidget>> &WorkWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void FollowWorkWindow(QWidget *aFocused)
+{
+    QWidget *w = aFocused ? aFocused->window() : nullptr;
+    if (!w || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        return;
+    QList<QPointer<QWidget>> &windows = WorkWindows();
+    windows.removeIf([w](const QPointer<QWidget> &p) { return !p || p == w; });
+    windows.prepend(w);
+    if (windows.size() > 8)
+        windows.resize(8);
+}
+
+QWidget *ActiveWindowWidget(const QWidget *aExcept)
+{
+    if (!qApp)
+        return nullptr;
+    const auto usable = [aExcept](QWidget *w) {
+        return w && w != aExcept && w->isVisible() && w->windowType() != Qt::Popup;
+    };
+    QWidget *w = QApplication::activeModalWidget();
+    if (!usable(w))
+        w = QApplication::activeWindow();
+    // A popup menu goes as the box opens: the box belongs to the window the menu was opened from.
+    while (w && w->windowType() == Qt::Popup && w->parentWidget())
+        w = w->parentWidget()->window();
+    // Between a menu's close and its command no window may be active: the one last worked in.
+    if (!usable(w))
+        for (const QPointer<QWidget> &recent : std::as_const(WorkWindows()))
+            if (usable(recent)) {
+                w = recent;
+                break;
+            }
+    return usable(w) ? w : MainWindowWidget();
+}
+
+void ReturnTo(QWidget *aWindow)
+{
+    if (aWindow && aWindow->isVisible())
+        aWindow->activateWindow();
+}
+
 void SetApplicationHint(const QString &hint)
 {
     if (FoundationSeam().ApplicationHint)
@@ -323,6 +371,9 @@ TvqGlobalDialogs::TvqGlobalDialogs(QObject *aOwner) : QObject(aOwner)
     if (!qApp)
         return;
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { DeleteWindows(m_owned); });
+    if (auto *app = qobject_cast<QApplication *>(qApp))
+        connect(app, &QApplication::focusChanged, this,
+                [](QWidget *, QWidget *aNow) { FollowWorkWindow(aNow); });
     // A program that ends without quitting (a test program, a failed start) never sees
     // aboutToQuit, and this object goes only after the application object has stopped being one,
     // too late for widgets; the application object's post routines still may delete them.
@@ -368,10 +419,13 @@ bool TvqGlobalDialogs::SimpleCheck(const QString &aCheckMessage, bool aNoFirst)
     QVariant answer;
     if (Ask({TvqDialogKind::Check, QStringLiteral("Confirm"), aCheckMessage, {}, aNoFirst}, answer))
         return answer.isValid() && answer.toBool();
+    const QPointer<QWidget> owner = ActiveWindowWidget();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), aCheckMessage,
-                    QMessageBox::Yes | QMessageBox::No, MainWindowWidget());
+                    QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(aNoFirst ? QMessageBox::No : QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    ReturnTo(owner);
+    return yes;
 }
 
 bool TvqGlobalDialogs::SimpleCheck(const QString &aCheckMessage, const QVariantList &Args, bool aNoFirst)
@@ -384,9 +438,11 @@ void TvqGlobalDialogs::ShowMessage(const QString &aMessage)
     QVariant answer;
     if (Ask({TvqDialogKind::Message, QGuiApplication::applicationDisplayName(), aMessage, {}, {}}, answer))
         return;
+    const QPointer<QWidget> owner = ActiveWindowWidget();
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), aMessage, QMessageBox::Ok,
-                    MainWindowWidget());
+                    owner);
     box.exec();
+    ReturnTo(owner);
 }
 
 void TvqGlobalDialogs::Beep()
@@ -467,11 +523,12 @@ int TvqGlobalDialogs::GetIntegerFromUser(const QString &aCaption, int aInt, int 
     form->SetMaxValue(aMaxValue);
     form->SetIntegerValue(aInt);
     QVariant answer;
-    if (Ask({TvqDialogKind::Integer, aCaption, QString(), {}, aInt}, answer))
+    if (Ask({TvqDialogKind::Integer, aCaption, QString(), {}, aInt}, answer)) {
+        m_lastInputCancelled = !answer.isValid();
         return answer.isValid() ? form->CheckRange(answer.toInt()) : aInt;
-    if (form->exec() != QDialog::Accepted)
-        return aInt;
-    return form->IntegerValue();
+    }
+    m_lastInputCancelled = form->exec() != QDialog::Accepted;
+    return m_lastInputCancelled ? aInt : form->IntegerValue();
 }
 
 QDateTime TvqGlobalDialogs::GetDate(const QDateTime &aDateTime, const QString &aCaption)
@@ -502,7 +559,7 @@ QColor TvqGlobalDialogs::GetColour(const QColor &AColour)
         const QColor c = answer.value<QColor>();
         return answer.isValid() && c.isValid() ? c : AColour;
     }
-    const QColor c = QColorDialog::getColor(AColour, MainWindowWidget());
+    const QColor c = QColorDialog::getColor(AColour, ActiveWindowWidget());
     return c.isValid() ? c : AColour;
 }
 
@@ -512,7 +569,7 @@ QFont TvqGlobalDialogs::GetFont(const QFont &AFont)
     if (Ask({TvqDialogKind::Font, QString(), QString(), {}, AFont}, answer))
         return answer.isValid() ? answer.value<QFont>() : AFont;
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, AFont, MainWindowWidget());
+    const QFont f = QFontDialog::getFont(&ok, AFont, ActiveWindowWidget());
     return ok ? f : AFont;
 }
 

@@ -215,6 +215,7 @@ class TvqSpinEditForm : public TvqDialogForm
 
     QSpinBox *SpinEdit = nullptr;
     QPushButton *btnGo = nullptr;
+    QPushButton *btnCancel = nullptr;
     // What the number is for, under the editor (the caption of the question).
     QLabel *lblCaption = nullptr;
 
@@ -460,8 +461,10 @@ class TvqGlobalDialogs : public QObject
     std::optional<QString> GetStringInputOrCancel(const QString &aInputString,
                                                   const QString &aCaption = QString(),
                                                   bool aMultiLine = false);
+    // The last string or whole-number input was cancelled.
     bool LastInputCancelled() const { return m_lastInputCancelled; }
     QString GetStringsInput(TStringList &InputStrings, const QString &aCaption = QString());
+    // aInt when cancelled (LastInputCancelled tells).
     int GetIntegerFromUser(const QString &aCaption, int aInt, int aMaxValue, int aMinValue);
     QDateTime GetDate(const QDateTime &aDateTime, const QString &aCaption = QString());
     QColor GetColour(const QColor &AColour);

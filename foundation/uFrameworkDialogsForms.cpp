@@ -343,14 +343,14 @@ QPushButton *TvqDialogForm::MakeButton(const QString &caption, QWidget *parent)
 void TvqDialogForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QWidget *main = MainWindowWidget();
-    if (main && windowHandle() && main->windowHandle() && !parentWidget())
-        windowHandle()->setTransientParent(main->windowHandle());
+    QWidget *owner = ActiveWindowWidget(this);
+    if (owner && windowHandle() && owner->windowHandle() && !parentWidget())
+        windowHandle()->setTransientParent(owner->windowHandle());
     if (!m_positioned && m_centreOnMainWindow) {
         m_positioned = true;
         QRect area;
-        if (main)
-            area = main->frameGeometry();
+        if (owner)
+            area = owner->frameGeometry();
         else if (QScreen *screen = this->screen())
             area = screen->availableGeometry();
         if (area.isValid())
@@ -441,7 +441,7 @@ TvqSpinEditForm::TvqSpinEditForm(QWidget *aOwner) : TvqDialogForm(aOwner)
     setToolTip(QStringLiteral("Use up & down arrow keys to select & [Enter] to close"));
     m_centreOnMainWindow = false;
     move(322, 107);
-    SetClientSize(190, 102);
+    SetClientSize(260, 102);
     SpinEdit = new QSpinBox(this);
     SpinEdit->setSingleStep(1);
     SpinEdit->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -449,20 +449,25 @@ TvqSpinEditForm::TvqSpinEditForm(QWidget *aOwner) : TvqDialogForm(aOwner)
     SpinEdit->setFont(NamedFont(font().family(), 14));
     SpinEdit->setToolTip(toolTip());
     SpinEdit->setAccelerated(true);
-    Place(SpinEdit, 4, 6, 100, 29);
+    Place(SpinEdit, 4, 6, 110, 29);
     btnGo = MakeButton(QStringLiteral("&OK"));
     btnGo->setDefault(true);
-    Place(btnGo, 114, 6, 60, 30);
+    Place(btnGo, 120, 6, 64, 30);
+    btnCancel = MakeButton(QStringLiteral("&Cancel"));
+    Place(btnCancel, 190, 6, 66, 30);
     // A window manager may show no title, and the title alone does not say what the number is for.
     lblCaption = new QLabel(this);
     lblCaption->setWordWrap(true);
     lblCaption->setBuddy(SpinEdit);
-    Place(lblCaption, 4, 40, 182, 60);
+    Place(lblCaption, 4, 40, 252, 60);
     Anchor(SpinEdit, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     Anchor(btnGo, Qt::TopEdge | Qt::RightEdge);
+    Anchor(btnCancel, Qt::TopEdge | Qt::RightEdge);
     Anchor(lblCaption, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     setTabOrder(SpinEdit, btnGo);
+    setTabOrder(btnGo, btnCancel);
     connect(btnGo, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TvqSpinEditForm::IntegerValue() const
@@ -1029,22 +1034,33 @@ void TvqRadioGroupForm::Build(const QStringList &items, int windowWidth, int gro
     const int groupHeight = 25 * int(items.size()) + 25;
     RadioGroup = new QGroupBox(QStringLiteral("Please select a choice:"), this);
     RadioGroup->setFont(NamedFont(QStringLiteral("Tahoma"), 10));
-    Place(RadioGroup, 8, 8, groupWidth, groupHeight);
     m_group = new QButtonGroup(this);
     const int itemHeight = items.isEmpty() ? 25 : (groupHeight - 20) / int(items.size());
+    // The group grows to its longest choice, so that none is cut.
+    int width = groupWidth;
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items[i], RadioGroup);
-        button->setGeometry(8, 18 + i * itemHeight, groupWidth - 16, itemHeight);
+        width = std::max(width, button->sizeHint().width() + 16);
         m_group->addButton(button, i);
         m_buttons.append(button);
     }
+    const int wider = width - groupWidth;
+    Place(RadioGroup, 8, 8, width, groupHeight);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(8, 18 + i * itemHeight, width - 16, itemHeight);
     btnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
     btnOK->setFont(NamedFont(QStringLiteral("Tahoma"), 8, true));
-    Place(btnOK, buttonLeft, 11, 80, 40);
+    Place(btnOK, buttonLeft + wider, 11, 80, 40);
     btnOK->setEnabled(false);
+    auto *btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                      QStringLiteral("&Cancel"), this);
+    btnCancel->setFont(btnOK->font());
+    Place(btnCancel, buttonLeft + wider, 57, 80, 40);
     setTabOrder(RadioGroup, btnOK);
-    resize(windowWidth, groupHeight + 25 + 2 * BorderWidth());
+    setTabOrder(btnOK, btnCancel);
+    resize(windowWidth + wider, std::max(groupHeight, 89) + 25 + 2 * BorderWidth());
     setFixedSize(size());
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // OK is offered whenever a choice is selected, by a click or preselected by the caller.
     connect(m_group, &QButtonGroup::idToggled, this,
             [this] { btnOK->setEnabled(m_group->checkedId() >= 0); });

@@ -52,6 +52,14 @@ SELECT v."ID", v."Name", v."LinkTable", v."LinkField", v."Description" FROM (
   SELECT 2500125, 'Stock Loss', 'CIS', 'CategoryID', 'StockAdjustments'
   UNION ALL
   SELECT 2500126, 'Equipment Failure', 'CIS', 'CategoryID', 'Maintenance'
+  UNION ALL
+  SELECT 2500131, 'Customer', 'Organisations', 'OrganisationsTypeID', NULL
+  UNION ALL
+  SELECT 2500132, 'Supplier', 'Organisations', 'OrganisationsTypeID', NULL
+  UNION ALL
+  SELECT 2500133, 'Distributor', 'Organisations', 'OrganisationsTypeID', NULL
+  UNION ALL
+  SELECT 2500134, 'Carrier', 'Organisations', 'OrganisationsTypeID', NULL
 ) v
 WHERE NOT EXISTS (SELECT 1 FROM {DATA}."Types" t WHERE t."ID" = v."ID")
 $$

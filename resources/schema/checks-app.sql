@@ -138,7 +138,8 @@ $$
 SELECT 'fixed Status, Types, Organisations, Customers and Staff rows' AS "what",
        (SELECT COUNT(*) FROM "Status" WHERE "ID" IN (2500001, 10908) OR ("ID" = 10908 AND "LogicalOrder" = 0)) = 2
        AND (SELECT COUNT(*) FROM "Types" WHERE "ID" IN (29, 365, 500, 847497, 847498, 2469671, 2500101,
-              2500111, 2500112, 2500113, 2500121, 2500122, 2500123, 2500124, 2500125, 2500126)) = 16
+              2500111, 2500112, 2500113, 2500121, 2500122, 2500123, 2500124, 2500125, 2500126,
+              2500131, 2500132, 2500133, 2500134)) = 20
        AND (SELECT COUNT(*) FROM "Organisations" WHERE "ID" IN (13207, 540444)) = 2
        AND (SELECT COUNT(*) FROM "Customers" WHERE "ID" = 540444) = 1
        AND (SELECT COUNT(*) FROM "Staff" WHERE "ID" = 1) = 1 AS "ok",

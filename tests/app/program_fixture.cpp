@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -367,6 +368,29 @@ QString TProgramTest::Screenshot(const QString &aName, QWidget *aWidget) const
     QString file = folder + QLatin1Char('/') + aName + QStringLiteral(".png");
     w->grab().save(file);
     return file;
+}
+
+void TProgramTest::WithWindowsShown(const std::function<void()> &aStep,
+                                    const std::function<void(QWidget *aModal)> &aLook)
+{
+    TvqDialogResponder *responder = GlobalDialogs()->Responder();
+    GlobalDialogs()->SetResponder(nullptr);
+    QList<QPointer<QWidget>> seen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || seen.contains(modal))
+            return;
+        seen << modal;
+        aLook(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    watch.start();
+    Guarded(aStep);
+    watch.stop();
+    GlobalDialogs()->SetResponder(responder);
 }
 
 QStringList TProgramTest::Said() const

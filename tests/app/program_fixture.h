@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -70,6 +71,11 @@ class TProgramTest : public TFormsTest
     // Saves a picture of aWidget (the main window when none) as screenshots/<test>/<aName>.png in
     // the tests' build folder, for a person to look at.
     QString Screenshot(const QString &aName, QWidget *aWidget = nullptr) const;
+    // Runs aStep with the dialog service's own windows shown, no responder answering them: each
+    // modal window that comes up is handed to aLook, which looks at it as a person does and
+    // closes it (one still open afterwards is rejected).
+    static void WithWindowsShown(const std::function<void()> &aStep,
+                                 const std::function<void(QWidget *aModal)> &aLook);
     // Every text a message, question or timed message of the dialog service showed so far.
     QStringList Said() const;
     // The texts of Said() that no working program shows: "not in this version", "not available",

@@ -6,6 +6,7 @@
 
 #include "app/uAppGrids.h"
 #include "app/uMainForm.h"
+#include "controls/uChangePasswordForm.h"
 #include "controls/uComboBoxes.h"
 #include "controls/uDBLogOnForm.h"
 #include "data/uDB.h"
@@ -22,6 +23,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -164,12 +166,28 @@ TEST_F(ProgramUsers, ASecondUserIsGivenHerLogOnAndGetsWhatHerLevelAllows)
     Responder.Answer(true);
     Trigger({QStringLiteral("Extras"), QStringLiteral("Log Off / On Status")});
     ASSERT_EQ(DBObject()->FAuthorID, 0);
-    Drivers << LogOnAs(QStringLiteral("Beth Jones"), secret);
+    // The default password gets her only as far as choosing her own.
+    const QString own = QStringLiteral("Beth#Own42");
+    Drivers << LogOnAs(QStringLiteral("Beth Jones"), secret) << [&](QDialog &aDialog) {
+        auto *form = qobject_cast<TvqChangePasswordForm *>(&aDialog);
+        if (!form) {
+            ADD_FAILURE() << "Expected the change-password window, got " << aDialog.metaObject()->className();
+            return int(QDialog::Rejected);
+        }
+        form->lbCurrPassWord->setText(secret);
+        EXPECT_TRUE(form->lbCurrPassWordExit());
+        form->lbNewPassWord1->setText(own);
+        QTest::keyClicks(form->lbNewPassWord2, own);
+        form->btnChangePword->click();
+        form->btnOK->click();
+        return form->result();
+    };
     Trigger({QStringLiteral("Extras"), QStringLiteral("Log Off / On Status")});
     ASSERT_EQ(DBObject()->FAuthorID, beth);
     EXPECT_EQ(DBObject()->FSecurityLevel, 20);
-    EXPECT_TRUE(Said().contains(QStringLiteral("Password still set to the default, please update your "
-                                               "password to avoid being hacked by other users")));
+    EXPECT_TRUE(VerifyPasswordHash(
+        own,
+        Value(QStringLiteral("SELECT \"Password\" FROM \"People\" WHERE \"ID\" = %1").arg(beth)).toString()));
     EXPECT_EQ(ToolButton(QStringLiteral("System")), nullptr);
     QToolButton *help = ToolButton(QStringLiteral("Help"));
     ASSERT_NE(help, nullptr);

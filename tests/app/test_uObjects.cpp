@@ -142,7 +142,8 @@ TEST_F(SalesTest, ActionsMoveTheStatusWithItsHistory)
         QString Printed; // "" when nothing
         int Emails;
     } cases[] = {
-        {"picking list of a new order", picking, Cust, 10779, {}, 10780, false, false, "Picking List", 0},
+        // The move to picking waits for the user's post.
+        {"picking list of a new order", picking, Cust, 10779, {}, 10779, false, false, "Picking List", 0},
         {"picking list again at picking", picking, Cust, 10780, {}, 10780, false, false, "Picking List", 0},
         {"picking list after dispatch declined", picking, Cust, 10782, {false}, 10782, false, false, "", 0},
         {"dispatch note", dispatch, Cust, 10780, {}, 10782, false, false, "Dispatch Note", 0},

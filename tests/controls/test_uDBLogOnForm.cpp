@@ -168,28 +168,31 @@ TEST_F(TLogOnTest, OlderStoredFormsAreAcceptedAndHashedAgain)
     {
         const char *name;
         QString stored, typed;
-        bool defaultWarning;
+        QString after; // what opens her account afterwards
     } rows[] = {
-        {"scrambled", ScramblePassword(Secret, QStringLiteral("An")), Secret, false},
-        {"weaker hash", HashPassword(Secret, 1000), Secret, false},
-        {"plain default", DefaultPassword, DefaultPassword, true},
+        {"scrambled", ScramblePassword(Secret, QStringLiteral("An")), Secret, Secret},
+        {"weaker hash", HashPassword(Secret, 1000), Secret, Secret},
+        {"plain default", DefaultPassword, DefaultPassword, QStringLiteral("Fresh#22")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const int id = AddPerson(QStringLiteral("Anna"), QStringLiteral("Smith"), row.stored, 90);
         Responder = TvqScriptedResponder();
+        const bool isDefault = row.after != row.typed;
         Drivers << LogOnAs(QStringLiteral("Anna Smith"), row.typed);
+        // The default password is replaced before she gets in.
+        if (isDefault)
+            Drivers << ChangeTo(row.typed, row.after, row.after);
         ASSERT_TRUE(LogOn());
         EXPECT_EQ(AuthorID(), id);
         const QString now = StoredPassword(id);
         EXPECT_TRUE(now.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHashCost())))
             << now.toStdString();
-        EXPECT_TRUE(VerifyPasswordHash(row.typed, now));
+        EXPECT_TRUE(VerifyPasswordHash(row.after, now));
         EXPECT_EQ(Told(TvqDialogKind::Message)
-                      .contains(QStringLiteral(
-                          "Password still set to the default, please update your password to avoid "
-                          "being hacked by other users")),
-                  row.defaultWarning);
+                      .contains(QStringLiteral("Your password is still the default one, which others know. "
+                                               "Please choose a password of your own before you go on.")),
+                  isDefault);
         LogOffButKeepDB();
         Side().Exec(QStringLiteral("DELETE FROM People WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
     }

@@ -285,7 +285,7 @@ TEST_F(TDBLogOnTest, MissingOrDoubledAddressesAreToldOnce)
     EXPECT_EQ(
         Told(TvqDialogKind::Message),
         QStringList{QStringLiteral("User: Anna Smith currently has no EmailAddress set in the system, please "
-                                   "add an email address, so they system can provide email functionality for "
+                                   "add an email address, so the system can provide email functionality for "
                                    "this user.")});
 
     AddEmail(anna, QStringLiteral("a1@example.com"));

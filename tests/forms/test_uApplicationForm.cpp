@@ -960,9 +960,16 @@ TEST_F(ApplicationFormTools, LogOffTakesTheGridsRowsOffTheScreen)
     EXPECT_GT(edited->Model()->rowCount(), 0);
     EXPECT_FALSE(window.isVisible());
 
-    // The next person logs on.
+    // Nobody's System menu stays on screen; the next person's log-on makes it again.
+    EXPECT_EQ(form->pmSystem, nullptr);
     DBObject()->FAuthorID = 1;
     DBObject()->FSecurityLevel = 100;
+    form->UserChanged();
+    if (!form->pmSystem)
+        form->AddSystemMenu();
+    ASSERT_NE(form->pmSystem, nullptr);
+    types = form->pmSystem->ItemByCaption(QStringLiteral("View / Edit System Types"));
+    ASSERT_NE(types, nullptr);
     types->trigger();
     TvqTabSheet *again = form->PageControl->PageByCaption(QStringLiteral("Types"));
     ASSERT_NE(again, nullptr);
