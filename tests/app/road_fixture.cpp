@@ -2,6 +2,7 @@
 
 #include "app/uAppGrids.h"
 #include "app/uMainForm.h"
+#include "controls/uChangePasswordForm.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uInputDialogs.h"
 #include "controls/uInputForms.h"
@@ -1550,7 +1551,7 @@ const QString GivePassword = QStringLiteral(
 
 } // namespace
 
-void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
+void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword, const QString &aOwnPassword)
 {
     // Off: the question, yes.
     Responder.Answer(true);
@@ -1574,8 +1575,26 @@ void TRoadDayTest::LogOnAs(const QString &aName, const QString &aPassword)
         form->btnOKClick();
         return form->result();
     };
+    // A password given by the administrator gets her only as far as choosing her own.
+    bool changed = false;
+    if (!aOwnPassword.isEmpty())
+        Drivers << [&](QDialog &aDialog) {
+            auto *form = qobject_cast<TvqChangePasswordForm *>(&aDialog);
+            EXPECT_TRUE(form) << "Expected the change-password window, got "
+                              << aDialog.metaObject()->className();
+            if (!form)
+                return int(QDialog::Rejected);
+            changed = true;
+            Type(form->lbCurrPassWord, aPassword);
+            Type(form->lbNewPassWord1, aOwnPassword);
+            Type(form->lbNewPassWord2, aOwnPassword);
+            form->btnChangePword->click();
+            form->btnOK->click();
+            return form->result();
+        };
     Trigger({QStringLiteral("Extras"), QStringLiteral("Log Off / On Status")});
     EXPECT_TRUE(shown) << "No log-on window";
+    EXPECT_EQ(changed, !aOwnPassword.isEmpty()) << "The change-password window did not come as expected";
     Settle(100);
     // Nothing of the one before is left open or shown: no window but the main one, no record or
     // grid in a tab, the status bar naming the new user only.
@@ -1639,7 +1658,7 @@ void TRoadDayTest::SecondUser()
         EXPECT_FALSE(r.Text.contains(StaffPassword)) << "The password was shown";
     Screenshot(QStringLiteral("11-staff-member"));
 
-    LogOnAs(QStringLiteral("Kay Lee"), StaffPassword);
+    LogOnAs(QStringLiteral("Kay Lee"), StaffPassword, QStringLiteral("Kay#Own2026"));
     ASSERT_EQ(DBObject()->FAuthorID, StaffID) << "Kay Lee could not log on";
     EXPECT_EQ(DBObject()->FSecurityLevel, 20);
     EXPECT_FALSE(ToolButton(QStringLiteral("System"))) << "A user of level 20 has the System menu";

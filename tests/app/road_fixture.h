@@ -73,7 +73,7 @@ class TRoadDayTest : public TProgramTest
     void SkipStep(const QString &aStep, const QString &aWhy);
     static bool UnderCI();
     // Logs off (the question answered yes) and on again as aName through the log-on window.
-    void LogOnAs(const QString &aName, const QString &aPassword);
+    void LogOnAs(const QString &aName, const QString &aPassword, const QString &aOwnPassword = QString());
 
     // A record of a table opened from its "All Records" grid by a double click on its row, timed
     // cold or warm; a grid row's tick set through its cell as a person sets it.
