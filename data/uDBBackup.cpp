@@ -221,6 +221,8 @@ TSqlLexOptions OptionsOf(const TDumpMode &aMode)
     TSqlLexOptions options;
     options.AnsiQuotes = aMode.AnsiQuotes;
     options.BackslashEscapes = aMode.BackslashEscapes;
+    // The client hands the dump to the server as it is: a line comment ends at a line feed only.
+    options.CarriageReturnEndsLine = false;
     return options;
 }
 
