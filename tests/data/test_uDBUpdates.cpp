@@ -208,8 +208,10 @@ TEST_F(DBUpdatesTest, WhatAFileWritesThroughTriggersAndTheRecordOfFilesAreKeptSa
     Side->Exec(QStringLiteral("CREATE TABLE \"UpdAria\" (\"ID\" INT PRIMARY KEY) ENGINE=Aria"));
     Side->Exec(QStringLiteral("CREATE TRIGGER \"UpdProbe_Aria\" AFTER INSERT ON \"UpdProbe\" FOR EACH ROW "
                               "INSERT INTO \"UpdAria\" VALUES (NEW.\"ID\")"));
+    // Run again, the file would add a second row.
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-first.EDBUPD"),
-                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'first')!"));
+                    QByteArray("INSERT INTO \"UpdProbe\" SELECT COALESCE(MAX(\"ID\"), 0) + 1, 'first' FROM "
+                               "\"UpdProbe\"!"));
     DBObject()->UpdatesExecute();
     const QString refused = Told(TvqDialogKind::Message).value(Told(TvqDialogKind::Message).size() - 1);
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Update failed: \r"))) << refused.toStdString();
@@ -221,11 +223,9 @@ TEST_F(DBUpdatesTest, WhatAFileWritesThroughTriggersAndTheRecordOfFilesAreKeptSa
     Side->Exec(QStringLiteral("DROP TRIGGER \"UpdProbe_Aria\""));
     DBObject()->UpdatesExecute();
     EXPECT_EQ(UpdRows(), QStringList{QStringLiteral("1=first")});
-    // A later file that would empty the record, then fail, then the record read again.
+    // A later file that would empty the record, so that the first runs again.
     Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002-forget.EDBUPD"),
                     QByteArray("DELETE FROM `SystemDB`.`UpdatesApplied`!"));
-    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("003-bad.EDBUPD"),
-                    QByteArray("INSERT INTO \"NoSuchTable\" VALUES (1)!"));
     for (int run = 0; run < 2; ++run) {
         DBObject()->UpdatesExecute();
         EXPECT_EQ(UpdRows(), QStringList{QStringLiteral("1=first")}) << "the first file ran once";
