@@ -1186,6 +1186,8 @@ bool TEngineSessionScope::EndXaTransaction()
     // every setting and lock with it, which the scope then puts back.
     if (mysql_reset_connection(c.m_mysql) != 0)
         c.Fail(QByteArrayLiteral("XA END"));
+    // The server's defaults now: the program's own settings first, so its statements read as written.
+    c.Run(QByteArray(SessionInit));
     return true;
 }
 

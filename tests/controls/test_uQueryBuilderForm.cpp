@@ -65,7 +65,7 @@ TEST_F(QueryBuilderFormTest, TestingATextLeavesNoLockItTookHeld)
     TfqbEDBEngine engine;
     engine.SetDatabase(DBObject()->DatabaseName());
     TvqQueryBuilderForm form(engine);
-    const auto other = PrivateTestConnection(DBObject()->DatabaseName());
+    const auto other = TestConnection(DBObject()->DatabaseName());
     for (const char *text : {"SELECT GET_LOCK('halden-tested', 0) AS \"L\"",
                              "SELECT GET_LOCK('halden-tested', 0) + GET_LOCK('halden-tested', 0) AS \"L\""}) {
         SCOPED_TRACE(text);
