@@ -235,6 +235,7 @@ class TvqPlainHtmlPanel : public QTextBrowser, public IvqHtmlPanel
     {
         setOpenLinks(false);
         setOpenExternalLinks(false);
+        setDocument(new TStoredHtmlDocument(this));
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         connect(this, &QTextBrowser::anchorClicked, this, [aOnLink](const QUrl &aUrl) {
             if (aOnLink)

@@ -13,6 +13,7 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatFloat.h"
+#include "platform/rtl/Html.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -278,6 +279,7 @@ QWidget *TvqLayout::AddMemo(const QString &aName, const QString &aValue, TvqLayo
         } else {
             auto *browser = new QTextBrowser(this);
             browser->setOpenLinks(false);
+            browser->setDocument(new TStoredHtmlDocument(browser));
             browser->setHtml(aValue);
             control = browser;
         }

@@ -1,6 +1,7 @@
 #include "controls/uQueryBuilderForm.h"
 
 #include "controls/uInputDialogs.h"
+#include "data/uDB.h"
 #include "foundation/uFrameworkFunctions.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 TvqQueryBuilderForm::TvqQueryBuilderForm(TfqbEDBEngine &aEngine, QWidget *aOwner)
     : QDialog(aOwner), FEngine(aEngine)
@@ -166,14 +168,20 @@ void TvqQueryBuilderForm::Rebuild()
 
 void TvqQueryBuilderForm::TestSQL()
 {
+    // The text is the user's: what it takes or sets on the session (a named lock) is let go after it.
+    std::optional<TEngineSessionScope> scope;
+    if (TvqDBObject *db = DBObject(); db && db->Connected() && db->Connection())
+        scope.emplace(*db->Connection());
+    QString result;
     try {
         FEngine.SetSQL(SQL());
         FEngine.ResultDataSet()->Open();
-        lbResult->setText(QStringLiteral("%1 rows").arg(FEngine.ResultDataSet()->RecordCount()));
+        result = QStringLiteral("%1 rows").arg(FEngine.ResultDataSet()->RecordCount());
         FEngine.ResultDataSet()->Close();
     } catch (const std::exception &e) {
-        lbResult->setText(ExceptionMessage(e));
+        result = ExceptionMessage(e);
     }
+    lbResult->setText(result + RestoreSessionTold(scope));
 }
 
 std::optional<QString> ShowQueryBuilder(const QString &aDatabaseName)

@@ -479,7 +479,11 @@ void TvqStoredProc::ExecProc()
     if (!FPrepared)
         Prepare();
     TEngineConnection *c = Instance()->Connection();
+    // The procedure is a user's: what it sets on the session is put back after it.
+    std::optional<TEngineSessionScope> scope(std::in_place, *c);
     TEngineProcResult r = c->CallProcedure(StoredProcName, Params);
+    if (const QString told = RestoreSessionTold(scope); !told.isEmpty())
+        ShowMessageOrTrace(told.trimmed());
     Results = r.Results;
     for (auto it = r.OutParams.cbegin(); it != r.OutParams.cend(); ++it)
         Params.insert(it.key(), it.value());

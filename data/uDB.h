@@ -216,9 +216,14 @@ QString RestoreSessionTold(std::optional<TEngineSessionScope> &aScope);
 
 // Raises, naming the file and the statement, when a waiting update file of the download store
 // cannot be applied all-or-nothing: a statement other than INSERT, UPDATE, DELETE or REPLACE (DDL
-// or COMMIT would end the file's transaction), or one that writes a table without transactions.
-// Read with the program's SQL lexer; nothing is applied.
-void CheckDataUpdateFiles(TEngineConnection &aConnection);
+// or COMMIT would end the file's transaction), one that names another database (the record of the
+// files applied is the system database's), one that reads or writes a table without transactions,
+// writes through a view, or writes a table whose trigger writes such a table or another database.
+// Read with the program's SQL lexer; nothing is applied. Answers the waiting files in the order
+// they are applied.
+QStringList CheckDataUpdateFiles(TEngineConnection &aConnection);
+// Those of the files that the record of applied files holds.
+QStringList AppliedUpdateFiles(TEngineConnection &aConnection, const QStringList &aFiles);
 
 // ---------------------------------------------------------------------------------------------
 // The message log and what the database object offers the lower layers' seams

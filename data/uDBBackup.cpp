@@ -221,6 +221,8 @@ TSqlLexOptions OptionsOf(const TDumpMode &aMode)
     TSqlLexOptions options;
     options.AnsiQuotes = aMode.AnsiQuotes;
     options.BackslashEscapes = aMode.BackslashEscapes;
+    // The client hands the dump to the server as it is: a line comment ends at a line feed only.
+    options.CarriageReturnEndsLine = false;
     return options;
 }
 
@@ -250,7 +252,10 @@ bool SafeCharset(const QString &aName)
 class TDumpCheck
 {
   public:
-    TDumpCheck(const QString &aTarget, const QStringList &aOthers) : FTarget(aTarget), FOthers(aOthers) {}
+    TDumpCheck(const QString &aTarget, const QStringList &aOthers, const QSet<QString> &aOwnBodies)
+        : FTarget(aTarget), FOthers(aOthers), FOwnBodies(aOwnBodies)
+    {
+    }
 
     QString Check(QIODevice &aDump)
     {
@@ -411,7 +416,8 @@ class TDumpCheck
         static const QStringList engines{"INNODB", "ARIA", "MYISAM", "MEMORY", "HEAP", "SEQUENCE"};
         const bool create = first == QLatin1String("CREATE");
         const bool event = kind == QLatin1String("EVENT") && first != QLatin1String("DROP");
-        // A routine's, view's or trigger's body is stored, not run by the restore: only its head is read.
+        // A routine's, view's or trigger's body is stored, not run by the restore, but runs later: its
+        // names are read as the head's are. Only the head says what a table is made of.
         qsizetype head = s.size();
         for (qsizetype i = 1; create && i < s.size() && head == s.size(); ++i) {
             if ((kind == QLatin1String("VIEW") && word(i) == QLatin1String("AS")) ||
@@ -420,20 +426,33 @@ class TDumpCheck
                 (kind == QLatin1String("TRIGGER") && word(i) == QLatin1String("ROW")))
                 head = i;
         }
+        // A body the server already holds in another database is the program's own (its routines read
+        // the system database and run update files): what it names is not the file's doing.
+        qsizetype ownFrom = aText.size();
+        if (create && head < s.size()) {
+            const QStringView code = QStringView(aText).left(s.last().End());
+            for (const QString &body : FOwnBodies)
+                if (!body.isEmpty() && code.endsWith(body))
+                    ownFrom = std::min(ownFrom, code.size() - body.size());
+        }
         for (qsizetype i = 0; i < s.size(); ++i) {
             const QString w = word(i);
+            if (s[i].Start >= ownFrom)
+                break;
             if (refused.contains(w))
                 return QStringLiteral("a statement that reaches files or other servers: %1").arg(shown);
             if (event && (w == QLatin1String("PREPARE") || w == QLatin1String("EXECUTE") ||
                           w == QLatin1String("CALL")))
                 return QStringLiteral("an event that runs statements the check cannot read: %1").arg(shown);
+            if (i > head && (w == QLatin1String("PREPARE") || w == QLatin1String("EXECUTE")))
+                return QStringLiteral("a body that runs statements the check cannot read: %1").arg(shown);
             if (w == QLatin1String("ENGINE") && i < head) {
                 const qsizetype v = symbol(i + 1, u'=') ? i + 2 : i + 1;
                 if (!engines.contains(word(v)))
                     return QStringLiteral("a table of the engine %1: %2").arg(text(v), shown);
             }
-            if (i >= head || !IsName(s[i]) || !symbol(i + 1, u'.') || i + 2 >= s.size() ||
-                !IsName(s[i + 2]) || (i > 0 && symbol(i - 1, u'.')))
+            if (!IsName(s[i]) || !symbol(i + 1, u'.') || i + 2 >= s.size() || !IsName(s[i + 2]) ||
+                (i > 0 && symbol(i - 1, u'.')))
                 continue;
             const QString qualifier = NameText(aText, s[i]);
             if (qualifier == FTarget)
@@ -599,6 +618,7 @@ class TDumpCheck
 
     QString FTarget;
     QStringList FOthers;
+    QSet<QString> FOwnBodies;
     QString FDelimiter = QStringLiteral(";");
     TDumpMode FMode = ModeOf(DumpStartMode);
     QHash<QString, QString> FCopies;       // user variable -> the session variable it copied
@@ -667,9 +687,27 @@ QString SqlNameText(const QString &aText, const TSqlToken &aToken)
     return t;
 }
 
-QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases)
+QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases,
+                           const QSet<QString> &aOwnBodies)
 {
-    return TDumpCheck(aTarget, aOtherDatabases).Check(aDump);
+    return TDumpCheck(aTarget, aOtherDatabases, aOwnBodies).Check(aDump);
+}
+
+QSet<QString> StoredBodies(TEngineConnection &aConnection, const QString &aExcept)
+{
+    QSet<QString> bodies;
+    const TEngineResult r = aConnection.Query(
+        QStringLiteral("SELECT \"ROUTINE_DEFINITION\" FROM information_schema.\"ROUTINES\" WHERE "
+                       "\"ROUTINE_SCHEMA\" NOT IN (:Except, 'mysql', 'sys') "
+                       "UNION SELECT \"ACTION_STATEMENT\" FROM information_schema.\"TRIGGERS\" WHERE "
+                       "\"TRIGGER_SCHEMA\" NOT IN (:Except, 'mysql', 'sys') "
+                       "UNION SELECT \"VIEW_DEFINITION\" FROM information_schema.\"VIEWS\" WHERE "
+                       "\"TABLE_SCHEMA\" NOT IN (:Except, 'mysql', 'sys')"),
+        {{QStringLiteral("Except"), aExcept}});
+    for (const QVector<QVariant> &row : r.Rows)
+        if (!row.value(0).isNull())
+            bodies.insert(row.value(0).toString());
+    return bodies;
 }
 
 QString IncompleteRestoreMark(TEngineConnection &aConnection, const QString &aDatabase)
@@ -725,7 +763,8 @@ void RestoreDatabaseFromStore(const TvqClientLogin &aLogin, const QString &aStor
         QFile in(dump);
         if (!in.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot read the backup: %1").arg(in.errorString()));
-        if (const QString why = DumpLeavesDatabase(in, aDatabase, others); !why.isEmpty())
+        if (const QString why = DumpLeavesDatabase(in, aDatabase, others, StoredBodies(c, aDatabase));
+            !why.isEmpty())
             throw Exception(refused.arg(aFileName, aDatabase, why));
     }
     const bool existed =

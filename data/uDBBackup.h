@@ -3,6 +3,7 @@
 // pipe they inherit, never on a command line or in a file.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +39,11 @@ void RestoreDatabaseFromStore(const TvqClientLogin &aLogin, const QString &aStor
 // qualified name, USE, a user or grant), a client command, a mode or character set the reading
 // cannot follow, or rows written after the file's own routines or triggers could run; '' when every
 // statement stays inside. Read statement by statement as the command-line client splits the file.
-QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases);
+// aOwnBodies: the bodies of routines, triggers and views the server holds in the program's other
+// databases (StoredBodies); a stored body of the file equal to one of them may name what they name.
+QString DumpLeavesDatabase(QIODevice &aDump, const QString &aTarget, const QStringList &aOtherDatabases,
+                           const QSet<QString> &aOwnBodies = {});
+QSet<QString> StoredBodies(TEngineConnection &aConnection, const QString &aExcept);
 // The mark of a database whose restore has not finished (its comment); '' for a whole one.
 QString IncompleteRestoreMark(TEngineConnection &aConnection, const QString &aDatabase);
 // Removes the work folders (dumps, options) that runs of killed programs left behind.

@@ -50,7 +50,83 @@ void ChooseStore(TvqDBObject &aDB, const QString &aStatement)
 
 } // namespace
 
-void CheckDataUpdateFiles(TEngineConnection &aConnection)
+namespace {
+
+// The reading rules of the update procedure: "!" separates, a line may end in CR alone, "--" at a
+// line's start is a comment.
+TSqlLexOptions UpdateFileOptions()
+{
+    TSqlLexOptions options;
+    options.CarriageReturnEndsLine = true;
+    options.BannerComments = true;
+    options.Separator = u'!';
+    return options;
+}
+
+// The tables a statement names where rows are read or written, each with the database it names
+// (empty: the session's own), and those it writes. A name of a database other than aOwn anywhere in
+// it is returned as aForeign.
+struct TNamedTables
+{
+    QSet<std::pair<QString, QString>> All, Written;
+    QString Foreign;
+};
+
+TNamedTables NamedTables(const QString &aStatement, const TSqlLexOptions &aOptions, const QString &aOwn,
+                         const QStringList &aDatabases)
+{
+    static const QStringList tableWords{"INTO", "UPDATE", "FROM", "JOIN", "STRAIGHT_JOIN"};
+    QList<TSqlToken> code;
+    for (const TSqlToken &t : SqlTokens(aStatement, aOptions))
+        if (t.Kind != TSqlTokenKind::Blank && !t.IsComment())
+            code.append(t);
+    const auto word = [&](qsizetype i) {
+        return i >= 0 && i < code.size() && code[i].Kind == TSqlTokenKind::Word
+                   ? aStatement.mid(code[i].Start, code[i].Length).toUpper()
+                   : QString();
+    };
+    const auto isName = [&](qsizetype i) {
+        return i >= 0 && i < code.size() &&
+               (code[i].Kind == TSqlTokenKind::Word || code[i].Kind == TSqlTokenKind::QuotedName ||
+                code[i].Kind == TSqlTokenKind::BackQuotedName);
+    };
+    const auto dot = [&](qsizetype i) {
+        return i >= 0 && i < code.size() && code[i].Kind == TSqlTokenKind::Symbol &&
+               aStatement.at(code[i].Start) == u'.';
+    };
+    TNamedTables named;
+    bool deleteFrom = word(0) == QLatin1String("DELETE");
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        // A qualified name whose qualifier is a database other than the file's.
+        if (isName(i) && dot(i + 1) && isName(i + 2) && !dot(i - 1) && named.Foreign.isEmpty()) {
+            const QString qualifier = SqlNameText(aStatement, code[i]);
+            const bool database = std::any_of(aDatabases.cbegin(), aDatabases.cend(), [&](const QString &d) {
+                return d.compare(qualifier, Qt::CaseInsensitive) == 0;
+            });
+            if ((database || (dot(i + 3) && isName(i + 4))) &&
+                qualifier.compare(aOwn, Qt::CaseInsensitive) != 0)
+                named.Foreign = qualifier;
+        }
+        if (!tableWords.contains(word(i)) || !isName(i + 1) || word(i + 1) == QLatin1String("SELECT"))
+            continue;
+        const std::pair<QString, QString> table =
+            dot(i + 2) && isName(i + 3)
+                ? std::pair{SqlNameText(aStatement, code[i + 1]), SqlNameText(aStatement, code[i + 3])}
+                : std::pair{QString(), SqlNameText(aStatement, code[i + 1])};
+        named.All.insert(table);
+        const QString w = word(i);
+        if (w == QLatin1String("INTO") || w == QLatin1String("UPDATE") ||
+            (w == QLatin1String("FROM") && deleteFrom))
+            named.Written.insert(table);
+        if (w == QLatin1String("FROM"))
+            deleteFrom = false;
+    }
+    return named;
+}
+
+} // namespace
+
+QStringList CheckDataUpdateFiles(TEngineConnection &aConnection)
 {
     const QString system = TEngineConnection::QuoteIdentifier(SystemDBName);
     const QString store =
@@ -69,74 +145,110 @@ void CheckDataUpdateFiles(TEngineConnection &aConnection)
             "ORDER BY f.\"Name\"")
             .arg(system),
         {{QStringLiteral("Store"), store}});
-    // The reading rules of the procedure: "!" separates, a line may end in CR alone, "--" at a line's
-    // start is a comment.
-    TSqlLexOptions options;
-    options.CarriageReturnEndsLine = true;
-    options.BannerComments = true;
-    options.Separator = u'!';
+    const TSqlLexOptions options = UpdateFileOptions();
+    const QString own = aConnection.Database();
+    QStringList databases;
+    for (const auto &row :
+         aConnection.Query(QStringLiteral("SELECT \"SCHEMA_NAME\" FROM information_schema.\"SCHEMATA\""))
+             .Rows)
+        databases << row.value(0).toString();
     static const QStringList data{"INSERT", "UPDATE", "DELETE", "REPLACE"};
-    static const QStringList tableWords{"INTO", "UPDATE", "FROM", "JOIN", "STRAIGHT_JOIN"};
     TvqFileStores stores(aConnection, SystemDBName);
+    QStringList names;
     for (const auto &row : files.Rows) {
         const QString name = row.value(0).toString();
+        names << name;
+        const auto refuse = [&name](const QString &aWhy) {
+            throw Exception(QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: %2. "
+                                           "Nothing was applied.")
+                                .arg(name, aWhy));
+        };
         const QString text = QString::fromUtf8(stores.GetData(store, name));
         const QStringList statements = SqlSplit(text, options);
-        QSet<std::pair<QString, QString>> tables;
+        QSet<std::pair<QString, QString>> tables, written;
         for (int n = 0; n < statements.size(); ++n) {
             const QString &statement = statements.at(n);
-            QList<TSqlToken> code;
-            for (const TSqlToken &t : SqlTokens(statement, options))
-                if (t.Kind != TSqlTokenKind::Blank && !t.IsComment())
-                    code.append(t);
-            if (code.isEmpty())
+            if (SqlWithoutComments(statement, false, options).trimmed().isEmpty())
                 continue;
-            const auto word = [&](qsizetype i) {
-                return i < code.size() && code[i].Kind == TSqlTokenKind::Word
-                           ? statement.mid(code[i].Start, code[i].Length).toUpper()
-                           : QString();
-            };
-            const auto isName = [&](qsizetype i) {
-                return i < code.size() &&
-                       (code[i].Kind == TSqlTokenKind::Word || code[i].Kind == TSqlTokenKind::QuotedName ||
-                        code[i].Kind == TSqlTokenKind::BackQuotedName);
-            };
-            const auto dot = [&](qsizetype i) {
-                return i < code.size() && code[i].Kind == TSqlTokenKind::Symbol &&
-                       statement.at(code[i].Start) == u'.';
-            };
-            if (!data.contains(word(0)))
-                throw Exception(
-                    QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: its "
-                                   "statement %2 is not a data statement (%3). Nothing was applied.")
-                        .arg(name)
-                        .arg(n + 1)
-                        .arg(statement.simplified().left(60)));
-            for (qsizetype i = 0; i + 1 < code.size(); ++i) {
-                if (!tableWords.contains(word(i)) || !isName(i + 1) || word(i + 1) == QLatin1String("SELECT"))
-                    continue;
-                if (dot(i + 2) && isName(i + 3))
-                    tables.insert({SqlNameText(statement, code[i + 1]), SqlNameText(statement, code[i + 3])});
-                else
-                    tables.insert({QString(), SqlNameText(statement, code[i + 1])});
-            }
+            const QString first = SqlCodeWords(statement, options).value(0);
+            if (!data.contains(first))
+                refuse(QStringLiteral("its statement %1 is not a data statement (%2)")
+                           .arg(n + 1)
+                           .arg(statement.simplified().left(60)));
+            const TNamedTables named = NamedTables(statement, options, own, databases);
+            if (!named.Foreign.isEmpty())
+                refuse(QStringLiteral("its statement %1 reaches the database \"%2\"")
+                           .arg(n + 1)
+                           .arg(named.Foreign));
+            tables.unite(named.All);
+            written.unite(named.Written);
         }
+        const auto engineOf = [&](const QString &aSchema, const QString &aTable) {
+            return aConnection
+                .Query(QStringLiteral("SELECT \"TABLE_TYPE\", \"ENGINE\" FROM information_schema.\"TABLES\" "
+                                      "WHERE \"TABLE_SCHEMA\" = COALESCE(:Schema, DATABASE()) AND "
+                                      "\"TABLE_NAME\" = :Table"),
+                       {{QStringLiteral("Schema"), aSchema.isEmpty() ? QVariant() : QVariant(aSchema)},
+                        {QStringLiteral("Table"), aTable}})
+                .Rows.value(0);
+        };
         for (const auto &[schema, table] : std::as_const(tables)) {
-            const TEngineResult engine = aConnection.Query(
+            const QVector<QVariant> kind = engineOf(schema, table);
+            if (kind.isEmpty())
+                continue; // the server refuses it when the file runs
+            if (kind.value(0).toString() != QLatin1String("BASE TABLE")) {
+                if (written.contains({schema, table}))
+                    refuse(QStringLiteral("it writes through the view \"%1\", whose tables it cannot see")
+                               .arg(table));
+                continue;
+            }
+            if (kind.value(1).toString().compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+                refuse(QStringLiteral("the table \"%1\" is kept without transactions (%2)")
+                           .arg(table, kind.value(1).toString()));
+        }
+        // What a written table's triggers write is written by the file too.
+        for (const auto &[schema, table] : std::as_const(written)) {
+            const TEngineResult triggers = aConnection.Query(
                 QStringLiteral(
-                    "SELECT \"ENGINE\" FROM information_schema.\"TABLES\" WHERE \"TABLE_SCHEMA\" = "
-                    "COALESCE(:Schema, DATABASE()) AND \"TABLE_NAME\" = :Table AND \"TABLE_TYPE\" = "
-                    "'BASE TABLE'"),
+                    "SELECT \"TRIGGER_NAME\", \"ACTION_STATEMENT\" FROM information_schema.\"TRIGGERS\" "
+                    "WHERE \"EVENT_OBJECT_SCHEMA\" = COALESCE(:Schema, DATABASE()) AND "
+                    "\"EVENT_OBJECT_TABLE\" = :Table"),
                 {{QStringLiteral("Schema"), schema.isEmpty() ? QVariant() : QVariant(schema)},
                  {QStringLiteral("Table"), table}});
-            const QString kind = engine.Rows.value(0).value(0).toString();
-            if (!engine.Rows.isEmpty() && kind.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
-                throw Exception(QStringLiteral("The update file \"%1\" cannot be applied all-or-nothing: the "
-                                               "table \"%2\" is kept without transactions (%3). Nothing was "
-                                               "applied.")
-                                    .arg(name, table, kind));
+            TSqlLexOptions server;
+            server.CarriageReturnEndsLine = false;
+            for (const QVector<QVariant> &trigger : triggers.Rows) {
+                const QString triggerName = trigger.value(0).toString();
+                const TNamedTables named = NamedTables(trigger.value(1).toString(), server, own, databases);
+                if (!named.Foreign.isEmpty())
+                    refuse(QStringLiteral("the trigger \"%1\" reaches the database \"%2\"")
+                               .arg(triggerName, named.Foreign));
+                for (const auto &[s2, t2] : named.Written) {
+                    const QVector<QVariant> kind = engineOf(s2, t2);
+                    if (!kind.isEmpty() &&
+                        (kind.value(0).toString() != QLatin1String("BASE TABLE") ||
+                         kind.value(1).toString().compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0))
+                        refuse(QStringLiteral("the trigger \"%1\" writes \"%2\", which is kept without "
+                                              "transactions")
+                                   .arg(triggerName, t2));
+                }
+            }
         }
     }
+    return names;
+}
+
+QStringList AppliedUpdateFiles(TEngineConnection &aConnection, const QStringList &aFiles)
+{
+    QStringList applied;
+    for (const QString &name : aFiles)
+        if (!aConnection
+                 .Query(QStringLiteral("SELECT 1 FROM %1.\"UpdatesApplied\" WHERE \"Name\" = :Name")
+                            .arg(TEngineConnection::QuoteIdentifier(SystemDBName)),
+                        {{QStringLiteral("Name"), name}})
+                 .Rows.isEmpty())
+            applied << name;
+    return applied;
 }
 
 void TvqDBObject::UpdatesExecute()
@@ -209,16 +321,39 @@ void TvqDBObject::UpdatesExecute()
 
     LetTheWindowLive();
     ShowTimedMessage(QStringLiteral("Running updates"));
+    QStringList waiting;
     try {
         // A file that could leave half of itself behind is refused before anything runs.
-        CheckDataUpdateFiles(*Connection());
+        waiting = CheckDataUpdateFiles(*Connection());
         TvqScript *script = Script();
         script->Close();
         script->UnPrepare();
         script->SQL = Format(QStringLiteral("SCRIPT BEGIN CALL Updates_Execute('%d'); END "), {FAuthorID});
         script->ExecScript();
         script->UnPrepare();
-        LetTheWindowLive();
+    } catch (const std::exception &e) {
+        q->CloseUnprepare();
+        // The files before a failing one stay applied: the message names them.
+        QStringList applied;
+        try {
+            applied = AppliedUpdateFiles(*Connection(), waiting);
+        } catch (const std::exception &) {
+            // A lost session: what was applied is read at the next update.
+        }
+        const QString kept =
+            applied.isEmpty()
+                ? QStringLiteral("No update file was applied.")
+                : QStringLiteral("Applied before the failure: %1.").arg(applied.join(QStringLiteral(", ")));
+        ShowMessageOrTrace(QStringLiteral("Update failed: \r") + ExceptionMessage(e) + u'\r' + kept);
+        LogUpdate(QStringLiteral("MajorError"), QStringLiteral("Update Failed: <br>") +
+                                                    HtmlEscape(ExceptionMessage(e)) + QStringLiteral("<br>") +
+                                                    HtmlEscape(kept));
+        return;
+    }
+    LetTheWindowLive();
+    // The updates are in; the uploads are only counted for the message.
+    QString uploaded;
+    try {
         ChooseStore(*this, QStringLiteral(" SET FILES STORE TO \"Uploads\" "));
         q->CloseUnprepare();
         q->SetSQL(QStringLiteral(
@@ -228,24 +363,18 @@ void TvqDBObject::UpdatesExecute()
         q->Open();
         const int uploads = q->Fields()[0]->AsInteger();
         const double uploadMegabytes = q->Fields()[1]->AsFloat();
-        q->CloseUnprepare();
-        LogUpdate(
-            QStringLiteral("Success"),
-            uploads == 0
-                ? Format(QStringLiteral("Finished data updates: %s %s<br>  no uploads processed, no new "
-                                        "data."),
-                         {DateText(), TimeText()})
-                : Format(QStringLiteral("Finished data updates: %s %s<br>  %d upload(s) totalling %f "
-                                        "megabyte(s) processed"),
-                         {DateText(), TimeText(), uploads, uploadMegabytes}));
-        ShowTimedMessage(QStringLiteral("Updates Complete"));
-        LogUpdate(QStringLiteral("SectionEnd"), QStringLiteral("Updates Complete"));
+        uploaded = uploads == 0 ? QStringLiteral("no uploads processed, no new data.")
+                                : Format(QStringLiteral("%d upload(s) totalling %f megabyte(s) processed"),
+                                         {uploads, uploadMegabytes});
     } catch (const std::exception &e) {
-        q->CloseUnprepare();
-        ShowMessageOrTrace(QStringLiteral("Update failed: \r") + ExceptionMessage(e));
-        LogUpdate(QStringLiteral("MajorError"),
-                  QStringLiteral("Update Failed: <br>") + HtmlEscape(ExceptionMessage(e)));
+        uploaded = QStringLiteral("the uploads could not be counted: ") + HtmlEscape(ExceptionMessage(e));
     }
+    q->CloseUnprepare();
+    LogUpdate(QStringLiteral("Success"),
+              Format(QStringLiteral("Finished data updates: %s %s<br>  %d update file(s) applied; %s"),
+                     {DateText(), TimeText(), int(waiting.size()), uploaded}));
+    ShowTimedMessage(QStringLiteral("Updates Complete"));
+    LogUpdate(QStringLiteral("SectionEnd"), QStringLiteral("Updates Complete"));
 }
 
 void TvqDBObject::TestForUpgrades()

@@ -717,7 +717,8 @@ void TvqResource::RunScript()
     const TvqScriptTarget target = RegisterScriptTarget();
     module->SetQ(target.DataSet);
     module->SetScriptContent(ObjectProperties);
-    module->Execute();
+    // All the action's statements or none: a half-run action would be run again whole.
+    module->ExecuteAsOneTransaction();
 }
 
 QString TvqResource::TestScriptClick(QObject *Sender)

@@ -4,6 +4,8 @@
 #include "foundation/uFrameworkDialogs.h"
 #include "foundation/uFrameworkFunctions.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineMode.h"
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -694,7 +698,10 @@ void TDM::Execute()
             return;
         }
         QCoreApplication::processEvents();
+        FCaughtFault = nullptr;
         const QJSValue result = function.call();
+        if (!result.isError())
+            FCaughtFault = ScriptFault();
         if (result.isError()) {
             const QString message = result.property(QStringLiteral("message")).toString();
             if (ScriptFault() && message == ScriptFaultText()) {
@@ -713,11 +720,35 @@ void TDM::Execute()
     FRunning = false;
 }
 
+void TDM::ExecuteAsOneTransaction()
+{
+    TvqDBObject *db = DBObject();
+    TEngineConnection *c = db && db->Connected() ? db->Connection() : nullptr;
+    const bool stopAtFailure = std::exchange(FStopAtFailure, true);
+    struct TStopAgain
+    {
+        bool &Flag;
+        bool Was;
+        ~TStopAgain() { Flag = Was; }
+    } stopAgain{FStopAtFailure, stopAtFailure};
+    FFailedLine = 0;
+    std::optional<TEngineSealedTransaction> transaction;
+    if (c && !c->InTransaction())
+        transaction.emplace(*c);
+    Execute();
+    if (FCaughtFault)
+        std::rethrow_exception(FCaughtFault);
+    if (transaction)
+        transaction->Commit();
+}
+
 void TDM::RunSQL(const QString &aSQL)
 {
     const QString result = ExecSQLText(aSQL);
     if (ExecResultOK(result))
         return;
+    if (FFailedLine == 0)
+        FFailedLine = FQ && FQ->Active() ? std::max(1, FQ->RecNo()) : 1;
     MessageLogSQLError(aSQL, result);
     if (FStopAtFailure)
         throw Exception(result);

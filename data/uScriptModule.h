@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -200,6 +201,12 @@ class TDM : public QObject
     QString TestScript();
     // Compiles and runs; errors raised while the script runs reach the caller.
     void Execute();
+    // Runs the script as one transaction it cannot end: every statement is kept, or none when any
+    // fails, also one whose error the script caught. Inside a transaction already begun, that one
+    // keeps or loses the script's statements with its own.
+    void ExecuteAsOneTransaction();
+    // The dataset's line (RecNo) at the first failure of the last run; 0 when none failed.
+    int FailedLine() const { return FFailedLine; }
     // Runs a statement; a failure never reaches the script but goes to the message log, unless the
     // module stops at the first failure: then it ends the run with the server's error.
     void RunSQL(const QString &aSQL);
@@ -237,4 +244,7 @@ class TDM : public QObject
     bool FStopAtFailure = false;
     int FErrorLine = 0;
     int FErrorColumn = 0;
+    int FFailedLine = 0;
+    // A fault raised into the script that the script caught, of the last run.
+    std::exception_ptr FCaughtFault;
 };

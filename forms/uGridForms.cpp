@@ -770,23 +770,13 @@ void TvqRapidEntryGridForm::tbPostClick(QObject *Sender)
         DM->SetQ(Grid->CDS);
     }
     DM->SetScriptContent(Script());
-    // All lines or none: one transaction, ended by the first statement that fails.
-    DM->SetStopAtFailure(true);
-    TEngineConnection *c = DBObject()->Connected() ? DBObject()->Connection() : nullptr;
+    // All lines or none: one transaction the script cannot end, lost whole at the first failure.
     try {
-        if (c)
-            c->Begin();
-        DM->Execute();
-        if (c)
-            c->Commit();
+        DM->ExecuteAsOneTransaction();
     } catch (const std::exception &e) {
-        const int line = Grid->CDS->Active() ? Grid->CDS->RecNo() : 0;
-        try {
-            if (c && c->InTransaction())
-                c->Rollback();
-        } catch (const std::exception &) {
-            // A lost session has ended its transaction already: nothing of it was kept.
-        }
+        const int line = DM->FailedLine() > 0  ? DM->FailedLine()
+                         : Grid->CDS->Active() ? Grid->CDS->RecNo()
+                                               : 0;
         if (GlobalDialogs())
             GlobalDialogs()->ShowMessage(
                 Format(QStringLiteral("The \"Post\" stopped at line %d and nothing was written:\r%s"),

@@ -15,6 +15,7 @@
 #include "platform/dataset/Param.h"
 #include "platform/engine/Engine.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -83,6 +84,9 @@ TvqPhotoDescriptionPanel::TvqPhotoDescriptionPanel(QWidget *aOwner, int aSize, Q
     row->addWidget(DBImage);
     Viewer = new QTextBrowser(this);
     Viewer->setObjectName(QStringLiteral("PhotoPanel"));
+    // The memo is stored HTML: it neither opens the files it names nor follows its links.
+    Viewer->setDocument(new TStoredHtmlDocument(Viewer));
+    Viewer->setOpenLinks(false);
     Viewer->document()->setDefaultStyleSheet(QStringLiteral(
         "body { font-family: Calibri; font-size: 14px; background-color: rgb(211, 238, 211); line-height: "
         "120%; } "

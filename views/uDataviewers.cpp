@@ -14,6 +14,7 @@
 #include "foundation/uFrameworkFunctions.h"
 #include "foundation/uImageResources.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Html.h"
 #include "views/uViewsHooks.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -199,6 +200,8 @@ TvqBaseHtPanel::TvqBaseHtPanel(QWidget *aOwner, const QString &aIniName, Qt::Ali
     // Links are ours: Qt never follows one, and nothing is read from disk or the network.
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    setDocument(new TStoredHtmlDocument(
+        this, [this](int aType, const QUrl &aName) { return TvqBaseHtPanel::loadResource(aType, aName); }));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                             Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

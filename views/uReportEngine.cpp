@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QThreadPool>
 #include <QVarLengthArray>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1824,6 +1825,22 @@ TReportTemplate::TReportTemplate() = default;
 
 bool TReportTemplate::Load(const QString &aXml, QString *aError)
 {
+    // The document model takes time that grows with the square of the nesting; a template nests a
+    // few levels, so a deep one is refused by a quick read before it is built.
+    constexpr int mostDepth = 64;
+    QXmlStreamReader reader(aXml);
+    for (int depth = 0; !reader.atEnd();) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::StartElement && ++depth > mostDepth) {
+            if (aError)
+                *aError = QStringLiteral("The report template nests its elements more than %1 deep (line %2)")
+                              .arg(mostDepth)
+                              .arg(reader.lineNumber());
+            return false;
+        }
+    }
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;

@@ -107,6 +107,7 @@ QString WithComment(const QString &definition, const QString &literal)
     // The server's text writes its literals with backslash escapes.
     TSqlLexOptions serverMode;
     serverMode.BackslashEscapes = true;
+    serverMode.CarriageReturnEndsLine = false;
     for (const TSqlToken &t : SqlTokens(definition, serverMode)) {
         const QChar c = definition.at(t.Start);
         if (t.Kind == TSqlTokenKind::String) {
@@ -694,6 +695,7 @@ QString TCatalog::DoubledQuoteLiterals(const QString &serverText)
 {
     TSqlLexOptions serverMode;
     serverMode.BackslashEscapes = true;
+    serverMode.CarriageReturnEndsLine = false;
     QString out;
     out.reserve(serverText.size());
     for (const TSqlToken &t : SqlTokens(serverText, serverMode)) {

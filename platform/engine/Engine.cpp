@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTimeZone>
 #include <QVarLengthArray>
@@ -990,21 +991,50 @@ namespace {
 // The nesting of session scopes, kept as a property of the connection object.
 const char *const ScopeDepthProperty = "haldenSessionScopes";
 
-// The session variables a scope keeps, in the order SessionSettings reads them.
-const char *const KeptVariables[] = {"character_set_client",
-                                     "character_set_connection",
-                                     "character_set_results",
-                                     "collation_connection",
-                                     "autocommit",
-                                     "sql_mode",
-                                     "time_zone"};
+// Every session variable a statement can set, by name, with its type, so a list of kept settings
+// cannot miss one. Left out are the values that move by themselves with each statement. The clock
+// is read as pinned (a SET timestamp) or not, and the active role goes with the settings.
+const char *const SessionStateQuery =
+    "SELECT \"VARIABLE_NAME\", \"SESSION_VALUE\", \"VARIABLE_TYPE\" "
+    "FROM information_schema.\"SYSTEM_VARIABLES\" "
+    "WHERE \"VARIABLE_SCOPE\" <> 'GLOBAL' AND \"READ_ONLY\" = 'NO' AND \"VARIABLE_NAME\" NOT IN "
+    "('TIMESTAMP', 'RAND_SEED1', 'RAND_SEED2', 'LAST_INSERT_ID', 'IDENTITY', 'INSERT_ID') "
+    "UNION ALL SELECT 'TIMESTAMP', IF(ABS(@@timestamp - UNIX_TIMESTAMP(SYSDATE(6))) < 1, NULL, "
+    "@@timestamp), 'CLOCK' "
+    "UNION ALL SELECT 'ROLE', CURRENT_ROLE(), 'ROLE'";
 
-QVector<QVariant> SessionSettings(TEngineConnection &connection)
+QHash<QString, TEngineSessionScope::TSetting> SessionSettings(TEngineConnection &connection)
 {
-    QStringList reads;
-    for (const char *name : KeptVariables)
-        reads << QStringLiteral("@@SESSION.") + QLatin1String(name);
-    return connection.Query(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", "))).Rows.value(0);
+    QHash<QString, TEngineSessionScope::TSetting> settings;
+    for (const QVector<QVariant> &row : connection.Query(QString::fromLatin1(SessionStateQuery)).Rows)
+        settings.insert(row.value(0).toString().toLower(),
+                        {row.value(1).isNull() ? QString() : row.value(1).toString(), row.value(1).isNull(),
+                         row.value(2).toString()});
+    return settings;
+}
+
+bool IsNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+// The assignment that gives a variable its value again, as its type is written.
+QString SettingAssignment(const TEngineConnection &c, const QString &name,
+                          const TEngineSessionScope::TSetting &setting)
+{
+    const QString value =
+        setting.Null ? QStringLiteral("NULL")
+        : setting.Type.contains(QLatin1String("INT")) || setting.Type == u"DOUBLE" || setting.Type == u"CLOCK"
+            ? (IsNumberText(setting.Value) ? setting.Value : c.QuoteLiteral(setting.Value))
+            : c.QuoteLiteral(setting.Value);
+    return name + QStringLiteral(" = ") + value;
+}
+
+// XA transactions are not ended by ROLLBACK.
+bool IsXaStateError(const EEngineError &e)
+{
+    return e.Number() == ER_XAER_RMFAIL || e.Number() == ER_XAER_OUTSIDE;
 }
 
 } // namespace
@@ -1047,20 +1077,55 @@ QString TEngineSessionScope::Restore()
         return QString();
     TEngineConnection &c = m_connection;
     QString told;
+    bool lostLocks = false;
     if (c.InTransaction() && !m_inTransaction) {
-        c.Rollback();
+        try {
+            c.Rollback();
+        } catch (const EEngineError &e) {
+            if (!IsXaStateError(e))
+                throw;
+            lostLocks = EndXaTransaction();
+        }
         told = QStringLiteral("The statements left a transaction open: it was rolled back, none of its "
                               "changes were kept.");
     }
     c.Run(QByteArrayLiteral("UNLOCK TABLES"));
-    const QVector<QVariant> now = SessionSettings(c);
+    // Limits a text may have set cannot cut the read short; they are compared as set here.
+    c.Run(QByteArrayLiteral("SET SESSION max_statement_time = 0, sql_select_limit = 18446744073709551615, "
+                            "sql_big_selects = 1"));
+    const QHash<QString, TSetting> now = SessionSettings(c);
+    QStringList names;
+    for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
+        if (const TSetting was = it.value(); now.value(it.key()) != was)
+            names << it.key();
+    // A character set before the collation that goes with it.
+    names.sort();
     QStringList sets;
-    for (int i = 0; i < int(std::size(KeptVariables)) && i < m_settings.size(); ++i)
-        if (now.value(i) != m_settings.at(i) || now.value(i).isNull() != m_settings.at(i).isNull())
-            sets << QStringLiteral("%1 = %2").arg(QLatin1String(KeptVariables[i]),
-                                                  c.QuoteLiteral(m_settings.at(i)));
+    QString role;
+    for (const QString &name : std::as_const(names)) {
+        const TSetting &was = m_settings[name];
+        if (name == u"timestamp")
+            sets << (was.Null ? QStringLiteral("timestamp = DEFAULT") : SettingAssignment(c, name, was));
+        else if (name == u"role")
+            role = was.Null ? QStringLiteral("NONE") : TEngineConnection::QuoteIdentifier(was.Value);
+        else
+            sets << SettingAssignment(c, name, was);
+    }
     if (!sets.isEmpty())
         c.Exec(QStringLiteral("SET SESSION ") + sets.join(QStringLiteral(", ")));
+    if (!role.isEmpty())
+        c.Exec(QStringLiteral("SET ROLE ") + role);
+    // A SET TRANSACTION without SESSION holds for the next transaction and is not a variable: the
+    // session's own characteristics are set over it.
+    if (!c.InTransaction()) {
+        const TSetting isolation = m_settings.value(QStringLiteral("tx_isolation"));
+        const TSetting readOnly = m_settings.value(QStringLiteral("tx_read_only"));
+        if (!isolation.Value.isEmpty())
+            c.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL %1, %2")
+                       .arg(QString(isolation.Value).replace(u'-', u' '),
+                            readOnly.Value == u"ON" ? QStringLiteral("READ ONLY")
+                                                    : QStringLiteral("READ WRITE")));
+    }
     if (!m_database.isEmpty() && c.Database() != m_database)
         c.SetDatabase(m_database);
 
@@ -1077,7 +1142,11 @@ QString TEngineSessionScope::Restore()
     } catch (const EEngineError &) {
         listed = false; // the server has no lock list
     }
-    if (listed) {
+    if (lostLocks) {
+        for (const QString &name : std::as_const(m_locks))
+            if (!c.GetLock(name, 0))
+                c.m_locks.remove(name);
+    } else if (listed) {
         for (const QString &name : foreign)
             // A lock taken several times is let go as often.
             while (c.Query(QStringLiteral("SELECT RELEASE_LOCK(:Name)"), {{QStringLiteral("Name"), name}})
@@ -1093,6 +1162,85 @@ QString TEngineSessionScope::Restore()
     }
     c.m_locks.intersect(m_locks);
     return told;
+}
+
+bool TEngineSessionScope::EndXaTransaction()
+{
+    TEngineConnection &c = m_connection;
+    // A prepared branch is named in the server's list; only the session's own may be ended from it.
+    static const QRegularExpression xid(
+        QStringLiteral("^(X'[0-9A-F]*'|'[^'\\\\]*')(,(X'[0-9A-F]*'|'[^'\\\\]*'))?(,[0-9]+)?$"));
+    for (const QVector<QVariant> &row : c.Query(QStringLiteral("XA RECOVER FORMAT = 'SQL'")).Rows) {
+        const QString name = row.value(3).toString();
+        if (!xid.match(name).hasMatch())
+            continue;
+        try {
+            c.Exec(QStringLiteral("XA ROLLBACK ") + name);
+            return false;
+        } catch (const EEngineError &e) {
+            if (!IsXaStateError(e))
+                throw;
+        }
+    }
+    // An active branch has no name the session can read: the server's reset rolls it back and takes
+    // every setting and lock with it, which the scope then puts back.
+    if (mysql_reset_connection(c.m_mysql) != 0)
+        c.Fail(QByteArrayLiteral("XA END"));
+    // The server's defaults now: the program's own settings first, so its statements read as written.
+    c.Run(QByteArray(SessionInit));
+    return true;
+}
+
+TEngineSealedTransaction::TEngineSealedTransaction(TEngineConnection &connection) : m_connection(connection)
+{
+    if (connection.InTransaction())
+        throw EEngineError(TEngineErrorClass::Other, QStringLiteral("A transaction is already active"));
+    // Named by the session, so two sessions' transactions never share a name.
+    m_xid = TEngineConnection::QuoteString(QStringLiteral("halden-%1").arg(connection.ConnectionID()));
+    connection.Exec(QStringLiteral("XA START ") + m_xid);
+    m_open = true;
+}
+
+TEngineSealedTransaction::~TEngineSealedTransaction()
+{
+    try {
+        Rollback();
+    } catch (...) {
+        // A lost session has rolled it back already.
+    }
+}
+
+void TEngineSealedTransaction::Commit()
+{
+    if (!m_open)
+        throw EEngineError(TEngineErrorClass::Other, QStringLiteral("The transaction has ended"));
+    m_connection.Exec(QStringLiteral("XA END ") + m_xid);
+    m_open = false;
+    try {
+        m_connection.Exec(QStringLiteral("XA COMMIT ") + m_xid + QStringLiteral(" ONE PHASE"));
+    } catch (...) {
+        try {
+            m_connection.Exec(QStringLiteral("XA ROLLBACK ") + m_xid);
+        } catch (...) {
+            // Gone with the session, or never begun.
+        }
+        throw;
+    }
+}
+
+void TEngineSealedTransaction::Rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_connection.IsConnected())
+        return;
+    try {
+        m_connection.Exec(QStringLiteral("XA END ") + m_xid);
+    } catch (const EEngineError &) {
+        // Already ended, or marked for rollback by the server (a deadlock).
+    }
+    m_connection.Exec(QStringLiteral("XA ROLLBACK ") + m_xid);
 }
 
 QList<TEngineResult> TEngineConnection::ExecuteScript(const QString &sql, const TEngineParams &params)

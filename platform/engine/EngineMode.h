@@ -7,6 +7,7 @@
 // the session's state back after it.
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -27,8 +28,9 @@ void SetSessionMode(TEngineConnection &connection, const QString &mode);
 void RestoreProgramMode(TEngineConnection &connection);
 
 // Keeps the session as the program left it across a run of text the program did not write: its
-// database, character set, autocommit, SQL mode and time zone; no transaction that the text began, no
-// table locks, and no named locks but the program's own. Scopes nest on one connection: only the
+// database, every session variable, its role and its next transaction's characteristics; no
+// transaction that the text began (an XA one too), no table locks, and no named locks but the
+// program's own. Scopes nest on one connection: only the
 // outermost puts the session back, so a run of several statements keeps its transaction between them.
 class TEngineSessionScope
 {
@@ -45,12 +47,46 @@ class TEngineSessionScope
     QString Restore();
     TEngineConnection &Connection() const { return m_connection; }
 
+    // One session variable as it was read.
+    struct TSetting
+    {
+        QString Value;
+        bool Null = false;
+        QString Type;
+        bool operator==(const TSetting &other) const { return Null == other.Null && Value == other.Value; }
+    };
+
   private:
+    // Ends an XA transaction the text began; true when the session had to be reset for it.
+    bool EndXaTransaction();
+
     TEngineConnection &m_connection;
     bool m_outer = false;
     bool m_done = false;
     bool m_inTransaction = false;
     QString m_database;
-    QVector<QVariant> m_settings;
+    QHash<QString, TSetting> m_settings;
     QSet<QString> m_locks;
+};
+
+// One transaction that the statements run inside it cannot end: the server refuses COMMIT, ROLLBACK,
+// a second START TRANSACTION and every statement that would commit on its own (DDL, LOCK TABLES,
+// TRUNCATE), however they are spelt or called. Rolled back unless committed; a lost session takes
+// it whole.
+class TEngineSealedTransaction
+{
+  public:
+    // Raises when a transaction is already active.
+    explicit TEngineSealedTransaction(TEngineConnection &connection);
+    ~TEngineSealedTransaction();
+    TEngineSealedTransaction(const TEngineSealedTransaction &) = delete;
+    TEngineSealedTransaction &operator=(const TEngineSealedTransaction &) = delete;
+
+    void Commit();
+    void Rollback();
+
+  private:
+    TEngineConnection &m_connection;
+    QString m_xid;
+    bool m_open = false;
 };

@@ -53,9 +53,10 @@ struct TSqlLexOptions
     bool BackslashEscapes = false;
     // ANSI_QUOTES: "..." is a name, not a string.
     bool AnsiQuotes = true;
-    // A carriage return ends a line comment too, as stored texts with CR line ends mean it; the
-    // server ends one only at a line feed (SqlServerLineEnds turns such texts into its form).
-    bool CarriageReturnEndsLine = false;
+    // A carriage return ends a line comment too, as stored texts with CR line ends mean it and as
+    // the engine has the server read every text (SqlServerLineEnds); the server itself ends one only
+    // at a line feed.
+    bool CarriageReturnEndsLine = true;
     // Stored scripts head their sections with "--BANNER" lines: "--" that starts a line is a comment
     // there even without a blank after it (SqlServerLineEnds adds the blank the server needs).
     bool BannerComments = false;

@@ -294,3 +294,50 @@ TEST_F(ProgramPages, SaveExcelFromTheResourcesTreeWritesEveryRowOfTheReport)
     }
     EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
 }
+
+// A script action run from the resources tree keeps all its rows or none: one whose script commits
+// half way writes nothing, and the user is told; the mended one writes each row once.
+TEST_F(ProgramPages, AScriptActionFromTheResourcesTreeKeepsAllItsRowsOrNone)
+{
+    Side().Exec(QStringLiteral("CREATE TABLE \"TstActionRows\" (\"N\" INT) ENGINE=InnoDB"));
+    const QString script = QStringLiteral("for (var i = 1; i <= 500; ++i) {\n"
+                                          "  RunSQL('INSERT INTO \"TstActionRows\" VALUES (' + i + ')');\n"
+                                          "  if (i == 250) { %1 }\n}\n");
+    const auto add = [&](const QString &aName, const QString &aAtLine250) {
+        Side().Exec(QStringLiteral("INSERT INTO \"Resources\" (\"Name\", \"SQLStr\", \"LocationID\", "
+                                   "\"ComponentID\", \"SecurityLevel\", \"ObjectProperties\") SELECT :N, "
+                                   "'SELECT 1', \"LocationID\", TypeID('Pascal Script Action'), 0, :O FROM "
+                                   "\"Resources\" WHERE \"Name\" = 'Sales Invoice'"),
+                    {{QStringLiteral("N"), aName}, {QStringLiteral("O"), script.arg(aAtLine250)}});
+    };
+    add(QStringLiteral("Rows that commit half way"), QStringLiteral("RunSQL('COMMIT');"));
+    add(QStringLiteral("Rows in one go"), QString());
+    const auto rows = [this] {
+        return Value(QStringLiteral("SELECT COUNT(*) FROM \"TstActionRows\"")).toInt();
+    };
+    for (const QString &name :
+         {QStringLiteral("Rows that commit half way"), QStringLiteral("Rows in one go")}) {
+        SCOPED_TRACE(name.toStdString());
+        Trigger({QStringLiteral("Resources"), QStringLiteral("Show Resources Tree")});
+        auto *form = App()->ResourcesTreeForm.data();
+        ASSERT_TRUE(form);
+        TvqVirtualTree *tree = form->Tree;
+        tree->ToolBar->tbRefreshTree->click();
+        Settle(100);
+        const QModelIndex node = tree->FindNodeByName(name);
+        ASSERT_TRUE(node.isValid());
+        tree->SelectNode(node);
+        Settle(50);
+        const qsizetype said = Said().size();
+        TriggerOpened({QStringLiteral("Activate"), QStringLiteral("Show Pascal Script Action")}, form);
+        Settle(100);
+        if (name.startsWith(QLatin1String("Rows that"))) {
+            EXPECT_EQ(rows(), 0) << "nothing of the half-run action is kept";
+            EXPECT_GT(Said().size(), said) << "the user is told";
+        } else {
+            EXPECT_EQ(rows(), 500);
+        }
+        form->close();
+        Settle(50);
+    }
+}

@@ -3,10 +3,13 @@
 #include "controls/uQueryBuilderForm.h"
 #include "data/uDB.h"
 #include "editors_fixture.h"
+#include "platform/engine/Engine.h"
+#include "support/ServerFixture.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 class QueryBuilderFormTest : public TEditorsTest
@@ -54,4 +57,25 @@ TEST_F(QueryBuilderFormTest, ATableThatCannotBeOpenedIsNotAdded)
     EXPECT_EQ(Messages().size(), 1);
     QTimer::singleShot(0, &form, &QDialog::reject);
     EXPECT_FALSE(form.Execute().has_value());
+}
+
+// A tested text may take a named lock: the test lets it go, so no other session waits on it.
+TEST_F(QueryBuilderFormTest, TestingATextLeavesNoLockItTookHeld)
+{
+    TfqbEDBEngine engine;
+    engine.SetDatabase(DBObject()->DatabaseName());
+    TvqQueryBuilderForm form(engine);
+    const auto other = TestConnection(DBObject()->DatabaseName());
+    for (const char *text : {"SELECT GET_LOCK('halden-tested', 0) AS \"L\"",
+                             "SELECT GET_LOCK('halden-tested', 0) + GET_LOCK('halden-tested', 0) AS \"L\""}) {
+        SCOPED_TRACE(text);
+        form.SQLEdit->setPlainText(QString::fromUtf8(text));
+        form.btnTest->click();
+        EXPECT_EQ(form.lbResult->text(), QStringLiteral("1 rows"));
+        EXPECT_EQ(other->Query(QStringLiteral("SELECT IS_FREE_LOCK('halden-tested')"))
+                      .Rows.value(0)
+                      .value(0)
+                      .toInt(),
+                  1);
+    }
 }

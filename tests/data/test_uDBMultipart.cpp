@@ -196,6 +196,21 @@ TEST_F(DBMultipartTest, ProcedureDeclinedOrCancelledRunsNothing)
     EXPECT_FALSE(DBObject()->StoredProc()->Prepared());
 }
 
+// A procedure run by name leaves no setting of its own on the program's session.
+TEST_F(DBMultipartTest, AProcedureRunByNameLeavesTheSessionAsItWas)
+{
+    ASSERT_ENGINE(Side->Exec(
+        QStringLiteral("CREATE OR REPLACE PROCEDURE \"MultiLimit\"() BEGIN SET SESSION sql_select_limit = 1; "
+                       "SET SESSION foreign_key_checks = 0; SELECT 1 AS \"One\"; END")));
+    DataHooks->ProcDataGrid = nullptr;
+    DBObject()->ExecuteProcByName(QStringLiteral("MultiLimit"), QString(), false, QString());
+    TEngineResult rows;
+    ASSERT_ENGINE(rows = DBObject()->Connection()->Query(
+                      QStringLiteral("SELECT \"seq\", @@foreign_key_checks FROM seq_1_to_3")));
+    EXPECT_EQ(rows.Rows.size(), 3);
+    EXPECT_EQ(rows.Rows.value(0).value(1).toInt(), 1);
+}
+
 TEST_F(DBMultipartTest, GeneratorIDsMaxIDAndCurrentUID)
 {
     const int lowest = Side->Query(QStringLiteral("SELECT MIN(\"UID\") FROM \"SystemDB\".\"UIDGenerator\""))

@@ -200,6 +200,71 @@ TEST_F(DBUpdatesTest, ThreadedUpdateReportsWhenItHasEnded)
               1);
 }
 
+// A file that writes a table whose trigger writes a table without transactions is refused whole;
+// one that touches the record of the files applied never runs an earlier file again.
+TEST_F(DBUpdatesTest, WhatAFileWritesThroughTriggersAndTheRecordOfFilesAreKeptSafe)
+{
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdAria\" (\"ID\" INT PRIMARY KEY) ENGINE=Aria"));
+    Side->Exec(QStringLiteral("CREATE TRIGGER \"UpdProbe_Aria\" AFTER INSERT ON \"UpdProbe\" FOR EACH ROW "
+                              "INSERT INTO \"UpdAria\" VALUES (NEW.\"ID\")"));
+    // Run again, the file would add a second row.
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-first.EDBUPD"),
+                    QByteArray("INSERT INTO \"UpdProbe\" SELECT COALESCE(MAX(\"ID\"), 0) + 1, 'first' FROM "
+                               "\"UpdProbe\"!"));
+    DBObject()->UpdatesExecute();
+    const QString refused = Told(TvqDialogKind::Message).value(Told(TvqDialogKind::Message).size() - 1);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Update failed: \r"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("UpdProbe_Aria"))) << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(QStringLiteral("No update file was applied."))) << refused.toStdString();
+    EXPECT_EQ(Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"UpdAria\"")).Rows[0][0].toInt(), 0);
+    EXPECT_TRUE(UpdRows().isEmpty());
+
+    Side->Exec(QStringLiteral("DROP TRIGGER \"UpdProbe_Aria\""));
+    DBObject()->UpdatesExecute();
+    EXPECT_EQ(UpdRows(), QStringList{QStringLiteral("1=first")});
+    // A later file that would empty the record, so that the first runs again.
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002-forget.EDBUPD"),
+                    QByteArray("DELETE FROM `SystemDB`.`UpdatesApplied`!"));
+    for (int run = 0; run < 2; ++run) {
+        DBObject()->UpdatesExecute();
+        EXPECT_EQ(UpdRows(), QStringList{QStringLiteral("1=first")}) << "the first file ran once";
+    }
+    EXPECT_TRUE(Told(TvqDialogKind::Message).last().contains(QStringLiteral("\"SystemDB\"")))
+        << Told(TvqDialogKind::Message).last().toStdString();
+}
+
+// The message says which files were applied before one failed, and an update whose uploads
+// cannot be counted is still one that was applied.
+TEST_F(DBUpdatesTest, TheMessageSaysWhatWasApplied)
+{
+    Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("001-good.EDBUPD"),
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'good')!"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("002-bad.EDBUPD"),
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (1, 'twice')!"));
+    DBObject()->UpdatesExecute();
+    EXPECT_TRUE(Told(TvqDialogKind::Message)
+                    .last()
+                    .endsWith(QStringLiteral("Applied before the failure: 001-good.EDBUPD.")))
+        << Told(TvqDialogKind::Message).last().toStdString();
+
+    Stores->Delete(QStringLiteral("ServerDownloads"), QStringLiteral("002-bad.EDBUPD"));
+    Stores->PutData(QStringLiteral("ServerDownloads"), QStringLiteral("003-more.EDBUPD"),
+                    QByteArray("INSERT INTO \"UpdProbe\" VALUES (3, 'more')!"));
+    Stores->DropStore(QStringLiteral("Uploads"));
+    const qsizetype told = Told(TvqDialogKind::Message).size();
+    LoggedMessages.clear();
+    DBObject()->UpdatesExecute();
+    EXPECT_EQ(UpdRows(), (QStringList{QStringLiteral("1=good"), QStringLiteral("3=more")}));
+    EXPECT_EQ(Told(TvqDialogKind::Message).size(), told) << Told(TvqDialogKind::Message).last().toStdString();
+    const QString success = LoggedMessages.filter(QStringLiteral("Success: ")).value(0);
+    EXPECT_TRUE(success.contains(QStringLiteral("1 update file(s) applied")))
+        << LoggedMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(success.contains(QStringLiteral("the uploads could not be counted")));
+    EXPECT_FALSE(LoggedMessages.join(u'\n').contains(QStringLiteral("Update Failed")));
+}
+
 // ---------------------------------------------------------------------------------------------
 // All or nothing: what would leave part of a file behind is refused before anything runs
 
@@ -222,6 +287,7 @@ TEST_P(DBUpdatesAllOrNothing, TheFileLeavesNothingAndTheMendedOneAppliesOnce)
 {
     Side->Exec(QStringLiteral("CREATE TABLE \"UpdProbe\" (\"ID\" INT PRIMARY KEY, \"Name\" VARCHAR(40))"));
     Side->Exec(QStringLiteral("CREATE TABLE \"UpdAria\" (\"ID\" INT PRIMARY KEY) ENGINE=Aria"));
+    Side->Exec(QStringLiteral("CREATE VIEW \"UpdAriaView\" AS SELECT \"ID\" FROM \"UpdAria\""));
     const auto ariaRows = [this] {
         return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"UpdAria\"")).Rows[0][0].toInt();
     };
@@ -263,6 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
             "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
         THalfFileCase{"SessionSetting",
                       "SET autocommit = 1!\rINSERT INTO \"UpdProbe\" VALUES (1, 'a')!\r"
+                      "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{"ViewOverATableWithoutTransactions",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdAriaView\" VALUES (1)!\r"
+                      "INSERT INTO \"NoSuchTable\" VALUES (1)!",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
+        THalfFileCase{"RecordOfTheAppliedFiles",
+                      "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rDELETE FROM SystemDB.\"UpdatesApplied\"!\r"
                       "INSERT INTO \"NoSuchTable\" VALUES (1)!",
                       "INSERT INTO \"UpdProbe\" VALUES (1, 'a')!\rINSERT INTO \"UpdProbe\" VALUES (2, 'b')!"},
         THalfFileCase{

@@ -663,7 +663,28 @@ INSTANTIATE_TEST_SUITE_P(
             "RoutineBodyNamesAnother",
             "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- reads the other\n  SELECT * FROM main.t;\nEND;;\n"
             "DELIMITER ;\n",
+            true},
+        TDumpCase{
+            "RoutineBodyStaysInside",
+            "CREATE TABLE a (x TEXT);\nDELIMITER ;;\nCREATE PROCEDURE p() BEGIN\n  -- main.t is not read\n"
+            "  SELECT 'main.t', t.x FROM a t;\n  DELETE FROM fresh.a;\nEND;;\nDELIMITER ;\n",
             false},
+        TDumpCase{"ProcedureEmptiesAnother",
+                  "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN TRUNCATE main.t; END;;\nDELIMITER ;\n", true},
+        TDumpCase{
+            "ProcedureRunsText",
+            "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN EXECUTE IMMEDIATE CONCAT('DELETE FROM ma', 'in.t'); "
+            "END;;\nDELIMITER ;\n",
+            true},
+        TDumpCase{"FunctionReadsAnother",
+                  "CREATE FUNCTION f() RETURNS INT RETURN (SELECT COUNT(*) FROM MAIN.t);\n", true},
+        TDumpCase{"TriggerWritesAnother",
+                  "CREATE TABLE a (x INT);\nDELIMITER ;;\nCREATE TRIGGER t AFTER INSERT ON a FOR EACH ROW "
+                  "UPDATE `main`.`t` SET x = 1;;\nDELIMITER ;\n",
+                  true},
+        TDumpCase{"ViewReadsAnother", "CREATE VIEW v AS SELECT * FROM main.t;\n", true},
+        TDumpCase{"ExecutableViewReadsAnother",
+                  "/*!50001 CREATE ALGORITHM=UNDEFINED VIEW `v` AS SELECT `x` FROM `main`.`t` */;\n", true},
         TDumpCase{"RowsMadeByAQuery", "CREATE TABLE a (x INT);\nINSERT INTO a SELECT t.x FROM a t;\n", true},
         TDumpCase{"DecimalsAndViewPlaceholders",
                   "CREATE TABLE a (x DECIMAL(9,2) DEFAULT 0.00);\nINSERT INTO a VALUES (1.50),(2.25);\n"
@@ -679,6 +700,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "/*!40101 SET character_set_client = @OLD_CHARACTER_SET_CLIENT */;\n",
                   false}),
     [](const ::testing::TestParamInfo<TDumpCase> &info) { return std::string(info.param.Name); });
+
+// A body the server already holds elsewhere is the program's own and may name the system database;
+// the same body changed by a word is not.
+TEST(DumpCheckOwnBodies, OnlyTheProgramsOwnBodyMayNameAnotherDatabase)
+{
+    const QString own = QStringLiteral("BEGIN UPDATE main.t SET x = x + 1; END");
+    const auto check = [&](const QString &aBody) {
+        QByteArray bytes =
+            (QStringLiteral("DELIMITER ;;\nCREATE FUNCTION f() RETURNS INT MODIFIES SQL DATA ") + aBody +
+             QStringLiteral(";;\nDELIMITER ;\n"))
+                .toUtf8();
+        QBuffer dump(&bytes);
+        EXPECT_TRUE(dump.open(QIODevice::ReadOnly));
+        return DumpLeavesDatabase(dump, QStringLiteral("fresh"), {QStringLiteral("main")}, {own});
+    };
+    EXPECT_TRUE(check(own).isEmpty()) << check(own).toStdString();
+    EXPECT_FALSE(check(QStringLiteral("BEGIN DELETE FROM main.t; END")).isEmpty());
+    EXPECT_FALSE(check(QStringLiteral("BEGIN DELETE FROM main.t; ") + own.mid(6)).isEmpty())
+        << "a body that only ends as the program's does";
+}
 
 // The utility's restore reads the file first: a hostile one changes nothing anywhere.
 TEST_F(FileStoresTest, AFileThatLeavesItsDatabaseIsRefusedWhole)

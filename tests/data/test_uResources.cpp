@@ -546,6 +546,41 @@ TEST_F(ResourceTest, ScriptActionRunsOnTheTargetFormAndDataset)
         << "the run is in the edit history";
 }
 
+// A script action's statements are kept all together or not at all: a run that fails half way,
+// or whose script tries to keep what it wrote so far, leaves nothing, so running it again once
+// mended moves each line once.
+TEST_F(ResourceTest, AScriptActionKeepsAllItsStatementsOrNone)
+{
+    Connect(0);
+    ASSERT_ENGINE(Side->Exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"TstActionMoves\" (\"LineID\" INT) ENGINE=InnoDB")));
+    ASSERT_ENGINE(Side->Exec(QStringLiteral("DELETE FROM \"TstActionMoves\"")));
+    const QString moves = QStringLiteral("for (var i = 1; i <= 500; ++i) {\n"
+                                         "  RunSQL('INSERT INTO \"TstActionMoves\" VALUES (' + i + ')');\n"
+                                         "  if (i == 250) { %1 }\n}\n");
+    const int id = AddResource(QStringLiteral("ResTest moves"), QStringLiteral("Pascal Script Action"));
+    const auto count = [this] {
+        return Side->Query(QStringLiteral("SELECT COUNT(*) FROM \"TstActionMoves\""))
+            .Rows.value(0)
+            .value(0)
+            .toInt();
+    };
+    for (const char *atLine250 :
+         {"RunSQL('COMMIT');", "RunSQL('ALTER TABLE \"TstActionMoves\" ENGINE = InnoDB');",
+          "try { RunSQL('INSERT INTO \"TstNoSuchTable\" VALUES (1)'); } catch (e) {}"}) {
+        SCOPED_TRACE(atLine250);
+        TvqResource *r = ResourceByID(id);
+        r->ObjectProperties = moves.arg(QString::fromUtf8(atLine250));
+        EXPECT_ANY_THROW(r->Execute());
+        EXPECT_EQ(count(), 0);
+    }
+    TvqResource *r = ResourceByID(id);
+    r->ObjectProperties = moves.arg(QString());
+    EXPECT_EQ(r->Execute(), nullptr);
+    EXPECT_EQ(count(), 500);
+    ASSERT_ENGINE(Side->Exec(QStringLiteral("DROP TABLE \"TstActionMoves\"")));
+}
+
 TEST_F(ResourceTest, RowWrittenBackAndAsATransferStatement)
 {
     Connect(0);

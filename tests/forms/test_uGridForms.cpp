@@ -448,6 +448,63 @@ TEST_F(RapidEntryDB, APostIsAllLinesOrNoneAndTellsTheLineThatFailed)
     Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9502"));
 }
 
+// A post script that tries to end the post's transaction at line 250, or goes on past a failure.
+struct TScriptEndsCase
+{
+    const char *Name;
+    const char *AtLine250; // script text run after line 250's move
+};
+
+class RapidEntryScriptEnds : public RapidEntryDB, public ::testing::WithParamInterface<TScriptEndsCase>
+{
+};
+
+TEST_P(RapidEntryScriptEnds, NoLineIsKeptAndTheUserIsToldSo)
+{
+    MakeLines(Side());
+    Side().Exec(QStringLiteral("DROP TABLE IF EXISTS \"TstPostDdl\""));
+    const QString script =
+        QStringLiteral(
+            "Q.First();\nwhile (!Q.Eof) {\n  RunSQL('INSERT INTO \"TstMoves\" (\"LineID\", \"Qty\") "
+            "VALUES (' + Q.FieldByName('ID').AsInteger + ', 1)');\n"
+            "  if (Q.FieldByName('ID').AsInteger == 250) {\n%1\n  }\n  Q.Next();\n}\n")
+            .arg(QString::fromUtf8(GetParam().AtLine250));
+    Side().Exec(QStringLiteral("UPDATE \"Resources\" SET \"ObjectProperties\" = :S WHERE \"ID\" = 9502"),
+                {{QStringLiteral("S"), script}});
+    ResourcesQ()->Reopen();
+    TvqRapidEntryGridForm form(nullptr, 9502);
+    ASSERT_EQ(form.Grid->CDS->RecordCount(), 500);
+    form.tbPost->click();
+    EXPECT_EQ(Moves(Side()), 0) << "no line before the statement was kept";
+    const QStringList told = Told(TvqDialogKind::Message);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(
+        told.last().startsWith(QStringLiteral("The \"Post\" stopped at line 250 and nothing was written")))
+        << told.last().toStdString();
+    EXPECT_TRUE(form.tbPost->isEnabled());
+    EXPECT_EQ(Side()
+                  .Query(QStringLiteral("SELECT COUNT(*) FROM information_schema.\"TABLES\" WHERE "
+                                        "\"TABLE_NAME\" = 'TstPostDdl'"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toInt(),
+              0);
+    Side().Exec(QStringLiteral("DELETE FROM \"Resources\" WHERE \"ID\" = 9502"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, RapidEntryScriptEnds,
+    ::testing::Values(TScriptEndsCase{"Commit", "RunSQL('COMMIT');"},
+                      TScriptEndsCase{"CommitSpeltAnotherWay", "RunSQL(\"EXECUTE IMMEDIATE 'CO' 'MMIT'\");"},
+                      TScriptEndsCase{"Ddl", "RunSQL('CREATE TABLE \"TstPostDdl\" (\"I\" INT)');"},
+                      TScriptEndsCase{"NewTransaction", "RunSQL('START TRANSACTION');"},
+                      TScriptEndsCase{"Rollback", "RunSQL('ROLLBACK');"},
+                      TScriptEndsCase{"CommitAsAScript", "RunScript('COMMIT;');"},
+                      TScriptEndsCase{
+                          "CaughtFailure",
+                          "try { RunSQL('INSERT INTO \"TstNoSuchTable\" VALUES (1)'); } catch (e) {}"}),
+    [](const ::testing::TestParamInfo<TScriptEndsCase> &info) { return std::string(info.param.Name); });
+
 // The post against a private server of this program's own, killed by its PID in the middle.
 class RapidEntryKilled : public TFormsTest
 {

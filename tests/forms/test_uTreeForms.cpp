@@ -6,6 +6,9 @@
 #include "tests/support/ServerFixture.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -80,6 +83,41 @@ TEST_F(TreeForms, ActivateMenuFollowsTheFocusedResource)
     form.PhotoDescriptionPanel->Execute(9311);
     EXPECT_EQ(form.PhotoDescriptionPanel->Executions, executions + 1);
     form.close();
+}
+
+// A memo is stored HTML: a picture it names on the local disk is not read (a path may name a file
+// the user must not see, or a pipe that never ends), while one it carries itself is shown.
+TEST_F(TreeForms, TheMemoViewerReadsNoLocalFileItsHtmlNames)
+{
+    QTemporaryDir dir;
+    QImage big(300, 300, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("big.png"));
+    ASSERT_TRUE(big.save(path));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(big.save(&buffer, "PNG"));
+    Side().Exec(
+        QStringLiteral("CREATE OR REPLACE TABLE \"TstMemos\" (\"ID\" INT PRIMARY KEY, \"Memo\" TEXT)"));
+    Side().Exec(QStringLiteral("INSERT INTO \"TstMemos\" VALUES (1, :A), (2, :B), (3, :C)"),
+                {{QStringLiteral("A"), QStringLiteral("<p>on disk</p><img src=\"%1\">").arg(path)},
+                 {QStringLiteral("B"), QStringLiteral("<p>on disk</p><img src=\"file://%1\">").arg(path)},
+                 {QStringLiteral("C"), QStringLiteral("<p>carried</p><img src=\"data:image/png;base64,%1\">")
+                                           .arg(QString::fromLatin1(png.toBase64()))}});
+    TvqPhotoDescriptionPanel panel(nullptr, 400, Qt::BottomEdge, QStringLiteral("Memo"),
+                                   QStringLiteral("Image"));
+    panel.SetSQLStr(QStringLiteral("SELECT \"Memo\" FROM \"TstMemos\" WHERE \"ID\" = %d"));
+    panel.resize(800, 600);
+    panel.show();
+    for (int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        panel.Execute(id);
+        EXPECT_TRUE(panel.Viewer->toPlainText().contains(QStringLiteral("on disk")));
+        EXPECT_LT(panel.Viewer->document()->size().height(), 300) << "the picture on disk was shown";
+    }
+    panel.Execute(3);
+    EXPECT_GE(panel.Viewer->document()->size().height(), 300) << "a picture the memo carries is shown";
+    Side().Exec(QStringLiteral("DROP TABLE \"TstMemos\""));
 }
 
 } // namespace

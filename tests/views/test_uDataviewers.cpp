@@ -271,6 +271,15 @@ TEST_F(Dataviewers, PicturesFromImagesAndIcons)
         "<link rel=\"stylesheet\" href=\"/etc/passwd\"><img src=\"144\"><img src=\"/etc/hosts\">"));
     EXPECT_FALSE(
         icons.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("144"))).isNull());
+    QFile hosts(QStringLiteral("/etc/hosts"));
+    ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
+    EXPECT_NE(icons.document()
+                  ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("/etc/hosts")))
+                  .toByteArray(),
+              hosts.readAll());
+    EXPECT_TRUE(icons.document()
+                    ->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("/etc/passwd")))
+                    .isNull());
 }
 
 TEST_F(Dataviewers, ZoomIsAskedWithinItsLimitsAndKeptPerUser)

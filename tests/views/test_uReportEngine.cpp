@@ -450,6 +450,30 @@ TEST(ReportTemplate, MalformedTextKeepsTheOldTemplate)
     }
 }
 
+// A template of bands nested thousands deep is refused at once, the old one kept; one nested as
+// deep as templates go still loads.
+TEST(ReportTemplate, DeepNestingIsRefusedAtOnce)
+{
+    const auto nested = [](int aDepth) {
+        QString xml = QStringLiteral("<report><page>");
+        for (int i = 0; i < aDepth; ++i)
+            xml += QStringLiteral("<band type=\"data\" height=\"5\">");
+        for (int i = 0; i < aDepth; ++i)
+            xml += QStringLiteral("</band>");
+        return xml + QStringLiteral("</page></report>");
+    };
+    TReportTemplate t;
+    ASSERT_TRUE(t.Load(nested(20)));
+    const QString kept = t.Xml();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    EXPECT_FALSE(t.Load(nested(20000), &error));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(error.contains(QStringLiteral("nests"))) << error.toStdString();
+    EXPECT_EQ(t.Xml(), kept);
+}
+
 TEST(ReportValues, HostileAndLongValuesKeepEveryCharacterAndRunOverPages)
 {
     TMemDataSet data;

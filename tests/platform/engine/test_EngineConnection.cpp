@@ -670,10 +670,22 @@ class EngineSessionScope : public EngineConnection, public ::testing::WithParamI
 TEST_P(EngineSessionScope, PutsTheSessionBackAsTheProgramLeftIt)
 {
     const TLeftStateCase &row = GetParam();
+    // Every session variable but those that move with each statement, and the clock and role.
     const QString settings = QStringLiteral(
-        "SELECT CONCAT_WS('|', @@character_set_client, @@character_set_connection, "
-        "@@character_set_results, @@collation_connection, @@autocommit, @@sql_mode, @@time_zone)");
-    const auto state = [&] { return C->Query(settings).Rows.value(0).value(0).toString(); };
+        "SHOW SESSION VARIABLES WHERE \"Variable_name\" NOT IN ('timestamp', 'rand_seed1', "
+        "'rand_seed2', 'last_insert_id', 'identity', 'insert_id', 'warning_count', 'error_count', "
+        "'in_transaction', 'last_gtid')");
+    const auto state = [&] {
+        QStringList all;
+        for (const QVector<QVariant> &r : C->Query(settings).Rows)
+            all << r.value(0).toString() + u'=' + r.value(1).toString();
+        return all.join(u'\n') + u'\n' +
+               C->Query("SELECT CONCAT_WS('|', ABS(UNIX_TIMESTAMP() - UNIX_TIMESTAMP(SYSDATE())) < 5, "
+                        "CURRENT_ROLE())")
+                   .Rows.value(0)
+                   .value(0)
+                   .toString();
+    };
     QString before;
     ASSERT_ENGINE(before = state());
     ASSERT_ENGINE(C->Exec("DELETE FROM \"Vals\""));
@@ -704,6 +716,18 @@ TEST_P(EngineSessionScope, PutsTheSessionBackAsTheProgramLeftIt)
     ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES (:T)", {{"T", text}}));
     ASSERT_ENGINE(rows = other->Query("SELECT \"Name\" FROM \"Vals\""));
     EXPECT_EQ(rows.Rows.value(0).value(0).toString(), text);
+    EXPECT_EQ(other->Query("XA RECOVER").Rows.size(), 0) << "no branch of the text is left prepared";
+
+    // The next transaction reads without locking the rows (no serializable read), writes, and sees
+    // every row.
+    ASSERT_ENGINE(C->Begin());
+    ASSERT_ENGINE(C->Query("SELECT \"Name\" FROM \"Vals\""));
+    ASSERT_ENGINE(other->Exec("SET SESSION innodb_lock_wait_timeout = 1"));
+    EXPECT_NO_THROW(other->Exec("UPDATE \"Vals\" SET \"Name\" = \"Name\"")) << "the read locked the rows";
+    ASSERT_ENGINE(C->Exec("INSERT INTO \"Vals\" (\"Name\") VALUES ('second')"));
+    ASSERT_ENGINE(rows = C->Query("SELECT \"Name\" FROM \"Vals\""));
+    EXPECT_EQ(rows.Rows.size(), 2);
+    ASSERT_ENGINE(C->Commit());
     C->ReleaseLock(QStringLiteral("halden-own-lock"));
 }
 
@@ -726,6 +750,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "EXECUTE IMMEDIATE CONCAT('SET SESSION sql', '_mode = ''NO_BACKSLASH_ESCAPES''')",
                        false},
         TLeftStateCase{"TimeZone", "SET time_zone = '+05:00'", false},
+        TLeftStateCase{"SelectLimit", "SET sql_select_limit = 1", false},
+        TLeftStateCase{"SelectLimitWithoutItsName",
+                       "EXECUTE IMMEDIATE CONCAT('SET sql_select', '_limit = 1')", false},
+        TLeftStateCase{"ReadOnlySession", "SET SESSION TRANSACTION READ ONLY", false},
+        TLeftStateCase{"ReadOnlyNextTransaction", "SET TRANSACTION READ ONLY", false},
+        TLeftStateCase{"IsolationSession", "SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED", false},
+        TLeftStateCase{"IsolationNextTransaction", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", false},
+        TLeftStateCase{"StatementTime", "SET max_statement_time = 0.0001", false},
+        TLeftStateCase{"WaitTimeout", "SET wait_timeout = 1", false},
+        TLeftStateCase{"Checks", "SET foreign_key_checks = 0, unique_checks = 0, sql_auto_is_null = 1",
+                       false},
+        TLeftStateCase{"Formats", "SET div_precision_increment = 0, lc_time_names = 'de_DE'", false},
+        TLeftStateCase{"PinnedClock", "SET timestamp = 1", false},
+        TLeftStateCase{"XaActive", "XA START 'halden-text'; INSERT INTO \"Vals\" (\"Name\") VALUES ('x')",
+                       true},
+        TLeftStateCase{"XaPrepared",
+                       "XA START 'halden-text'; INSERT INTO \"Vals\" (\"Name\") VALUES ('x'); "
+                       "XA END 'halden-text'; XA PREPARE 'halden-text'",
+                       true},
         TLeftStateCase{
             "Everything",
             "SET NAMES latin1; SET autocommit = 0; LOCK TABLES \"Vals\" WRITE; "

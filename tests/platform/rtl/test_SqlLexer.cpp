@@ -62,6 +62,8 @@ TEST(SqlLexer, ReadsTextAsTheServerDoes)
     noAnsi.AnsiQuotes = false;
     TSqlLexOptions crLines;
     crLines.CarriageReturnEndsLine = true;
+    TSqlLexOptions serverLines;
+    serverLines.CarriageReturnEndsLine = false;
     struct Row
     {
         const char *name;
@@ -74,7 +76,9 @@ TEST(SqlLexer, ReadsTextAsTheServerDoes)
         {"double dash before a tab or at the end", "a --\tx\n--", plain, "w_l_l"},
         {"double dash before a digit is two minus signs", "5--1", plain, "woow"},
         {"hash runs to the line feed", "a # it's\nb", plain, "w_l_w"},
-        {"a lone carriage return does not end a line comment", "-- x\rb", plain, "l"},
+        {"a lone carriage return does not end the server's line comment", "-- x\rb", serverLines, "l"},
+        {"a lone carriage return ends the program's line comment", "-- x\rb", plain, "l_w"},
+        {"a lone carriage return ends the program's hash comment", "# x\rb", plain, "l_w"},
         {"a carriage return ends a line comment when asked", "-- x\rb", crLines, "l_w"},
         {"block comment", "a/* it's */b", plain, "wcw"},
         {"unterminated block comment", "a /* x", plain, "w_c~"},
