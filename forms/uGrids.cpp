@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -126,8 +127,20 @@ class TGridDelegate : public QStyledItemDelegate
     QWidget *createEditor(QWidget *aParent, const QStyleOptionViewItem &aOption,
                           const QModelIndex &aIndex) const override
     {
-        if (!IsDateCell(aIndex))
-            return QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+        if (!IsDateCell(aIndex)) {
+            QWidget *editor = QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+            // A choice picked with the mouse goes into the cell as one taken with Enter does, so
+            // a button clicked next (which takes no focus) finds it there.
+            if (auto *list = qobject_cast<QComboBox *>(editor)) {
+                // The editor is made by a const call; its signals are the delegate's own.
+                auto *self = const_cast<TGridDelegate *>(this);
+                connect(list, &QComboBox::activated, self, [self, list] {
+                    emit self->commitData(list);
+                    emit self->closeEditor(list, QAbstractItemDelegate::NoHint);
+                });
+            }
+            return editor;
+        }
         auto *edit = new QLineEdit(aParent);
         edit->setFrame(false);
         return edit;

@@ -3,6 +3,7 @@
 // over-long names typed and pasted, and lookups searched with capitals and punctuation.
 #include "tests/app/program_fixture.h"
 
+#include "app/uAppGrids.h"
 #include "app/uMainForm.h"
 #include "controls/uLayoutControllers.h"
 #include "controls/uPopupEdit.h"
@@ -546,4 +547,87 @@ TEST_F(ProgramEditors, ALookupSearchesWhatWasTypedCapitalsAndAll)
             EXPECT_TRUE(c.Listed.contains(lookup->Text())) << lookup->Text().toStdString();
     }
     items->Cancel();
+}
+
+// In "Invoices not yet entered in SAGE" the tick is chosen with the mouse from its cell's list, and
+// the export that follows finds it ticked: the invoice is marked entered.
+TEST_F(ProgramEditors, ATickChosenWithTheMouseInAGridIsKept)
+{
+    const int invoice = 8200300;
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"StatusID\") VALUES (%1, 10783)")
+                    .arg(invoice));
+    Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"StatusID\") VALUES (%1, 10783)")
+                    .arg(invoice + 1));
+    TvqBusObjForm *form = Open(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
+    ASSERT_TRUE(form);
+    bool shown = false;
+    Drivers << [&](QDialog &aDialog) {
+        auto *grid = aDialog.findChild<TvqCDSGrid *>();
+        EXPECT_TRUE(grid) << aDialog.metaObject()->className();
+        if (!grid)
+            return int(QDialog::Rejected);
+        shown = true;
+        aDialog.show();
+        QApplication::setActiveWindow(&aDialog);
+        Settle();
+        QTableView *view = grid->GridView();
+        const int idColumn = grid->ColumnIndex(QStringLiteral("ID"));
+        const int tick = grid->ColumnIndex(QStringLiteral("EnteredInSage"));
+        int row = -1;
+        for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
+            if (view->model()->index(r, idColumn).data(Qt::DisplayRole).toString() ==
+                QString::number(invoice))
+                row = r;
+        EXPECT_GE(row, 0) << "the invoice is not listed";
+        if (row < 0 || tick < 0)
+            return int(QDialog::Rejected);
+        const QModelIndex cell = view->model()->index(row, tick);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        Settle(20);
+        QComboBox *list = nullptr;
+        for (QComboBox *c : view->viewport()->findChildren<QComboBox *>())
+            if (c->isVisible())
+                list = c;
+        EXPECT_TRUE(list) << "the tick's cell opened no list";
+        if (!list)
+            return int(QDialog::Rejected);
+        // The list opened and "True" clicked in it, with the mouse alone.
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        // A person's click on the item comes after the list has shown a moment.
+        Settle(QApplication::doubleClickInterval() + 50);
+        const int yes = list->findText(QStringLiteral("True"));
+        EXPECT_TRUE(list->view()->isVisible() && yes >= 0);
+        const QRect item = list->view()->visualRect(list->model()->index(yes, 0));
+        QTest::mouseMove(list->view()->viewport(), item.center());
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, item.center());
+        Settle(20);
+        Screenshot(QStringLiteral("ticked-with-the-mouse"), &aDialog);
+        // The export's file question answered no: the marking comes first.
+        Responder.Answer(false);
+        ClickButton(QStringLiteral("Export CSV"), &aDialog);
+        Responder.ClearAnswers();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != &aDialog && top->isVisible() &&
+                top->windowTitle().contains(QStringLiteral("Entered In Sage")))
+                top->close();
+        return int(QDialog::Accepted);
+    };
+    Responder.Answer(true);
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Show Invoices Not In Sage")}, form);
+    Responder.ClearAnswers();
+    ASSERT_TRUE(shown) << "\"Show Invoices Not In Sage\" showed no window";
+    for (const QString &t : Said())
+        EXPECT_FALSE(t.startsWith(QStringLiteral("Export only occurs if some items have been ticked")))
+            << t.toStdString();
+    EXPECT_EQ(
+        Value(
+            QStringLiteral("SELECT \"EnteredInSage\" FROM \"SalesInvoices\" WHERE \"ID\" = %1").arg(invoice))
+            .toInt(),
+        1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"EnteredInSage\" FROM \"SalesInvoices\" WHERE \"ID\" = %1")
+                        .arg(invoice + 1))
+                  .toInt(),
+              0);
 }
