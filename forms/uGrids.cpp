@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -491,8 +492,10 @@ void TvqGridTableView::keyPressEvent(QKeyEvent *aEvent)
             break;
         }
     }
-    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter)
-        return; // opens the record on release
+    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) {
+        FEnterPressed = true; // opens the record on release
+        return;
+    }
     if (aEvent->matches(QKeySequence::Copy)) {
         FGrid->CopySelected();
         return;
@@ -504,12 +507,20 @@ void TvqGridTableView::keyReleaseEvent(QKeyEvent *aEvent)
 {
     QTableView::keyReleaseEvent(aEvent);
     if ((aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) && !aEvent->isAutoRepeat()) {
+        if (!std::exchange(FEnterPressed, false))
+            return;
         const QModelIndex current = currentIndex();
         if (current.isValid() && FGrid->ViewModel()->RowKind(current.row()) != TvqGridViewModel::rkData)
             return;
         if (!FGrid->GetTableName().isEmpty() || FGrid->OnDblClick)
             FGrid->ShowLinkedObject();
     }
+}
+
+void TvqGridTableView::focusOutEvent(QFocusEvent *aEvent)
+{
+    FEnterPressed = false;
+    QTableView::focusOutEvent(aEvent);
 }
 
 void TvqGridTableView::mouseDoubleClickEvent(QMouseEvent *aEvent)

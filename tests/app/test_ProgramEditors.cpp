@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSpontaneKeyEvent>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -630,4 +633,100 @@ TEST_F(ProgramEditors, ATickChosenWithTheMouseInAGridIsKept)
                         .arg(invoice + 1))
                   .toInt(),
               0);
+}
+
+namespace {
+
+// Answers the program's own question box when it shows, as a person does: Enter goes down on the
+// box, and its release goes wherever the focus is once the box has gone.
+class TEnterOnQuestion : public QObject
+{
+  public:
+    explicit TEnterOnQuestion(TvqGlobalDialogs *aDialogs)
+        : FDialogs(aDialogs), FResponder(aDialogs->Responder()), FBefore(QApplication::activeWindow())
+    {
+        // The question is the program's own window, not the scripted answer.
+        FDialogs->SetResponder(nullptr);
+        FPoll.setInterval(20);
+        connect(&FPoll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            FPoll.stop();
+            Asked << box->text();
+            // Whatever follows is answered by the script again.
+            FDialogs->SetResponder(FResponder);
+            QTest::keyPress(box, Qt::Key_Return);
+            QTimer::singleShot(0, this, [this] {
+                // The window manager gives the window under the box its activation back.
+                if (!QApplication::activeWindow() && FBefore)
+                    QApplication::setActiveWindow(FBefore);
+                QWidget *focus = QApplication::focusWidget();
+                try {
+                    if (focus)
+                        QTest::keyRelease(focus, Qt::Key_Return);
+                } catch (const std::exception &e) {
+                    // The program's application object would show it; the test names it.
+                    Escaped << QString::fromUtf8(e.what());
+                }
+            });
+        });
+        FPoll.start();
+    }
+    ~TEnterOnQuestion() override { FDialogs->SetResponder(FResponder); }
+
+    QStringList Asked;
+    QStringList Escaped;
+
+  private:
+    TvqGlobalDialogs *FDialogs;
+    TvqDialogResponder *FResponder;
+    QPointer<QWidget> FBefore;
+    QTimer FPoll;
+};
+
+} // namespace
+
+// "Add data record to ...?" answered with Enter: the new record waits in its form for the user, and
+// the question is asked once; from a grid with rows (its menu) and from an empty grid (Enter in it).
+TEST_F(ProgramEditors, EnterOnTheNewRecordQuestionReachesNothingElse)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (%1, 'Oatcakes')")
+                    .arg(OatcakesID));
+    ASSERT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Events\"")).toInt(), 0);
+    const std::pair<const char *, const char *> grids[] = {{"Products", "Products"}, {"Events", "Events"}};
+    for (const auto &[tableName, tile] : grids) {
+        const QString table = QString::fromLatin1(tableName);
+        SCOPED_TRACE(tableName);
+        TvqBOViewGrid *grid = AllRecords(table, QString::fromLatin1(tile));
+        ASSERT_TRUE(grid);
+        QTableView *view = grid->GridView();
+        QApplication::setActiveWindow(view->window());
+        const bool empty = view->model()->rowCount() == 0;
+        if (!empty)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(0, 1)).center());
+        view->setFocus(Qt::MouseFocusReason);
+        Settle(20);
+        const qsizetype said = Said().size();
+        {
+            TEnterOnQuestion answer(GlobalDialogs());
+            if (empty)
+                QTest::keyClick(view, Qt::Key_Return);
+            else
+                TriggerOpened({QStringLiteral("Options"), QStringLiteral("Add data-record to this grid")},
+                              grid);
+            Settle(200);
+            EXPECT_EQ(answer.Asked, QStringList{QStringLiteral("Add data record to \"%1\"?").arg(table)});
+            EXPECT_EQ(answer.Escaped, QStringList()) << "the Enter reached the new record";
+        }
+        TvqBusinessObject *bo = BusinessObjectByName(table);
+        ASSERT_TRUE(bo);
+        EXPECT_EQ(bo->State(), dsInsert);
+        EXPECT_EQ(Said().mid(said), QStringList()) << "the Enter reached more than the question";
+        Responder.Answer(true); // "Cancel Changes: Are you sure?"
+        if (TvqBusObjForm *form = EditForm(table))
+            ClickButton(QStringLiteral("Cancel"), form);
+        Responder.ClearAnswers();
+    }
 }
