@@ -597,8 +597,16 @@ void LimitToField(QLineEdit &aEdit, const TField *aField)
         if (edit->text().size() < edit->maxLength() || edit->property(told).toBool())
             return;
         edit->setProperty(told, true);
-        ShowTimedMessage(QStringLiteral("This field holds no more than %1 characters: the rest was not kept.")
-                             .arg(edit->maxLength()));
+        // Told once the edit has taken the change: the message's wait would run the edit's
+        // events in the middle of it, and the change would not count as the user's.
+        QMetaObject::invokeMethod(
+            edit,
+            [limit = edit->maxLength()] {
+                ShowTimedMessage(
+                    QStringLiteral("This field holds no more than %1 characters: the rest was not kept.")
+                        .arg(limit));
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -23,9 +23,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSpontaneKeyEvent>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -457,6 +459,7 @@ TEST_F(ProgramEditors, ANameLongerThanItsColumnIsCutInWords)
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(name, Qt::Key_Tab);
+    Settle(20);
     EXPECT_EQ(cutSaid(said), 1) << "a second cut paste is said again";
     ClickButton(QStringLiteral("Post"), form);
     EXPECT_EQ(
@@ -729,4 +732,92 @@ TEST_F(ProgramEditors, EnterOnTheNewRecordQuestionReachesNothingElse)
             ClickButton(QStringLiteral("Cancel"), form);
         Responder.ClearAnswers();
     }
+}
+
+// A timed message shown while it holds the program (as the running program's messages do), and a
+// click made meanwhile where it stands: the click reaches the window beneath, and the message
+// neither keeps itself on screen nor takes the program's input.
+TEST_F(ProgramEditors, AClickWhereATimedMessageStandsReachesTheWindowBeneath)
+{
+    Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (%1, 'Oat Mill')")
+                    .arg(OatcakesID));
+    TvqBusObjForm *form = Open(QStringLiteral("Organisations"), QStringLiteral("Organisations"), OatcakesID);
+    ASSERT_TRUE(form);
+    auto *name = qobject_cast<QLineEdit *>(Editor(form, QStringLiteral("Name")));
+    ASSERT_TRUE(name);
+    TvqGlobalDialogs *dialogs = GlobalDialogs();
+    TvqDialogResponder *responder = dialogs->Responder();
+    const bool zeroWait = dialogs->ZeroWait(), holdWaits = dialogs->HoldWaits();
+    // The program's own message window, holding the program for its time, as after its start.
+    dialogs->SetResponder(nullptr);
+    dialogs->SetZeroWait(false);
+    dialogs->SetHoldWaits(true);
+    const auto restore = qScopeGuard([=] {
+        dialogs->SetResponder(responder);
+        dialogs->SetZeroWait(zeroWait);
+        dialogs->SetHoldWaits(holdWaits);
+    });
+    // Whatever window would stay modal is closed and named.
+    QStringList keptModal;
+    QTimer watchdog;
+    watchdog.setInterval(100);
+    QObject::connect(&watchdog, &QTimer::timeout, [&keptModal] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            keptModal << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    watchdog.start();
+    const auto pasteTooLong = [name] {
+        QApplication::clipboard()->setText(QString(300, u'x'));
+        QApplication::setActiveWindow(name->window());
+        name->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    };
+    pasteTooLong();
+    Settle(50);
+    TvqTimedMessage *message = TimedMessageWindow();
+    ASSERT_TRUE(message) << "the cut paste showed no timed message";
+    ASSERT_FALSE(message->isVisible()) << "the message did not go after its time";
+    const QPoint spot =
+        message->MessageMemo->viewport()->mapToGlobal(message->MessageMemo->viewport()->rect().center());
+
+    // What stands beneath the message's middle, and the clicks it gets.
+    QWidget *beneath = QApplication::widgetAt(spot);
+    ASSERT_TRUE(beneath && beneath->window() != message);
+    int pressed = 0;
+    struct TCount : QObject
+    {
+        int &N;
+        TCount(int &aN) : N(aN) {}
+        bool eventFilter(QObject *, QEvent *aEvent) override
+        {
+            N += aEvent->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } count(pressed);
+    beneath->installEventFilter(&count);
+
+    // The paste again; its message comes once the edit has taken the paste, and the click made
+    // while the message shows waits in the queue behind it, with the program held.
+    name->setText(QString());
+    pasteTooLong();
+    QWidget *target = message->MessageMemo->viewport();
+    const QPoint local = target->mapFromGlobal(spot);
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(local), QPointF(spot),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(local), QPointF(spot),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    Settle(300);
+    watchdog.stop();
+    beneath->removeEventFilter(&count);
+    EXPECT_EQ(keptModal, QStringList()) << "the message kept itself on screen";
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(pressed, 1) << "the click did not reach " << beneath->metaObject()->className();
+    // The pasted text counts as the user's change.
+    EXPECT_EQ(form->BusinessObject->State(), dsEdit);
+    EXPECT_EQ(name->text(), QString(name->maxLength(), u'x'));
 }
