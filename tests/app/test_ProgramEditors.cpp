@@ -9,6 +9,7 @@
 #include "controls/uPopupEdit.h"
 #include "data/uEntities.h"
 #include "forms/uBOGrids.h"
+#include "forms/uGridsSearches.h"
 #include "forms/uFrameworkForms.h"
 #include "foundation/uGUISubClasses.h"
 
@@ -697,24 +698,39 @@ TEST_F(ProgramEditors, EnterOnTheNewRecordQuestionReachesNothingElse)
     Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (%1, 'Oatcakes')")
                     .arg(OatcakesID));
     ASSERT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"Events\"")).toInt(), 0);
-    const std::pair<const char *, const char *> grids[] = {{"Products", "Products"}, {"Events", "Events"}};
-    for (const auto &[tableName, tile] : grids) {
-        const QString table = QString::fromLatin1(tableName);
-        SCOPED_TRACE(tableName);
-        TvqBOViewGrid *grid = AllRecords(table, QString::fromLatin1(tile));
+    // Where the focus is when the question comes: the grid (its menu used), an empty grid (Enter in
+    // it), the grid's search box (its menu used).
+    enum TFrom { fGridMenu, fEmptyGrid, fSearchBox };
+    const struct
+    {
+        const char *Table, *Tile;
+        TFrom From;
+    } cases[] = {{"Products", "Products", fGridMenu},
+                 {"Events", "Events", fEmptyGrid},
+                 {"Products", "Products", fSearchBox}};
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.Table);
+        SCOPED_TRACE(c.From);
+        TvqBOViewGrid *grid = AllRecords(table, QString::fromLatin1(c.Tile));
         ASSERT_TRUE(grid);
         QTableView *view = grid->GridView();
         QApplication::setActiveWindow(view->window());
-        const bool empty = view->model()->rowCount() == 0;
-        if (!empty)
+        ASSERT_EQ(view->model()->rowCount() == 0, c.From == fEmptyGrid);
+        QWidget *focus = view;
+        if (c.From == fGridMenu)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                               view->visualRect(view->model()->index(0, 1)).center());
-        view->setFocus(Qt::MouseFocusReason);
+        if (c.From == fSearchBox) {
+            ASSERT_TRUE(grid->SearchPopup);
+            focus = grid->SearchPopup;
+            QTest::mouseClick(focus, Qt::LeftButton, {}, QPoint(4, focus->height() / 2));
+        }
+        focus->setFocus(Qt::MouseFocusReason);
         Settle(20);
         const qsizetype said = Said().size();
         {
             TEnterOnQuestion answer(GlobalDialogs());
-            if (empty)
+            if (c.From == fEmptyGrid)
                 QTest::keyClick(view, Qt::Key_Return);
             else
                 TriggerOpened({QStringLiteral("Options"), QStringLiteral("Add data-record to this grid")},
