@@ -130,6 +130,9 @@ class TGridDelegate : public QStyledItemDelegate
     {
         if (!IsDateCell(aIndex)) {
             QWidget *editor = QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+            // A text cell takes no more than its column holds, as the edit forms' editors do.
+            if (auto *text = qobject_cast<QLineEdit *>(editor))
+                LimitToField(*text, FieldOf(aIndex));
             // A choice picked with the mouse goes into the cell as one taken with Enter does, so
             // a button clicked next (which takes no focus) finds it there.
             if (auto *list = qobject_cast<QComboBox *>(editor)) {
@@ -175,6 +178,15 @@ class TGridDelegate : public QStyledItemDelegate
     }
 
   private:
+    const TField *FieldOf(const QModelIndex &aIndex) const
+    {
+        const QVector<TvqGridColumn> &columns = FGrid->Model()->Columns();
+        const TDataSet *ds = FGrid->Model()->DataSet();
+        if (!ds || aIndex.column() < 0 || aIndex.column() >= columns.size())
+            return nullptr;
+        return ds->FindField(columns[aIndex.column()].FieldName);
+    }
+
     bool IsDateCell(const QModelIndex &aIndex) const
     {
         const QVector<TvqGridColumn> &columns = FGrid->Model()->Columns();

@@ -9,8 +9,8 @@
 #include "controls/uPopupEdit.h"
 #include "data/uEntities.h"
 #include "forms/uBOGrids.h"
-#include "forms/uGridsSearches.h"
 #include "forms/uFrameworkForms.h"
+#include "forms/uGridsSearches.h"
 #include "foundation/uGUISubClasses.h"
 
 #include <QAbstractSpinBox>
@@ -836,4 +836,69 @@ TEST_F(ProgramEditors, AClickWhereATimedMessageStandsReachesTheWindowBeneath)
     // The pasted text counts as the user's change.
     EXPECT_EQ(form->BusinessObject->State(), dsEdit);
     EXPECT_EQ(name->text(), QString(name->maxLength(), u'x'));
+}
+
+// A text cell of a grid that edits takes no more than its column holds, and a paste that is cut
+// says so, as the edit forms' editors do: the customer's name in "Invoices not yet entered in SAGE".
+TEST_F(ProgramEditors, AGridsTextCellTakesNoMoreThanItsColumnHolds)
+{
+    const int invoice = 8200400, customer = 8200401;
+    Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (%1, 'Oat Mill')")
+                    .arg(customer));
+    Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (%1)").arg(customer));
+    Side().Exec(
+        QStringLiteral(
+            "INSERT INTO \"SalesInvoices\" (\"ID\", \"StatusID\", \"CustomersID\") VALUES (%1, 10783, %2)")
+            .arg(invoice)
+            .arg(customer));
+    TvqBusObjForm *form = Open(QStringLiteral("SalesInvoices"), QStringLiteral("Sales Invoices"), invoice);
+    ASSERT_TRUE(form);
+    QString typedIn;
+    int holds = 0;
+    const qsizetype said = Said().size();
+    Drivers << [&](QDialog &aDialog) {
+        auto *grid = aDialog.findChild<TvqCDSGrid *>();
+        if (!grid)
+            return int(QDialog::Rejected);
+        aDialog.show();
+        QApplication::setActiveWindow(&aDialog);
+        Settle();
+        QTableView *view = grid->GridView();
+        const int column = grid->ColumnIndex(QStringLiteral("Customer"));
+        if (column < 0 || view->model()->rowCount() < 1)
+            return int(QDialog::Rejected);
+        const QModelIndex cell = view->model()->index(0, column);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        Settle(20);
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                edit = e;
+        if (!edit)
+            return int(QDialog::Rejected);
+        holds = edit->maxLength();
+        QApplication::clipboard()->setText(QString(300, u'y'));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        Settle(20);
+        typedIn = edit->text();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        return int(QDialog::Accepted);
+    };
+    Responder.Answer(true);
+    TriggerOpened({QStringLiteral("Actions"), QStringLiteral("Show Invoices Not In Sage")}, form);
+    Responder.ClearAnswers();
+    const int column =
+        Value(QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+                             "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'Organisations' AND "
+                             "COLUMN_NAME = 'Name'"))
+            .toInt();
+    ASSERT_FALSE(typedIn.isEmpty()) << "the customer's cell opened no text editor";
+    EXPECT_EQ(holds, column);
+    EXPECT_EQ(typedIn, QString(column, u'y'));
+    int cut = 0;
+    for (const QString &t : Said().mid(said))
+        cut += t.contains(QStringLiteral("not kept")) ? 1 : 0;
+    EXPECT_EQ(cut, 1);
 }
