@@ -26,6 +26,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTimer>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Saveable panel
@@ -97,10 +98,10 @@ QString TypedSearchText(const QKeyEvent *aEvent, bool aAcceptsBlank)
     const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
     if ((ctrl != alt) || (mods & Qt::MetaModifier))
         return QString();
-    const QString text = aEvent->text();
+    QString text = aEvent->text();
     if (text.isEmpty() || text.size() > 2)
         return QString();
-    for (const QChar c : text)
+    for (const QChar c : std::as_const(text))
         if (!c.isPrint() && !c.isSurrogate())
             return QString();
     if (text.at(0).isSpace() && !aAcceptsBlank)
