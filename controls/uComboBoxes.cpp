@@ -218,17 +218,18 @@ bool SearchableComboKeyDown(TvqPopupEdit &aEdit, QWidget &aList, QKeyEvent *even
         aEdit.DropDown();
         return true;
     }
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+    // A text that can be typed takes Shift's capitals itself; a lookup searches every printable key.
+    if (!aEdit.TextReadOnly() && (event->modifiers() & Qt::ShiftModifier))
         return false;
-    const QString text = event->text();
-    if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace())
+    // A first blank opens nothing: it would search for the blank alone.
+    const QString text = TypedSearchText(event, false);
+    if (text.isEmpty())
         return false;
     aEdit.DropDown();
     if (!aEdit.DroppedDown())
         return true;
-    // The list hears the key as the key's own character: letters in upper case.
-    const QString typed = text.toUpper();
-    QKeyEvent key(QEvent::KeyPress, event->key(), Qt::NoModifier, typed);
+    // The list hears the key as typed, capitals and all.
+    QKeyEvent key(QEvent::KeyPress, event->key(), event->modifiers(), text);
     QApplication::sendEvent(&aList, &key);
     return true;
 }
@@ -353,8 +354,8 @@ void TvqBaseDBCombo::hidePopup()
 
 void TvqBaseDBCombo::InitPopup()
 {
+    // Only a choice puts the record into editing (CloseUp): a list looked at and left changes nothing.
     OldID = FID;
-    StartEditing(FDataLink);
 }
 
 void TvqBaseDBCombo::WriteID(TField &aField)
@@ -389,8 +390,9 @@ void TvqBaseDBCombo::DataChange()
     if (FDataLink.FieldName().isEmpty())
         return;
     // A record read again holds the ID already shown: its name and colour are not looked up again.
+    // A choice not yet written stays (the record starting its edit for it tells this combo too).
     if (const int id = FieldID(FDataLink.Field()); id < 1) {
-        if (FID != -1)
+        if (!DataModified && FID != -1)
             SetID(-1);
     } else if (!DataModified && id != FID) {
         SetID(id);

@@ -3,6 +3,7 @@
 #include "controls/uBaseSyntaxEdit.h"
 #include "controls/uDBLogOnForm.h"
 #include "controls/uDBSettingsForm.h"
+#include "controls/uEditControls.h"
 #include "controls/uInputForms.h"
 #include "controls/uLinkTableLinkFieldList.h"
 #include "controls/uProcGridWindow.h"
@@ -98,4 +99,5 @@ void StartControls()
     };
     controls.ShowMemoForm = EditMemoInDialog;
     foundation.SearchTargets = SyntaxEditSearchTargets();
+    KeepWheelForFocusedEditors();
 }

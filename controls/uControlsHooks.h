@@ -125,6 +125,7 @@ struct TvqControlsSeam
 TvqControlsSeam &ControlsSeam();
 
 // Fills the data layer's log-on, first-administrator, database-settings and registry-settings
-// windows and its procedure result window, and the foundation's saveable-panel exchange. The
-// program entry calls it after StartData(), before the first connection.
+// windows and its procedure result window, and the foundation's saveable-panel exchange, and keeps
+// the wheel for the editor with the focus (KeepWheelForFocusedEditors). The program entry calls it
+// after StartData(), before the first connection.
 void StartControls();

@@ -10,9 +10,11 @@
 #include "platform/rtl/DateFormats.h"
 #include "platform/rtl/FormatFloat.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -574,14 +576,47 @@ void TvqEditorLook::Save(const TvqEditorLink &aLink, bool aSwallowErrors)
     }
 }
 
+void LimitToField(QLineEdit &aEdit, const TField *aField)
+{
+    static const char *const told = "FieldLimitTold";
+    constexpr int unlimited = 32767; // the line edit's own default
+    const int limit =
+        aField && IsTextType(aField->DataType()) && aField->Size() > 0 && aField->Size() < unlimited
+            ? aField->Size()
+            : unlimited;
+    if (aEdit.maxLength() != limit)
+        aEdit.setMaxLength(limit);
+    if (aEdit.property(told).isValid())
+        return;
+    aEdit.setProperty(told, false);
+    QLineEdit *edit = &aEdit;
+    // A change the user made ends a run of refused keys: a cut after it is told again.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setProperty(told, false); });
+    // Also told for a validator's refusal: only a full edit is a cut.
+    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+        if (edit->text().size() < edit->maxLength() || edit->property(told).toBool())
+            return;
+        edit->setProperty(told, true);
+        // Told once the edit has taken the change: the message's wait would run the edit's
+        // events in the middle of it, and the change would not count as the user's.
+        QMetaObject::invokeMethod(
+            edit,
+            [limit = edit->maxLength()] {
+                ShowTimedMessage(
+                    QStringLiteral("This field holds no more than %1 characters: the rest was not kept.")
+                        .arg(limit));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // ---- TvqDBTextEdit ---------------------------------------------------------------------------
 
 TvqDBTextEdit::TvqDBTextEdit(QWidget *aOwner) : QLineEdit(aOwner), TvqSaveableLook(this, FLink, true)
 {
     SetEditorBackground(this, EditorColours::Normal);
     FLink.Show = [this](TField *f) {
-        if (f && IsTextType(f->DataType()) && f->Size() > 0)
-            setMaxLength(f->Size());
+        LimitToField(*this, f);
         const QString shown = !f ? QString() : hasFocus() ? FieldEditText(*f) : DisplayText(*f);
         // Setting the text lays the line out again even when it is the same (a record read again).
         if (shown != text())
@@ -1449,6 +1484,7 @@ TvqDBURLCombo::TvqDBURLCombo(QWidget *aOwner, TDataSource *aDataSource, const QS
     SetEditorBackground(this, QColor(0xFC, 0xFB, 0xBE)); // $BEFBFC
     setCursor(Qt::PointingHandCursor);
     FLink.Show = [this](TField *f) {
+        LimitToField(*this, f);
         setText(f ? f->AsString() : QString());
         setCursorPosition(0);
     };
@@ -1480,4 +1516,52 @@ void TvqDBURLCombo::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     FLink.Commit();
+}
+
+// ---- the wheel over editors --------------------------------------------------------------------
+
+namespace {
+
+// Sees every widget's events: a wheel over an editor it would change, without the focus, goes on
+// to the editor's parents as an event the editor ignored.
+class TvqFocusedWheelFilter : public QObject
+{
+  public:
+    explicit TvqFocusedWheelFilter(QObject *aParent) : QObject(aParent)
+    {
+        setObjectName(QStringLiteral("FocusedWheelFilter")); // found again by this name
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Wheel && type != QEvent::Polish)
+            return false;
+        QWidget *editor = qobject_cast<QComboBox *>(watched);
+        if (!editor)
+            editor = qobject_cast<QAbstractSpinBox *>(watched);
+        if (!editor)
+            return false;
+        if (type == QEvent::Polish) {
+            // A wheel would give the editor the focus before it is delivered.
+            if (editor->focusPolicy() == Qt::WheelFocus)
+                editor->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (editor->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void KeepWheelForFocusedEditors()
+{
+    static const QString name = QStringLiteral("FocusedWheelFilter");
+    if (!qApp || qApp->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    qApp->installEventFilter(new TvqFocusedWheelFilter(qApp));
 }

@@ -187,6 +187,10 @@ class TvqSaveableLook : public ISaveable
 QIcon ToolbarIcon(int aImageIndex);
 QIcon FrameworkIcon(int aImageIndex);
 
+// An edit of a text field takes no more characters than the field's column holds; a paste that
+// went past it is told, and so is a run of keys typed past it, once.
+void LimitToField(QLineEdit &aEdit, const TField *aField);
+
 // Background and bold font of a widget, through its palette and font.
 QColor EditorBackground(const QWidget *aWidget);
 void SetEditorBackground(QWidget *aWidget, const QColor &aColour);
@@ -423,3 +427,8 @@ class TvqDBURLCombo : public QLineEdit
 
 // The hint of a control, shown only while the system settings say so.
 void SetControlHint(QWidget *aWidget, const QString &aHint);
+
+// From now on the wheel changes a closed combo, spin box or date and time edit only while it has
+// the focus (and never gives it the focus): over any other it scrolls what holds it, so a form
+// scrolled past its editors is left as it was. Once per application; StartControls() calls it.
+void KeepWheelForFocusedEditors();

@@ -397,6 +397,7 @@ TvqDBFileNameEdit::TvqDBFileNameEdit(QWidget *aOwner, TDataSource *aDataSource, 
     connect(ShowFileButton, &QToolButton::clicked, this, &TvqDBFileNameEdit::ShowFile);
     connect(LinkFileButton, &QToolButton::clicked, this, &TvqDBFileNameEdit::LinkFile);
     FLink.Show = [this](TField *f) {
+        LimitToField(*this, f);
         setText(f ? f->AsString() : QString());
         setCursorPosition(0);
     };

@@ -78,6 +78,7 @@ void TvqTextFieldBinding::ShowField()
     if (FDataLink.FieldName().isEmpty() || FEntering)
         return;
     const QScopedValueRollback showing(FShowing, true);
+    LimitToField(*FCombo.Edit(), FDataLink.Field());
     FCombo.SetText(FieldText(FDataLink));
     DataModified = false;
 }
@@ -194,7 +195,6 @@ void TvqDBSearchableTextCheckCombo::Popup()
         SearchableList->PrepareDropDown();
     }
     MarkText();
-    StartEditing(FDataLink);
 }
 
 void TvqDBSearchableTextCheckCombo::CloseUp()
@@ -488,7 +488,6 @@ void TvqDBDependentTextCombo::Popup()
         RefreshData();
     }
     MarkText();
-    StartEditing(FDataLink);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -542,12 +541,6 @@ TvqDBSearchableTextCombo::TvqDBSearchableTextCombo(QWidget *aOwner, const QStrin
 {
 }
 
-void TvqDBSearchableTextCombo::Popup()
-{
-    TvqSearchableTextCombo::Popup();
-    StartEditing(FDataLink);
-}
-
 void TvqDBSearchableTextCombo::CloseUp()
 {
     const QString before = Text();
@@ -555,11 +548,17 @@ void TvqDBSearchableTextCombo::CloseUp()
         const QScopedValueRollback showing(FShowing, true);
         TvqSearchableTextCombo::CloseUp();
     }
-    if (Text() != before || (DataModified && Text() != FieldText(FDataLink))) {
-        if (Text() != FieldText(FDataLink) && StartEditing(FDataLink)) {
-            DataModified = true;
-            FDataLink.Modified();
-            WriteText();
-        }
+    if ((Text() == before && !DataModified) || Text() == FieldText(FDataLink))
+        return;
+    bool editing = false;
+    {
+        // The record starts editing only now, for the choice: the choice stays shown meanwhile.
+        const QScopedValueRollback entering(FEntering, true);
+        editing = StartEditing(FDataLink);
+    }
+    if (editing) {
+        DataModified = true;
+        FDataLink.Modified();
+        WriteText();
     }
 }

@@ -173,7 +173,6 @@ class TvqDBSearchableTextCombo : public TvqSearchableTextCombo, public TvqTextFi
     TvqDBSearchableTextCombo(QWidget *aOwner, const QString &aResource, bool aResourceIsSQL);
 
   protected:
-    void Popup() override;
     void CloseUp() override;
     void EditExit() override { WritePendingText(); }
     void Change() override { TextChanged(); }

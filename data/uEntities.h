@@ -435,6 +435,11 @@ class TvqMasterBO : public TvqBusinessObject
     TvqChildExtensionBOList ExtensionBOList;
 
   private:
+    // Every extension's dataset on record aID; one that cannot follow is closed (the user is told).
+    void OpenExtensions(int aID);
+    // Every extension's dataset closed, a pending change posted first.
+    void CloseExtensions();
+
     QString FTableNames;
 };
 

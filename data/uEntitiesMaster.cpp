@@ -91,7 +91,7 @@ void TvqMasterBO::SetHolderForm(QWidget *aForm)
             ext->SetHolderForm(aForm);
 }
 
-void TvqMasterBO::SetID(int aID)
+void TvqMasterBO::OpenExtensions(int aID)
 {
     for (int i = 0; i < ExtensionBOList.Count(); ++i) {
         TvqBusinessObject *ext = ExtensionBOList.Items(i);
@@ -124,7 +124,26 @@ void TvqMasterBO::SetID(int aID)
         Tell(Format(QStringLiteral("The \"%s\" details of record %d could not be opened and are closed.\r%s"),
                     {ext->TableName(), aID, failure}));
     }
+}
+
+void TvqMasterBO::SetID(int aID)
+{
+    OpenExtensions(aID);
     TvqBusinessObject::SetID(aID);
+}
+
+void TvqMasterBO::CloseExtensions()
+{
+    for (int i = 0; i < ExtensionBOList.Count(); ++i) {
+        TvqBusinessObject *ext = ExtensionBOList.Items(i);
+        TvqLiveQuery *ds = ext && ext != this ? ext->DatasetIfCreated() : nullptr;
+        if (!ds || !ds->Active())
+            continue;
+        // What was typed for the record shown before belongs to that record.
+        if (IsEditing(ds))
+            ds->Post();
+        ds->Close();
+    }
 }
 
 int TvqMasterBO::ActionsCountAll()
@@ -186,10 +205,17 @@ void TvqMasterBO::Post()
 
 void TvqMasterBO::Cancel()
 {
+    const bool inserting = State() == dsInsert;
     for (int i = 0; i < ExtensionBOList.Count(); ++i)
         if (TvqBusinessObject *ext = ExtensionBOList.Items(i); ext && ext != this && ext->DataPresent())
             ext->Cancel();
     TvqBusinessObject::Cancel();
+    // A new record given up shows the record before it again, with that record's extensions.
+    if (inserting && State() == dsBrowse && ID() > 0) {
+        OpenExtensions(ID());
+        if (IvqBusObjEditForm *form = EditForm())
+            form->LoadItems();
+    }
 }
 
 void TvqMasterBO::Refresh()
@@ -218,6 +244,10 @@ void TvqMasterBO::StartEditing()
 void TvqMasterBO::Insert()
 {
     TvqBusinessObject::Insert();
+    // A new record has no extension rows until it is posted: the rows of the record shown before
+    // are neither shown beside it nor written with it.
+    if (State() == dsInsert)
+        CloseExtensions();
     if (IvqBusObjEditForm *form = EditForm())
         form->LoadItems();
 }

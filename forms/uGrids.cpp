@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -126,8 +128,23 @@ class TGridDelegate : public QStyledItemDelegate
     QWidget *createEditor(QWidget *aParent, const QStyleOptionViewItem &aOption,
                           const QModelIndex &aIndex) const override
     {
-        if (!IsDateCell(aIndex))
-            return QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+        if (!IsDateCell(aIndex)) {
+            QWidget *editor = QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
+            // A text cell takes no more than its column holds, as the edit forms' editors do.
+            if (auto *text = qobject_cast<QLineEdit *>(editor))
+                LimitToField(*text, FieldOf(aIndex));
+            // A choice picked with the mouse goes into the cell as one taken with Enter does, so
+            // a button clicked next (which takes no focus) finds it there.
+            if (auto *list = qobject_cast<QComboBox *>(editor)) {
+                // The editor is made by a const call; its signals are the delegate's own.
+                auto *self = const_cast<TGridDelegate *>(this);
+                connect(list, &QComboBox::activated, self, [self, list] {
+                    emit self->commitData(list);
+                    emit self->closeEditor(list, QAbstractItemDelegate::NoHint);
+                });
+            }
+            return editor;
+        }
         auto *edit = new QLineEdit(aParent);
         edit->setFrame(false);
         return edit;
@@ -161,6 +178,15 @@ class TGridDelegate : public QStyledItemDelegate
     }
 
   private:
+    const TField *FieldOf(const QModelIndex &aIndex) const
+    {
+        const QVector<TvqGridColumn> &columns = FGrid->Model()->Columns();
+        const TDataSet *ds = FGrid->Model()->DataSet();
+        if (!ds || aIndex.column() < 0 || aIndex.column() >= columns.size())
+            return nullptr;
+        return ds->FindField(columns[aIndex.column()].FieldName);
+    }
+
     bool IsDateCell(const QModelIndex &aIndex) const
     {
         const QVector<TvqGridColumn> &columns = FGrid->Model()->Columns();
@@ -478,8 +504,10 @@ void TvqGridTableView::keyPressEvent(QKeyEvent *aEvent)
             break;
         }
     }
-    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter)
-        return; // opens the record on release
+    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) {
+        FEnterPressed = true; // opens the record on release
+        return;
+    }
     if (aEvent->matches(QKeySequence::Copy)) {
         FGrid->CopySelected();
         return;
@@ -491,12 +519,20 @@ void TvqGridTableView::keyReleaseEvent(QKeyEvent *aEvent)
 {
     QTableView::keyReleaseEvent(aEvent);
     if ((aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) && !aEvent->isAutoRepeat()) {
+        if (!std::exchange(FEnterPressed, false))
+            return;
         const QModelIndex current = currentIndex();
         if (current.isValid() && FGrid->ViewModel()->RowKind(current.row()) != TvqGridViewModel::rkData)
             return;
         if (!FGrid->GetTableName().isEmpty() || FGrid->OnDblClick)
             FGrid->ShowLinkedObject();
     }
+}
+
+void TvqGridTableView::focusOutEvent(QFocusEvent *aEvent)
+{
+    FEnterPressed = false;
+    QTableView::focusOutEvent(aEvent);
 }
 
 void TvqGridTableView::mouseDoubleClickEvent(QMouseEvent *aEvent)

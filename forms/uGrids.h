@@ -100,9 +100,13 @@ class TvqGridTableView : public QTableView
     void mouseDoubleClickEvent(QMouseEvent *aEvent) override;
     void mouseMoveEvent(QMouseEvent *aEvent) override;
     void mousePressEvent(QMouseEvent *aEvent) override;
+    void focusOutEvent(QFocusEvent *aEvent) override;
 
   private:
     TvqDataGrid *FGrid;
+    // Enter went down here: its release opens the record. A release whose press went elsewhere
+    // (the Enter that answered a question) opens nothing.
+    bool FEnterPressed = false;
 };
 
 class TvqDataGrid : public QFrame, public ISaveable, public IvqHelpContext

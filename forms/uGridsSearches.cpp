@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -374,12 +375,26 @@ void TvqGridSearchPopupEdit::mousePressEvent(QMouseEvent *aEvent)
     QLineEdit::mousePressEvent(aEvent);
 }
 
+void TvqGridSearchPopupEdit::keyPressEvent(QKeyEvent *aEvent)
+{
+    if ((aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) && !aEvent->isAutoRepeat())
+        FEnterPressed = true;
+    QLineEdit::keyPressEvent(aEvent);
+}
+
 void TvqGridSearchPopupEdit::keyReleaseEvent(QKeyEvent *aEvent)
 {
     QLineEdit::keyReleaseEvent(aEvent);
     CloseUp();
-    if ((aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) && FPanel->OnSearchDone)
+    const bool enter = aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter;
+    if (enter && !aEvent->isAutoRepeat() && std::exchange(FEnterPressed, false) && FPanel->OnSearchDone)
         FPanel->OnSearchDone(QStringLiteral("Basic Search"), DefaultSearch(), QString(), 0);
+}
+
+void TvqGridSearchPopupEdit::focusOutEvent(QFocusEvent *aEvent)
+{
+    FEnterPressed = false;
+    QLineEdit::focusOutEvent(aEvent);
 }
 
 void TvqGridSearchPopupEdit::contextMenuEvent(QContextMenuEvent *aEvent)

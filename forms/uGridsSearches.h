@@ -95,12 +95,17 @@ class TvqGridSearchPopupEdit : public QLineEdit
 
   protected:
     void mousePressEvent(QMouseEvent *aEvent) override;
+    void keyPressEvent(QKeyEvent *aEvent) override;
     void keyReleaseEvent(QKeyEvent *aEvent) override;
+    void focusOutEvent(QFocusEvent *aEvent) override;
     void contextMenuEvent(QContextMenuEvent *aEvent) override;
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
   private:
     TvqGridSearchesPanel *FPanel = nullptr;
+    // Enter went down here: its release runs the search (not the release of an Enter that
+    // answered a question elsewhere).
+    bool FEnterPressed = false;
     TvqPopupMenu *FMenu = nullptr;
     QString FSearchViewName;
     QString FCurrentSearch;

@@ -416,7 +416,7 @@ bool TvqTreeFilterProxy::filterAcceptsRow(int source_row, const QModelIndex &sou
     if (MinimumFilterNodeLevel >= 0 && model->Level(i) <= MinimumFilterNodeLevel)
         return true;
     const TvqTreeNodeData *n = model->Node(i);
-    return n && (u' ' + n->SearchText).toUpper().contains(FText.toUpper());
+    return n && SearchMatches(n->SearchText, FText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -990,9 +990,7 @@ void TvqVirtualTree::keyPressEvent(QKeyEvent *event)
         ChangeFontSize(key == Qt::Key_Plus ? 1 : -1);
         return;
     }
-    const QString text = event->text();
-    if (edtFilterTree && !(mods & Qt::ControlModifier) && text.size() == 1 && text[0].unicode() < 128 &&
-        text[0].isLetterOrNumber()) {
+    if (const QString text = TypedSearchText(event, false); edtFilterTree && !text.isEmpty()) {
         edtFilterTree->setText(edtFilterTree->text() + text);
         FilterTree(edtFilterTree->text());
         return;

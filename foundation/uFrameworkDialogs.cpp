@@ -320,10 +320,13 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     window->HistoryList->AddToHistory(aMessage);
     SetApplicationHint(aMessage);
     window->CloseAfterInterval = true;
-    ShowTimedMessageText(*window, aMessage, layout.Height);
     const bool quick = dialogs && dialogs->ZeroWait();
+    const bool holds = !(dialogs && !dialogs->HoldWaits() && !quick);
+    // A click made while the program is held was aimed at what the message covers.
+    window->PassClicksOn = holds;
+    ShowTimedMessageText(*window, aMessage, layout.Height);
     LetMessagesRun(window, quick);
-    if (dialogs && !dialogs->HoldWaits() && !quick) {
+    if (!holds) {
         // A later message keeps the window for its own time.
         static int shown = 0;
         const int mine = ++shown;
@@ -338,6 +341,8 @@ void ShowTimedMessage(const QString &aMessage, int aDuration)
     QCoreApplication::processEvents();
     if (window && window->CloseAfterInterval && window->isVisible())
         window->close();
+    if (window)
+        window->PassClicksOn = false;
 }
 
 void ShowTimedMessageFmt(const QString &aFormat, const QVariantList &Args)

@@ -270,6 +270,9 @@ class TvqTimedMessage : public TvqDialogForm
     void Clicked();
 
     bool CloseAfterInterval = false;
+    // The message holds the program while it shows: a click made where it stands was meant for
+    // the window beneath, which gets it, and the message makes way.
+    bool PassClicksOn = false;
     QLabel *BottomPanel = nullptr;
     QTextEdit *MessageMemo = nullptr;
     std::unique_ptr<TvqHistoryList> HistoryList;
@@ -284,6 +287,8 @@ class TvqTimedMessage : public TvqDialogForm
 
   private:
     bool HandleKey(QKeyEvent *event);
+    // Clicked, or on a message that passes clicks on, the click given to the window beneath.
+    void MousePressed(const QMouseEvent &event);
     void FitHint();
     bool FSemiTransparent = false;
 };

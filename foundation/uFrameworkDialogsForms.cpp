@@ -38,6 +38,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -668,6 +669,8 @@ TvqTimedMessage::TvqTimedMessage(QWidget *aOwner) : TvqDialogForm(aOwner), Histo
 {
     Traced("TvqTimedMessage");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A message passing by leaves the keys where the user types; only a kept one takes them.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(width() + 20, height());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(BorderWidth(), BorderWidth(), BorderWidth(), 0);
@@ -740,7 +743,9 @@ void TvqTimedMessage::Clicked()
     close();
     if (wasTimed) {
         SetSemiTransparent(false);
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
         exec();
+        setAttribute(Qt::WA_ShowWithoutActivating);
     }
 }
 
@@ -766,11 +771,31 @@ bool TvqTimedMessage::HandleKey(QKeyEvent *event)
     }
 }
 
+void TvqTimedMessage::MousePressed(const QMouseEvent &event)
+{
+    if (!PassClicksOn || !CloseAfterInterval) {
+        Clicked();
+        return;
+    }
+    const QPoint global = event.globalPosition().toPoint();
+    close();
+    QWidget *beneath = QApplication::widgetAt(global);
+    if (!beneath || beneath->window() == this)
+        return;
+    const QPointF at = beneath->mapFromGlobal(QPointF(global));
+    QMouseEvent press(QEvent::MouseButtonPress, at, QPointF(global), event.button(), event.buttons(),
+                      event.modifiers());
+    QApplication::sendEvent(beneath, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, QPointF(global), event.button(), Qt::NoButton,
+                        event.modifiers());
+    QApplication::sendEvent(beneath, &release);
+}
+
 bool TvqTimedMessage::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == MessageMemo->viewport() || watched == BottomPanel) &&
         event->type() == QEvent::MouseButtonPress) {
-        Clicked();
+        MousePressed(*static_cast<QMouseEvent *>(event));
         return true;
     }
     return TvqDialogForm::eventFilter(watched, event);
@@ -783,8 +808,7 @@ void TvqTimedMessage::keyPressEvent(QKeyEvent *event)
 
 void TvqTimedMessage::mousePressEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event);
-    Clicked();
+    MousePressed(*event);
 }
 
 void TvqTimedMessage::closeEvent(QCloseEvent *event)

@@ -26,6 +26,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTimer>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Saveable panel
@@ -72,17 +73,6 @@ void TvqSaveablePanel::SaveSettings()
 namespace {
 const QString kStartSearch = QStringLiteral("type any key to start search");
 
-bool AcceptedSearchChar(QChar c, bool acceptsBlank)
-{
-    if (c.unicode() > 0xFF)
-        return false;
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-        return true;
-    if (c == u' ')
-        return acceptsBlank;
-    return QStringLiteral("!\"#&'()*,-./?@\\_\u00A3").contains(c);
-}
-
 void CloseWindow(QWidget *window)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window))
@@ -100,6 +90,46 @@ QString NormalisedEntries(const QString &text)
     return parts.join(u',');
 }
 } // namespace
+
+QString TypedSearchText(const QKeyEvent *aEvent, bool aAcceptsBlank)
+{
+    const Qt::KeyboardModifiers mods = aEvent->modifiers();
+    // Ctrl and Alt together is AltGr on some keyboards: its character is typed, not a shortcut.
+    const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+    if ((ctrl != alt) || (mods & Qt::MetaModifier))
+        return QString();
+    QString text = aEvent->text();
+    if (text.isEmpty() || text.size() > 2)
+        return QString();
+    for (const QChar c : std::as_const(text))
+        if (!c.isPrint() && !c.isSurrogate())
+            return QString();
+    if (text.at(0).isSpace() && !aAcceptsBlank)
+        return QString();
+    return text;
+}
+
+QString SearchKey(const QString &aText)
+{
+    const QString decomposed = aText.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.isLetterOrNumber())
+            key += c.toCaseFolded();
+        else if (c.isSpace() && !key.isEmpty() && !key.endsWith(u' '))
+            key += u' ';
+    }
+    return key;
+}
+
+bool SearchMatches(const QString &aEntry, const QString &aTyped)
+{
+    const QString typed = SearchKey(aTyped).trimmed();
+    if (typed.isEmpty())
+        return aEntry.contains(aTyped, Qt::CaseInsensitive);
+    return SearchKey(aEntry).contains(typed);
+}
 
 TvqSearchableListBase::TvqSearchableListBase(QWidget *aParent, int aInterval, bool aAcceptsBlank)
     : QListWidget(aParent), FAcceptsBlank(aAcceptsBlank)
@@ -169,7 +199,7 @@ void TvqSearchableListBase::FillItems()
         const int entries = IDStore ? IDStore->Count() : 0;
         for (int i = 0; i < entries; ++i) {
             const QString text = IDStore->Strings(i);
-            if (wanted.isEmpty() || text.toUpper().contains(wanted)) {
+            if (SearchText.isEmpty() || SearchMatches(text, SearchText)) {
                 AddShownItem(text, IDStore->GetID(i));
                 ++shown;
             }
@@ -319,9 +349,7 @@ bool TvqSearchableListBase::HandleSearchKey(QKeyEvent *event)
     default:
         break;
     }
-    const QString text = event->text();
-    if (text.size() == 1 && AcceptedSearchChar(text[0], FAcceptsBlank) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (const QString text = TypedSearchText(event, FAcceptsBlank); !text.isEmpty()) {
         SearchText += text;
         StartTimer();
         return true;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <utility>
 
+class QKeyEvent;
+
 class QLabel;
 class QTimer;
 class TMemIniFile;
@@ -56,6 +58,17 @@ class TvqSaveablePanel : public QFrame
 
 // ---------------------------------------------------------------------------------------------
 // Searchable lists
+
+// The character a key typed for a search: its printable text, with or without Shift (product codes
+// are capitals); '' for a shortcut (Ctrl or Alt alone), a control key or, unless aAcceptsBlank, a
+// blank.
+QString TypedSearchText(const QKeyEvent *aEvent, bool aAcceptsBlank);
+// A text as a search compares it: accents, case and punctuation dropped, blanks run into one, so
+// "obr" finds "O'Brien" and "cafe" finds "Café".
+QString SearchKey(const QString &aText);
+// Whether an entry's text holds what was typed, compared as SearchKey; a search of punctuation
+// alone is compared as typed, case aside.
+bool SearchMatches(const QString &aEntry, const QString &aTyped);
 
 // What the two lists share: the (text, ID) entries of a store, the search typed so far and the
 // refill after a pause in typing.

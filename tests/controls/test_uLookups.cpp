@@ -193,9 +193,8 @@ TEST_F(Lookups, TypingALetterOpensTheListFilteredByIt)
     TvqDBLookup *lookup = OwnerLookup();
     QLineEdit *edit = lookup->SearchableCombo->Edit();
     edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_F, Qt::ShiftModifier);
-    EXPECT_FALSE(lookup->SearchableCombo->DroppedDown()) << "Shift with a letter does not open it";
-    QTest::keyClick(edit, Qt::Key_F);
+    // A capital typed with Shift searches as any other key: product codes are capitals.
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_F, QStringLiteral("F"), Qt::ShiftModifier);
     ASSERT_TRUE(lookup->SearchableCombo->DroppedDown());
     TvqSearchableList *list = lookup->SearchableCombo->SearchableList;
     EXPECT_EQ(list->SearchText, QStringLiteral("F"));

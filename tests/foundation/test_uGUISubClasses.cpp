@@ -159,8 +159,10 @@ TEST_F(ListsTest, WhichCharactersStartASearch)
         {"punctuation", QStringLiteral("'"), true, true},
         {"pound sign", QStringLiteral("\u00A3"), true, true},
         {"blank only in the list", QStringLiteral(" "), true, false},
-        {"above U+00FF", QStringLiteral("\u20AC"), false, false},
-        {"plus sign", QStringLiteral("+"), false, false},
+        {"above U+00FF", QStringLiteral("\u20AC"), true, true},
+        {"plus sign", QStringLiteral("+"), true, true},
+        {"capital", QStringLiteral("S"), true, true},
+        {"control character", QStringLiteral("\x07"), false, false},
     };
     for (const Row &row : rows) {
         TvqSearchableList list(&owner, QStringLiteral("SELECT 1"));
