@@ -321,8 +321,9 @@ TEST_F(ProgramEditors, TheWheelChangesOnlyTheEditorWithTheFocus)
         RollWheelOver(focused);
         Settle(5);
         EXPECT_TRUE(focused->hasFocus());
-        if (auto *c = qobject_cast<QComboBox *>(focused); c && c->count() > 1)
+        if (auto *c = qobject_cast<QComboBox *>(focused); c && c->count() > 1) {
             EXPECT_NE(ShownText(focused), before) << "the focused combo no longer steps with the wheel";
+        }
         BusinessObjectByName(QStringLiteral("Products"))->Cancel();
     }
 }
@@ -550,8 +551,9 @@ TEST_F(ProgramEditors, ALookupSearchesWhatWasTypedCapitalsAndAll)
         QTest::keyClick(list, Qt::Key_Return);
         Settle(20);
         EXPECT_FALSE(lookup->DroppedDown());
-        if (!c.Listed.isEmpty())
+        if (!c.Listed.isEmpty()) {
             EXPECT_TRUE(c.Listed.contains(lookup->Text())) << lookup->Text().toStdString();
+        }
     }
     items->Cancel();
 }
