@@ -441,7 +441,12 @@ void TvqDataGrid::Print()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Print Preview: ") + (FCaption.isEmpty() ? FTableName : FCaption));
+    // A grid of a query has neither caption nor table: it goes by the window it is shown in.
+    QString name = (FCaption.isEmpty() ? FTableName : FCaption).trimmed();
+    if (name.isEmpty())
+        name = window()->windowTitle().trimmed();
+    preview.setWindowTitle(name.isEmpty() ? QStringLiteral("Print Preview")
+                                          : QStringLiteral("Print Preview: ") + name);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *aPrinter) {
         QPainter painter(aPrinter);
         const QRect page =

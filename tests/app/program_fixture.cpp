@@ -32,6 +32,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -72,18 +75,64 @@ void CollectMenu(QMenu *aMenu, QList<QAction *> &aOut, QList<QMenu *> &aSeen)
     }
 }
 
+// The item at a path of captions, each one shown in its menu.
 QAction *InMenu(QMenu *aMenu, const QStringList &aPath)
 {
     if (!aMenu || aPath.isEmpty())
         return nullptr;
     for (QAction *a : aMenu->actions()) {
-        if (a->isSeparator() || Plain(a->text()) != aPath.first())
+        if (a->isSeparator() || !a->isVisible() || Plain(a->text()) != aPath.first())
             continue;
         if (aPath.size() == 1)
             return a;
         return InMenu(a->menu(), aPath.mid(1));
     }
     return nullptr;
+}
+
+QString Offered(QMenu *aMenu)
+{
+    QStringList offered;
+    for (QAction *item : aMenu->actions())
+        if (!item->isSeparator() && item->isVisible())
+            offered << Plain(item->text()) + (item->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    return offered.join(QStringLiteral(" | "));
+}
+
+// Why a person could not use the button: hidden in its window or disabled; empty when he could.
+QString Unusable(QToolButton *aButton)
+{
+    if (!aButton->isVisibleTo(aButton->window()))
+        return QStringLiteral("is not shown");
+    if (!aButton->isEnabled())
+        return QStringLiteral("is disabled");
+    return QString();
+}
+
+// The pages that hold aWidget brought to the front with a click on their tabs, as a person goes
+// back to a page: a widget on a page behind another is not shown.
+void ShowPagesOf(QWidget *aWidget)
+{
+    QList<QPair<QTabWidget *, QWidget *>> pages;
+    for (QWidget *w = aWidget; w && w->parentWidget(); w = w->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+            tabs && tabs->indexOf(w) >= 0)
+            pages.prepend({tabs, w});
+    for (const auto &[tabs, page] : pages) {
+        if (tabs->currentWidget() == page || !tabs->tabBar()->isVisibleTo(tabs->window()))
+            continue;
+        const QRect tab = tabs->tabBar()->tabRect(tabs->indexOf(page));
+        if (!tab.isValid())
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tab.center());
+        QCoreApplication::processEvents();
+    }
+}
+
+void CloseMenus()
+{
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
 }
 
 // An action's handler run as the program's application object runs every handler: what escapes
@@ -97,7 +146,115 @@ void Guarded(const std::function<void()> &aRun)
     }
 }
 
+// Set while a menu is being opened and its item chosen, until the item is taken.
+bool MenuBeingChosen = false;
+
+// Chooses the item at aPath in the open menu aMenu with the keys, as a person does: the arrows
+// down to it, Right into its sub-menu, Enter on the last. Gives why that could not be done, the
+// menus closed again; empty when the item was chosen.
+QString ChooseWithKeys(QMenu *aMenu, const QStringList &aPath)
+{
+    const QScopedValueRollback choosing(MenuBeingChosen, true);
+    QPointer<QMenu> menu = aMenu;
+    for (qsizetype step = 0; step < aPath.size(); ++step) {
+        const QString where = aPath.mid(0, step + 1).join(QStringLiteral(" > "));
+        if (!menu || !menu->isVisible() || QApplication::activePopupWidget() != menu) {
+            CloseMenus();
+            return QStringLiteral("the menu of %1 is not open").arg(where);
+        }
+        QAction *target = nullptr;
+        for (QAction *a : menu->actions())
+            if (!target && !a->isSeparator() && a->isVisible() && Plain(a->text()) == aPath[step])
+                target = a;
+        if (!target) {
+            const QString offered = Offered(menu);
+            CloseMenus();
+            return QStringLiteral("no item %1 is shown; the menu offers: %2").arg(where, offered);
+        }
+        if (!target->isEnabled()) {
+            CloseMenus();
+            return QStringLiteral("%1 is disabled").arg(where);
+        }
+        // The arrows pass over what a person cannot choose; a full round without it, it is not there.
+        for (qsizetype k = 0; menu->activeAction() != target && k <= menu->actions().size(); ++k)
+            QTest::keyClick(menu, Qt::Key_Down);
+        if (menu->activeAction() != target) {
+            CloseMenus();
+            return QStringLiteral("the arrow keys never reach %1").arg(where);
+        }
+        if (step + 1 < aPath.size()) {
+            if (!target->menu()) {
+                CloseMenus();
+                return QStringLiteral("%1 opens no sub-menu").arg(where);
+            }
+            QTest::keyClick(menu, Qt::Key_Right);
+            QCoreApplication::processEvents();
+            menu = target->menu();
+            continue;
+        }
+        MenuBeingChosen = false;
+        Guarded([&menu] { QTest::keyClick(menu, Qt::Key_Return); });
+        return QString();
+    }
+    CloseMenus();
+    return QStringLiteral("no item named");
+}
+
 } // namespace
+
+void TProgramTest::ShowPageOf(QWidget *aWidget)
+{
+    ShowPagesOf(aWidget);
+}
+
+bool TProgramTest::ChoosingInMenu()
+{
+    return MenuBeingChosen;
+}
+
+QString TProgramTest::ChooseInOpenMenu(QMenu *aMenu, const QStringList &aItemPath)
+{
+    return ChooseWithKeys(aMenu, aItemPath);
+}
+
+QString TProgramTest::PressForMenu(QToolButton *aButton, const QStringList &aItemPath)
+{
+    QMenu *menu = aButton->menu() ? aButton->menu()
+                                  : (aButton->defaultAction() ? aButton->defaultAction()->menu() : nullptr);
+    if (!menu)
+        return QStringLiteral("drops no menu");
+    MenuBeingChosen = true;
+    // The button's menu runs a loop of its own while it is open: the keys are pressed from there.
+    QString why = QStringLiteral("its menu never opened");
+    bool chosen = false;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (chosen || QApplication::activePopupWidget() != menu || !menu->isVisible())
+            return;
+        chosen = true;
+        driver.stop();
+        why = aItemPath.isEmpty() ? (CloseMenus(), QStringLiteral("drops a menu: name its item"))
+                                  : ChooseWithKeys(menu, aItemPath);
+    });
+    driver.start();
+    QPointer<QToolButton> button = aButton;
+    // The arrow of a split button opens its menu; a plain one opens it as it is pressed, or held.
+    const QPoint at = aButton->popupMode() == QToolButton::MenuButtonPopup
+                          ? QPoint(aButton->width() - 4, aButton->height() / 2)
+                          : aButton->rect().center();
+    Guarded([&] { QTest::mousePress(button, Qt::LeftButton, {}, at); });
+    const QDeadlineTimer deadline(3000);
+    while (!chosen && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    driver.stop();
+    MenuBeingChosen = false;
+    if (button)
+        Guarded([&] { QTest::mouseRelease(button, Qt::LeftButton, {}, at); });
+    if (!chosen)
+        CloseMenus();
+    return why;
+}
 
 void TProgramTest::SetUp()
 {
@@ -200,22 +357,36 @@ QList<QAction *> TProgramTest::ToolbarActions(QWidget *aRoot) const
 
 QToolButton *TProgramTest::ToolButton(const QString &aCaption, QWidget *aRoot) const
 {
+    QToolButton *button = AnyToolButton(aCaption, aRoot);
+    return button && button->isVisibleTo(button->window()) ? button : nullptr;
+}
+
+QToolButton *TProgramTest::AnyToolButton(const QString &aCaption, QWidget *aRoot) const
+{
     QWidget *root = aRoot ? aRoot : static_cast<QWidget *>(Main.data());
     if (!root)
         return nullptr;
+    QToolButton *hidden = nullptr;
     for (QToolButton *b : root->findChildren<QToolButton *>()) {
         const QString caption = b->defaultAction() ? b->defaultAction()->text() : b->text();
-        if (Plain(caption) == aCaption && !qobject_cast<TvqTile *>(b))
+        if (Plain(caption) != aCaption || qobject_cast<TvqTile *>(b))
+            continue;
+        if (b->isVisibleTo(b->window()))
             return b;
+        hidden = hidden ? hidden : b;
     }
-    return nullptr;
+    return hidden;
 }
 
 QAction *TProgramTest::MenuAction(const QStringList &aPath, QWidget *aRoot) const
 {
-    QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
+    QToolButton *button = aPath.isEmpty() ? nullptr : AnyToolButton(aPath.first(), aRoot);
     if (!button) {
         ADD_FAILURE() << "No toolbar button \"" << aPath.value(0).toStdString() << "\"";
+        return nullptr;
+    }
+    if (!button->isVisibleTo(button->window())) {
+        ADD_FAILURE() << "The toolbar button \"" << aPath.first().toStdString() << "\" is not shown";
         return nullptr;
     }
     QMenu *menu = button->menu() ? button->menu()
@@ -231,59 +402,60 @@ QAction *TProgramTest::MenuAction(const QStringList &aPath, QWidget *aRoot) cons
     }
     QAction *a = InMenu(menu, aPath.mid(1));
     if (!a)
-        ADD_FAILURE() << "No menu item at " << aPath.join(QStringLiteral(" > ")).toStdString();
+        ADD_FAILURE() << "No menu item shown at " << aPath.join(QStringLiteral(" > ")).toStdString();
     return a;
 }
 
 void TProgramTest::Trigger(const QStringList &aPath, QWidget *aRoot)
 {
-    QAction *a = MenuAction(aPath, aRoot);
-    if (!a)
+    if (aPath.size() == 1) {
+        ClickButton(aPath.first(), aRoot);
         return;
-    EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    Guarded([a] { a->trigger(); });
+    }
+    const std::string where = aPath.join(QStringLiteral(" > ")).toStdString();
+    QToolButton *button = aPath.isEmpty() ? nullptr : AnyToolButton(aPath.first(), aRoot);
+    if (!button) {
+        ADD_FAILURE() << "No toolbar button \"" << aPath.value(0).toStdString() << "\" for " << where;
+        return;
+    }
+    ShowPagesOf(button);
+    if (const QString why = Unusable(button); !why.isEmpty()) {
+        ADD_FAILURE() << "The toolbar button \"" << aPath.first().toStdString() << "\" " << why.toStdString()
+                      << ": " << where << " cannot be chosen";
+        return;
+    }
+    if (const QString why = PressForMenu(button, aPath.mid(1)); !why.isEmpty())
+        ADD_FAILURE() << where << ": " << why.toStdString();
     Settle();
 }
 
 void TProgramTest::TriggerOpened(const QStringList &aPath, QWidget *aRoot)
 {
-    QToolButton *button = aPath.isEmpty() ? nullptr : ToolButton(aPath.first(), aRoot);
-    QMenu *menu = !button          ? nullptr
-                  : button->menu() ? button->menu()
-                                   : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
-    if (!menu) {
-        ADD_FAILURE() << "No toolbar menu \"" << aPath.value(0).toStdString() << "\"";
-        return;
-    }
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    Settle(20);
-    QAction *a = InMenu(menu, aPath.mid(1));
-    QStringList offered;
-    for (QAction *item : menu->actions())
-        if (!item->isSeparator())
-            offered << Plain(item->text());
-    menu->hide();
-    if (!a) {
-        ADD_FAILURE() << "No menu item at " << aPath.join(QStringLiteral(" > ")).toStdString()
-                      << "; it offers: " << offered.join(QStringLiteral(" | ")).toStdString();
-        return;
-    }
-    EXPECT_TRUE(a->isEnabled()) << aPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    Guarded([a] { a->trigger(); });
-    Settle();
+    Trigger(aPath, aRoot);
 }
 
 qint64 TProgramTest::ClickButton(const QString &aCaption, QWidget *aRoot)
 {
-    QToolButton *button = ToolButton(aCaption, aRoot);
+    QToolButton *button = AnyToolButton(aCaption, aRoot);
     if (!button) {
         ADD_FAILURE() << "No toolbar button \"" << aCaption.toStdString() << "\"";
         return 0;
     }
-    EXPECT_TRUE(button->isEnabled()) << aCaption.toStdString() << " is disabled";
+    ShowPagesOf(button);
+    if (const QString why = Unusable(button); !why.isEmpty()) {
+        ADD_FAILURE() << "The toolbar button \"" << aCaption.toStdString() << "\" " << why.toStdString();
+        return 0;
+    }
     QElapsedTimer clicked;
     clicked.start();
-    Guarded([button] { button->click(); });
+    if (button->popupMode() == QToolButton::InstantPopup &&
+        (button->menu() || (button->defaultAction() && button->defaultAction()->menu()))) {
+        ADD_FAILURE() << "The toolbar button \"" << aCaption.toStdString() << "\" "
+                      << PressForMenu(button, {}).toStdString();
+        return 0;
+    }
+    QPointer<QToolButton> guard = button;
+    Guarded([&] { QTest::mouseClick(guard, Qt::LeftButton, {}, guard->rect().center()); });
     const qint64 ms = clicked.elapsed();
     Settle();
     return ms;
@@ -312,9 +484,16 @@ QMenu *TProgramTest::ClickTile(const QString &aTableName, const QString &aTileCa
                       << aTableName.toStdString();
         return nullptr;
     }
+    ShowPagesOf(tile);
+    if (const QString why = Unusable(tile); !why.isEmpty()) {
+        ADD_FAILURE() << "The tile \"" << aTileCaption.toStdString() << "\" of " << aTableName.toStdString()
+                      << " " << why.toStdString();
+        return nullptr;
+    }
     for (TvqBOTileBar *bar : TileBars())
         if (bar->isAncestorOf(tile)) {
-            tile->click();
+            QPointer<TvqTile> guard = tile;
+            Guarded([&] { QTest::mouseClick(guard, Qt::LeftButton, {}, guard->rect().center()); });
             Settle(20);
             return bar->PopupMenu && bar->PopupMenu->isVisible() ? bar->PopupMenu : nullptr;
         }
@@ -330,21 +509,9 @@ void TProgramTest::TriggerTileItem(const QString &aTableName, const QString &aTi
                       << " opened no popup";
         return;
     }
-    QAction *a = InMenu(popup, aItemPath);
-    if (!a) {
-        QStringList offered;
-        for (QAction *item : popup->actions())
-            offered << Plain(item->text());
-        popup->hide();
-        ADD_FAILURE() << "No item " << aItemPath.join(QStringLiteral(" > ")).toStdString()
-                      << " in the popup of " << aTableName.toStdString() << " > "
-                      << aTileCaption.toStdString()
-                      << "; it offers: " << offered.join(QStringLiteral(" | ")).toStdString();
-        return;
-    }
-    popup->hide();
-    EXPECT_TRUE(a->isEnabled()) << aItemPath.join(QStringLiteral(" > ")).toStdString() << " is disabled";
-    Guarded([a] { a->trigger(); });
+    if (const QString why = ChooseWithKeys(popup, aItemPath); !why.isEmpty())
+        ADD_FAILURE() << "In the popup of " << aTableName.toStdString() << " > " << aTileCaption.toStdString()
+                      << ": " << why.toStdString();
     Settle();
 }
 

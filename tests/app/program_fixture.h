@@ -43,26 +43,31 @@ class TProgramTest : public TFormsTest
     // Every action a toolbar of aRoot (the main window when none) offers, with its menus and their
     // sub-menus: the toolbar buttons' own actions and the items of the menus they drop down.
     QList<QAction *> ToolbarActions(QWidget *aRoot = nullptr) const;
-    // The toolbar button whose caption (every "&" removed) is aCaption, in aRoot or the main window.
+    // The toolbar button shown in its window whose caption (every "&" removed) is aCaption, in aRoot
+    // or the main window; none when a person cannot see it.
     QToolButton *ToolButton(const QString &aCaption, QWidget *aRoot = nullptr) const;
-    // The action at a path of captions ("&" removed): a toolbar button's caption, then the items of
-    // the menu it drops down, into sub-menus. Fails the test when the path is not there.
+    // The action at a path of captions ("&" removed): a shown toolbar button's caption, then the
+    // shown items of the menu it drops down, into sub-menus. Fails the test when the path is not there.
     QAction *MenuAction(const QStringList &aPath, QWidget *aRoot = nullptr) const;
-    // The action triggered, as a click on its menu item does; the events it posted are processed.
+    // The item chosen as a person chooses it: a click on its toolbar button opens the menu, the
+    // arrow keys go down to the item (Right into a sub-menu) and Enter takes it while the menu is
+    // open; the events it posted are processed. A button not shown or disabled, or an item not
+    // shown, disabled or out of the keys' reach, fails the test. A path of one clicks the button.
     void Trigger(const QStringList &aPath, QWidget *aRoot = nullptr);
-    // As Trigger, for a menu that fills itself as it opens (an edit form's "New Items", "Actions",
-    // "Print / Export"): the menu is opened under its button first, as a person's click opens it.
+    // The same as Trigger; kept for the menus that fill themselves as they open.
     void TriggerOpened(const QStringList &aPath, QWidget *aRoot = nullptr);
-    // Clicks the toolbar button of that caption, as a person does; gives the milliseconds of the
-    // click itself, the settling after it left out.
+    // Clicks the toolbar button of that caption with the mouse, as a person does; a button not
+    // shown in its window or disabled fails the test. Gives the milliseconds of the click itself,
+    // the settling after it left out.
     qint64 ClickButton(const QString &aCaption, QWidget *aRoot = nullptr);
 
     // The tile bars of the "System Entities" page, and the tile of a business object's group.
     QList<TvqBOTileBar *> TileBars() const;
     TvqTile *Tile(const QString &aTableName, const QString &aTileCaption) const;
-    // Clicks the tile as a person does and returns the popup it opened (none when it opened none).
+    // Clicks the tile with the mouse as a person does and returns the popup it opened (none when it
+    // opened none); a tile not shown or disabled fails the test.
     QMenu *ClickTile(const QString &aTableName, const QString &aTileCaption);
-    // Clicks the tile, then the item of its popup at aItemPath (into sub-menus).
+    // Clicks the tile, then chooses the item of its popup at aItemPath with the keys (into sub-menus).
     void TriggerTileItem(const QString &aTableName, const QString &aTileCaption,
                          const QStringList &aItemPath);
 
@@ -106,6 +111,19 @@ class TProgramTest : public TFormsTest
     static void RefreshLookup(QWidget *aEditor);
     // The text an editor shows.
     static QString Shown(QWidget *aEditor);
+
+    // A toolbar button of that caption, shown or not (the shown one first).
+    QToolButton *AnyToolButton(const QString &aCaption, QWidget *aRoot = nullptr) const;
+    // Presses the button so that its menu opens and chooses aItemPath in it with the keys; gives
+    // why that could not be done, empty when the item was chosen.
+    static QString PressForMenu(QToolButton *aButton, const QStringList &aItemPath);
+    // Chooses aItemPath with the keys in a menu open now (a tile's popup); gives why it could not.
+    static QString ChooseInOpenMenu(QMenu *aMenu, const QStringList &aItemPath);
+    // True while a menu these helpers opened waits for its item to be chosen: a watch that closes
+    // stray popups leaves it open.
+    static bool ChoosingInMenu();
+    // The pages holding aWidget brought to the front with a click on each one's tab.
+    static void ShowPageOf(QWidget *aWidget);
 
   private:
     std::unique_ptr<TEngineConnection> FSide;
