@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QLocale>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -304,6 +305,35 @@ QString PersonLockName(TEngineConnection &aConnection, int aPersonID)
     return PersonLockPrefix(aConnection.Database()) + QString::number(aPersonID);
 }
 
+// The administrator learns that the active range of record IDs is nearly used up while there is
+// time to add the next one.
+void WarnOfFewIDs(TvqDBObject *aDB)
+{
+    TEngineConnection *c = aDB->Connection();
+    if (!c || aDB->FSecurityLevel < HighestSecurityLevel)
+        return;
+    try {
+        const TEngineResult r = c->Query(
+            QStringLiteral("SELECT \"UID\", \"NextMaxUID\" FROM %1.\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1")
+                .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+        if (r.Rows.isEmpty())
+            return;
+        const qint64 next = r.Rows.first().value(0).toLongLong();
+        const qint64 max = r.Rows.first().value(1).toLongLong();
+        // A range spans a million IDs: under a tenth of it is left.
+        if (max - next >= 100000)
+            return;
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral("Record IDs are running out: %1 are left in the current range, which ends at %2.\r"
+                           "Add the next range before it is used up: on the \"UID Management\" page add a row "
+                           "to the UID Generator with a UID and a NextMaxUID above every range used so far "
+                           "(one row serves every server of a cluster).")
+                .arg(QLocale().toString(qMax<qint64>(0, max - next)), QLocale().toString(max)));
+    } catch (const std::exception &e) {
+        DebugLog(ErrorText(e));
+    }
+}
+
 } // namespace
 
 bool LogOn(TvqDBObject *aDB)
@@ -346,6 +376,8 @@ bool LogOn(TvqDBObject *aDB)
             }
         }
     }
+    if (result)
+        WarnOfFewIDs(aDB);
     if (!result) {
         ShowMessageOrTrace(QStringLiteral("Could not log on, terminating."));
         aDB->Disconnect();

@@ -6,8 +6,54 @@
 SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
--- The row lock on the active generator row is held until commit, so two sessions
--- can never be handed the same value.
+-- A session takes its IDs from blocks it reserved (user variables), so the generator row is not
+-- locked until the commit of the work that uses them. A block is reserved only by a statement of
+-- its own (autocommit): the row lock lasts that statement, and a block rolled back with a
+-- transaction cannot be left in the session to be handed out twice. On a cluster the row is
+-- certified, so two nodes never reserve one block. The second block follows the first, so a
+-- top-up wastes none of the first.
+CREATE FUNCTION IF NOT EXISTS {DATA}."UIDReserve"("aCount" INT) RETURNS INT
+  NOT DETERMINISTIC MODIFIES SQL DATA
+  COMMENT 'Reserves IDs for this session until it holds at least aCount; answers how many it holds'
+BEGIN
+  DECLARE vRow INT DEFAULT NULL;
+  DECLARE vNext INT DEFAULT NULL;
+  DECLARE vMax INT DEFAULT NULL;
+  DECLARE vTake INT DEFAULT NULL;
+  DECLARE vHeld INT DEFAULT COALESCE(@halden_uid_end - @halden_uid_next, 0)
+                          + COALESCE(@halden_uid_end2 - @halden_uid_next2, 0);
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
+  IF vHeld >= "aCount" OR COALESCE(@halden_uid_end2 - @halden_uid_next2, 0) > 0 OR @@in_transaction THEN
+    RETURN vHeld;
+  END IF;
+  SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
+    FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
+  IF vRow IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No UID range: the UIDGenerator table is empty';
+  END IF;
+  IF vNext >= vMax THEN
+    IF vHeld > 0 THEN
+      RETURN vHeld;
+    END IF;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'UID range exhausted: add a new UIDGenerator row';
+  END IF;
+  SET vTake = LEAST(GREATEST("aCount", 32), vMax - vNext);
+  -- Under a tenth of the million a range spans, the administrator is warned.
+  UPDATE {SYSTEMDB}."UIDGenerator"
+    SET "UID" = vNext + vTake, "FewRecordsRemain" = (vMax - (vNext + vTake) < 100000)
+    WHERE "ID" = vRow;
+  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) > 0 THEN
+    SET @halden_uid_next2 = vNext, @halden_uid_end2 = vNext + vTake;
+  ELSE
+    SET @halden_uid_next = vNext, @halden_uid_end = vNext + vTake;
+  END IF;
+  RETURN vHeld + vTake;
+END
+$$
+
+-- Next unique ID: from the session's blocks; else, outside a transaction, from a block reserved
+-- now; else from the generator row itself, whose lock is then held until the commit (so the ID
+-- goes back with a rollback), which is why the program reserves before it begins a transaction.
 CREATE FUNCTION IF NOT EXISTS {DATA}."UID"() RETURNS INT
   NOT DETERMINISTIC MODIFIES SQL DATA
   COMMENT 'Next unique ID from the active UIDGenerator row of the system database'
@@ -16,6 +62,20 @@ BEGIN
   DECLARE vNext INT DEFAULT NULL;
   DECLARE vMax INT DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
+  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) <= 0 THEN
+    IF COALESCE(@halden_uid_end2 - @halden_uid_next2, 0) <= 0 AND NOT @@in_transaction THEN
+      DO "UIDReserve"(1);
+    END IF;
+    IF COALESCE(@halden_uid_end - @halden_uid_next, 0) <= 0 THEN
+      SET @halden_uid_next = @halden_uid_next2, @halden_uid_end = @halden_uid_end2;
+      SET @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
+    END IF;
+  END IF;
+  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) > 0 THEN
+    SET vNext = @halden_uid_next;
+    SET @halden_uid_next = vNext + 1;
+    RETURN vNext;
+  END IF;
   SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
     FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
   IF vRow IS NULL THEN
@@ -25,7 +85,7 @@ BEGIN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'UID range exhausted: add a new UIDGenerator row';
   END IF;
   UPDATE {SYSTEMDB}."UIDGenerator"
-    SET "UID" = vNext + 1, "FewRecordsRemain" = (vMax - (vNext + 1) < 1000)
+    SET "UID" = vNext + 1, "FewRecordsRemain" = (vMax - (vNext + 1) < 100000)
     WHERE "ID" = vRow;
   RETURN vNext;
 END

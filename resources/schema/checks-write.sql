@@ -8,11 +8,12 @@ SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_E
 $$
 
 -- An insert that omits ID, sends 0 or sends NULL each gets the next UID, and UID
--- advances by one per row.
+-- advances by one per row (a session holding no reserved block, inside a transaction).
 BEGIN NOT ATOMIC
   DECLARE vStart INT;
   DECLARE vOk INT;
   DECLARE vNext INT;
+  SET @halden_uid_next = NULL, @halden_uid_end = NULL, @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
   START TRANSACTION;
   SELECT "UID" INTO vStart FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1;
   INSERT INTO "Comments" ("LinkTable", "LinkID", "Name") VALUES ('CheckUID', 1, 'omitted');
@@ -34,6 +35,7 @@ BEGIN NOT ATOMIC
   DECLARE vFirst INT DEFAULT NULL;
   DECLARE vFew INT DEFAULT NULL;
   DECLARE vError TEXT DEFAULT NULL;
+  SET @halden_uid_next = NULL, @halden_uid_end = NULL, @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
   START TRANSACTION;
   INSERT INTO {SYSTEMDB}."UIDGenerator" ("UID", "NextMaxUID") VALUES (7000000, 7000001);
   SET vFirst = "UID"();
