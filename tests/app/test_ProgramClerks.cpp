@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QToolButton>
 
@@ -268,6 +269,26 @@ TEST_F(ProgramClerksTest, AFailureInsideAPostFailsItWhole)
     }
 }
 
+// When this database's generator gives no ID, a new line is not started at all (rather than
+// started without an ID), and the clerk is told why; nothing is left in insert.
+TEST_F(ProgramClerksTest, ANewLineWithoutAnIDIsNotStarted)
+{
+    Side().Exec(QStringLiteral("DROP FUNCTION \"UID\""));
+    Side().Exec(QStringLiteral("CREATE FUNCTION \"UID\"() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
+                               "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'the generator is down'; RETURN 0; END"));
+    QString said;
+    try {
+        StartLine(1);
+    } catch (const std::exception &e) {
+        said = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("A new record could not be started")) &&
+                said.contains(QStringLiteral("the generator is down")))
+        << said.toStdString();
+    EXPECT_EQ(Lines->State(), dsBrowse);
+    EXPECT_FALSE(DBObject()->Connection()->InTransaction());
+}
+
 // A post whose invoice another session holds for a while, longer than one lock wait, is tried
 // again and stored once, with its history once.
 TEST_F(ProgramClerksTest, APostRefusedByALockIsTriedAgain)
@@ -293,7 +314,8 @@ TEST_F(ProgramClerksTest, APostRefusedByALockIsTriedAgain)
 }
 
 // With under a tenth of the active range left, the administrator is told at log-on how to add the
-// next range; with more left, nothing is said.
+// next range; with more left, nothing is said. The generator serves the whole server, so the test's
+// ranges lie far above every other and go when it ends.
 TEST_F(ProgramClerksTest, TheAdministratorIsWarnedWhenIDsRunShort)
 {
     const struct
@@ -301,11 +323,18 @@ TEST_F(ProgramClerksTest, TheAdministratorIsWarnedWhenIDsRunShort)
         int Left;
         bool Warned;
     } cases[] = {{150000, false}, {99000, true}};
-    for (const auto &c : cases) {
+    const int top = 2100000000;
+    const auto forget = qScopeGuard([this, top] {
+        Side().Exec(QStringLiteral("DELETE FROM \"SystemDB\".\"UIDGenerator\" WHERE \"NextMaxUID\" >= :T"),
+                    {{QStringLiteral("T"), top}});
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
         SCOPED_TRACE(c.Left);
-        Side().Exec(QStringLiteral("UPDATE \"SystemDB\".\"UIDGenerator\" SET \"UID\" = \"NextMaxUID\" - :L "
-                                   "ORDER BY \"ID\" DESC LIMIT 1"),
-                    {{QStringLiteral("L"), c.Left}});
+        const int max = top + int(i) * 1000000;
+        Side().Exec(QStringLiteral("INSERT INTO \"SystemDB\".\"UIDGenerator\" (\"UID\", \"NextMaxUID\") "
+                                   "VALUES (:U, :M)"),
+                    {{QStringLiteral("U"), max - c.Left}, {QStringLiteral("M"), max}});
         const int saidBefore = int(Said().size());
         Responder.Answer(true);
         Trigger({QStringLiteral("Extras"), QStringLiteral("Log Off / On Status")});
