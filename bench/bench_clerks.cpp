@@ -23,6 +23,8 @@ namespace {
 
 const int Customer = 7400001;
 const int Product = 7400101;
+const int SeedInvoice = 7400201; // opened first, as a window opens a record
+const int SeedLine = 7400301;
 const int LinesPerInvoice = 20;
 const int Seconds = 6;
 
@@ -55,6 +57,8 @@ int RunClerk(const QString &aDatabase, int aSeconds)
     TvqBusinessObject *items = BusinessObjectByName(QStringLiteral("SalesInvoiceItems"));
     if (!invoices || !items)
         return 1;
+    invoices->SetID(SeedInvoice);
+    items->SetID(SeedLine);
     std::printf("READY\n");
     std::fflush(stdout);
     char go[8] = {};
@@ -122,6 +126,8 @@ TRun RunClerks(const QString &aProgram, const QString &aDatabase, int aClerks)
     }
     for (auto &p : clerks)
         p->write("go\n");
+    for (auto &p : clerks)
+        p->waitForBytesWritten(10000);
     std::vector<qint64> times;
     for (auto &p : clerks) {
         p->waitForFinished(Seconds * 1000 + 120000);
@@ -164,6 +170,11 @@ int main(int argc, char **argv)
                {{QStringLiteral("ID"), Product}});
     side->Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\") VALUES (:ID, 2.75)"),
                {{QStringLiteral("ID"), Product}});
+    side->Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
+               {{QStringLiteral("ID"), SeedInvoice}, {QStringLiteral("C"), Customer}});
+    side->Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                              "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
+               {{QStringLiteral("ID"), SeedLine}, {QStringLiteral("I"), SeedInvoice}, {QStringLiteral("P"), Product}});
     const QString program = QCoreApplication::applicationFilePath();
     double at8 = 0, at32 = 0;
     for (int clerks : {1, 2, 4, 8, 16, 32}) {

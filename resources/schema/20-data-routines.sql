@@ -6,26 +6,39 @@
 SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
--- A session takes its IDs from blocks it reserved (user variables), so the generator row is not
--- locked until the commit of the work that uses them. A block is reserved only by a statement of
--- its own (autocommit): the row lock lasts that statement, and a block rolled back with a
--- transaction cannot be left in the session to be handed out twice. On a cluster the row is
--- certified, so two nodes never reserve one block. The second block follows the first, so a
--- top-up wastes none of the first.
+-- A session takes its IDs from blocks it reserved, kept in its own row of UIDBlocks, so the
+-- generator row is not locked until the commit of the work that uses them. A block is reserved by a
+-- statement of its own (autocommit), so the generator's lock lasts that statement; the block and the
+-- generator move in one transaction, so a reservation a cluster refuses, or a rollback, takes both
+-- back. On a cluster the generator row is certified, so two nodes never reserve one block, and each
+-- session's row is its own, so sessions never collide on it.
+CREATE FUNCTION IF NOT EXISTS {DATA}."UIDSession"() RETURNS VARCHAR(100)
+  NOT DETERMINISTIC NO SQL
+  COMMENT 'This session on this server: the key of its reserved IDs'
+  RETURN CONCAT(@@hostname, ':', @@port, '#', CONNECTION_ID())
+$$
+
 CREATE FUNCTION IF NOT EXISTS {DATA}."UIDReserve"("aCount" INT) RETURNS INT
   NOT DETERMINISTIC MODIFIES SQL DATA
-  COMMENT 'Reserves IDs for this session until it holds at least aCount; answers how many it holds'
+  COMMENT 'Reserves a block of IDs when the session holds fewer than aCount; answers how many it holds'
 BEGIN
+  DECLARE vKey VARCHAR(100) DEFAULT "UIDSession"();
   DECLARE vRow INT DEFAULT NULL;
   DECLARE vNext INT DEFAULT NULL;
   DECLARE vMax INT DEFAULT NULL;
   DECLARE vTake INT DEFAULT NULL;
-  DECLARE vHeld INT DEFAULT COALESCE(@halden_uid_end - @halden_uid_next, 0)
-                          + COALESCE(@halden_uid_end2 - @halden_uid_next2, 0);
+  DECLARE vHeld INT DEFAULT 0;
+  DECLARE vHeld2 INT DEFAULT 0;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
-  IF vHeld >= "aCount" OR COALESCE(@halden_uid_end2 - @halden_uid_next2, 0) > 0 OR @@in_transaction THEN
-    RETURN vHeld;
+  IF @@in_transaction THEN
+    RETURN NULL;
   END IF;
+  SELECT GREATEST("EndUID" - "NextUID", 0), GREATEST("EndUID2" - "NextUID2", 0) INTO vHeld, vHeld2
+    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey;
+  IF vHeld + vHeld2 >= "aCount" OR vHeld2 > 0 THEN
+    RETURN vHeld + vHeld2;
+  END IF;
+  SET vRow = 0;
   SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
     FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
   IF vRow IS NULL THEN
@@ -42,40 +55,46 @@ BEGIN
   UPDATE {SYSTEMDB}."UIDGenerator"
     SET "UID" = vNext + vTake, "FewRecordsRemain" = (vMax - (vNext + vTake) < 100000)
     WHERE "ID" = vRow;
-  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) > 0 THEN
-    SET @halden_uid_next2 = vNext, @halden_uid_end2 = vNext + vTake;
+  -- The second block follows the first, so a top-up wastes none of the first.
+  IF vHeld > 0 THEN
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID2" = vNext, "EndUID2" = vNext + vTake WHERE "Session" = vKey;
   ELSE
-    SET @halden_uid_next = vNext, @halden_uid_end = vNext + vTake;
+    INSERT INTO {SYSTEMDB}."UIDBlocks" ("Session", "NextUID", "EndUID", "NextUID2", "EndUID2")
+      VALUES (vKey, vNext, vNext + vTake, 0, 0)
+      ON DUPLICATE KEY UPDATE "NextUID" = vNext, "EndUID" = vNext + vTake, "NextUID2" = 0, "EndUID2" = 0;
   END IF;
   RETURN vHeld + vTake;
 END
 $$
 
--- Next unique ID: from the session's blocks; else, outside a transaction, from a block reserved
--- now; else from the generator row itself, whose lock is then held until the commit (so the ID
--- goes back with a rollback), which is why the program reserves before it begins a transaction.
+-- Next unique ID: from the session's blocks; without one, from the generator row itself, whose
+-- lock is then held until the commit (so the ID goes back with a rollback), which is why the
+-- program reserves before it begins a transaction.
 CREATE FUNCTION IF NOT EXISTS {DATA}."UID"() RETURNS INT
   NOT DETERMINISTIC MODIFIES SQL DATA
   COMMENT 'Next unique ID from the active UIDGenerator row of the system database'
 BEGIN
+  DECLARE vKey VARCHAR(100) DEFAULT "UIDSession"();
   DECLARE vRow INT DEFAULT NULL;
   DECLARE vNext INT DEFAULT NULL;
+  DECLARE vEnd INT DEFAULT NULL;
+  DECLARE vNext2 INT DEFAULT NULL;
+  DECLARE vEnd2 INT DEFAULT NULL;
   DECLARE vMax INT DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
-  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) <= 0 THEN
-    IF COALESCE(@halden_uid_end2 - @halden_uid_next2, 0) <= 0 AND NOT @@in_transaction THEN
-      DO "UIDReserve"(1);
-    END IF;
-    IF COALESCE(@halden_uid_end - @halden_uid_next, 0) <= 0 THEN
-      SET @halden_uid_next = @halden_uid_next2, @halden_uid_end = @halden_uid_end2;
-      SET @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
-    END IF;
-  END IF;
-  IF COALESCE(@halden_uid_end - @halden_uid_next, 0) > 0 THEN
-    SET vNext = @halden_uid_next;
-    SET @halden_uid_next = vNext + 1;
+  SET vRow = 0;
+  SELECT "NextUID", "EndUID", "NextUID2", "EndUID2" INTO vNext, vEnd, vNext2, vEnd2
+    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey FOR UPDATE;
+  IF vRow IS NOT NULL AND vNext < vEnd THEN
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID" = vNext + 1 WHERE "Session" = vKey;
     RETURN vNext;
   END IF;
+  IF vRow IS NOT NULL AND vNext2 < vEnd2 THEN
+    UPDATE {SYSTEMDB}."UIDBlocks"
+      SET "NextUID" = vNext2 + 1, "EndUID" = vEnd2, "NextUID2" = 0, "EndUID2" = 0 WHERE "Session" = vKey;
+    RETURN vNext2;
+  END IF;
+  SET vRow = NULL;
   SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
     FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
   IF vRow IS NULL THEN

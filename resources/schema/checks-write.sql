@@ -13,8 +13,8 @@ BEGIN NOT ATOMIC
   DECLARE vStart INT;
   DECLARE vOk INT;
   DECLARE vNext INT;
-  SET @halden_uid_next = NULL, @halden_uid_end = NULL, @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
   START TRANSACTION;
+  DELETE FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = "UIDSession"();
   SELECT "UID" INTO vStart FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1;
   INSERT INTO "Comments" ("LinkTable", "LinkID", "Name") VALUES ('CheckUID', 1, 'omitted');
   INSERT INTO "Comments" ("ID", "LinkTable", "LinkID", "Name") VALUES (0, 'CheckUID', 1, 'zero');
@@ -35,8 +35,8 @@ BEGIN NOT ATOMIC
   DECLARE vFirst INT DEFAULT NULL;
   DECLARE vFew INT DEFAULT NULL;
   DECLARE vError TEXT DEFAULT NULL;
-  SET @halden_uid_next = NULL, @halden_uid_end = NULL, @halden_uid_next2 = NULL, @halden_uid_end2 = NULL;
   START TRANSACTION;
+  DELETE FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = "UIDSession"();
   INSERT INTO {SYSTEMDB}."UIDGenerator" ("UID", "NextMaxUID") VALUES (7000000, 7000001);
   SET vFirst = "UID"();
   SET vFew = (SELECT "FewRecordsRemain" FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1);

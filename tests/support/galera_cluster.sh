@@ -57,7 +57,7 @@ wsrep-cluster-name=halden-test
 wsrep-cluster-address=$4
 wsrep-node-address=127.0.0.1:$((base + 1))
 wsrep-node-name=node$2
-wsrep-sst-method=skip
+wsrep-sst-method=rsync
 wsrep-sst-receive-address=127.0.0.1:$((base + 3))
 wsrep-provider-options=gmcast.listen_addr=tcp://127.0.0.1:$((base + 1));ist.recv_addr=127.0.0.1:$((base + 2));gcache.size=64M
 EOF
@@ -67,7 +67,7 @@ wait_synced() { # folder node pid
   local dir="$1/node$2"
   for _ in $(seq 1200); do
     kill -0 "$3" 2>/dev/null || { tail -n 30 "$dir/mariadb.err" >&2; return 1; }
-    if [ -S "$dir/mariadb.sock" ] && grep -q "Synchronized with group, ready for connections\|synced with group" "$dir/mariadb.err" 2>/dev/null; then
+    if [ -S "$dir/mariadb.sock" ] && grep -q "Synchronized with group, ready for connections" "$dir/mariadb.err" 2>/dev/null; then
       return 0
     fi
     sleep 0.1
@@ -99,8 +99,19 @@ EOF
     --skip-test-db --extra-file="$folder/init.sql" "${user_opt[@]}" > "$folder/install.log" 2>&1 \
     || { tail -n 30 "$folder/install.log" >&2; exit 1; }
   rm -f "$folder/init.sql"
-  # Every node starts from the same files, before any of them ran: no state transfer is needed.
+  # The first node starts the cluster's history once and stops; every node then starts from its
+  # files, at the same point of that history, so none needs a state transfer.
+  setsid "$mariadbd" --defaults-file="$folder/node1/my.cnf" --wsrep-new-cluster "${user_opt[@]}" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  echo "$pid" > "$folder/node1/server.pid"
+  wait_synced "$folder" 1 "$pid" || { stop "$folder"; exit 1; }
+  stop "$folder"
+  mv "$folder/node1/mariadb.err" "$folder/node1/first.err"
   for n in 2 3; do cp -a "$folder/node1/data/." "$folder/node$n/data/"; done
+  # A transfer that is still needed is written by rsync's daemon, which a root start runs as nobody;
+  # the folder itself is private to its owner.
+  chmod 700 "$folder"
+  if [ "$(id -u)" -eq 0 ]; then chmod -R a+rwX "$folder"/node*/data; fi
   for n in 1 2 3; do
     write_config "$folder" "$n" "${bases[n - 1]}" "gcomm://$address"
     local extra=()
