@@ -172,9 +172,12 @@ int main(int argc, char **argv)
                {{QStringLiteral("ID"), Product}});
     side->Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
                {{QStringLiteral("ID"), SeedInvoice}, {QStringLiteral("C"), Customer}});
-    side->Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
-                              "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
-               {{QStringLiteral("ID"), SeedLine}, {QStringLiteral("I"), SeedInvoice}, {QStringLiteral("P"), Product}});
+    side->Exec(
+        QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                       "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
+        {{QStringLiteral("ID"), SeedLine},
+         {QStringLiteral("I"), SeedInvoice},
+         {QStringLiteral("P"), Product}});
     const QString program = QCoreApplication::applicationFilePath();
     double at8 = 0, at32 = 0;
     for (int clerks : {1, 2, 4, 8, 16, 32}) {

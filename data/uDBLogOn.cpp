@@ -13,8 +13,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
@@ -314,7 +314,8 @@ void WarnOfFewIDs(TvqDBObject *aDB)
         return;
     try {
         const TEngineResult r = c->Query(
-            QStringLiteral("SELECT \"UID\", \"NextMaxUID\" FROM %1.\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1")
+            QStringLiteral(
+                "SELECT \"UID\", \"NextMaxUID\" FROM %1.\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1")
                 .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
         if (r.Rows.isEmpty())
             return;
@@ -324,10 +325,11 @@ void WarnOfFewIDs(TvqDBObject *aDB)
         if (max - next >= 100000)
             return;
         GlobalDialogs()->ShowMessage(
-            QStringLiteral("Record IDs are running out: %1 are left in the current range, which ends at %2.\r"
-                           "Add the next range before it is used up: on the \"UID Management\" page add a row "
-                           "to the UID Generator with a UID and a NextMaxUID above every range used so far "
-                           "(one row serves every server of a cluster).")
+            QStringLiteral(
+                "Record IDs are running out: %1 are left in the current range, which ends at %2.\r"
+                "Add the next range before it is used up: on the \"UID Management\" page add a row "
+                "to the UID Generator with a UID and a NextMaxUID above every range used so far "
+                "(one row serves every server of a cluster).")
                 .arg(QLocale().toString(qMax<qint64>(0, max - next)), QLocale().toString(max)));
     } catch (const std::exception &e) {
         DebugLog(ErrorText(e));

@@ -337,8 +337,9 @@ void TvqLiveQuery::TakeNewID()
                 WaitBeforeRetry(attempt);
                 continue;
             }
-            throw Exception(QStringLiteral("A new record could not be started: no ID could be taken for it (%1)")
-                                .arg(ExceptionMessage(e)));
+            throw Exception(
+                QStringLiteral("A new record could not be started: no ID could be taken for it (%1)")
+                    .arg(ExceptionMessage(e)));
         }
     }
 }

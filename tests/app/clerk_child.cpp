@@ -50,8 +50,9 @@ int main(int argc, char **argv)
     RegisterObjectsClasses();
     RegisterEditFormsClasses();
     const QString database = args.at(3);
-    DBObject()->Connect(args.at(1), database, database, qEnvironmentVariable("HALDEN_CLERK_PASSWORD"), QString(),
-                        args.at(2).toInt(), QStringLiteral("Administrator"), QStringLiteral("clerk"));
+    DBObject()->Connect(args.at(1), database, database, qEnvironmentVariable("HALDEN_CLERK_PASSWORD"),
+                        QString(), args.at(2).toInt(), QStringLiteral("Administrator"),
+                        QStringLiteral("clerk"));
     if (!DBObject()->Connected())
         return 3;
     DBObject()->FAuthorID = 1;

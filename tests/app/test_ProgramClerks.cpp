@@ -58,18 +58,23 @@ class ProgramClerksTest : public TProgramTest
         TProgramTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        Side().Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Clerks deli')"),
-                    {{QStringLiteral("ID"), Customer}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Clerks deli')"),
+            {{QStringLiteral("ID"), Customer}});
         Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (:ID, 5)"),
                     {{QStringLiteral("ID"), Customer}});
         Side().Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (:ID, 'Clerks oats')"),
                     {{QStringLiteral("ID"), Product}});
-        Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
-                    {{QStringLiteral("ID"), Invoice}, {QStringLiteral("C"), Customer}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
+            {{QStringLiteral("ID"), Invoice}, {QStringLiteral("C"), Customer}});
         // The invoice's first line, opened as its window opens it.
-        Side().Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
-                                   "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
-                    {{QStringLiteral("ID"), FirstLine}, {QStringLiteral("I"), Invoice}, {QStringLiteral("P"), Product}});
+        Side().Exec(
+            QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                           "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
+            {{QStringLiteral("ID"), FirstLine},
+             {QStringLiteral("I"), Invoice},
+             {QStringLiteral("P"), Product}});
         Items = BusinessObjectByName(QStringLiteral("SalesInvoiceItems"));
         ASSERT_TRUE(Items);
         Items->SetID(FirstLine);
@@ -150,9 +155,10 @@ TEST_F(ProgramClerksTest, AnIDHeldOpenElsewhereHoldsUpNoPost)
 TEST_F(ProgramClerksTest, IDsTakenAtOnceAreEachHandedOutOnce)
 {
     // The active range: a million IDs up to its NextMaxUID.
-    const int start = Value(QStringLiteral("SELECT \"NextMaxUID\" - 1000000 FROM \"SystemDB\".\"UIDGenerator\" "
-                                           "ORDER BY \"ID\" DESC LIMIT 1"))
-                          .toInt();
+    const int start =
+        Value(QStringLiteral("SELECT \"NextMaxUID\" - 1000000 FROM \"SystemDB\".\"UIDGenerator\" "
+                             "ORDER BY \"ID\" DESC LIMIT 1"))
+            .toInt();
     enum TWay { Autocommit, ReservedThenTransaction, TransactionAlone };
     const TWay ways[] = {Autocommit, ReservedThenTransaction, TransactionAlone};
     std::atomic<bool> failed = false;
@@ -190,14 +196,16 @@ TEST_F(ProgramClerksTest, IDsTakenAtOnceAreEachHandedOutOnce)
         t.join();
     ASSERT_FALSE(failed);
     const int next =
-        Value(QStringLiteral("SELECT \"UID\" FROM \"SystemDB\".\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1"))
+        Value(
+            QStringLiteral("SELECT \"UID\" FROM \"SystemDB\".\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1"))
             .toInt();
     QVector<int> all = lines;
     for (const QVector<int> &t : taken)
         all += t;
     for (const QVector<QVariant> &row :
          Side()
-             .Query(QStringLiteral("SELECT \"ID\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems'"))
+             .Query(QStringLiteral(
+                 "SELECT \"ID\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems'"))
              .Rows)
         all << row.value(0).toInt();
     QSet<int> once;
@@ -230,12 +238,13 @@ TEST_F(ProgramClerksTest, AFailureInsideAPostFailsItWhole)
     const TFaultCase cases[] = {
         {"history refused",
          "CREATE TRIGGER \"ClerksRefuseHistory\" BEFORE INSERT ON \"EditHistory\" FOR EACH ROW FOLLOWS "
-         "\"EditHistory_UID\" BEGIN IF NEW.\"ChangeType\" = 'Edt' AND NEW.\"LinkTable\" = 'SalesInvoiceItems' "
+         "\"EditHistory_UID\" BEGIN IF NEW.\"ChangeType\" = 'Edt' AND NEW.\"LinkTable\" = "
+         "'SalesInvoiceItems' "
          "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'history refused'; END IF; END",
          "DROP TRIGGER \"ClerksRefuseHistory\"", "history refused"},
         {"invoice held by another session",
-         "START TRANSACTION|SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"ID\" = 8200201 FOR UPDATE", "ROLLBACK",
-         "trying again did not help"},
+         "START TRANSACTION|SELECT \"ID\" FROM \"SalesInvoices\" WHERE \"ID\" = 8200201 FOR UPDATE",
+         "ROLLBACK", "trying again did not help"},
     };
     for (const TFaultCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,8 +283,9 @@ TEST_F(ProgramClerksTest, AFailureInsideAPostFailsItWhole)
 TEST_F(ProgramClerksTest, ANewLineWithoutAnIDIsNotStarted)
 {
     Side().Exec(QStringLiteral("DROP FUNCTION \"UID\""));
-    Side().Exec(QStringLiteral("CREATE FUNCTION \"UID\"() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
-                               "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'the generator is down'; RETURN 0; END"));
+    Side().Exec(QStringLiteral(
+        "CREATE FUNCTION \"UID\"() RETURNS INT NOT DETERMINISTIC MODIFIES SQL DATA "
+        "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'the generator is down'; RETURN 0; END"));
     QString said;
     try {
         StartLine(1);

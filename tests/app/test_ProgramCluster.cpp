@@ -63,8 +63,7 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
     QByteArray folderName = "/tmp/halden-galera-XXXXXX";
     ASSERT_TRUE(mkdtemp(folderName.data()));
     const QString folder = QString::fromLocal8Bit(folderName);
-    const QString password =
-        QStringLiteral("galera-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const QString password = QStringLiteral("galera-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
     const auto stopCluster = qScopeGuard([&] {
         QProcess stop;
         stop.start(QStringLiteral("bash"), {ClusterScript(), QStringLiteral("stop"), folder});
@@ -94,16 +93,19 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
         c->SetDatabase(db);
         c->Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (%1, 'Cluster deli')")
                     .arg(Customer));
-        c->Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (%1, 5)").arg(Customer));
-        c->Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (%1, 'Cluster oats')").arg(Product));
+        c->Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (%1, 5)")
+                    .arg(Customer));
+        c->Exec(QStringLiteral("INSERT INTO \"Products\" (\"ID\", \"Name\") VALUES (%1, 'Cluster oats')")
+                    .arg(Product));
         c->Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (%1, %2)")
                     .arg(SeedInvoice)
                     .arg(Customer));
-        c->Exec(QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
-                               "\"QtyOrdered\") VALUES (%1, %2, %3, 1)")
-                    .arg(SeedLine)
-                    .arg(SeedInvoice)
-                    .arg(Product));
+        c->Exec(
+            QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                           "\"QtyOrdered\") VALUES (%1, %2, %3, 1)")
+                .arg(SeedLine)
+                .arg(SeedInvoice)
+                .arg(Product));
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -195,15 +197,17 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
         const auto c = TEngineConnection::ConnectRemote(QStringLiteral("127.0.0.1"), nodes[n].Port,
                                                         TEngineConnection::EngineUser, password, db);
         // Every line the program called posted is there, once, in the invoice it was posted to.
-        const TEngineResult stored = c->Query(
-            QStringLiteral("SELECT \"ID\", \"SalesInvoicesID\" FROM \"SalesInvoiceItems\" WHERE \"ID\" IN (%1)")
-                .arg(Joined(lines)));
+        const TEngineResult stored =
+            c->Query(QStringLiteral(
+                         "SELECT \"ID\", \"SalesInvoicesID\" FROM \"SalesInvoiceItems\" WHERE \"ID\" IN (%1)")
+                         .arg(Joined(lines)));
         EXPECT_EQ(stored.Rows.size(), lines.size());
         for (const QVector<QVariant> &row : stored.Rows)
             EXPECT_EQ(row.value(1).toInt(), lineInvoice.value(row.value(0).toInt()));
         // No ID twice, across the tables that take theirs from the generator.
         const TEngineResult twice = c->Query(QStringLiteral(
-            "SELECT \"ID\", GROUP_CONCAT(t) FROM (SELECT \"ID\", 'line' t FROM \"SalesInvoiceItems\" UNION ALL "
+            "SELECT \"ID\", GROUP_CONCAT(t) FROM (SELECT \"ID\", 'line' t FROM \"SalesInvoiceItems\" UNION "
+            "ALL "
             "SELECT \"ID\", 'invoice' FROM \"SalesInvoices\" UNION ALL SELECT \"ID\", CONCAT('history ', "
             "\"LinkTable\", ' ', \"LinkID\", ' ', \"ChangeType\") FROM \"EditHistory\") a GROUP BY \"ID\" "
             "HAVING COUNT(*) > 1"));
@@ -223,22 +227,24 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
         }
         // Every line has the history of its start and its post.
         const TEngineResult history = c->Query(
-            QStringLiteral("SELECT COUNT(DISTINCT \"LinkID\") FROM \"EditHistory\" WHERE \"LinkTable\" = "
-                           "'SalesInvoiceItems' AND \"ChangeType\" = 'Edt' AND \"LinkID\" IN (%1) AND \"LinkID\" "
-                           "IN (SELECT \"LinkID\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems' "
-                           "AND \"ChangeType\" = 'Ins')")
+            QStringLiteral(
+                "SELECT COUNT(DISTINCT \"LinkID\") FROM \"EditHistory\" WHERE \"LinkTable\" = "
+                "'SalesInvoiceItems' AND \"ChangeType\" = 'Edt' AND \"LinkID\" IN (%1) AND \"LinkID\" "
+                "IN (SELECT \"LinkID\" FROM \"EditHistory\" WHERE \"LinkTable\" = 'SalesInvoiceItems' "
+                "AND \"ChangeType\" = 'Ins')")
                 .arg(Joined(lines)));
         EXPECT_EQ(history.Rows.value(0).value(0).toInt(), lines.size());
         if (n == 0) {
             const TEngineResult bare = c->Query(
-                QStringLiteral("SELECT i.\"ID\", (SELECT GROUP_CONCAT(\"ChangeType\") FROM \"EditHistory\" h WHERE "
-                               "h.\"LinkTable\" = 'SalesInvoiceItems' AND h.\"LinkID\" = i.\"ID\") FROM "
-                               "\"SalesInvoiceItems\" i WHERE i.\"ID\" IN (%1) HAVING 1")
+                QStringLiteral(
+                    "SELECT i.\"ID\", (SELECT GROUP_CONCAT(\"ChangeType\") FROM \"EditHistory\" h WHERE "
+                    "h.\"LinkTable\" = 'SalesInvoiceItems' AND h.\"LinkID\" = i.\"ID\") FROM "
+                    "\"SalesInvoiceItems\" i WHERE i.\"ID\" IN (%1) HAVING 1")
                     .arg(Joined(lines)));
             int shown = 0;
             for (const QVector<QVariant> &row : bare.Rows)
-                if (const QString h = row.value(1).toString(); h != QLatin1String("Ins,Edt") &&
-                                                                  h != QLatin1String("Edt,Ins") && shown++ < 5)
+                if (const QString h = row.value(1).toString();
+                    h != QLatin1String("Ins,Edt") && h != QLatin1String("Edt,Ins") && shown++ < 5)
                     ADD_FAILURE() << "line " << row.value(0).toInt() << " history " << h.toStdString();
         }
     }
