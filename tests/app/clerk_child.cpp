@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     StartProgramLayers();
     RegisterObjectsClasses();
     RegisterEditFormsClasses();
-    const QString database = args.at(3);
+    const QString &database = args.at(3);
     DBObject()->Connect(args.at(1), database, database, qEnvironmentVariable("HALDEN_CLERK_PASSWORD"),
                         QString(), args.at(2).toInt(), QStringLiteral("Administrator"),
                         QStringLiteral("clerk"));
