@@ -38,6 +38,9 @@ BEGIN
   IF vHeld + vHeld2 >= "aCount" OR vHeld2 > 0 THEN
     RETURN vHeld + vHeld2;
   END IF;
+  -- The session's row exists before the generator is locked, so no reservation waits for another
+  -- session's row while it holds the generator.
+  INSERT IGNORE INTO {SYSTEMDB}."UIDBlocks" ("Session", "NextUID", "EndUID") VALUES (vKey, 0, 0);
   SET vRow = 0;
   SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
     FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
@@ -59,9 +62,8 @@ BEGIN
   IF vHeld > 0 THEN
     UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID2" = vNext, "EndUID2" = vNext + vTake WHERE "Session" = vKey;
   ELSE
-    INSERT INTO {SYSTEMDB}."UIDBlocks" ("Session", "NextUID", "EndUID", "NextUID2", "EndUID2")
-      VALUES (vKey, vNext, vNext + vTake, 0, 0)
-      ON DUPLICATE KEY UPDATE "NextUID" = vNext, "EndUID" = vNext + vTake, "NextUID2" = 0, "EndUID2" = 0;
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID" = vNext, "EndUID" = vNext + vTake, "NextUID2" = 0, "EndUID2" = 0
+      WHERE "Session" = vKey;
   END IF;
   RETURN vHeld + vTake;
 END
@@ -69,7 +71,8 @@ $$
 
 -- Next unique ID: from the session's blocks; without one, from the generator row itself, whose
 -- lock is then held until the commit (so the ID goes back with a rollback), which is why the
--- program reserves before it begins a transaction.
+-- program reserves before it begins a transaction. Only this session writes its row, so it is read
+-- without a lock (a locking read of a missing row would lock the gap others insert into).
 CREATE FUNCTION IF NOT EXISTS {DATA}."UID"() RETURNS INT
   NOT DETERMINISTIC MODIFIES SQL DATA
   COMMENT 'Next unique ID from the active UIDGenerator row of the system database'
@@ -84,7 +87,7 @@ BEGIN
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
   SET vRow = 0;
   SELECT "NextUID", "EndUID", "NextUID2", "EndUID2" INTO vNext, vEnd, vNext2, vEnd2
-    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey FOR UPDATE;
+    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey;
   IF vRow IS NOT NULL AND vNext < vEnd THEN
     UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID" = vNext + 1 WHERE "Session" = vKey;
     RETURN vNext;

@@ -166,22 +166,28 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
     // What each clerk was told: line by line, with the line's value, per invoice.
     QHash<int, int> lineInvoice;
     QHash<int, double> invoiceTotal;
+    // A clerk whose node died may have had one line's commit in flight: stored, but never answered.
+    QSet<int> inFlight;
     int failed = 0, lost = 0;
     QHash<QByteArray, int> refusals;
-    for (size_t i = 0; i < said.size(); ++i)
+    for (size_t i = 0; i < said.size(); ++i) {
+        int lastInvoice = 0;
         for (const QByteArray &line : said[i].split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f[0] == "POSTED" && f.size() == 4) {
                 EXPECT_FALSE(lineInvoice.contains(f[2].toInt())) << "line " << f[2].toStdString() << " twice";
                 lineInvoice.insert(f[2].toInt(), f[1].toInt());
                 invoiceTotal[f[1].toInt()] += f[3].toDouble();
+                lastInvoice = f[1].toInt();
             } else if (f[0] == "FAILED") {
                 ++failed;
                 ++refusals[line.left(120)];
             } else if (f[0] == "LOST") {
                 ++lost;
+                inFlight << lastInvoice;
             }
         }
+    }
     std::printf("cluster: %lld lines posted, %d posts refused, %d clerks lost their node\n",
                 static_cast<long long>(lineInvoice.size()), failed, lost);
     for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
@@ -216,14 +222,29 @@ TEST(ProgramCluster, ClerksOnThreeNodesLoseNothingWhenANodeDies)
                                           << twice.Rows.value(0).value(1).toString().toStdString();
         // Each invoice holds what its clerk was told, no more: its total is its lines'.
         for (auto it = invoiceTotal.cbegin(); it != invoiceTotal.cend(); ++it) {
+            const QString told = inFlight.contains(it.key())
+                                     ? QStringLiteral(" AND \"ID\" IN (%1)").arg(Joined(lines))
+                                     : QString();
             const double total =
-                c->Query(QStringLiteral("SELECT COALESCE(SUM(\"LineValue\"), 0) FROM \"SalesInvoiceItems\" "
-                                        "WHERE \"SalesInvoicesID\" = %1")
-                             .arg(it.key()))
+                c->Query(QStringLiteral("SELECT COALESCE(SUM(\"LineValue\"), 0) FROM "
+                                        "\"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" = %1")
+                             .arg(it.key()) +
+                         told)
                     .Rows.value(0)
                     .value(0)
                     .toDouble();
             EXPECT_NEAR(total, it.value(), 0.005) << "invoice " << it.key();
+        }
+        if (!inFlight.isEmpty()) {
+            const int unanswered =
+                c->Query(
+                     QStringLiteral("SELECT COUNT(*) FROM \"SalesInvoiceItems\" WHERE \"SalesInvoicesID\" IN "
+                                    "(%1) AND \"ID\" NOT IN (%2)")
+                         .arg(Joined(inFlight), Joined(lines)))
+                    .Rows.value(0)
+                    .value(0)
+                    .toInt();
+            EXPECT_LE(unanswered, inFlight.size()) << "lines stored that no clerk was told of";
         }
         // Every line has the history of its start and its post.
         const TEngineResult history = c->Query(
