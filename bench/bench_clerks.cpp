@@ -4,16 +4,22 @@
 // (its start and its post) for each count, then the same for 8 clerks while another session holds
 // an ID in a transaction it keeps open (the longest line then shows whether it held anyone up).
 // Goals: at least 2,500 lines/s at 8 clerks, no fewer at 32 than at 8, a p99 of at most 15 ms at 32,
-// and no line held up by more than a second by the open transaction.
+// and no line held up by more than a second by the open transaction. Last, 8 clerks spread over a
+// three-node Galera cluster of its own on loopback.
 // Run by hand against ./test.sh's server (HALDEN_TEST_REMOTE_*), or without it on a private one.
 #include "bench/app_fixture.h"
 #include "data/uEntities.h"
+#include "data/uNewDatabase.h"
 #include "platform/dataset/Field.h"
 #include "tests/support/ServerFixture.h"
+#include "tests/testmain/TestPaths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -93,6 +99,28 @@ int RunClerk(const QString &aDatabase, int aSeconds)
     return 0;
 }
 
+// The customer, product and the invoice with one line every clerk opens first.
+void Seed(TEngineConnection &aSide)
+{
+    aSide.Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Bench Deli')"),
+               {{QStringLiteral("ID"), Customer}});
+    aSide.Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (:ID, 5)"),
+               {{QStringLiteral("ID"), Customer}});
+    aSide.Exec(QStringLiteral(
+                   "INSERT INTO \"Products\" (\"ID\", \"Name\", \"StatusID\") VALUES (:ID, 'Oats', 10451)"),
+               {{QStringLiteral("ID"), Product}});
+    aSide.Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\") VALUES (:ID, 2.75)"),
+               {{QStringLiteral("ID"), Product}});
+    aSide.Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
+               {{QStringLiteral("ID"), SeedInvoice}, {QStringLiteral("C"), Customer}});
+    aSide.Exec(
+        QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
+                       "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
+        {{QStringLiteral("ID"), SeedLine},
+         {QStringLiteral("I"), SeedInvoice},
+         {QStringLiteral("P"), Product}});
+}
+
 struct TRun
 {
     double LinesPerSecond = 0;
@@ -101,18 +129,27 @@ struct TRun
     bool Ok = false;
 };
 
-// aClerks copies of this program posting at once for Seconds.
-TRun RunClerks(const QString &aProgram, const QString &aDatabase, int aClerks)
+// aClerks copies of this program posting at once for Seconds: on the tests' server, or spread
+// over the nodes of a cluster at aNodePorts.
+TRun RunClerks(const QString &aProgram, const QString &aDatabase, int aClerks,
+               const std::vector<int> &aNodePorts = {}, const QString &aPassword = QString())
 {
     // A private server is reached through its folder, as this program reaches it.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (const TTestServer s = TestServer(); !s.Shared()) {
+    if (const TTestServer s = TestServer(); !s.Shared() && aNodePorts.empty()) {
         env.insert(QStringLiteral("HALDEN_CLERKS_FOLDER"), s.Folder);
         env.insert(QStringLiteral("HALDEN_CLERKS_PASSWORD"), s.Password);
     }
     std::vector<std::unique_ptr<QProcess>> clerks;
     for (int i = 0; i < aClerks; ++i) {
         auto p = std::make_unique<QProcess>();
+        if (!aNodePorts.empty()) {
+            env.insert(QStringLiteral("HALDEN_TEST_REMOTE_HOST"), QStringLiteral("127.0.0.1"));
+            env.insert(QStringLiteral("HALDEN_TEST_REMOTE_PORT"),
+                       QString::number(aNodePorts[size_t(i) % aNodePorts.size()]));
+            env.insert(QStringLiteral("HALDEN_TEST_REMOTE_USER"), TEngineConnection::EngineUser);
+            env.insert(QStringLiteral("HALDEN_TEST_REMOTE_PASSWORD"), aPassword);
+        }
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(aProgram, {QStringLiteral("--clerk"), aDatabase, QString::number(Seconds)});
@@ -161,23 +198,7 @@ int main(int argc, char **argv)
     if (db.isEmpty())
         return 1;
     const auto side = TestConnection(db);
-    side->Exec(QStringLiteral("INSERT INTO \"Organisations\" (\"ID\", \"Name\") VALUES (:ID, 'Bench Deli')"),
-               {{QStringLiteral("ID"), Customer}});
-    side->Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\", \"SalesDiscount\") VALUES (:ID, 5)"),
-               {{QStringLiteral("ID"), Customer}});
-    side->Exec(QStringLiteral(
-                   "INSERT INTO \"Products\" (\"ID\", \"Name\", \"StatusID\") VALUES (:ID, 'Oats', 10451)"),
-               {{QStringLiteral("ID"), Product}});
-    side->Exec(QStringLiteral("INSERT INTO \"SalesDetails\" (\"ID\", \"SalePrice\") VALUES (:ID, 2.75)"),
-               {{QStringLiteral("ID"), Product}});
-    side->Exec(QStringLiteral("INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\") VALUES (:ID, :C)"),
-               {{QStringLiteral("ID"), SeedInvoice}, {QStringLiteral("C"), Customer}});
-    side->Exec(
-        QStringLiteral("INSERT INTO \"SalesInvoiceItems\" (\"ID\", \"SalesInvoicesID\", \"ProductsID\", "
-                       "\"QtyOrdered\") VALUES (:ID, :I, :P, 1)"),
-        {{QStringLiteral("ID"), SeedLine},
-         {QStringLiteral("I"), SeedInvoice},
-         {QStringLiteral("P"), Product}});
+    Seed(*side);
     const QString program = QCoreApplication::applicationFilePath();
     double at8 = 0, at32 = 0;
     for (int clerks : {1, 2, 4, 8, 16, 32}) {
@@ -213,6 +234,48 @@ int main(int argc, char **argv)
     std::printf("RATIO clerks_8_id_held_open_lines_per_s %.0f\n", held.LinesPerSecond);
     std::printf("RATIO clerks_8_id_held_open_longest_line_ms %.0f\n", held.MaxMs);
     std::printf("RATIO clerks_8_id_held_open_longest_line_ms_goal 1000\n");
+    std::fflush(stdout);
+
+    // The same 8 clerks spread over a three-node cluster of the bench's own.
+    QByteArray folderName = "/tmp/halden-galera-XXXXXX";
+    if (!mkdtemp(folderName.data()))
+        return 1;
+    const QString folder = QString::fromLocal8Bit(folderName);
+    const QString script =
+        QDir(TestSourceFolder(__FILE__)).filePath(QStringLiteral("../tests/support/galera_cluster.sh"));
+    const QString password = QStringLiteral("bench-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const auto stop = qScopeGuard([&] {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script, QStringLiteral("stop"), folder});
+        p.waitForFinished(60000);
+        QDir(folder).removeRecursively();
+    });
+    QProcess start;
+    start.start(QStringLiteral("bash"), {script, QStringLiteral("start"), folder, password});
+    start.waitForFinished(300000);
+    std::vector<int> ports;
+    for (const QByteArray &line : start.readAllStandardOutput().split('\n'))
+        if (const QList<QByteArray> f = line.split(' '); f.size() == 4 && f[0] == "NODE")
+            ports.push_back(f[2].toInt());
+    if (ports.size() != 3) {
+        std::fprintf(stderr, "the cluster did not start: %s\n", start.readAllStandardError().constData());
+        return 1;
+    }
+    const QString firm = QStringLiteral("Firm");
+    {
+        const auto node = TEngineConnection::ConnectRemote(
+            QStringLiteral("127.0.0.1"), ports[0], TEngineConnection::EngineUser, password, QString());
+        TvqNewDatabase creator(*node, firm, SystemDBName);
+        creator.CreateDatabases();
+        creator.Create();
+        node->SetDatabase(firm);
+        Seed(*node);
+    }
+    const TRun cluster = RunClerks(program, firm, 8, ports, password);
+    if (!cluster.Ok)
+        return 1;
+    std::printf("RATIO clerks_cluster_8_lines_per_s %.0f\n", cluster.LinesPerSecond);
+    std::printf("RATIO clerks_cluster_8_line_p99_ms %.1f\n", cluster.P99Ms);
     EndBench();
     return 0;
 }
