@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -305,6 +306,46 @@ QString PersonLockName(TEngineConnection &aConnection, int aPersonID)
     return PersonLockPrefix(aConnection.Database()) + QString::number(aPersonID);
 }
 
+// Record and person locks are rows of the system database's lock table where it has one, so they
+// hold across every server of a cluster and a hung program's go by themselves; renewed while the
+// program runs, under the name of the person logged on.
+void KeepLocksInTable(TvqDBObject *aDB, TEngineConnection &aConnection)
+{
+    const QString system = TEngineConnection::QuoteIdentifier(SystemDBName);
+    if (aConnection
+            .Query(
+                QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :S AND "
+                               "TABLE_NAME = 'RecordLocks'"),
+                {{QStringLiteral("S"), SystemDBName}})
+            .Rows.value(0)
+            .value(0)
+            .toInt() == 0)
+        return;
+    aConnection.UseLockTable(system + QStringLiteral(".\"RecordLocks\""), 60);
+    const QString name = aConnection
+                             .Query(QStringLiteral("SELECT \"FullName\" FROM \"People\" WHERE \"ID\" = :ID"),
+                                    {{QStringLiteral("ID"), aDB->FAuthorID}})
+                             .Rows.value(0)
+                             .value(0)
+                             .toString();
+    aConnection.SetLockHolder(name.isEmpty() ? aConnection.Database() : name);
+    if (aDB->findChild<QTimer *>(QStringLiteral("LockRenewal")))
+        return;
+    auto *renew = new QTimer(aDB);
+    renew->setObjectName(QStringLiteral("LockRenewal"));
+    renew->setInterval(20000);
+    QObject::connect(renew, &QTimer::timeout, aDB, [aDB] {
+        if (TEngineConnection *c = aDB->Connected() ? aDB->Connection() : nullptr) {
+            try {
+                c->RenewLocks();
+            } catch (const std::exception &e) {
+                DebugLog(ErrorText(e));
+            }
+        }
+    });
+    renew->start();
+}
+
 // The administrator learns that the active range of record IDs is nearly used up while there is
 // time to add the next one.
 void WarnOfFewIDs(TvqDBObject *aDB)
@@ -371,6 +412,7 @@ bool LogOn(TvqDBObject *aDB)
         ListStore()->MarkStale();
         if (TEngineConnection *c = aDB->Connection()) {
             try {
+                KeepLocksInTable(aDB, *c);
                 c->GetLock(PersonLockName(*c, aDB->FAuthorID), 0);
             } catch (const std::exception &e) {
                 // Only the name in a held-record message depends on it.

@@ -688,22 +688,26 @@ void TvqLiveQuery::OnEditError(const Exception &E, TDataAction &Action)
         const QString database = dot > 0 ? FTableName.left(dot) : c->Database();
         const QString table = dot > 0 ? FTableName.mid(dot + 1) : FTableName;
         const QString lockName = c->RowLockName(database, table, id);
-        // The session holding the row's named lock, from the server's process list; the user is the
-        // person logged on through it (the lock that session holds for them), else the engine's user.
-        TvqQuery *q = DBObject()->ExecQ();
-        q->RefreshData(
-            QStringLiteral(
-                " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
-                "LockType, %2 AS RowNumber, COALESCE((SELECT MIN(S.FullName) FROM People S WHERE "
-                "S.Password IS NOT NULL AND S.Password <> '' AND IS_USED_LOCK(CONCAT(%4, S.ID)) = p.ID), "
-                "p.USER) AS \"User\", CONCAT(p.USER, '@', SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process "
-                "FROM information_schema.PROCESSLIST p WHERE p.ID = IS_USED_LOCK(%3) ")
-                .arg(QuotedSQLString(table))
-                .arg(id)
-                .arg(QuotedSQLString(lockName), QuotedSQLString(PersonLockPrefix(database))));
-        if (q->Active())
-            listing = q->DataToString(false, u',');
-        q->CloseUnprepare();
+        if (c->LocksInTable())
+            listing = QStringLiteral("%1, %2, Row, %3").arg(c->LockHolder(lockName), table).arg(id);
+        else {
+            // The session holding the row's named lock, from the server's process list; the user is the
+            // person logged on through it (the lock that session holds for them), else the engine's user.
+            TvqQuery *q = DBObject()->ExecQ();
+            q->RefreshData(
+                QStringLiteral(
+                    " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
+                    "LockType, %2 AS RowNumber, COALESCE((SELECT MIN(S.FullName) FROM People S WHERE "
+                    "S.Password IS NOT NULL AND S.Password <> '' AND IS_USED_LOCK(CONCAT(%4, S.ID)) = p.ID), "
+                    "p.USER) AS \"User\", CONCAT(p.USER, '@', SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process "
+                    "FROM information_schema.PROCESSLIST p WHERE p.ID = IS_USED_LOCK(%3) ")
+                    .arg(QuotedSQLString(table))
+                    .arg(id)
+                    .arg(QuotedSQLString(lockName), QuotedSQLString(PersonLockPrefix(database))));
+            if (q->Active())
+                listing = q->DataToString(false, u',');
+            q->CloseUnprepare();
+        }
     }
     GlobalDialogs()->ShowMessage(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r") +
                                  listing);

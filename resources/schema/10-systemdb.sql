@@ -35,6 +35,19 @@ CREATE TABLE IF NOT EXISTS {SYSTEMDB}."UIDBlocks" (
   COMMENT ''
 $$
 
+-- The program's record and person locks, as rows a cluster replicates and certifies; each is held
+-- until its holder lets it go or stops renewing it.
+CREATE TABLE IF NOT EXISTS {SYSTEMDB}."RecordLocks" (
+  "LockName" VARCHAR(64)  NOT NULL,
+  "Session"  VARCHAR(100) NOT NULL COMMENT 'The holding session: its server and connection',
+  "Holder"   VARCHAR(255) NOT NULL DEFAULT '' COMMENT 'Who holds it, as others are told',
+  "Expires"  DATETIME(3)  NOT NULL,
+  PRIMARY KEY ("LockName"),
+  KEY "Session" ("Session")
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
+  COMMENT ''
+$$
+
 CREATE TABLE IF NOT EXISTS {SYSTEMDB}."ConfigurationSettings" (
   "ID"          INT          NOT NULL AUTO_INCREMENT,
   "SectionName" VARCHAR(255) NOT NULL,

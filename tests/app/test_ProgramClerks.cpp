@@ -358,3 +358,58 @@ TEST_F(ProgramClerksTest, TheAdministratorIsWarnedWhenIDsRunShort)
         EXPECT_EQ(warned, c.Warned);
     }
 }
+
+struct TLockCase
+{
+    const char *Name;
+    int ExpiresInSeconds; // of the other holder's lock
+    bool Taken;
+};
+
+// A record in edit is held by a row of the lock table (which a cluster replicates) under the name
+// of the person editing it, and let go with the edit; another person's lock refuses the edit and
+// names them, unless it was not renewed in time, when it is nobody's.
+TEST_F(ProgramClerksTest, ARecordsLockIsARowThatNamesItsHolderAndExpires)
+{
+    const QString lockName =
+        DBObject()->Connection()->RowLockName(Database, QStringLiteral("SalesInvoiceItems"), FirstLine);
+    const auto holder = [&] {
+        return Value(QStringLiteral(
+                         "SELECT \"Holder\" FROM \"SystemDB\".\"RecordLocks\" WHERE \"LockName\" = :N"),
+                     {{QStringLiteral("N"), lockName}})
+            .toString();
+    };
+    const QString me = Value(QStringLiteral("SELECT \"FullName\" FROM \"People\" WHERE \"ID\" = :ID"),
+                             {{QStringLiteral("ID"), DBObject()->FAuthorID}})
+                           .toString();
+    ASSERT_FALSE(me.isEmpty());
+    Items->SetID(FirstLine);
+    Lines->Edit();
+    EXPECT_EQ(holder(), me);
+    Lines->Cancel();
+    EXPECT_EQ(holder(), QString());
+
+    const TLockCase cases[] = {{"held elsewhere", 60, false}, {"not renewed", -1, true}};
+    for (const TLockCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Side().Exec(
+            QStringLiteral(
+                "REPLACE INTO \"SystemDB\".\"RecordLocks\" (\"LockName\", \"Session\", \"Holder\", "
+                "\"Expires\") VALUES (:N, 'other-node:3306#7', 'Beth Jones', NOW(3) + INTERVAL :E SECOND)"),
+            {{QStringLiteral("N"), lockName}, {QStringLiteral("E"), c.ExpiresInSeconds}});
+        const int saidBefore = int(Said().size());
+        try {
+            Lines->Edit();
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(Lines->State() == dsEdit, c.Taken);
+        EXPECT_EQ(holder(), c.Taken ? me : QStringLiteral("Beth Jones"));
+        bool named = false;
+        for (const QString &s : Said().mid(saidBefore))
+            named = named || (s.contains(QStringLiteral("CANNOT EDIT RECORD")) &&
+                              s.contains(QStringLiteral("Beth Jones")));
+        EXPECT_EQ(named, !c.Taken);
+        if (Lines->State() == dsEdit)
+            Lines->Cancel();
+    }
+}
