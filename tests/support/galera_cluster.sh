@@ -129,19 +129,26 @@ EOF
     stop "$folder" ) </dev/null >/dev/null 2>&1 &
 }
 
+# Every PID a node is known by (the one it was started as, the one the server wrote itself) that is
+# still that node's server, never another process that took the number since.
+node_pids() {
+  local pid
+  for pid in $(cat "$1/server.pid" "$1/mariadb.pid" 2>/dev/null | sort -u); do
+    if tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$1/my.cnf"; then echo "$pid"; fi
+  done
+}
+
 stop() {
   local folder="$1" n pid
   for n in 3 2 1; do
-    [ -f "$folder/node$n/server.pid" ] || continue
-    pid="$(cat "$folder/node$n/server.pid")"
-    kill -TERM "$pid" 2>/dev/null || true
+    for pid in $(node_pids "$folder/node$n"); do kill -TERM "$pid" 2>/dev/null || true; done
   done
   for n in 3 2 1; do
-    [ -f "$folder/node$n/server.pid" ] || continue
-    pid="$(cat "$folder/node$n/server.pid")"
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    rm -f "$folder/node$n/server.pid"
+    for pid in $(node_pids "$folder/node$n"); do
+      for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -f "$folder/node$n/server.pid" "$folder/node$n/mariadb.pid"
   done
 }
 
