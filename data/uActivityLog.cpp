@@ -233,9 +233,19 @@ void TvqDBLog::LogEditHistory(const QString &aLinkTable, const QString &aChangeT
         q->ExecSQL();
         DebugLog(QStringLiteral("Completed Log Edit History."));
     } catch (const std::exception &e) {
+        if (q)
+            q->Unprepare();
+        // Inside a transaction the history belongs to the work being stored: without it nothing is.
+        // A deadlock or lock wait may already have ended that transaction on the server.
+        const auto *engineError = dynamic_cast<const EEngineError *>(&e);
+        if (TEngineConnection *c = DBObject()->Connection();
+            (c && c->IsConnected() && c->InTransaction()) ||
+            (engineError && engineError->ErrorClass() == TEngineErrorClass::RowLocked))
+            throw;
         ShowTimedMessage(QStringLiteral("Problem logging changes in EditHistory table"));
         DebugLogFmt(QStringLiteral("Problem with Log Edit History. \"%s\""), {QString::fromUtf8(e.what())});
         DebugLogFmt(QStringLiteral("Problem with Log Edit History. \"%s\""), {q ? q->SQL() : QString()});
+        return;
     }
     if (q)
         q->Unprepare();

@@ -16,9 +16,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -306,6 +308,77 @@ QString PersonLockName(TEngineConnection &aConnection, int aPersonID)
     return PersonLockPrefix(aConnection.Database()) + QString::number(aPersonID);
 }
 
+// Record and person locks are rows of the system database's lock table where it has one, so they
+// hold across every server of a cluster and a hung program's go by themselves; renewed while the
+// program runs, under the name of the person logged on.
+void KeepLocksInTable(TvqDBObject *aDB, TEngineConnection &aConnection)
+{
+    const QString system = TEngineConnection::QuoteIdentifier(SystemDBName);
+    if (aConnection
+            .Query(
+                QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :S AND "
+                               "TABLE_NAME = 'RecordLocks'"),
+                {{QStringLiteral("S"), SystemDBName}})
+            .Rows.value(0)
+            .value(0)
+            .toInt() == 0)
+        return;
+    aConnection.UseLockTable(system + QStringLiteral(".\"RecordLocks\""), 60);
+    const QString name = aConnection
+                             .Query(QStringLiteral("SELECT \"FullName\" FROM \"People\" WHERE \"ID\" = :ID"),
+                                    {{QStringLiteral("ID"), aDB->FAuthorID}})
+                             .Rows.value(0)
+                             .value(0)
+                             .toString();
+    aConnection.SetLockHolder(name.isEmpty() ? aConnection.Database() : name);
+    if (aDB->findChild<QTimer *>(QStringLiteral("LockRenewal")))
+        return;
+    auto *renew = new QTimer(aDB);
+    renew->setObjectName(QStringLiteral("LockRenewal"));
+    renew->setInterval(20000);
+    QObject::connect(renew, &QTimer::timeout, aDB, [aDB] {
+        if (TEngineConnection *c = aDB->Connected() ? aDB->Connection() : nullptr) {
+            try {
+                c->RenewLocks();
+            } catch (const std::exception &e) {
+                DebugLog(ErrorText(e));
+            }
+        }
+    });
+    renew->start();
+}
+
+// The administrator learns that the active range of record IDs is nearly used up while there is
+// time to add the next one.
+void WarnOfFewIDs(TvqDBObject *aDB)
+{
+    TEngineConnection *c = aDB->Connection();
+    if (!c || aDB->FSecurityLevel < HighestSecurityLevel)
+        return;
+    try {
+        const TEngineResult r = c->Query(
+            QStringLiteral(
+                "SELECT \"UID\", \"NextMaxUID\" FROM %1.\"UIDGenerator\" ORDER BY \"ID\" DESC LIMIT 1")
+                .arg(TEngineConnection::QuoteIdentifier(SystemDBName)));
+        if (r.Rows.isEmpty())
+            return;
+        const qint64 next = r.Rows.first().value(0).toLongLong();
+        const qint64 max = r.Rows.first().value(1).toLongLong();
+        // A range spans a million IDs: under a tenth of it is left.
+        if (max - next >= 100000)
+            return;
+        GlobalDialogs()->ShowMessage(
+            QStringLiteral(
+                "Record IDs are running out: %1 are left in the current range, which ends at %2.\r"
+                "Add the next range before it is used up: on the \"UID Management\" page add a row "
+                "to the UID Generator with a UID and a NextMaxUID above every range used so far "
+                "(one row serves every server of a cluster).")
+                .arg(QLocale().toString(qMax<qint64>(0, max - next)), QLocale().toString(max)));
+    } catch (const std::exception &e) {
+        DebugLog(ErrorText(e));
+    }
+}
+
 } // namespace
 
 bool LogOn(TvqDBObject *aDB)
@@ -341,6 +414,7 @@ bool LogOn(TvqDBObject *aDB)
         ListStore()->MarkStale();
         if (TEngineConnection *c = aDB->Connection()) {
             try {
+                KeepLocksInTable(aDB, *c);
                 c->GetLock(PersonLockName(*c, aDB->FAuthorID), 0);
             } catch (const std::exception &e) {
                 // Only the name in a held-record message depends on it.
@@ -348,6 +422,8 @@ bool LogOn(TvqDBObject *aDB)
             }
         }
     }
+    if (result)
+        WarnOfFewIDs(aDB);
     if (!result) {
         ShowMessageOrTrace(QStringLiteral("Could not log on, terminating."));
         aDB->Disconnect();

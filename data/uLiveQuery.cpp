@@ -12,8 +12,49 @@
 #include "platform/rtl/StringList.h"
 
 #include <QDate>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace {
+
+// Work refused by a deadlock, a cluster's certification or a lock wait is tried again whole, as
+// the server's makers ask of every application; a few times, then the person is told.
+constexpr int StoreAttempts = 5;
+
+bool WorthRetrying(const std::exception &aError)
+{
+    const auto *e = dynamic_cast<const EEngineError *>(&aError);
+    return e && (e->Number() == 1213 || e->Number() == 1205);
+}
+
+// Apart at random, so two that collided do not collide again at once.
+void WaitBeforeRetry(int aAttempt)
+{
+    QThread::msleep(QRandomGenerator::global()->bounded(2, 12) * aAttempt);
+}
+
+QString NotSavedText(const QString &aReason)
+{
+    return QStringLiteral("The record was not saved: %1\rNothing of it was stored; it is still open, "
+                          "so it can be saved again.")
+        .arg(aReason);
+}
+
+const QString BusyReason =
+    QStringLiteral("the database was busy with other users' changes to the same records, and trying again "
+                   "did not help.");
+
+// IDs for the work about to begin are reserved first, in a statement of their own, so the
+// transaction never holds the generator; a short wait, as the session's own UID() can still serve.
+void ReserveIDs(TEngineConnection &aConnection)
+{
+    try {
+        aConnection.Query(
+            QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 1 FOR SELECT \"UIDReserve\"(8)"));
+    } catch (const EEngineError &e) {
+        DebugLog(QStringLiteral("No IDs reserved: ") + QString::fromUtf8(e.what()));
+    }
+}
 
 const QString MemoTestText =
     QStringLiteral("Test data: this paragraph stands in for the longer notes a user would type into this "
@@ -278,17 +319,7 @@ bool TvqLiveQuery::TableIDFromGenerator()
 void TvqLiveQuery::DoOnNewRecord()
 {
     // The new record knows its ID at once, so its history and links can use it before the post.
-    TField *id = FindField(QStringLiteral("ID"));
-    if (id && id->IsNull() && !id->ReadOnly() && TableIDFromGenerator()) {
-        BeginOwnTransaction(ctAfterInsert);
-        try {
-            const TEngineResult r = Connection()->Query(QStringLiteral("SELECT UID()"));
-            if (!r.Rows.isEmpty() && !r.Rows.first().value(0).isNull())
-                id->SetAsInteger(r.Rows.first().value(0).toInt());
-        } catch (const std::exception &e) {
-            DebugLog(QStringLiteral("No new ID for \"%1\": %2").arg(FTableName, QString::fromUtf8(e.what())));
-        }
-    }
+    TakeNewID();
     try {
         TvqQuery::DoOnNewRecord();
     } catch (...) {
@@ -298,13 +329,54 @@ void TvqLiveQuery::DoOnNewRecord()
     }
 }
 
+void TvqLiveQuery::TakeNewID()
+{
+    TField *id = FindField(QStringLiteral("ID"));
+    if (!id || !(id->IsNull() || FRetakeID) || id->ReadOnly() || !TableIDFromGenerator())
+        return;
+    for (int attempt = 1;; ++attempt) {
+        BeginOwnTransaction(ctAfterInsert);
+        try {
+            const TEngineResult r = Connection()->Query(QStringLiteral("SELECT UID()"));
+            if (r.Rows.isEmpty() || r.Rows.first().value(0).isNull())
+                throw Exception(QStringLiteral("the ID generator gave no ID."));
+            id->SetAsInteger(r.Rows.first().value(0).toInt());
+            return;
+        } catch (const std::exception &e) {
+            EndOwnTransaction(false);
+            DebugLog(QStringLiteral("No new ID for \"%1\": %2").arg(FTableName, QString::fromUtf8(e.what())));
+            if (WorthRetrying(e) && attempt < StoreAttempts) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
+            throw Exception(
+                QStringLiteral("A new record could not be started: no ID could be taken for it (%1)")
+                    .arg(ExceptionMessage(e)));
+        }
+    }
+}
+
 void TvqLiveQuery::DoAfterInsert()
 {
-    try {
-        OnAfterInsert();
-    } catch (...) {
-        EndOwnTransaction();
-        throw;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            OnAfterInsert();
+            break;
+        } catch (const std::exception &e) {
+            // The ID and the history of its insert go together, or neither stays.
+            EndOwnTransaction(false);
+            if (!WorthRetrying(e) || attempt >= StoreAttempts)
+                throw;
+            WaitBeforeRetry(attempt);
+            FRetakeID = true;
+            try {
+                TakeNewID();
+            } catch (...) {
+                FRetakeID = false;
+                throw;
+            }
+            FRetakeID = false;
+        }
     }
     EndOwnTransaction();
     TvqQuery::DoAfterInsert();
@@ -362,7 +434,6 @@ void TvqLiveQuery::DoAfterPost()
     try {
         OnAfterPost();
     } catch (...) {
-        // The row is stored: what its rules wrote before the failure is kept with it.
         EndOwnTransaction();
         throw;
     }
@@ -372,12 +443,44 @@ void TvqLiveQuery::DoAfterPost()
 
 void TvqLiveQuery::InternalPost()
 {
-    BeginOwnTransaction(ctAfterPost);
-    try {
-        TvqQuery::InternalPost();
-    } catch (...) {
-        EndOwnTransaction(false);
-        throw;
+    // The row, the rules after its post and the commit are one piece of work: when any of it fails
+    // all of it is rolled back and the record stays in edit. Only a transaction of its own can be
+    // tried again; inside a caller's, the caller's work is the whole.
+    TEngineConnection *c = Connection();
+    const bool own = c && c->IsConnected() && !c->InTransaction();
+    const QVector<QVariant> edited = EditValues();
+    for (int attempt = 1;; ++attempt) {
+        if (own) {
+            ReserveIDs(*c);
+            c->Begin();
+            FOwnTransaction = true;
+        }
+        try {
+            TvqQuery::InternalPost();
+            FRunningPostRules = true;
+            RunConstraints(ctAfterPost);
+            FRunningPostRules = false;
+            FPostRulesRun = true;
+            if (own && !c->InTransaction())
+                throw EEngineError(TEngineErrorClass::Other,
+                                   QStringLiteral("the server ended the transaction before its commit."));
+            EndOwnTransaction();
+            return;
+        } catch (const std::exception &e) {
+            FRunningPostRules = false;
+            FPostRulesRun = false;
+            EndOwnTransaction(false);
+            DebugLog(QStringLiteral("Post of \"%1\" failed (attempt %2): %3")
+                         .arg(FTableName)
+                         .arg(attempt)
+                         .arg(QString::fromUtf8(e.what())));
+            if (!own || !WorthRetrying(e))
+                throw;
+            if (attempt >= StoreAttempts)
+                throw Exception(NotSavedText(BusyReason));
+            EditValues() = edited;
+            WaitBeforeRetry(attempt);
+        }
     }
 }
 
@@ -399,6 +502,7 @@ void TvqLiveQuery::BeginOwnTransaction(TvqConstraintType aRulesAfter)
     TEngineConnection *c = Connection();
     if (!c || !c->IsConnected() || c->InTransaction() || !HasRules(aRulesAfter))
         return;
+    ReserveIDs(*c);
     try {
         c->Begin();
         FOwnTransaction = true;
@@ -415,8 +519,15 @@ void TvqLiveQuery::EndOwnTransaction(bool aKeep)
         return;
     FOwnTransaction = false;
     TEngineConnection *c = Connection();
-    if (!c || !c->IsConnected() || !c->InTransaction())
+    if (!c || !c->IsConnected())
         return;
+    if (!c->InTransaction()) {
+        // A deadlock or a lock wait time-out ended it on the server: its work is not stored.
+        if (aKeep)
+            throw EEngineError(TEngineErrorClass::Other,
+                               QStringLiteral("the server ended the transaction before its commit."));
+        return;
+    }
     if (aKeep) {
         try {
             c->Commit();
@@ -543,7 +654,10 @@ void TvqLiveQuery::OnBeforePost()
 void TvqLiveQuery::OnAfterPost()
 {
     SetDataButtons(false);
-    RunConstraints(ctAfterPost);
+    // Run within the post's own transaction already, unless the post was not this query's.
+    if (!FPostRulesRun)
+        RunConstraints(ctAfterPost);
+    FPostRulesRun = false;
     EndOwnTransaction();
 }
 
@@ -586,22 +700,26 @@ void TvqLiveQuery::OnEditError(const Exception &E, TDataAction &Action)
         const QString database = dot > 0 ? FTableName.left(dot) : c->Database();
         const QString table = dot > 0 ? FTableName.mid(dot + 1) : FTableName;
         const QString lockName = c->RowLockName(database, table, id);
-        // The session holding the row's named lock, from the server's process list; the user is the
-        // person logged on through it (the lock that session holds for them), else the engine's user.
-        TvqQuery *q = DBObject()->ExecQ();
-        q->RefreshData(
-            QStringLiteral(
-                " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
-                "LockType, %2 AS RowNumber, COALESCE((SELECT MIN(S.FullName) FROM People S WHERE "
-                "S.Password IS NOT NULL AND S.Password <> '' AND IS_USED_LOCK(CONCAT(%4, S.ID)) = p.ID), "
-                "p.USER) AS \"User\", CONCAT(p.USER, '@', SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process "
-                "FROM information_schema.PROCESSLIST p WHERE p.ID = IS_USED_LOCK(%3) ")
-                .arg(QuotedSQLString(table))
-                .arg(id)
-                .arg(QuotedSQLString(lockName), QuotedSQLString(PersonLockPrefix(database))));
-        if (q->Active())
-            listing = q->DataToString(false, u',');
-        q->CloseUnprepare();
+        if (c->LocksInTable())
+            listing = QStringLiteral("%1, %2, Row, %3").arg(c->LockHolder(lockName), table).arg(id);
+        else {
+            // The session holding the row's named lock, from the server's process list; the user is the
+            // person logged on through it (the lock that session holds for them), else the engine's user.
+            TvqQuery *q = DBObject()->ExecQ();
+            q->RefreshData(
+                QStringLiteral(
+                    " SELECT CONCAT(p.USER, ' #', p.ID) AS SessionName, %1 AS ObjectName, 'Row' AS "
+                    "LockType, %2 AS RowNumber, COALESCE((SELECT MIN(S.FullName) FROM People S WHERE "
+                    "S.Password IS NOT NULL AND S.Password <> '' AND IS_USED_LOCK(CONCAT(%4, S.ID)) = p.ID), "
+                    "p.USER) AS \"User\", CONCAT(p.USER, '@', SUBSTRING_INDEX(p.HOST, ':', 1)) AS Process "
+                    "FROM information_schema.PROCESSLIST p WHERE p.ID = IS_USED_LOCK(%3) ")
+                    .arg(QuotedSQLString(table))
+                    .arg(id)
+                    .arg(QuotedSQLString(lockName), QuotedSQLString(PersonLockPrefix(database))));
+            if (q->Active())
+                listing = q->DataToString(false, u',');
+            q->CloseUnprepare();
+        }
     }
     GlobalDialogs()->ShowMessage(QStringLiteral("CANNOT EDIT RECORD, OTHER USERS ARE ACCESSING IT: \r") +
                                  listing);

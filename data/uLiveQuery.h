@@ -109,6 +109,8 @@ class TvqLiveQuery : public TvqQuery
 
     // Runs the rules of one event in registration order.
     void RunConstraints(TvqConstraintType aType);
+    // Whether the rules after a post are running inside it, before the dataset shows the row stored.
+    bool RunningPostRules() const { return FRunningPostRules; }
     // Switches the state form's data buttons; errors there are ignored.
     void SetDataButtons(bool aOn);
 
@@ -147,6 +149,13 @@ class TvqLiveQuery : public TvqQuery
     // Commits the transaction begun here, if one is open (aKeep false: rolls it back).
     void EndOwnTransaction(bool aKeep = true);
     bool FOwnTransaction = false;
+    // Takes the new record's ID from the generator (again when FRetakeID, for an insert tried again).
+    void TakeNewID();
+    bool FRetakeID = false;
+    // The rules after a post ran inside it (FRunningPostRules while they run, the record not yet
+    // stored in the dataset), so OnAfterPost does not run them again.
+    bool FPostRulesRun = false;
+    bool FRunningPostRules = false;
 
     QString FStoredFieldsList;
     // The table's columns that need a value, read from the catalog once per table.

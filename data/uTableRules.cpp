@@ -727,7 +727,8 @@ void TvqConstraintCollection::ParentIDs(TvqLiveQuery &aDataSet)
 
 void TvqConstraintCollection::Sync(TvqLiveQuery &aDataSet, TvqRISyncType aSyncType)
 {
-    if (aDataSet.State() == dsInsert)
+    // A new record's post runs these before the dataset leaves the insert.
+    if (aDataSet.State() == dsInsert && !aDataSet.RunningPostRules())
         return;
     const TField *id = aDataSet.FindField(QStringLiteral("ID"));
     if (!id || id->IsNull())

@@ -7,9 +7,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QThread>
 #include <QTimeZone>
 #include <QVarLengthArray>
 
@@ -788,6 +790,7 @@ void TEngineConnection::Open(const QString &host, int port, const QString &socke
     m_port = socket.isEmpty() ? port : 0;
     m_database = database;
     m_locks.clear();
+    m_lockSession.clear();
     ClearMetadataCache();
 }
 
@@ -1717,6 +1720,20 @@ TEngineProcResult TEngineConnection::CallProcedure(const QString &name, const TE
 
 bool TEngineConnection::GetLock(const QString &name, int timeoutSeconds)
 {
+    // A lock row written inside a transaction would go with its rollback.
+    if (!m_lockTable.isEmpty() && !InTransaction()) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (TakeTableLock(name)) {
+                m_locks.insert(name);
+                return true;
+            }
+            if (waited.elapsed() >= qint64(std::max(0, timeoutSeconds)) * 1000)
+                return false;
+            QThread::msleep(100);
+        }
+    }
     const TEngineResult r = Run(QStringLiteral("SELECT GET_LOCK(%1, %2)")
                                     .arg(QuoteLiteral(name))
                                     .arg(std::max(0, timeoutSeconds)))
@@ -1727,18 +1744,93 @@ bool TEngineConnection::GetLock(const QString &name, int timeoutSeconds)
     return taken;
 }
 
+bool TEngineConnection::TakeTableLock(const QString &name)
+{
+    if (m_lockSession.isEmpty())
+        m_lockSession = Run(QStringLiteral("SELECT CONCAT(@@hostname, ':', @@port, '#', CONNECTION_ID())"))
+                            .first()
+                            .Rows.value(0)
+                            .value(0)
+                            .toString();
+    const QString n = QuoteLiteral(name), me = QuoteLiteral(m_lockSession);
+    try {
+        // A lock whose holder stopped renewing it is nobody's.
+        Run(QStringLiteral("DELETE FROM %1 WHERE \"LockName\" = %2 AND \"Expires\" < NOW(3)")
+                .arg(m_lockTable, n));
+        Run(QStringLiteral(
+                "INSERT IGNORE INTO %1 (\"LockName\", \"Session\", \"Holder\", \"Expires\") VALUES "
+                "(%2, %3, %4, NOW(3) + INTERVAL %5 SECOND)")
+                .arg(m_lockTable, n, me, QuoteLiteral(m_lockHolder))
+                .arg(m_lockExpiry));
+    } catch (const EEngineError &e) {
+        // Another node's session took it at the same moment: the cluster let one of them have it.
+        if (e.ErrorClass() != TEngineErrorClass::RowLocked)
+            throw;
+    }
+    return Run(QStringLiteral("SELECT \"Session\" = %3 FROM %1 WHERE \"LockName\" = %2")
+                   .arg(m_lockTable, n, me))
+               .first()
+               .Rows.value(0)
+               .value(0)
+               .toLongLong() == 1;
+}
+
+void TEngineConnection::UseLockTable(const QString &qualifiedTable, int expirySeconds)
+{
+    m_lockTable = qualifiedTable;
+    m_lockExpiry = std::max(1, expirySeconds);
+}
+
+void TEngineConnection::SetLockHolder(const QString &holder)
+{
+    m_lockHolder = holder;
+    if (!m_lockTable.isEmpty() && !m_lockSession.isEmpty() && IsConnected())
+        Run(QStringLiteral("UPDATE %1 SET \"Holder\" = %2 WHERE \"Session\" = %3")
+                .arg(m_lockTable, QuoteLiteral(holder), QuoteLiteral(m_lockSession)));
+}
+
+void TEngineConnection::RenewLocks()
+{
+    if (m_lockTable.isEmpty() || m_lockSession.isEmpty() || !IsConnected())
+        return;
+    Run(QStringLiteral("UPDATE %1 SET \"Expires\" = NOW(3) + INTERVAL %2 SECOND WHERE \"Session\" = %3")
+            .arg(m_lockTable)
+            .arg(m_lockExpiry)
+            .arg(QuoteLiteral(m_lockSession)));
+}
+
+QString TEngineConnection::LockHolder(const QString &name)
+{
+    if (m_lockTable.isEmpty())
+        return QString();
+    return Run(QStringLiteral("SELECT \"Holder\" FROM %1 WHERE \"LockName\" = %2 AND \"Expires\" >= NOW(3)")
+                   .arg(m_lockTable, QuoteLiteral(name)))
+        .first()
+        .Rows.value(0)
+        .value(0)
+        .toString();
+}
+
 void TEngineConnection::ReleaseLock(const QString &name)
 {
-    m_locks.remove(name);
-    if (IsConnected())
-        Run(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(QuoteLiteral(name)));
+    const bool inTable = m_locks.remove(name) && !m_lockTable.isEmpty() && !m_lockSession.isEmpty();
+    if (!IsConnected())
+        return;
+    if (inTable)
+        Run(QStringLiteral("DELETE FROM %1 WHERE \"LockName\" = %2 AND \"Session\" = %3")
+                .arg(m_lockTable, QuoteLiteral(name), QuoteLiteral(m_lockSession)));
+    Run(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(QuoteLiteral(name)));
 }
 
 void TEngineConnection::ReleaseAllLocks()
 {
     m_locks.clear();
-    if (IsConnected())
-        Run(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"));
+    if (!IsConnected())
+        return;
+    if (!m_lockTable.isEmpty() && !m_lockSession.isEmpty())
+        Run(QStringLiteral("DELETE FROM %1 WHERE \"Session\" = %2")
+                .arg(m_lockTable, QuoteLiteral(m_lockSession)));
+    Run(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"));
 }
 
 QString TEngineConnection::RowLockName(const QString &database, const QString &table, qint64 id) const

@@ -248,8 +248,20 @@ class TEngineConnection : public QObject
     TEngineProcResult CallProcedure(const QString &name, const TEngineParams &args);
 
     // Named locks (GET_LOCK): true when taken within timeoutSeconds. The server frees them when the
-    // session ends; ReleaseAllLocks frees every one this session holds.
+    // session ends; ReleaseAllLocks frees every one this session holds. With a lock table they are
+    // its rows instead (a cluster replicates and certifies them, where it keeps GET_LOCK per node),
+    // each held for the table's expiry unless renewed, so a hung holder's lock goes by itself.
     bool GetLock(const QString &name, int timeoutSeconds = 0);
+    // The table (qualified, quoted) of columns LockName, Session, Holder and Expires that holds the
+    // session's named locks from now on, each for expirySeconds; '' for the server's own.
+    void UseLockTable(const QString &qualifiedTable, int expirySeconds);
+    bool LocksInTable() const { return !m_lockTable.isEmpty(); }
+    // The text kept with the session's locks for those who find them taken.
+    void SetLockHolder(const QString &holder);
+    // Keeps the session's locks for another expiry.
+    void RenewLocks();
+    // Who holds a lock of the table: its holder's text; '' when nobody holds it.
+    QString LockHolder(const QString &name);
     void ReleaseLock(const QString &name);
     void ReleaseAllLocks();
     QSet<QString> HeldLocks() const { return m_locks; }
@@ -319,6 +331,9 @@ class TEngineConnection : public QObject
     QString m_database;
     qint64 m_lastInsertID = 0;
     QSet<QString> m_locks;
+    QString m_lockTable, m_lockHolder, m_lockSession;
+    int m_lockExpiry = 0;
+    bool TakeTableLock(const QString &name);
     QHash<QString, QSet<QString>> m_generated; // "db\ntable" -> lower-case generated column names
     quint64 m_generatedEpoch = 1;              // counts the times m_generated was cleared
     QHash<QString, QList<TEngineProcParam>> m_procParams;

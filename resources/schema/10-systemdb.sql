@@ -22,6 +22,32 @@ INSERT INTO {SYSTEMDB}."UIDGenerator" ("UID", "NextMaxUID")
   WHERE NOT EXISTS (SELECT 1 FROM {SYSTEMDB}."UIDGenerator")
 $$
 
+-- The IDs each session reserved from the generator and has not used yet, one row a session (its
+-- server and connection); rows of ended sessions are left, their IDs unused.
+CREATE TABLE IF NOT EXISTS {SYSTEMDB}."UIDBlocks" (
+  "Session"  VARCHAR(100) NOT NULL,
+  "NextUID"  INT          NOT NULL COMMENT 'The next value of the block to hand out',
+  "EndUID"   INT          NOT NULL COMMENT 'The end of the block, not in it',
+  "NextUID2" INT          NOT NULL DEFAULT 0 COMMENT 'The block used after the first',
+  "EndUID2"  INT          NOT NULL DEFAULT 0,
+  PRIMARY KEY ("Session")
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
+  COMMENT ''
+$$
+
+-- The program's record and person locks, as rows a cluster replicates and certifies; each is held
+-- until its holder lets it go or stops renewing it.
+CREATE TABLE IF NOT EXISTS {SYSTEMDB}."RecordLocks" (
+  "LockName" VARCHAR(64)  NOT NULL,
+  "Session"  VARCHAR(100) NOT NULL COMMENT 'The holding session: its server and connection',
+  "Holder"   VARCHAR(255) NOT NULL DEFAULT '' COMMENT 'Who holds it, as others are told',
+  "Expires"  DATETIME(3)  NOT NULL,
+  PRIMARY KEY ("LockName"),
+  KEY "Session" ("Session")
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
+  COMMENT ''
+$$
+
 CREATE TABLE IF NOT EXISTS {SYSTEMDB}."ConfigurationSettings" (
   "ID"          INT          NOT NULL AUTO_INCREMENT,
   "SectionName" VARCHAR(255) NOT NULL,

@@ -6,16 +6,98 @@
 SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'
 $$
 
--- The row lock on the active generator row is held until commit, so two sessions
--- can never be handed the same value.
+-- A session takes its IDs from blocks it reserved, kept in its own row of UIDBlocks, so the
+-- generator row is not locked until the commit of the work that uses them. A block is reserved by a
+-- statement of its own (autocommit), so the generator's lock lasts that statement; the block and the
+-- generator move in one transaction, so a reservation a cluster refuses, or a rollback, takes both
+-- back. On a cluster the generator row is certified, so two nodes never reserve one block, and each
+-- session's row is its own, so sessions never collide on it.
+CREATE FUNCTION IF NOT EXISTS {DATA}."UIDSession"() RETURNS VARCHAR(100)
+  NOT DETERMINISTIC NO SQL
+  COMMENT 'This session on this server: the key of its reserved IDs'
+  RETURN CONCAT(@@hostname, ':', @@port, '#', CONNECTION_ID())
+$$
+
+CREATE FUNCTION IF NOT EXISTS {DATA}."UIDReserve"("aCount" INT) RETURNS INT
+  NOT DETERMINISTIC MODIFIES SQL DATA
+  COMMENT 'Reserves a block of IDs when the session holds fewer than aCount; answers how many it holds'
+BEGIN
+  DECLARE vKey VARCHAR(100) DEFAULT "UIDSession"();
+  DECLARE vRow INT DEFAULT NULL;
+  DECLARE vNext INT DEFAULT NULL;
+  DECLARE vMax INT DEFAULT NULL;
+  DECLARE vTake INT DEFAULT NULL;
+  DECLARE vHeld INT DEFAULT 0;
+  DECLARE vHeld2 INT DEFAULT 0;
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
+  IF @@in_transaction THEN
+    RETURN NULL;
+  END IF;
+  SELECT GREATEST("EndUID" - "NextUID", 0), GREATEST("EndUID2" - "NextUID2", 0) INTO vHeld, vHeld2
+    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey;
+  IF vHeld + vHeld2 >= "aCount" OR vHeld2 > 0 THEN
+    RETURN vHeld + vHeld2;
+  END IF;
+  -- The session's row exists before the generator is locked, so no reservation waits for another
+  -- session's row while it holds the generator.
+  INSERT IGNORE INTO {SYSTEMDB}."UIDBlocks" ("Session", "NextUID", "EndUID") VALUES (vKey, 0, 0);
+  SET vRow = 0;
+  SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
+    FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
+  IF vRow IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No UID range: the UIDGenerator table is empty';
+  END IF;
+  IF vNext >= vMax THEN
+    IF vHeld > 0 THEN
+      RETURN vHeld;
+    END IF;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'UID range exhausted: add a new UIDGenerator row';
+  END IF;
+  SET vTake = LEAST(GREATEST("aCount", 32), vMax - vNext);
+  -- Under a tenth of the million a range spans, the administrator is warned.
+  UPDATE {SYSTEMDB}."UIDGenerator"
+    SET "UID" = vNext + vTake, "FewRecordsRemain" = (vMax - (vNext + vTake) < 100000)
+    WHERE "ID" = vRow;
+  -- The second block follows the first, so a top-up wastes none of the first.
+  IF vHeld > 0 THEN
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID2" = vNext, "EndUID2" = vNext + vTake WHERE "Session" = vKey;
+  ELSE
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID" = vNext, "EndUID" = vNext + vTake, "NextUID2" = 0, "EndUID2" = 0
+      WHERE "Session" = vKey;
+  END IF;
+  RETURN vHeld + vTake;
+END
+$$
+
+-- Next unique ID: from the session's blocks; without one, from the generator row itself, whose
+-- lock is then held until the commit (so the ID goes back with a rollback), which is why the
+-- program reserves before it begins a transaction. Only this session writes its row, so it is read
+-- without a lock (a locking read of a missing row would lock the gap others insert into).
 CREATE FUNCTION IF NOT EXISTS {DATA}."UID"() RETURNS INT
   NOT DETERMINISTIC MODIFIES SQL DATA
   COMMENT 'Next unique ID from the active UIDGenerator row of the system database'
 BEGIN
+  DECLARE vKey VARCHAR(100) DEFAULT "UIDSession"();
   DECLARE vRow INT DEFAULT NULL;
   DECLARE vNext INT DEFAULT NULL;
+  DECLARE vEnd INT DEFAULT NULL;
+  DECLARE vNext2 INT DEFAULT NULL;
+  DECLARE vEnd2 INT DEFAULT NULL;
   DECLARE vMax INT DEFAULT NULL;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET vRow = NULL;
+  SET vRow = 0;
+  SELECT "NextUID", "EndUID", "NextUID2", "EndUID2" INTO vNext, vEnd, vNext2, vEnd2
+    FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = vKey;
+  IF vRow IS NOT NULL AND vNext < vEnd THEN
+    UPDATE {SYSTEMDB}."UIDBlocks" SET "NextUID" = vNext + 1 WHERE "Session" = vKey;
+    RETURN vNext;
+  END IF;
+  IF vRow IS NOT NULL AND vNext2 < vEnd2 THEN
+    UPDATE {SYSTEMDB}."UIDBlocks"
+      SET "NextUID" = vNext2 + 1, "EndUID" = vEnd2, "NextUID2" = 0, "EndUID2" = 0 WHERE "Session" = vKey;
+    RETURN vNext2;
+  END IF;
+  SET vRow = NULL;
   SELECT "ID", "UID", "NextMaxUID" INTO vRow, vNext, vMax
     FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1 FOR UPDATE;
   IF vRow IS NULL THEN
@@ -25,7 +107,7 @@ BEGIN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'UID range exhausted: add a new UIDGenerator row';
   END IF;
   UPDATE {SYSTEMDB}."UIDGenerator"
-    SET "UID" = vNext + 1, "FewRecordsRemain" = (vMax - (vNext + 1) < 1000)
+    SET "UID" = vNext + 1, "FewRecordsRemain" = (vMax - (vNext + 1) < 100000)
     WHERE "ID" = vRow;
   RETURN vNext;
 END

@@ -8,12 +8,13 @@ SET SESSION sql_mode = 'ANSI,STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_E
 $$
 
 -- An insert that omits ID, sends 0 or sends NULL each gets the next UID, and UID
--- advances by one per row.
+-- advances by one per row (a session holding no reserved block, inside a transaction).
 BEGIN NOT ATOMIC
   DECLARE vStart INT;
   DECLARE vOk INT;
   DECLARE vNext INT;
   START TRANSACTION;
+  DELETE FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = "UIDSession"();
   SELECT "UID" INTO vStart FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1;
   INSERT INTO "Comments" ("LinkTable", "LinkID", "Name") VALUES ('CheckUID', 1, 'omitted');
   INSERT INTO "Comments" ("ID", "LinkTable", "LinkID", "Name") VALUES (0, 'CheckUID', 1, 'zero');
@@ -35,6 +36,7 @@ BEGIN NOT ATOMIC
   DECLARE vFew INT DEFAULT NULL;
   DECLARE vError TEXT DEFAULT NULL;
   START TRANSACTION;
+  DELETE FROM {SYSTEMDB}."UIDBlocks" WHERE "Session" = "UIDSession"();
   INSERT INTO {SYSTEMDB}."UIDGenerator" ("UID", "NextMaxUID") VALUES (7000000, 7000001);
   SET vFirst = "UID"();
   SET vFew = (SELECT "FewRecordsRemain" FROM {SYSTEMDB}."UIDGenerator" ORDER BY "ID" DESC LIMIT 1);

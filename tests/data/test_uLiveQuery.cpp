@@ -145,18 +145,22 @@ TEST_F(TLiveQueryOpsTest, ARowAndItsHistoryAreStoredTogether)
     EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt"}));
     EXPECT_EQ(History(QStringLiteral("Customers"), refused), QStringList({"Ins", "InsCancel"}));
 
-    // A post rule that fails after the history was written: the row and its history are kept.
+    // A post rule that fails after the history was written: the post fails whole, neither the
+    // row's change nor its history is stored, and the record stays in edit with the change.
     TvqConstraintCollectionItem *failing = q->Constraints()->Add();
     failing->ConstraintType = ctAfterPost;
     failing->Name = QStringLiteral("Failing");
     failing->Execute = [](TvqLiveQuery &) { throw Exception(QStringLiteral("rule failed")); };
     q->SetID(id);
     q->Edit();
-    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Kept"));
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Not kept"));
     EXPECT_ANY_THROW(q->Post());
     EXPECT_FALSE(c->InTransaction());
-    EXPECT_EQ(stored(id).toString(), QStringLiteral("Kept"));
-    EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt", "Edt"}));
+    EXPECT_EQ(q->State(), dsEdit);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Not kept"));
+    EXPECT_EQ(stored(id).toString(), QStringLiteral("Together"));
+    EXPECT_EQ(History(QStringLiteral("Customers"), id), QStringList({"Ins", "Edt"}));
+    q->Cancel();
 }
 
 TEST_F(TLiveQueryOpsTest, OnlyTheAuthorEditsAndDeletes)
