@@ -2,7 +2,7 @@
 // posting 10,000 inserts one by one, each timed against raw Connector/C calls in the same run on
 // the private test server, in wall time and in the client's CPU time (all its threads; the server
 // is another process); each figure the median of five repetitions. Goals: open <= 1.3x the raw fetch
-// in wall time and <= 2x in CPU time; inserts <= 1.2x the raw inserts that read the stored row back
+// in wall time and <= 1.3x in CPU time; inserts <= 1.2x the raw inserts that read the stored row back
 // (RETURNING, as the dataset posts); an open result that nobody has read yet holds at most 150 bytes
 // of heap a row (measured on the rows fetched by an open).
 // Both sides are timed alike: a run includes freeing what it read; setting up the table is left out.
@@ -314,7 +314,7 @@ int main(int argc, char **argv)
         }
     };
     ratio("open_wall", "BM_DataSetOpen", "BM_RawFetch", false, 1.3);
-    ratio("open_cpu", "BM_DataSetOpen", "BM_RawFetch", true, 2.0);
+    ratio("open_cpu", "BM_DataSetOpen", "BM_RawFetch", true, 1.3);
     ratio("inserts_wall", "BM_DataSetInserts", "BM_RawInsertsReadBack", false, 1.2);
     ratio("inserts_cpu", "BM_DataSetInserts", "BM_RawInsertsReadBack", true, 0);
     ratio("inserts_wall_vs_plain", "BM_DataSetInserts", "BM_RawInserts", false, 0);

@@ -2,7 +2,8 @@
 // and written by the engine, against the same rows as an HTML table in a QTextDocument printed to a
 // QPdfWriter of the same page; goal: pages per second at least 0.8 of the document's. Workbook:
 // 100,000 rows of 10 columns laid out and written by the engine, against raw libxlsxwriter writing
-// the same cells, formats and column widths in constant-memory mode; goal: at most 1.2 times its time.
+// the same cells, formats and column widths in constant-memory mode, the two run in turn five times;
+// goal: the median pair's at most 1.2 times its time (the worst pair's printed beside it).
 // The engine writes the workbook as the program does, while the pages are laid out; the time until
 // the last page is laid out is printed beside it, and whether the writing overlapped. Peak
 // memories of both sides of the workbook are printed as "PEAK <name>_kb <value>" (the kernel's high-water
@@ -16,11 +17,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -192,77 +195,95 @@ int main(int argc, char **argv)
         FillRows(data, Rows, Columns);
         const QByteArray rawName = QFile::encodeName(dir.filePath(QStringLiteral("raw.xlsx")));
 
-        ResetPeak();
-        const long baseRaw = PeakKb();
-        QElapsedTimer t;
-        t.start();
-        double cpu = CpuMs();
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        lxw_workbook *book = workbook_new_opt(rawName.constData(), &options);
-        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-        // The sheet the engine makes of the report: its column widths (half the 19 mm between the
-        // edges, a column of numbers as wide as its widest and two, the last 16) and a bold heading.
-        for (int c = 0; c < Columns; ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
-                                 c == Columns - 1 ? 16.0
-                                 : c % 3 == 2     ? 11.0
-                                                  : 9.5,
-                                 nullptr);
-        lxw_format *bold = workbook_add_format(book);
-        format_set_bold(bold);
-        for (int c = 0; c < Columns; ++c)
-            worksheet_write_string(sheet, 0, lxw_col_t(c), QStringLiteral("C%1").arg(c).toUtf8().constData(),
-                                   bold);
-        for (int row = 0; row < Rows; ++row) {
-            const QVector<QVariant> &values = data.RowValues(row);
-            for (int c = 0; c < Columns; ++c) {
-                if (c % 3 == 2)
-                    worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(c), values[c].toDouble(),
-                                           nullptr);
-                else
-                    worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c),
-                                           values[c].toString().toUtf8().constData(), nullptr);
-            }
-        }
-        workbook_close(book);
-        const double rawMs = t.nsecsElapsed() / 1e6;
-        const double rawCpu = CpuMs() - cpu;
-        const long rawPeak = PeakKb() - baseRaw;
-
-        ResetPeak();
-        const long baseOurs = PeakKb();
-        t.restart();
-        cpu = CpuMs();
-        double layoutMs = 0;
-        bool overlapped = false;
+        // A single pair of runs on a busy machine swings by a fifth either way: the sides are run in
+        // turn, and the ratio is the median of each pair's, the times those of that pair.
+        constexpr int Pairs = 5;
+        struct TPair
         {
-            TReportEngine engine;
-            QString xml = Template(Columns);
-            xml.replace(QStringLiteral("type=\"pageheader\""), QStringLiteral("type=\"title\""));
-            xml.replace(QStringLiteral("Page [Page] of [TotalPages]"), QString());
-            engine.Template.Load(xml);
-            engine.DataSet = &data;
-            // As the program writes a report's workbook: while its pages are laid out.
-            TXlsxWhileLaidOut book(dir.filePath(QStringLiteral("ours.xlsx")), TReportFileOptions());
-            engine.PageLaidOut = book.PageLaidOut();
-            const TPreparedReport &prepared = engine.Prepare();
-            layoutMs = t.nsecsElapsed() / 1e6;
-            book.Finish(prepared);
-            overlapped = book.WrittenWhileLaidOut;
+            double RawMs = 0, OursMs = 0, RawCpu = 0, OursCpu = 0, LayoutMs = 0;
+            long RawPeak = 0, OursPeak = 0;
+            bool Overlapped = false;
+        };
+        QList<TPair> pairs;
+        QElapsedTimer t;
+        double cpu = 0;
+        for (int pair = 0; pair < Pairs; ++pair) {
+            ResetPeak();
+            const long baseRaw = PeakKb();
+            t.start();
+            cpu = CpuMs();
+            lxw_workbook_options options{};
+            options.constant_memory = LXW_TRUE;
+            lxw_workbook *book = workbook_new_opt(rawName.constData(), &options);
+            lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+            // The sheet the engine makes of the report: its column widths (half the 19 mm between the
+            // edges, a column of numbers as wide as its widest and two, the last 16) and a bold heading.
+            for (int c = 0; c < Columns; ++c)
+                worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                     c == Columns - 1 ? 16.0
+                                     : c % 3 == 2     ? 11.0
+                                                      : 9.5,
+                                     nullptr);
+            lxw_format *bold = workbook_add_format(book);
+            format_set_bold(bold);
+            for (int c = 0; c < Columns; ++c)
+                worksheet_write_string(sheet, 0, lxw_col_t(c),
+                                       QStringLiteral("C%1").arg(c).toUtf8().constData(), bold);
+            for (int row = 0; row < Rows; ++row) {
+                const QVector<QVariant> &values = data.RowValues(row);
+                for (int c = 0; c < Columns; ++c) {
+                    if (c % 3 == 2)
+                        worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(c), values[c].toDouble(),
+                                               nullptr);
+                    else
+                        worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c),
+                                               values[c].toString().toUtf8().constData(), nullptr);
+                }
+            }
+            workbook_close(book);
+            const double rawMs = t.nsecsElapsed() / 1e6;
+            const double rawCpu = CpuMs() - cpu;
+            const long rawPeak = PeakKb() - baseRaw;
+
+            ResetPeak();
+            const long baseOurs = PeakKb();
+            t.restart();
+            cpu = CpuMs();
+            double layoutMs = 0;
+            bool overlapped = false;
+            {
+                TReportEngine engine;
+                QString xml = Template(Columns);
+                xml.replace(QStringLiteral("type=\"pageheader\""), QStringLiteral("type=\"title\""));
+                xml.replace(QStringLiteral("Page [Page] of [TotalPages]"), QString());
+                engine.Template.Load(xml);
+                engine.DataSet = &data;
+                // As the program writes a report's workbook: while its pages are laid out.
+                TXlsxWhileLaidOut book(dir.filePath(QStringLiteral("ours.xlsx")), TReportFileOptions());
+                engine.PageLaidOut = book.PageLaidOut();
+                const TPreparedReport &prepared = engine.Prepare();
+                layoutMs = t.nsecsElapsed() / 1e6;
+                book.Finish(prepared);
+                overlapped = book.WrittenWhileLaidOut;
+            }
+            const double oursMs = t.nsecsElapsed() / 1e6;
+            const double oursCpu = CpuMs() - cpu;
+            const long oursPeak = PeakKb() - baseOurs;
+            pairs.append({rawMs, oursMs, rawCpu, oursCpu, layoutMs, rawPeak, oursPeak, overlapped});
         }
-        const double oursMs = t.nsecsElapsed() / 1e6;
-        const double oursCpu = CpuMs() - cpu;
-        const long oursPeak = PeakKb() - baseOurs;
-        Print("report_xlsx_time", oursMs / rawMs);
-        Print("report_xlsx_cpu_time", oursCpu / rawCpu);
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const TPair &x, const TPair &y) { return x.OursMs / x.RawMs < y.OursMs / y.RawMs; });
+        const TPair &m = pairs[Pairs / 2];
+        Print("report_xlsx_time", m.OursMs / m.RawMs);
+        Print("report_xlsx_cpu_time", m.OursCpu / m.RawCpu);
         Print("report_xlsx_time_goal", 1.2);
-        Print("report_xlsx_ms", oursMs);
-        Print("report_xlsx_raw_ms", rawMs);
+        Print("report_xlsx_time_worst", pairs.last().OursMs / pairs.last().RawMs);
+        Print("report_xlsx_ms", m.OursMs);
+        Print("report_xlsx_raw_ms", m.RawMs);
         // Until the last page is laid out, the workbook being written meanwhile.
-        Print("report_xlsx_layout_ms", layoutMs);
-        std::printf("WRITTEN_WHILE_LAID_OUT report_xlsx %d\n", overlapped ? 1 : 0);
-        std::printf("PEAK report_xlsx_ours_kb %ld\nPEAK report_xlsx_raw_kb %ld\n", oursPeak, rawPeak);
+        Print("report_xlsx_layout_ms", m.LayoutMs);
+        std::printf("WRITTEN_WHILE_LAID_OUT report_xlsx %d\n", m.Overlapped ? 1 : 0);
+        std::printf("PEAK report_xlsx_ours_kb %ld\nPEAK report_xlsx_raw_kb %ld\n", m.OursPeak, m.RawPeak);
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 // The child passes on the start's trace, and the warm start's time is split at its marks: the
 // process up to its main(), the application object and the seams, the private server and the
 // session, the database object's connection (its catalog reads), and the log-on window made.
-// Goals: warm at most 800 ms, first start at most 4 s. Printed as "RATIO <name>_ms" lines, each
+// Goals: warm at most 800 ms, first start at most 1.5 s. Printed as "RATIO <name>_ms" lines, each
 // with its goal where it has one.
 #include "app/uProgramMain.h"
 #include "controls/uBaseInputForm.h"
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     TLocalServer::WaitStopped(folder, 20000);
     std::printf("first start reached %s, set-up run %s, warm start reached %s\n", qPrintable(first.Window),
                 qPrintable(setUp.Window), qPrintable(warm.Window));
-    Figure("first_start_ms", first.Shown, 4000);
+    Figure("first_start_ms", first.Shown, 1500);
     Figure("warm_start_ms", warm.Shown, 800);
     // The warm start's parts, between the marks of its trace.
     const qint64 marks[] = {0,

@@ -477,15 +477,172 @@ struct TEngineResultLayout
 // ---------------------------------------------------------------------------------------------------------
 // TEngineFetchedRows
 //
-// A row in a chunk: a byte giving the width of the cell ends (1, 2 or 4), the end of each cell's bytes
-// counted from the first cell's start, the null flags a bit a cell, then the cells' bytes.
+// A row in a chunk: a byte giving the width of the cell ends (1, 2 or 4, with 0x80 for a spanned row),
+// the end of each cell's bytes counted from the row's start, the null flags a bit a cell, then the
+// cells' bytes: packed, or spanned as they came (each cell after its length's bytes, a null one byte),
+// so a cell's start follows from its end and the end before it.
 
 TEngineFetchedRows::TEngineFetchedRows() = default;
 TEngineFetchedRows::~TEngineFetchedRows() = default;
 TEngineFetchedRows::TEngineFetchedRows(TEngineFetchedRows &&) noexcept = default;
 TEngineFetchedRows &TEngineFetchedRows::operator=(TEngineFetchedRows &&) noexcept = default;
 
+namespace {
+
+// The bytes a cell's length takes before it in a text result row (a null takes one).
+constexpr quint32 LengthPrefix(quint64 length)
+{
+    return length < 251 ? 1 : length < 0x10000 ? 3 : length < 0x1000000 ? 4 : 9;
+}
+
+// A cell's length from the distance between its end and the one before, that prefix included.
+constexpr quint32 LengthFromGap(quint32 gap)
+{
+    return gap <= 251 ? gap - 1 : gap <= 0x10002 ? gap - 3 : gap <= 0x1000003 ? gap - 4 : gap - 9;
+}
+
+// Where the cells of a kept row are.
+struct TKeptRow
+{
+    int Width = 1;
+    bool Spanned = false; // the cells as they came, each after its length, or packed
+    const char *Ends = nullptr;
+    const unsigned char *Nulls = nullptr;
+    const char *Data = nullptr;
+
+    TKeptRow(const char *p, int count)
+    {
+        Width = static_cast<unsigned char>(*p) & 0x7F;
+        Spanned = static_cast<unsigned char>(*p) & 0x80;
+        Ends = p + 1;
+        Nulls = reinterpret_cast<const unsigned char *>(Ends + qsizetype(Width) * count);
+        Data = p + 1 + qsizetype(Width) * count + (count + 7) / 8;
+    }
+    bool IsNull(int c) const { return Nulls[c / 8] & (1u << (c % 8)); }
+    quint32 End(int c) const
+    {
+        if (Width == 1)
+            return quint8(Ends[c]);
+        if (Width == 2) {
+            quint16 e = 0;
+            std::memcpy(&e, Ends + 2 * c, 2);
+            return e;
+        }
+        quint32 e = 0;
+        std::memcpy(&e, Ends + 4 * c, 4);
+        return e;
+    }
+    // The start of cell c, which is not null, given the end of the one before.
+    quint32 Start(int c, quint32 previousEnd) const
+    {
+        if (!Spanned)
+            return previousEnd;
+        const quint32 end = End(c);
+        return end - LengthFromGap(end - previousEnd);
+    }
+};
+
+} // namespace
+
+char *TEngineFetchedRows::Room(qsizetype size)
+{
+    if (size > ChunkBytes) {
+        // A row larger than a chunk gets one of its own; the next row starts a new chunk.
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        m_chunkUsed = ChunkBytes;
+        return m_chunks.back().get();
+    }
+    if (ChunkBytes - m_chunkUsed < size) {
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(ChunkBytes)));
+        m_chunkUsed = 0;
+    }
+    char *p = m_chunks.back().get() + m_chunkUsed;
+    m_chunkUsed += size;
+    return p;
+}
+
+void TEngineFetchedRows::Keep(const char *row)
+{
+    if (m_count % StartsBlock == 0)
+        m_rowStarts.push_back(std::make_unique_for_overwrite<const char *[]>(StartsBlock));
+    m_rowStarts.back()[m_count % StartsBlock] = row;
+    ++m_count;
+}
+
 void TEngineFetchedRows::Append(const char *const *cells, const unsigned long *lengths)
+{
+    const char *row = AppendSpan(cells, lengths);
+    Keep(row ? row : AppendPacked(cells, lengths));
+}
+
+namespace {
+
+// Writes a spanned row's cell ends and null flags; false when a cell is not where its length says.
+template <typename TEnd>
+bool WriteSpanEnds(const char *const *cells, const unsigned long *lengths, int count, quintptr base,
+                   char *ends, unsigned char *nulls)
+{
+    quint32 previous = 0;
+    unsigned bits = 0;
+    for (int c = 0; c < count; ++c) {
+        quint32 end = previous + 1;
+        if (const char *cell = cells[c]) {
+            const quintptr start = quintptr(cell) - base;
+            if (start != previous + LengthPrefix(lengths[c]))
+                return false;
+            end = quint32(start + lengths[c]);
+        } else {
+            bits |= 1u << (c % 8);
+        }
+        const TEnd e = TEnd(end);
+        std::memcpy(ends + sizeof(TEnd) * size_t(c), &e, sizeof e);
+        previous = end;
+        if (c % 8 == 7) {
+            nulls[c / 8] = static_cast<unsigned char>(bits);
+            bits = 0;
+        }
+    }
+    if (count % 8)
+        nulls[count / 8] = static_cast<unsigned char>(bits);
+    return true;
+}
+
+} // namespace
+
+// The client library leaves a row's cells where they arrived, one after another, each after its
+// length: when they are so, the row is kept with one copy from the row's start, its ends counted
+// over the lengths too. Null when the cells lie otherwise.
+const char *TEngineFetchedRows::AppendSpan(const char *const *cells, const unsigned long *lengths)
+{
+    const int count = int(m_layout->Readers.size());
+    int first = 0, last = count - 1;
+    while (first < count && !cells[first])
+        ++first;
+    if (first == count)
+        return nullptr;
+    while (!cells[last])
+        --last;
+    // The row starts before its first cell by the cell's length and the nulls before it.
+    const quintptr base = quintptr(cells[first]) - LengthPrefix(lengths[first]) - quintptr(first);
+    const quintptr total = quintptr(cells[last]) + lengths[last] - base + quintptr(count - 1 - last);
+    if (quintptr(cells[last]) < base || total > 0xFFFFFFF0u)
+        return nullptr;
+    const int width = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : 4;
+    const qsizetype head = 1 + qsizetype(width) * count + (count + 7) / 8;
+    char *p = Room(head + qsizetype(total));
+    *p = char(width | 0x80);
+    char *ends = p + 1;
+    unsigned char *nulls = reinterpret_cast<unsigned char *>(ends + qsizetype(width) * count);
+    const bool placed = width == 1   ? WriteSpanEnds<quint8>(cells, lengths, count, base, ends, nulls)
+                        : width == 2 ? WriteSpanEnds<quint16>(cells, lengths, count, base, ends, nulls)
+                                     : WriteSpanEnds<quint32>(cells, lengths, count, base, ends, nulls);
+    if (!placed)
+        return nullptr; // the room is left unused
+    std::memcpy(p + head, reinterpret_cast<const char *>(base), size_t(total));
+    return p;
+}
+
+const char *TEngineFetchedRows::AppendPacked(const char *const *cells, const unsigned long *lengths)
 {
     const int count = int(m_layout->Readers.size());
     quint64 bytes = 0;
@@ -495,25 +652,7 @@ void TEngineFetchedRows::Append(const char *const *cells, const unsigned long *l
     if (bytes > 0xFFFFFFFFu)
         throw EEngineError(CR_OUT_OF_MEMORY, QStringLiteral("A row of the result is too large to keep"));
     const qsizetype head = 1 + qsizetype(width) * count + (count + 7) / 8;
-    const qsizetype size = head + qsizetype(bytes);
-    char *p = nullptr;
-    if (size > ChunkBytes) {
-        // A row larger than a chunk gets one of its own; the next row starts a new chunk.
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-        p = m_chunks.back().get();
-        m_chunkUsed = ChunkBytes;
-    } else {
-        if (ChunkBytes - m_chunkUsed < size) {
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(ChunkBytes)));
-            m_chunkUsed = 0;
-        }
-        p = m_chunks.back().get() + m_chunkUsed;
-        m_chunkUsed += size;
-    }
-    if (m_count % StartsBlock == 0)
-        m_rowStarts.push_back(std::make_unique_for_overwrite<const char *[]>(StartsBlock));
-    m_rowStarts.back()[m_count % StartsBlock] = p;
-    ++m_count;
+    char *p = Room(head + qsizetype(bytes));
     *p = char(width);
     char *ends = p + 1;
     unsigned char *nulls = reinterpret_cast<unsigned char *>(ends + qsizetype(width) * count);
@@ -535,37 +674,27 @@ void TEngineFetchedRows::Append(const char *const *cells, const unsigned long *l
         } else
             std::memcpy(ends + 4 * c, &end, 4);
     }
+    return p;
 }
 
 QVector<QVariant> TEngineFetchedRows::Row(int index) const
 {
     const int count = int(m_layout->Readers.size());
     const TColumnReader *rd = m_layout->Readers.constData();
-    const char *p = m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock];
-    const int width = static_cast<unsigned char>(*p);
-    const char *ends = p + 1;
-    const unsigned char *nulls = reinterpret_cast<const unsigned char *>(ends + qsizetype(width) * count);
-    const char *data = p + 1 + qsizetype(width) * count + (count + 7) / 8;
+    const TKeptRow row(m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock], count);
     TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
     QVector<QVariant> values;
     values.reserve(count);
-    quint32 start = 0;
+    quint32 previous = 0;
     for (int c = 0; c < count; ++c) {
-        quint32 end = 0;
-        if (width == 1) {
-            end = quint8(ends[c]);
-        } else if (width == 2) {
-            quint16 e = 0;
-            std::memcpy(&e, ends + 2 * c, 2);
-            end = e;
-        } else {
-            std::memcpy(&end, ends + 4 * c, 4);
-        }
-        if (nulls[c / 8] & (1u << (c % 8)))
+        const quint32 end = row.End(c);
+        if (row.IsNull(c)) {
             values.append(rd[c].Null);
-        else
-            AppendCell(rd[c], data + start, end - start, stamps, values);
-        start = end;
+        } else {
+            const quint32 start = row.Start(c, previous);
+            AppendCell(rd[c], row.Data + start, end - start, stamps, values);
+        }
+        previous = end;
     }
     return values;
 }
@@ -574,32 +703,14 @@ QVariant TEngineFetchedRows::Value(int index, int column) const
 {
     const int count = int(m_layout->Readers.size());
     const TColumnReader &rd = m_layout->Readers[column];
-    const char *p = m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock];
-    const int width = static_cast<unsigned char>(*p);
-    const char *ends = p + 1;
-    const unsigned char *nulls = reinterpret_cast<const unsigned char *>(ends + qsizetype(width) * count);
-    if (nulls[column / 8] & (1u << (column % 8)))
+    const TKeptRow row(m_rowStarts[size_t(index / StartsBlock)][index % StartsBlock], count);
+    if (row.IsNull(column))
         return rd.Null;
-    const auto endOf = [ends, width](int c) -> quint32 {
-        if (c < 0)
-            return 0;
-        if (width == 1)
-            return quint8(ends[c]);
-        if (width == 2) {
-            quint16 e = 0;
-            std::memcpy(&e, ends + 2 * c, 2);
-            return e;
-        }
-        quint32 e = 0;
-        std::memcpy(&e, ends + 4 * c, 4);
-        return e;
-    };
-    const quint32 start = endOf(column - 1);
-    const char *data = p + 1 + qsizetype(width) * count + (count + 7) / 8;
+    const quint32 start = row.Start(column, column > 0 ? row.End(column - 1) : 0);
     TLocalStamps stamps(m_dayOffsets, m_dayOffsetsZone);
     QVector<QVariant> value;
     value.reserve(1);
-    AppendCell(rd, data + start, endOf(column) - start, stamps, value);
+    AppendCell(rd, row.Data + start, row.End(column) - start, stamps, value);
     return value.first();
 }
 

@@ -129,6 +129,11 @@ class TEngineFetchedRows
     static constexpr qsizetype ChunkBytes = 256 * 1024;
     static constexpr int StartsBlock = 4096; // row starts a block; blocks are never copied
 
+    char *Room(qsizetype size);
+    void Keep(const char *row); // as the next row
+    const char *AppendSpan(const char *const *cells, const unsigned long *lengths);
+    const char *AppendPacked(const char *const *cells, const unsigned long *lengths);
+
     std::shared_ptr<const TEngineResultLayout> m_layout;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     qsizetype m_chunkUsed = ChunkBytes; // of the last chunk

@@ -281,6 +281,53 @@ TEST_F(DataSetRows, RowsOfEverySizeReadBackWhole)
     }
 }
 
+// Nulls before, between and after cells whose lengths the server sends in one, three and four bytes:
+// every cell reads back whole, in a row read whole and in a row only searched.
+TEST_F(DataSetRows, NullsBesideCellsOfEveryLengthReadBack)
+{
+    // Each row's (A, B, C) lengths; -1 is a null. K numbers the rows.
+    const int rows[][3] = {{-1, 3, -1},      {-1, -1, 250},  {251, -1, -1},  {0, 65535, -1},
+                           {-1, 65536, 2},   {70000, -1, 1}, {-1, -1, -1},   {5, 0, 251},
+                           {-1, 250, 65536}, {1, 1, 1},      {65535, -1, 4}, {-1, 252, -1}};
+    const int count = int(std::size(rows));
+    const auto cell = [&](int row, int column) {
+        const int length = rows[row][column];
+        return length < 0 ? QVariant() : QVariant(QString(length, QChar(u'A' + row + 12 * column)));
+    };
+    QStringList parts;
+    for (int i = 0; i < count; ++i) {
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+            cells << (rows[i][c] < 0
+                          ? QStringLiteral("NULL")
+                          : QStringLiteral("REPEAT(CHAR(%1), %2)").arg(65 + i + 12 * c).arg(rows[i][c]));
+        parts << QStringLiteral("SELECT %1 AS A, %2 AS B, %3 AS C, %4 AS K")
+                     .arg(cells[0], cells[1], cells[2])
+                     .arg(i);
+    }
+    const QString sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY K");
+    const char *const names[] = {"A", "B", "C"};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < count; ++i) {
+            if (rows[i][c] <= 0)
+                continue;
+            auto q = Open(sql); // its rows only fetched
+            ASSERT_TRUE(q->Locate(QString::fromLatin1(names[c]), cell(i, c))) << names[c] << " " << i;
+            EXPECT_EQ(q->RecNo(), i + 1) << names[c];
+        }
+    auto q = Open(sql);
+    ASSERT_EQ(q->RecordCount(), count);
+    for (int i = count - 1; i >= 0; --i) {
+        const QVector<QVariant> &row = q->RowValues(i);
+        ASSERT_EQ(row.size(), 4);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(row[c].isNull(), rows[i][c] < 0) << i << " " << names[c];
+            EXPECT_EQ(row[c].toString(), cell(i, c).toString()) << i << " " << names[c];
+        }
+        EXPECT_EQ(row[3].toInt(), i);
+    }
+}
+
 // More rows than the dataset keeps as values, with nulls, texts, decimals and date-times across the
 // spring change of clock: (ID, Txt, DT, Amount).
 constexpr int ManyRows = 3 * TDataSetRows::CachedRows + 5;
