@@ -436,7 +436,7 @@ int LinkedPerson(const TvqLiveQuery &aDataSet, bool aStored)
         return 0;
     const auto value = [aStored](const TField *f) {
         if (aStored) {
-            const QVariant old = f->OldValue();
+            QVariant old = f->OldValue();
             if (old.isValid())
                 return old;
         }
@@ -480,7 +480,7 @@ void TvqConstraintCollection::AddMetadataRules()
 
 void TvqConstraintCollection::AddPersonRules()
 {
-    const QString others = OthersRecordRefusal();
+    const QString &others = OthersRecordRefusal();
     Register(ctBeforeEdit, QStringLiteral("Person keeper"), [others](TvqLiveQuery &ds) {
         if (CurrentSecurityLevel() >= AdministratorSecurityLevel)
             return;
