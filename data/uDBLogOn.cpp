@@ -6,6 +6,7 @@
 #include "data/uEntityActions.h"
 #include "data/uPasswordHash.h"
 #include "data/uQuery.h"
+#include "data/uRecentList.h"
 #include "data/uSecrets.h"
 #include "data/uSysRegSettings.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -412,6 +413,8 @@ bool LogOn(TvqDBObject *aDB)
         result = aDB->FSecurityValid;
         // Lists read for an earlier log-on may be of another database or show what its user saw.
         ListStore()->MarkStale();
+        if (BusinessObjectList()->BOsAdded)
+            LoadUsersRecentLists();
         if (TEngineConnection *c = aDB->Connection()) {
             try {
                 KeepLocksInTable(aDB, *c);
@@ -446,6 +449,9 @@ void LogOffButKeepDB(TvqDBObject *aDB)
             DebugLog(ErrorText(e));
         }
     }
+    // Saved while she is still the one logged on: the lists are stored per user.
+    if (aDB->FAuthorID > 0 && BusinessObjectList()->BOsAdded)
+        SaveAndClearUsersRecentLists();
     aDB->FAuthorID = 0;
     aDB->FSecurityLevel = 0;
     aDB->FSecurityValid = false;

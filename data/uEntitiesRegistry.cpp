@@ -505,6 +505,11 @@ void TvqBusinessObjectList::LoadProcedureActions()
 
 void TvqBusinessObjectList::LoadRecentLists()
 {
+    LoadUsersRecentLists();
+}
+
+void LoadUsersRecentLists()
+{
     const std::unique_ptr<TMemDataSet> rows = ExecQRows(
         QStringLiteral(" SELECT \r   ID, \r   SectionName as TableName, \r   Value as RecentList\r FROM "
                        "%1.ConfigurationSettings \r WHERE ElementName = 'EntityRecentList' \r AND StaffID = "
@@ -529,6 +534,16 @@ void TvqBusinessObjectList::LoadRecentLists()
             DebugLog(Format(QStringLiteral("Attempt to load RecentList for %s generated an error"), {table}) +
                      QStringLiteral(": ") + ExceptionMessage(e));
         }
+    }
+}
+
+void SaveAndClearUsersRecentLists()
+{
+    for (TvqBusinessObject *bo : BusinessObjectList()->Objects()) {
+        if (!bo->RecentList)
+            continue;
+        bo->RecentList->SaveSettings();
+        bo->RecentList->Clear();
     }
 }
 

@@ -78,3 +78,8 @@ class TvqRecentList : public QObject, public ISaveable
     QList<TEntry> FEntries;
     std::unique_ptr<TvqMemIni> FIni;
 };
+
+// Each business object's recent records are its user's: saved and emptied as she logs off, and
+// read for whoever is logged on now.
+void SaveAndClearUsersRecentLists();
+void LoadUsersRecentLists();

@@ -189,7 +189,8 @@ TvqSystemDB::~TvqSystemDB()
 
 int TvqSystemDB::AuthorID()
 {
-    if (FAuthorID == 0 && DBConnected)
+    // The user logged on now: a log-off keeps this object for whoever logs on next.
+    if (DBConnected)
         FAuthorID = DBObject()->FAuthorID;
     return FAuthorID;
 }

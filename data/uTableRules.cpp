@@ -413,6 +413,51 @@ int StoredID(const TvqLiveQuery &aDataSet)
     throw EvqDBError(aText);
 }
 
+const QString &OthersRecordRefusal()
+{
+    static const QString text =
+        QStringLiteral("Only an administrator can change the record of a person who logs on");
+    return text;
+}
+
+// Whether the user logged on now may change a record of this person.
+bool MayKeepPerson(int aID)
+{
+    return CurrentSecurityLevel() >= AdministratorSecurityLevel || aID == CurrentAuthorID() ||
+           !PersonLogsOn(aID);
+}
+
+// The person a linked row belongs to, as stored or as it would be posted; 0 when not a person.
+int LinkedPerson(const TvqLiveQuery &aDataSet, bool aStored)
+{
+    const TField *table = aDataSet.FindField(QStringLiteral("LinkTable"));
+    const TField *id = aDataSet.FindField(QStringLiteral("LinkID"));
+    if (!table || !id)
+        return 0;
+    const auto value = [aStored](const TField *f) {
+        if (aStored) {
+            QVariant old = f->OldValue();
+            if (old.isValid())
+                return old;
+        }
+        return f->Value();
+    };
+    const QString owner = value(table).toString().trimmed();
+    // Staff extends People: a Staff row's ID is its person's.
+    if (owner.compare(QLatin1String("People"), Qt::CaseInsensitive) != 0 &&
+        owner.compare(QLatin1String("Staff"), Qt::CaseInsensitive) != 0)
+        return 0;
+    return value(id).toInt();
+}
+
+QString BareTableName(const QString &aTableName)
+{
+    QString name = aTableName.trimmed();
+    name.remove(u'"');
+    name.remove(u'`');
+    return name;
+}
+
 } // namespace
 
 void TvqConstraintCollection::AddMetadataRules()
@@ -435,8 +480,7 @@ void TvqConstraintCollection::AddMetadataRules()
 
 void TvqConstraintCollection::AddPersonRules()
 {
-    const QString others =
-        QStringLiteral("Only an administrator can change the record of a person who logs on");
+    const QString &others = OthersRecordRefusal();
     Register(ctBeforeEdit, QStringLiteral("Person keeper"), [others](TvqLiveQuery &ds) {
         if (CurrentSecurityLevel() >= AdministratorSecurityLevel)
             return;
@@ -462,6 +506,37 @@ void TvqConstraintCollection::AddPersonRules()
         if (CurrentSecurityLevel() < AdministratorSecurityLevel && PersonLogsOn(StoredID(ds)))
             RefusePerson(others);
     });
+}
+
+void TvqConstraintCollection::AddPersonLinkRules()
+{
+    const TNotifyConstraintEvent stored = [](TvqLiveQuery &ds) {
+        if (!MayKeepPerson(LinkedPerson(ds, true)))
+            RefusePerson(OthersRecordRefusal());
+    };
+    Register(ctBeforeEdit, QStringLiteral("Person keeper"), stored);
+    Register(ctBeforeDelete, QStringLiteral("Person keeper"), stored);
+    // A row is neither moved onto nor away from another's record, nor added to it.
+    Register(ctBeforePost, QStringLiteral("Person keeper"), [](TvqLiveQuery &ds) {
+        if ((ds.State() == dsEdit && !MayKeepPerson(LinkedPerson(ds, true))) ||
+            !MayKeepPerson(LinkedPerson(ds, false)))
+            RefusePerson(OthersRecordRefusal());
+    });
+}
+
+void TvqConstraintCollection::AddBookkeepingRules()
+{
+    const TNotifyConstraintEvent rule = [this](TvqLiveQuery &) {
+        const QString text = Format(QStringLiteral("The \"%s\" table is the program's own record of what "
+                                                   "happened: no one changes, adds or deletes its rows"),
+                                    {TableName});
+        ShowTimedMessage(text);
+        throw EvqDBError(text);
+    };
+    Register(ctBeforeEdit, QStringLiteral("Bookkeeping"), rule);
+    Register(ctBeforeInsert, QStringLiteral("Bookkeeping"), rule);
+    Register(ctBeforePost, QStringLiteral("Bookkeeping"), rule);
+    Register(ctBeforeDelete, QStringLiteral("Bookkeeping"), rule);
 }
 
 void TvqConstraintCollection::RegisterSync(TvqRISyncType aSyncType)
@@ -821,8 +896,12 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
     // Before every other rule, so a refused change leaves no trace of its own.
     if (IsMetadataTable(table))
         aConstraints.AddMetadataRules();
+    else if (IsBookkeepingTable(table))
+        aConstraints.AddBookkeepingRules();
     else if (table.compare(QLatin1String("People"), Qt::CaseInsensitive) == 0)
         aConstraints.AddPersonRules();
+    else if (IsPersonLinkTable(table))
+        aConstraints.AddPersonLinkRules();
     aConstraints.AddEditHistory(aLiveQuery.FieldExists(QStringLiteral("StatusID")));
     if (aLiveQuery.FieldExists(QStringLiteral("AuthorID"))) {
         aConstraints.AddAuthorConstraint(QStringLiteral("AuthorID"));
@@ -928,9 +1007,7 @@ bool IsMetadataTable(const QString &aTableName)
     static const QStringList metadata = {QStringLiteral("BusinessObjects"), QStringLiteral("Resources"),
                                          QStringLiteral("Searches"),        QStringLiteral("Types"),
                                          QStringLiteral("Status"),          QStringLiteral("HelpItems")};
-    QString name = aTableName.trimmed();
-    name.remove(u'"');
-    name.remove(u'`');
+    QString name = BareTableName(aTableName);
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) {
         if (name.left(dot).compare(SystemDBName, Qt::CaseInsensitive) == 0)
@@ -938,6 +1015,19 @@ bool IsMetadataTable(const QString &aTableName)
         name = name.mid(dot + 1);
     }
     return metadata.contains(name, Qt::CaseInsensitive);
+}
+
+bool IsBookkeepingTable(const QString &aTableName)
+{
+    static const QStringList tables = {QStringLiteral("EditHistory"), QStringLiteral("ChangeLog")};
+    return tables.contains(BareTableName(aTableName), Qt::CaseInsensitive);
+}
+
+bool IsPersonLinkTable(const QString &aTableName)
+{
+    static const QStringList tables = {QStringLiteral("Addresses"), QStringLiteral("Phones"),
+                                       QStringLiteral("EmailAddresses")};
+    return tables.contains(BareTableName(aTableName), Qt::CaseInsensitive);
 }
 
 const QStringList &SelfKeptPeopleColumns()
@@ -961,6 +1051,9 @@ int EditLevelOf(const QString &aTableName, const TvqConstraintCollection *aRules
     int level = aRules ? qMax(aRules->SecurityLevelEdit, aRules->MetadataLevel) : 0;
     if (IsMetadataTable(aTableName))
         level = qMax(level, DeveloperSecurityLevel);
+    // Beyond every user's level: no one edits them.
+    if (IsBookkeepingTable(aTableName))
+        level = HighestSecurityLevel + 1;
     if (const TvqBusinessObject *bo = BusinessObjectByName(aTableName))
         level = qMax(level, qMax(bo->SecurityLevelEdit, bo->SecurityLevel));
     return level;

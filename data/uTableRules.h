@@ -135,6 +135,11 @@ class TvqConstraintCollection
     // People who log on (a password or a level): another's record is changed only from the
     // administrator's level; her own only in the columns staff keep themselves.
     void AddPersonRules();
+    // Addresses, phones and e-mail addresses of a person who logs on are part of her record:
+    // the same keepers as her People row.
+    void AddPersonLinkRules();
+    // The program's own record of what happened: no dataset edits, adds or deletes its rows.
+    void AddBookkeepingRules();
     void AddSyncConstraint(const QString &aRIChildTableName, const QString &aRIChildFieldName,
                            TvqRISyncType aSyncType);
     // Raises a plain Exception when the type's table and field lists differ in length.
@@ -194,6 +199,10 @@ void LoadTableProperties(TvqLiveQuery &aLiveQuery, TvqConstraintCollection &aCon
 
 // The framework's metadata model and every table of the system database ("SystemDB.<name>").
 bool IsMetadataTable(const QString &aTableName);
+// The tables only the program's own bookkeeping writes (EditHistory, ChangeLog).
+bool IsBookkeepingTable(const QString &aTableName);
+// The tables whose rows linked to a person are part of that person's record.
+bool IsPersonLinkTable(const QString &aTableName);
 // The columns of her own People record a member of staff may change below the administrator's level.
 const QStringList &SelfKeptPeopleColumns();
 // For statements that write a metadata table outside a dataset: whether the user logged on now

@@ -9,6 +9,7 @@
 #include "data/uHelpContext.h"
 #include "data/uRecentList.h"
 #include "data/uSystemSettings.h"
+#include "data/uTableRules.h"
 #include "forms/uApplicationForm.h"
 #include "forms/uBOGrids.h"
 #include "foundation/uFrameworkDialogs.h"
@@ -1669,6 +1670,13 @@ void TvqLinkTableForm::LoadCustomControlsAndRTTIMethods()
 {
     const bool first = !FLUsLoaded;
     TvqFrameworkForm::LoadCustomControlsAndRTTIMethods();
+    // The program's own record of what happened: nothing in it is added or deleted by hand.
+    if (BusinessObject && IsBookkeepingTable(BusinessObject->TableName()))
+        for (TvqToolButton **button : {&tbNew, &tbDelete})
+            if (*button) {
+                delete *button;
+                *button = nullptr;
+            }
     if (!first || !FLUsLoaded || !DataLayout || !DataLayout->Dataset())
         return;
     const TDataSet *ds = DataLayout->Dataset();

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -406,4 +407,252 @@ TEST_F(ProgramAccess, TheRecentItemsAreThoseOfTheUserLoggedOnNow)
     LogOnAs(ClerkName, ClerkPassword);
     ASSERT_EQ(DBObject()->FAuthorID, Clerk);
     EXPECT_TRUE(recent().isEmpty()) << recent().join(u' ').toStdString();
+}
+
+// The addresses, phones and e-mail addresses of a person who logs on are her record: the clerk
+// keeps her own, a contact's follow their table, and the administrator's refuse her typed, posted,
+// moved, added or deleted; the administrator keeps the clerk's.
+TEST_F(ProgramAccess, ThePeopleWhoLogOnKeepTheirAddressesPhonesAndEMail)
+{
+    Side().Exec(QStringLiteral(
+        "INSERT INTO \"People\" (\"FirstName\", \"LastName\", \"Current\") VALUES ('Cora', 'Contact', 1)"));
+    const int contact =
+        Value(QStringLiteral("SELECT \"ID\" FROM \"People\" WHERE \"FullName\" = 'Cora Contact'")).toInt();
+    ASSERT_GT(contact, 0);
+    enum TOwner { oAdmin, oClerk, oContact };
+    const QList<int> owners = {Admin, Clerk, contact};
+    const QList<std::pair<QString, QString>> tables = {
+        {QStringLiteral("Addresses"), QStringLiteral("TownCity")},
+        {QStringLiteral("Phones"), QStringLiteral("PhoneNumber")},
+        {QStringLiteral("EmailAddresses"), QStringLiteral("Email")}};
+    QHash<QString, int> rowOf; // "<table> <owner>"
+    for (const auto &[table, column] : tables)
+        for (int o = 0; o < owners.size(); ++o) {
+            const QString mark = table + u' ' + QString::number(o) + u' ' + Database;
+            Side().Exec(QStringLiteral("INSERT INTO \"%1\" (\"LinkTable\", \"LinkID\", \"%2\", \"Current\") "
+                                       "VALUES ('People', :L, :M, 0)")
+                            .arg(table, column),
+                        {{QStringLiteral("L"), owners[o]}, {QStringLiteral("M"), mark}});
+            rowOf[table + u' ' + QString::number(o)] =
+                Value(QStringLiteral("SELECT \"ID\" FROM \"%1\" WHERE \"%2\" = :M").arg(table, column),
+                      {{QStringLiteral("M"), mark}})
+                    .toInt();
+            ASSERT_GT(rowOf[table + u' ' + QString::number(o)], 0) << table.toStdString();
+        }
+    struct TCase
+    {
+        QString Table;
+        QString Column;
+        TOwner Owner;
+        QString Text;
+        bool Typed;
+        bool Kept;
+    };
+    const QString toAdmin = QString::number(Admin);
+    const QList<TCase> cases = {
+        {QStringLiteral("Addresses"), QStringLiteral("TownCity"), oAdmin, QStringLiteral("Deskton"), true,
+         false},
+        {QStringLiteral("Phones"), QStringLiteral("PhoneNumber"), oAdmin, QStringLiteral("0100 200"), false,
+         false},
+        {QStringLiteral("EmailAddresses"), QStringLiteral("Email"), oAdmin,
+         QStringLiteral("ria@desk.example"), false, false},
+        {QStringLiteral("EmailAddresses"), QStringLiteral("Email"), oClerk,
+         QStringLiteral("ria@halden.example"), true, true},
+        {QStringLiteral("Phones"), QStringLiteral("PhoneNumber"), oClerk, QStringLiteral("0100 300"), false,
+         true},
+        {QStringLiteral("Addresses"), QStringLiteral("TownCity"), oContact, QStringLiteral("Coraville"),
+         false, true},
+        // Her own row moved onto the administrator's record.
+        {QStringLiteral("Addresses"), QStringLiteral("LinkID"), oClerk, toAdmin, false, false},
+    };
+    LogOnAs(ClerkName, ClerkPassword);
+    ASSERT_EQ(DBObject()->FAuthorID, Clerk);
+    for (const TCase &c : cases) {
+        const int id = rowOf[c.Table + u' ' + QString::number(c.Owner)];
+        const QString was = Stored(c.Table, c.Column, id);
+        if (c.Typed)
+            TypeAndPost(c.Table, id, c.Column, c.Text);
+        else
+            PostThroughDataset(c.Table, id, c.Column, c.Text);
+        EXPECT_EQ(Stored(c.Table, c.Column, id), c.Kept ? c.Text : was)
+            << c.Table.toStdString() << "." << c.Column.toStdString() << " of owner " << int(c.Owner);
+    }
+    // Deleted through the window's dataset, and a new one added to his record.
+    for (const auto &[table, column] : tables) {
+        const int id = rowOf[table + QStringLiteral(" 0")];
+        TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(table);
+        ASSERT_NE(bo, nullptr);
+        bo->SetID(id);
+        try {
+            bo->Dataset()->Delete();
+        } catch (const std::exception &) {
+        }
+        CancelPending(bo);
+        EXPECT_EQ(Stored(table, QStringLiteral("ID"), id), QString::number(id)) << table.toStdString();
+        try {
+            bo->Dataset()->Insert();
+            bo->Dataset()->FieldByName(QStringLiteral("LinkTable"))->SetAsString(QStringLiteral("People"));
+            bo->Dataset()->FieldByName(QStringLiteral("LinkID"))->SetAsInteger(Admin);
+            bo->Dataset()->FieldByName(column)->SetAsString(QStringLiteral("Added by the desk"));
+            bo->Dataset()->Post();
+        } catch (const std::exception &) {
+        }
+        CancelPending(bo);
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\" = 'Added by the desk'")
+                            .arg(table, column))
+                      .toInt(),
+                  0)
+            << table.toStdString();
+    }
+    EXPECT_TRUE(Said().join(u'\n').contains(QStringLiteral("Only an administrator can change the record")));
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+
+    LogOnAs(AdminName, AdminPassword);
+    ASSERT_EQ(DBObject()->FSecurityLevel, HighestSecurityLevel);
+    const int clerksPhone = rowOf[QStringLiteral("Phones 1")];
+    TypeAndPost(QStringLiteral("Phones"), clerksPhone, QStringLiteral("PhoneNumber"),
+                QStringLiteral("0100 400"));
+    EXPECT_EQ(Stored(QStringLiteral("Phones"), QStringLiteral("PhoneNumber"), clerksPhone),
+              QStringLiteral("0100 400"));
+}
+
+// EditHistory and ChangeLog are the program's record of what happened: no one, the administrator
+// neither, changes, adds or deletes their rows through their windows or datasets, while the
+// program's own log-on still writes its history row.
+TEST_F(ProgramAccess, TheProgramsRecordOfWhatHappenedIsWrittenOnlyByTheProgram)
+{
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"ChangeLog\" (\"LinkID\", \"LinkTable\", \"ObjectProperties\", "
+                       "\"AuthorID\") VALUES (1, 'Resources', :P, :A)"),
+        {{QStringLiteral("P"), QStringLiteral("prior of ") + Database}, {QStringLiteral("A"), Admin}});
+    const int prior =
+        Value(QStringLiteral("SELECT \"ID\" FROM \"ChangeLog\" WHERE \"ObjectProperties\" = :P"),
+              {{QStringLiteral("P"), QStringLiteral("prior of ") + Database}})
+            .toInt();
+    const int history = Value(QStringLiteral("SELECT MAX(\"ID\") FROM \"EditHistory\"")).toInt();
+    ASSERT_GT(prior, 0);
+    ASSERT_GT(history, 0);
+    struct TCase
+    {
+        QString Table;
+        QString Column;
+        int ID;
+    };
+    const QList<TCase> cases = {{QStringLiteral("EditHistory"), QStringLiteral("ChangeType"), history},
+                                {QStringLiteral("ChangeLog"), QStringLiteral("ObjectProperties"), prior}};
+    for (const auto &[name, password] :
+         {std::pair{ClerkName, ClerkPassword}, std::pair{AdminName, AdminPassword}}) {
+        LogOnAs(name, password);
+        ASSERT_GT(DBObject()->FAuthorID, 0);
+        const int logOns =
+            Value(QStringLiteral("SELECT COUNT(*) FROM \"EditHistory\" WHERE \"LinkTable\" = "
+                                 "'People' AND \"LinkID\" = :A AND \"ChangeType\" LIKE 'Log On%'"),
+                  {{QStringLiteral("A"), DBObject()->FAuthorID}})
+                .toInt();
+        EXPECT_GT(logOns, 0) << "the program wrote no history of " << name.toStdString() << "'s log-on";
+        for (const TCase &c : cases) {
+            const QString was = Stored(c.Table, c.Column, c.ID);
+            const int rows = Value(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(c.Table)).toInt();
+            TypeAndPost(c.Table, c.ID, c.Column, QStringLiteral("Typed"));
+            PostThroughDataset(c.Table, c.ID, c.Column, QStringLiteral("Posted"));
+            EXPECT_EQ(Stored(c.Table, c.Column, c.ID), was)
+                << name.toStdString() << " changed " << c.Table.toStdString();
+            TvqBusinessObject *bo = BusinessObjectList()->BusinessObjectByName(c.Table);
+            ASSERT_NE(bo, nullptr);
+            bo->SetID(c.ID);
+            try {
+                bo->Dataset()->Delete();
+            } catch (const std::exception &) {
+            }
+            CancelPending(bo);
+            EXPECT_EQ(Stored(c.Table, QStringLiteral("ID"), c.ID), QString::number(c.ID))
+                << name.toStdString() << " deleted from " << c.Table.toStdString();
+            try {
+                bo->Dataset()->Insert();
+                bo->Dataset()
+                    ->FieldByName(QStringLiteral("LinkTable"))
+                    ->SetAsString(QStringLiteral("People"));
+                bo->Dataset()->FieldByName(QStringLiteral("LinkID"))->SetAsInteger(Admin);
+                bo->Dataset()->FieldByName(c.Column)->SetAsString(QStringLiteral("Added"));
+                bo->Dataset()->Post();
+            } catch (const std::exception &) {
+            }
+            CancelPending(bo);
+            EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\" = 'Added'")
+                                .arg(c.Table, c.Column))
+                          .toInt(),
+                      0)
+                << name.toStdString() << " added to " << c.Table.toStdString();
+            // The rows the program itself writes meanwhile are its own; none is lost.
+            EXPECT_GE(Value(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(c.Table)).toInt(), rows);
+        }
+    }
+    EXPECT_TRUE(Said().join(u'\n').contains(QStringLiteral("the program's own record of what happened")));
+    EXPECT_TRUE(FaultsSaid().isEmpty()) << FaultsSaid().join(QLatin1Char('\n')).toStdString();
+}
+
+// Each business object's recent records, on its edit window's "Recent Items" and its group's
+// "Search / Recent" tile, are
+// those of the user logged on now: the administrator's go with his log-off and come back with
+// his next log-on.
+TEST_F(ProgramAccess, EachObjectsRecentRecordsAreThoseOfTheUserLoggedOnNow)
+{
+    const auto fromForm = [this] {
+        QStringList items;
+        TvqBusObjForm *form = EditForm(QStringLiteral("People"));
+        QToolButton *button = form ? ToolButton(QStringLiteral("Recent Items"), form) : nullptr;
+        if (!button || !button->menu()) {
+            ADD_FAILURE() << "The People window has no Recent Items";
+            return items;
+        }
+        button->menu()->popup(QPoint(40, 40));
+        Settle();
+        for (QAction *a : button->menu()->actions())
+            if (!a->isSeparator())
+                items << StripAccelerators(a->text());
+        button->menu()->hide();
+        return items;
+    };
+    const auto fromTile = [this] {
+        QStringList items;
+        QMenu *popup = ClickTile(QStringLiteral("People"), QStringLiteral("Search / Recent"));
+        if (!popup) {
+            ADD_FAILURE() << "The People group's Search / Recent tile opened no popup";
+            return items;
+        }
+        bool recent = false;
+        for (QAction *a : popup->actions()) {
+            if (StripAccelerators(a->text()) == QLatin1String("RECENT RECORDS:"))
+                recent = true;
+            else if (recent && !a->isSeparator())
+                items << StripAccelerators(a->text());
+        }
+        popup->hide();
+        return items;
+    };
+    const QList<std::pair<const char *, std::function<QStringList()>>> places = {
+        {"edit window", fromForm}, {"Search / Recent tile", fromTile}};
+    TvqBusinessObject *people = BusinessObjectList()->BusinessObjectByName(QStringLiteral("People"));
+    ASSERT_NE(people, nullptr);
+    people->SetID(Admin);
+    Settle();
+    for (const auto &[place, items] : places)
+        EXPECT_TRUE(items().contains(AdminName)) << place << ": " << items().join(u' ').toStdString();
+
+    LogOnAs(ClerkName, ClerkPassword);
+    ASSERT_EQ(DBObject()->FAuthorID, Clerk);
+    people->SetID(Clerk);
+    Settle();
+    for (const auto &[place, items] : places) {
+        const QStringList shown = items();
+        EXPECT_FALSE(shown.contains(AdminName)) << place << ": " << shown.join(u' ').toStdString();
+        EXPECT_TRUE(shown.contains(ClerkName)) << place << ": " << shown.join(u' ').toStdString();
+    }
+
+    LogOnAs(AdminName, AdminPassword);
+    ASSERT_EQ(DBObject()->FAuthorID, Admin);
+    people->SetID(Clerk);
+    Settle();
+    for (const auto &[place, items] : places)
+        EXPECT_TRUE(items().contains(AdminName)) << place << ": " << items().join(u' ').toStdString();
 }
