@@ -372,6 +372,12 @@ bool TvqMasterBO::InsertDetailRecord(int aDetailPosition, int aID)
             return false;
         }
         TvqLiveQuery *ds = ext->Dataset();
+        // An extension closed or left on another record may still have this record's row: read it
+        // again rather than add a second one.
+        if (!ext->DataPresent())
+            ds->SetID(aID);
+        if (ext->DataPresent())
+            return true;
         ds->RunConstraints(ctBeforeInsert);
         const QString result = ExecSQLFmt(QStringLiteral("INSERT INTO %s (ID) VALUES (%d) "),
                                           {QuotedTableIdentifier(ext->TableName()), aID});

@@ -1668,9 +1668,9 @@ void TRoadDayTest::SecondUser()
                                      QLatin1String("Show System Testing Form (Admin use only)");
     EXPECT_FALSE(adminHelp) << "A user of level 20 has the administrator's help item";
     // Her own level: the editor is read-only and a typed level is refused.
-    TriggerTileItem(QStringLiteral("People"), QStringLiteral("Search / Recent"), {QStringLiteral("Kay Lee")});
-    TvqBusObjForm *own = EditForm(QStringLiteral("People"));
-    ASSERT_TRUE(own) << "\"Search / Recent\" did not open her own record";
+    // Her recent list is her own and still empty: she finds her record in the People grid.
+    TvqBusObjForm *own = OpenFromGrid(QStringLiteral("People"), QStringLiteral("People"), StaffID);
+    ASSERT_TRUE(own) << "The People grid did not open her own record";
     QWidget *level = Field(own, QStringLiteral("SecurityLevelID"));
     ASSERT_TRUE(level);
     Type(level, QStringLiteral("200"));

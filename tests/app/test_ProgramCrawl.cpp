@@ -350,17 +350,22 @@ class ProgramCrawl : public TProgramTest
             for (qsizetype k = said; k < Responder.Asked.size(); ++k)
                 if (IsFaultText(Responder.Asked[k].Text))
                     Fault(QStringLiteral("said \"%1\"").arg(Responder.Asked[k].Text.left(300)));
-            // What the use showed: its questions and the windows it opened. Answered No, a use
+            // What the use showed: its questions and the windows it opened (a beep is neither).
+            // Answered No, a use
             // that asked or opened something the first time does so again.
             QStringList shown;
             for (qsizetype k = said; k < Responder.Asked.size(); ++k)
                 if (Responder.Asked[k].Kind != TvqDialogKind::Message &&
-                    Responder.Asked[k].Kind != TvqDialogKind::TimedMessage)
+                    Responder.Asked[k].Kind != TvqDialogKind::TimedMessage &&
+                    Responder.Asked[k].Kind != TvqDialogKind::Beep)
                     shown << Responder.Asked[k].Text;
             for (QWidget *w : TitledWindows())
                 if (!before.contains(w)) {
                     CheckTitle(w);
-                    shown << w->windowTitle();
+                    // A window without a title is named by its kind, so a fault can say which.
+                    shown << (w->windowTitle().isEmpty()
+                                  ? QStringLiteral("a %1 without a title").arg(QLatin1String(w->metaObject()->className()))
+                                  : w->windowTitle());
                 }
             if (!Main)
                 return;

@@ -172,12 +172,15 @@ TEST_F(TMasterTest, DetailRowWaitsForTheMastersPost)
     EXPECT_EQ(Rows(QStringLiteral("TstMasterExt"), newID), 0);
     Master->Cancel();
 
-    // A row that exists already: the server's refusal is shown.
+    // A row that exists already, with the extension closed as a new record leaves it: it is read
+    // again and shown, not added a second time.
     Responder.Asked.clear();
     Master->SetID(id);
+    Ext->Dataset()->Close();
     EXPECT_TRUE(Master->InsertDetailRecord(0, id));
-    ASSERT_EQ(Messages().size(), 1);
-    EXPECT_FALSE(Messages().first().toUpper().contains(QLatin1String("SQL EXECUTED OK")));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(Ext->DataPresent());
+    EXPECT_EQ(Rows(QStringLiteral("TstMasterExt"), id), 1);
 }
 
 TEST_F(TMasterTest, AnExtensionThatCannotFollowIsClosedAndTheUserTold)
