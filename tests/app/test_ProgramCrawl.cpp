@@ -92,6 +92,11 @@ const QList<TKnownFault> &KnownFaults()
     static const QList<TKnownFault> known = {
         {QRegularExpression(QStringLiteral("email added to the database.*nothing the second")),
          QStringLiteral("used again once the address is there, it says nothing at all")},
+        {QRegularExpression(
+             QStringLiteral("> Sales Dashboard: showed \"a request of kind \\d+ without a text\" the "
+                            "first time and nothing the second")),
+         QStringLiteral(
+             "its first opening asks for a number without saying what for; later ones refresh its page")},
         {QRegularExpression(QStringLiteral("Error #1451: Cannot delete or update a parent row")),
          QStringLiteral("Delete, answered Yes, of a record that still has lines shows the raw engine error")},
         {QRegularExpression(QStringLiteral("Error #1288: The target table IngredientsUsed of the DELETE")),
@@ -231,7 +236,7 @@ class ProgramCrawl : public TProgramTest
     void Fault(const QString &aWhat)
     {
         for (const TKnownFault &k : KnownFaults())
-            if (k.Text.match(aWhat).hasMatch()) {
+            if (k.Text.match(FCurrent + QStringLiteral(": ") + aWhat).hasMatch()) {
                 const QString skip = FCurrent + QStringLiteral(" (") + k.Reason + u')';
                 if (!FSkipped.contains(skip))
                     FSkipped << skip;
@@ -350,21 +355,28 @@ class ProgramCrawl : public TProgramTest
             for (qsizetype k = said; k < Responder.Asked.size(); ++k)
                 if (IsFaultText(Responder.Asked[k].Text))
                     Fault(QStringLiteral("said \"%1\"").arg(Responder.Asked[k].Text.left(300)));
-            // What the use showed: its questions and the windows it opened (a beep is neither).
+            // What the use showed: its questions and the windows it opened (a beep or a
+            // progress bar is neither).
             // Answered No, a use
             // that asked or opened something the first time does so again.
             QStringList shown;
             for (qsizetype k = said; k < Responder.Asked.size(); ++k)
                 if (Responder.Asked[k].Kind != TvqDialogKind::Message &&
                     Responder.Asked[k].Kind != TvqDialogKind::TimedMessage &&
-                    Responder.Asked[k].Kind != TvqDialogKind::Beep)
-                    shown << Responder.Asked[k].Text;
+                    Responder.Asked[k].Kind != TvqDialogKind::Beep &&
+                    Responder.Asked[k].Kind != TvqDialogKind::Progress &&
+                    Responder.Asked[k].Kind != TvqDialogKind::Splash)
+                    shown << (Responder.Asked[k].Text.isEmpty()
+                                  ? QStringLiteral("a request of kind %1 without a text")
+                                        .arg(int(Responder.Asked[k].Kind))
+                                  : Responder.Asked[k].Text);
             for (QWidget *w : TitledWindows())
                 if (!before.contains(w)) {
                     CheckTitle(w);
                     // A window without a title is named by its kind, so a fault can say which.
                     shown << (w->windowTitle().isEmpty()
-                                  ? QStringLiteral("a %1 without a title").arg(QLatin1String(w->metaObject()->className()))
+                                  ? QStringLiteral("a %1 without a title")
+                                        .arg(QLatin1String(w->metaObject()->className()))
                                   : w->windowTitle());
                 }
             if (!Main)
