@@ -93,10 +93,10 @@ const QList<TKnownFault> &KnownFaults()
         {QRegularExpression(QStringLiteral("email added to the database.*nothing the second")),
          QStringLiteral("used again once the address is there, it says nothing at all")},
         {QRegularExpression(
-             QStringLiteral("> Sales Dashboard: showed \"a request of kind \\d+ without a text\" the "
-                            "first time and nothing the second")),
-         QStringLiteral(
-             "its first opening asks for a number without saying what for; later ones refresh its page")},
+             QStringLiteral("> Sales Dashboard: showed \"How many Boards would you like to put "
+                            "across the Kanban\\? There are \\d+ boards\" the first time")),
+         QStringLiteral("its board asks how many go across when it is first built; opened again, its page is "
+                        "brought forward")},
         {QRegularExpression(QStringLiteral("Error #1451: Cannot delete or update a parent row")),
          QStringLiteral("Delete, answered Yes, of a record that still has lines shows the raw engine error")},
         {QRegularExpression(QStringLiteral("Error #1288: The target table IngredientsUsed of the DELETE")),
@@ -366,10 +366,8 @@ class ProgramCrawl : public TProgramTest
                     Responder.Asked[k].Kind != TvqDialogKind::Beep &&
                     Responder.Asked[k].Kind != TvqDialogKind::Progress &&
                     Responder.Asked[k].Kind != TvqDialogKind::Splash)
-                    shown << (Responder.Asked[k].Text.isEmpty()
-                                  ? QStringLiteral("a request of kind %1 without a text")
-                                        .arg(int(Responder.Asked[k].Kind))
-                                  : Responder.Asked[k].Text);
+                    shown << (Responder.Asked[k].Text.isEmpty() ? Responder.Asked[k].Caption
+                                                                : Responder.Asked[k].Text);
             for (QWidget *w : TitledWindows())
                 if (!before.contains(w)) {
                     CheckTitle(w);
