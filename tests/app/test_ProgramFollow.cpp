@@ -86,6 +86,10 @@ TEST_F(ProgramFollow, AnExportedOrderLeavesTheGridAndItsWindowShowsItsStatus)
                 {{QStringLiteral("C"), Customer}});
     Side().Exec(QStringLiteral("INSERT INTO \"Customers\" (\"ID\") VALUES (:C)"),
                 {{QStringLiteral("C"), Customer}});
+    // The distributor's file goes by mail: an order moves on only once that mail is queued.
+    Side().Exec(
+        QStringLiteral("INSERT INTO \"EmailAddresses\" (\"LinkTable\", \"LinkID\", \"Email\", \"Current\") "
+                       "VALUES ('Organisations', 13207, 'orders@drennick.example', 1)"));
     for (int order : {Exported, Waiting}) {
         Side().Exec(QStringLiteral(
                         "INSERT INTO \"SalesInvoices\" (\"ID\", \"CustomersID\", \"StatusID\", \"SourceID\") "
